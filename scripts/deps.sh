@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build, the tests and the run command need, only those missing.
+# Usage: scripts/deps.sh [build|test]   (test adds the servers and independent readers the tests use)
+set -euo pipefail
+mode=${1:-build}
+
+packages=(
+  cmake ninja-build g++ pkg-config
+  qt6-base-dev libgl1-mesa-dev libqt6sql6-sqlite libqt6sql6-psql
+  libgsf-1-dev libquazip1-qt6-dev libxlsxwriter-dev libsodium-dev
+)
+if [[ $mode == test ]]; then
+  packages+=(
+    libgtest-dev libgmock-dev libbenchmark-dev
+    postgresql
+    python3-xlrd libspreadsheet-parseexcel-perl
+    fonts-wqy-microhei
+  )
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  [[ $status == "install ok installed" ]] || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  echo "Installing: ${missing[*]}"
+  sudo_cmd=()
+  [[ $(id -u) == 0 ]] || sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace sheetio {
+
+// One worksheet as the core sees it: cells as texts, rows and columns from 0.
+// Numbers are already formatted to their shortest decimal text; formula cells hold their
+// cached value; missing cells read as empty text.
+struct Sheet
+{
+    QString Name;
+    QList<QStringList> Rows; // Rows[r][c]; rows may be shorter than LastCol + 1
+
+    int LastRow() const { return static_cast<int>(Rows.size()) - 1; } // -1 when empty
+    int LastCol() const;                                               // -1 when empty
+    QString Cell(int row, int col) const;
+    void SetCell(int row, int col, const QString& text);
+};
+
+struct Workbook
+{
+    QList<Sheet> Sheets; // in the workbook's order
+    QStringList SheetNames() const;
+};
+
+// Reads a workbook by its extension (.xls, .xlsx, .csv; letter case ignored).
+// On failure returns nullopt and sets *error to a Chinese message that names the file.
+std::optional<Workbook> ReadWorkbook(const QString& path, QString* error);
+
+} // namespace sheetio
