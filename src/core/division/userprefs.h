@@ -1,0 +1,34 @@
+#pragma once
+
+#include "division/enums.h"
+
+#include <QString>
+
+// The signed-in user's preferences, as stored in his row of Users. The storage layer fills
+// them at sign-in; the defaults here are the values a new user's row gets from the schema.
+struct TUserPrefs
+{
+    QString MenuedTracks = QStringLiteral("4,6,8,10,12");
+    TPBStyle PBStyle = pbs分值;
+    bool AutoGenHMexparas = true;
+    bool AutoGenLMexparas = true;
+    bool XingmingYinEnabled = true;
+    int 自动分班时机 = 0;
+    double DivisionThreshold = 0.5;
+    bool AutoZK = true;
+    bool 预设班级可见 = true;
+    int OTCK = 1000000;
+    bool ZeroNeglect = false;
+    bool ExecuteBest = false;
+    int ExecuteFastTripCountUpperLimit = 10;
+    bool XingmingWarning = true;
+    bool LowMarkWarning = false;
+    double LowMarkCordon = 0;
+    bool HighMarkWarning = false;
+    double HighMarkCordon = 150;
+    QString WelcomePage;
+    QString HelpPage;
+
+    // The trip limit the division run gets: -1 (none) with ExecuteBest, else the fast limit.
+    int TripLimit() const { return ExecuteBest ? -1 : ExecuteFastTripCountUpperLimit; }
+};
