@@ -1,0 +1,38 @@
+#include "readerror.h"
+
+namespace sheetio {
+
+QString ReadProblemText(ReadProblem problem, const QString& fileName)
+{
+    QString reason;
+    switch (problem) {
+    case ReadProblem::CannotOpen:
+        reason = QStringLiteral("文件无法打开，请检查文件是否存在、是否正被其他程序占用");
+        break;
+    case ReadProblem::UnknownType:
+        reason = QStringLiteral("不支持这种文件类型，请选择.xls、.xlsx或.csv文件");
+        break;
+    case ReadProblem::Corrupt:
+        reason = QStringLiteral("文件已损坏或不是Excel工作簿");
+        break;
+    case ReadProblem::Encrypted:
+        reason = QStringLiteral("工作簿已加密，请在Excel中取消密码后另存，再重新选择");
+        break;
+    case ReadProblem::OldFormat:
+        reason = QStringLiteral("不支持Excel 5.0/95及更早格式的工作簿，请在Excel中另存为.xls或.xlsx格式");
+        break;
+    case ReadProblem::TooLarge:
+        reason = QStringLiteral("工作簿过大，超出了可读取的范围");
+        break;
+    }
+    return QStringLiteral("无法读取文件“%1”：%2").arg(fileName, reason);
+}
+
+bool Fail(QString* error, ReadProblem problem, const QString& fileName)
+{
+    if (error)
+        *error = ReadProblemText(problem, fileName);
+    return false;
+}
+
+} // namespace sheetio

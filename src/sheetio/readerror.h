@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+namespace sheetio {
+
+// Why a workbook could not be read. Every reader reports one of these; the text shown to the
+// user always names the file, so that a wizard can pass it on unchanged.
+enum class ReadProblem {
+    CannotOpen,  // the file cannot be opened or read at all
+    UnknownType, // the extension is none of .xls, .xlsx, .csv
+    Corrupt,     // damaged, truncated, or not a workbook of the claimed kind
+    Encrypted,   // protected by a password
+    OldFormat,   // Excel 5.0/95 (BIFF5) or older
+    TooLarge,    // beyond the reader's size limits (also guards against zip bombs)
+};
+
+// "无法读取文件“<fileName>”：<reason>". fileName is shown as given (callers pass the name, not the path).
+QString ReadProblemText(ReadProblem problem, const QString& fileName);
+
+// Sets *error (when error is not null) to ReadProblemText and returns false, for one-line failures.
+bool Fail(QString* error, ReadProblem problem, const QString& fileName);
+
+} // namespace sheetio
