@@ -1,0 +1,225 @@
+#pragma once
+
+#include "division/enums.h"
+
+#include <QString>
+
+#include <array>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+class TInst;
+class TStudent;
+class TMSubject;
+class TMarkItem;
+class TMexparas;
+class TMextremeSide;
+class TEVMexpara;
+
+// The two bounds of a segment. "Left" is the bound at the side's extreme, "right" the bound
+// toward the mean. Membership reads only the marks, orders and Included flags.
+struct TMPInterval
+{
+    bool LeftLimited = true;
+    double LeftMark = -1.0;
+    bool LeftMarkDecided = false;
+    int LeftOrder = -1;
+    bool LeftOrderDecided = false;
+    bool LeftIncluded = true;
+    bool RightLimited = true;
+    double RightMark = -1.0;
+    bool RightMarkDecided = false;
+    int RightOrder = -1;
+    bool RightOrderDecided = false;
+    bool RightIncluded = true;
+
+    bool CheckMarkWithinWhenMEH(double m) const;
+    bool CheckMarkWithinWhenMEL(double m) const;
+    bool CheckOrderWithin(int o) const;
+    bool operator==(const TMPInterval&) const = default;
+};
+
+// The editable description of one segment.
+class TMexparaInfo
+{
+public:
+    TMexparaInfo() = default;
+    TMexparaInfo(bool titleIsNative, const QString& title, const TMPInterval& interval)
+        : TitleIsNative(titleIsNative), Title(title), Interval(interval)
+    {
+    }
+    static std::unique_ptr<TMexparaInfo> CreateCopyOf(const TMexparaInfo& another)
+    {
+        return std::make_unique<TMexparaInfo>(another);
+    }
+    void DoChange(const TMexparaInfo& model) { *this = model; }
+    bool CheckIsEqualToAnother(const TMexparaInfo& another) const
+    {
+        return TitleIsNative == another.TitleIsNative && Title == another.Title && Interval == another.Interval;
+    }
+    QString CalcNativeTitle(TMextremeKind kind, TPBStyle style) const;
+    QString CalcNativeTitleWhen按分值() const;
+    QString CalcNativeTitleWhen按名次(TMextremeKind kind) const;
+
+    bool TitleIsNative = false;
+    QString Title;
+    TMPInterval Interval;
+};
+
+// Restlessness records of one mark item.
+struct TFTMextremeSide
+{
+    double Total = 0;
+    std::vector<double> Mexparas;
+};
+struct TFTMSubject
+{
+    double Total = 0;
+    double Maverage = 0;
+    std::array<TFTMextremeSide, 3> MextremeHLSides; // meH and meL filled
+};
+
+// One balancing parameter: a segment of a subject's high or low side.
+class TMexpara
+{
+public:
+    TMexpara(TInst* inst, int mSubjectIndex, TMextremeKind kind, TMexparas* collection, const TMexparaInfo& model);
+    ~TMexpara();
+
+    int Index() const;
+    int SN1() const { return Index() + 1; }
+    int MSubjectIndex() const;
+    TMSubject* MSubject() const { return FMSubject; }
+    TMextremeKind MextremeKind() const { return FMextremeKind; }
+    TMextremeSide* MextremeSide() const { return FMextremeSide; }
+    const TMexparaInfo& MexparaInfo() const { return FMexparaInfo; }
+    const QString& Title() const { return FMexparaInfo.Title; }
+    const std::vector<TMarkItem*>& MarkItems() const { return FMarkItems; }
+    const std::vector<TStudent*>& Students() const { return FStudents; }
+    int NOA() const { return static_cast<int>(FStudents.size()); }
+    bool NeedEV() const { return NOA() > 0; }
+    double MextremeSUM() const { return FMextremeSUM; }
+    double MextremeAVG() const { return FMextremeAVG; }
+    double 符涉Ratio() const { return F符涉Ratio; }
+    TEVMexpara* EV() const;
+
+    // Re-collects the segment from a changed description, keeping the book's entry in step.
+    void DoChange(const TMexparaInfo& model);
+    double GetMarkRestlessWhenAgree(const TMarkItem* item) const;
+    double GetMarkRestlessWhenNotAgree() const;
+    // Whether the item falls in this segment under the task's bound style.
+    bool CheckMarkItemWithin(const TMarkItem* item) const;
+
+private:
+    void Collect();
+    void Empty();
+
+    TInst* FInst;
+    TMSubject* FMSubject;
+    TMextremeKind FMextremeKind;
+    TMextremeSide* FMextremeSide;
+    TMexparaInfo FMexparaInfo;
+    TMexparas* FCollection;
+    std::vector<TMarkItem*> FMarkItems;
+    std::vector<TStudent*> FStudents;
+    double FMextremeSUM = 0;
+    double FMextremeAVG = -1.0;
+    double F符涉Ratio = -1.0;
+};
+
+class TMexparasPlan;
+
+class TMexparas
+{
+public:
+    TMexparas(TInst* inst, TMSubject* subject, TMextremeKind kind) : FInst(inst), FMSubject(subject), FMextremeKind(kind)
+    {
+    }
+    ~TMexparas();
+    int Count() const { return static_cast<int>(FItems.size()); }
+    TMexpara* operator[](int i) const { return FItems[i].get(); }
+    int IndexOf(const TMexpara* item) const;
+    TMSubject* MSubject() const { return FMSubject; }
+    TMextremeKind MextremeKind() const { return FMextremeKind; }
+
+    // Appends (insertIndex -1) or inserts; adds the book's entry when the segment has students.
+    TMexpara* Add(const TMexparaInfo& info, int insertIndex = -1);
+    void Remove(TMexpara* item);
+    void ClearItems();
+    void GetNotAgreeRSDict(std::vector<double>& dict) const;
+    void ApplyPlan(TMexparasPlan& plan, std::vector<TMexpara*>& newMexparas);
+    void Exchange(int i, int j);
+
+private:
+    TInst* FInst;
+    TMSubject* FMSubject;
+    TMextremeKind FMextremeKind;
+    std::vector<std::unique_ptr<TMexpara>> FItems;
+};
+
+// One side of a subject: the students above (meH) or below (meL) the mean.
+class TMextremeSide
+{
+public:
+    TMextremeSide(TInst* inst, TMSubject* subject, TMextremeKind kind);
+    double MextremeSUM() const { return FMextremeSUM; }
+    double MextremeAVG() const { return FMextremeAVG; }
+    TMexparas& Mexparas() { return FMexparas; }
+    const TMexparas& Mexparas() const { return FMexparas; }
+    const std::vector<TStudent*>& Students() const { return FStudents; }
+    TMextremeKind MextremeKind() const { return FMextremeKind; }
+    TMSubject* MSubject() const { return FMSubject; }
+    TPBStyle PBStyle() const;
+    TPVStyle PVStyle() const;
+    void Calc全体加总及平均();
+
+private:
+    TInst* FInst;
+    TMSubject* FMSubject;
+    TMextremeKind FMextremeKind;
+    double FMextremeSUM = 0;
+    double FMextremeAVG = 0;
+    TMexparas FMexparas;
+    std::vector<TStudent*> FStudents;
+};
+
+// A pending edit of one side's segments, applied in one step.
+class TMexparasPlan
+{
+public:
+    TMexparasPlan(TInst* inst, TMSubject* subject, TMextremeKind kind);
+    ~TMexparasPlan();
+
+    void LoadOriginalItems();
+    void AddItem(std::unique_ptr<TMexparaInfo> info);
+    void DelItem(TMexparaInfo* info);
+    TMexpara* 存续AfterInfoToMexpara(const TMexparaInfo* info) const;
+    TMexparaInfo* 存续MexparaToAfterInfo(const TMexpara* mexpara) const;
+    bool Check存续Item内容Changed(const TMexpara* mexpara) const;
+    bool Check存续Items内容Changed() const;
+    bool Check存续Items排列Changed() const;
+    bool CheckChanged() const;
+    void DoAfterApply(const std::vector<TMexpara*>& newMexparas);
+    void DoCancel();
+
+    const std::vector<TMexparaInfo*>& Items() const { return FItems; }
+    const std::vector<TMexparaInfo*>& NewItems() const { return FNewItems; }
+    const std::vector<TMexpara*>& DelItems() const { return FDelItems; }
+    TMextremeSide* MextremeSide() const { return FMextremeSide; }
+    int IndexOfItem(const TMexparaInfo* info) const;
+
+private:
+    TInst* FInst;
+    TMSubject* FMSubject;
+    TMextremeKind FMextremeKind;
+    TMextremeSide* FMextremeSide;
+    std::vector<TMexparaInfo*> FNewItems;
+    std::unordered_map<const TMexpara*, TMexparaInfo*> F存续Mexparas_InfoAfter;
+    std::unordered_map<const TMexparaInfo*, TMexpara*> F存续InfoAfters_Mexpara;
+    std::vector<TMexpara*> FDelItems;
+    std::vector<TMexparaInfo*> FItems; // owned
+};
+
+// Applies a plan to its side, as the dialogs and the task builder do.
+void ApplyPlan(TMexparasPlan& plan);

@@ -1,0 +1,301 @@
+#include "san.h"
+
+#include "division/evbook.h"
+#include "division/inst.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+
+// ---- TSanInfo
+
+int TSanInfo::CheckInsertIndex(const TStudent* s) const
+{
+    for (std::size_t i = 0; i < size(); ++i)
+        if ((*this)[i]->Index() > s->Index())
+            return static_cast<int>(i);
+    return static_cast<int>(size());
+}
+
+int TSanInfo::Add(TStudent* s)
+{
+    const int at = CheckInsertIndex(s);
+    insert(begin() + at, s);
+    return at;
+}
+
+bool TSanInfo::CheckIsEqualToAnother(const TSanInfo& another) const
+{
+    return static_cast<const std::vector<TStudent*>&>(*this) == static_cast<const std::vector<TStudent*>&>(another);
+}
+
+QString TSanInfo::GetAsString(bool withName) const
+{
+    QStringList parts;
+    for (TStudent* s : *this)
+        parts.append(QString::number(s->SN1()) + (withName ? s->Xingming() : QString()));
+    return parts.join(QLatin1Char(','));
+}
+
+// ---- TSan
+
+TSan::TSan(TInst* inst, TSans* collection, const TSanInfo& model) : FInst(inst), FCollection(collection), FSanInfo(model)
+{
+    CalcShare();
+}
+
+int TSan::Index() const
+{
+    return FCollection->IndexOf(this);
+}
+
+TEVSan* TSan::EV() const
+{
+    return FInst->EVBook().FindSan(this);
+}
+
+bool TSan::IsMember(const TStudent* s) const
+{
+    const auto i = static_cast<std::size_t>(s->Index());
+    return i < FFlags.size() && FFlags[i];
+}
+
+void TSan::SetFlags(bool on)
+{
+    FFlags.resize(static_cast<std::size_t>(FInst->Students().GetNOS()), 0);
+    for (TStudent* s : FSanInfo) {
+        const auto i = static_cast<std::size_t>(s->Index());
+        if (i >= FFlags.size())
+            FFlags.resize(i + 1, 0);
+        FFlags[i] = on ? 1 : 0;
+    }
+}
+
+void TSan::CalcShare()
+{
+    const double n = FInst->Students().GetNOS();
+    const double k = NOA();
+    FNOAPercapita = n > 0 ? k / n : 0.0;
+    const double p = FNOAPercapita;
+    FSD = n > 0 ? std::sqrt(((n - k) * p * p + k * (1 - p) * (1 - p)) / n) : 0.0;
+}
+
+void TSan::DoChange(const TSanInfo& model)
+{
+    SetFlags(false);
+    FSanInfo.DoChange(model);
+    SetFlags(true);
+    CalcShare();
+    FInst->StructureChanged();
+}
+
+double TSan::CalcRestlessWhenAgree() const
+{
+    return (1 - FNOAPercapita) * 2 / FInst->TrackCount() / EV()->GetPC0();
+}
+
+void TSan::GetRSDict(TSanRSDict& rs) const
+{
+    rs.RestlessWhenAgree = CalcRestlessWhenAgree();
+    rs.RestlessWhenNotAgree = CalcRestlessWhenNotAgree();
+}
+
+// ---- TSans
+
+TSans::~TSans()
+{
+    ClearItems();
+}
+
+int TSans::IndexOf(const TSan* item) const
+{
+    for (std::size_t i = 0; i < FItems.size(); ++i)
+        if (FItems[i].get() == item)
+            return static_cast<int>(i);
+    return -1;
+}
+
+TSan* TSans::Add(const TSanInfo& info, int insertIndex)
+{
+    auto san = std::make_unique<TSan>(FInst, this, info);
+    TSan* raw = san.get();
+    if (insertIndex < 0 || insertIndex >= Count())
+        FItems.push_back(std::move(san));
+    else
+        FItems.insert(FItems.begin() + insertIndex, std::move(san));
+    for (int b = 0; b < FInst->Bans().Count(); ++b)
+        FInst->Bans()[b]->Sans()[raw];
+    raw->SetFlags(true);
+    FInst->EVBook().AddSan(raw);
+    FInst->StructureChanged();
+    return raw;
+}
+
+void TSans::Remove(TSan* item)
+{
+    FInst->EVBook().RemoveSan(item);
+    item->SetFlags(false);
+    for (int b = 0; b < FInst->Bans().Count(); ++b)
+        FInst->Bans()[b]->Sans().erase(item);
+    const int i = IndexOf(item);
+    if (i >= 0)
+        FItems.erase(FItems.begin() + i);
+    FInst->StructureChanged();
+}
+
+void TSans::ClearItems()
+{
+    while (!FItems.empty())
+        Remove(FItems.back().get());
+}
+
+void TSans::GetRSDicts(std::vector<TSanRSDict>& dicts) const
+{
+    for (const auto& s : FItems) {
+        TSanRSDict rs;
+        s->GetRSDict(rs);
+        dicts.push_back(rs);
+    }
+}
+
+void TSans::ApplyPlan(TSansPlan& plan, std::vector<TSan*>& newSans)
+{
+    for (TSan* del : plan.DelItems())
+        Remove(del);
+    const auto& items = plan.Items();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        TSanInfo* info = items[i];
+        TSan* existing = plan.存续AfterInfoToSan(info);
+        if (!existing) {
+            newSans.push_back(Add(*info, static_cast<int>(i)));
+            continue;
+        }
+        if (plan.Check存续Item内容Changed(existing))
+            existing->DoChange(*info);
+        const int at = existing->Index();
+        if (at != static_cast<int>(i)) {
+            std::swap(FItems[static_cast<std::size_t>(at)], FItems[i]);
+            FInst->StructureChanged();
+        }
+    }
+}
+
+// ---- TSansPlan
+
+TSansPlan::TSansPlan(TInst* inst) : FInst(inst)
+{
+    LoadOriginalItems();
+}
+
+TSansPlan::~TSansPlan()
+{
+    for (TSanInfo* info : FItems)
+        delete info;
+}
+
+void TSansPlan::LoadOriginalItems()
+{
+    TSans& sans = FInst->Sans();
+    for (int i = 0; i < sans.Count(); ++i) {
+        auto* copy = new TSanInfo(sans[i]->SanInfo());
+        F存续Sans_InfoAfter[sans[i]] = copy;
+        F存续InfoAfters_San[copy] = sans[i];
+        FItems.push_back(copy);
+    }
+}
+
+int TSansPlan::IndexOfItem(const TSanInfo* info) const
+{
+    auto it = std::find(FItems.begin(), FItems.end(), info);
+    return it == FItems.end() ? -1 : static_cast<int>(it - FItems.begin());
+}
+
+void TSansPlan::AddItem(std::unique_ptr<TSanInfo> info)
+{
+    TSanInfo* raw = info.release();
+    FNewItems.push_back(raw);
+    FItems.push_back(raw);
+}
+
+void TSansPlan::DelItem(TSanInfo* info)
+{
+    auto inNew = std::find(FNewItems.begin(), FNewItems.end(), info);
+    if (inNew != FNewItems.end()) {
+        FNewItems.erase(inNew);
+    } else if (TSan* s = 存续AfterInfoToSan(info)) {
+        FDelItems.push_back(s);
+        F存续Sans_InfoAfter.erase(s);
+        F存续InfoAfters_San.erase(info);
+    }
+    const int i = IndexOfItem(info);
+    if (i >= 0)
+        FItems.erase(FItems.begin() + i);
+    delete info;
+}
+
+TSan* TSansPlan::存续AfterInfoToSan(const TSanInfo* info) const
+{
+    auto it = F存续InfoAfters_San.find(info);
+    return it == F存续InfoAfters_San.end() ? nullptr : it->second;
+}
+
+TSanInfo* TSansPlan::存续SanToAfterInfo(const TSan* san) const
+{
+    auto it = F存续Sans_InfoAfter.find(san);
+    return it == F存续Sans_InfoAfter.end() ? nullptr : it->second;
+}
+
+bool TSansPlan::Check存续Item内容Changed(const TSan* san) const
+{
+    const TSanInfo* after = 存续SanToAfterInfo(san);
+    return after && !after->CheckIsEqualToAnother(san->SanInfo());
+}
+
+bool TSansPlan::Check存续Items内容Changed() const
+{
+    for (const auto& [s, info] : F存续Sans_InfoAfter)
+        if (!info->CheckIsEqualToAnother(s->SanInfo()))
+            return true;
+    return false;
+}
+
+bool TSansPlan::Check存续Items排列Changed() const
+{
+    for (const auto& [s, info] : F存续Sans_InfoAfter)
+        if (IndexOfItem(info) != s->Index())
+            return true;
+    return false;
+}
+
+bool TSansPlan::CheckChanged() const
+{
+    return !FNewItems.empty() || !FDelItems.empty() || Check存续Items内容Changed() || Check存续Items排列Changed();
+}
+
+void TSansPlan::DoAfterApply(const std::vector<TSan*>& newSans)
+{
+    for (std::size_t i = 0; i < newSans.size() && i < FNewItems.size(); ++i) {
+        F存续Sans_InfoAfter[newSans[i]] = FNewItems[i];
+        F存续InfoAfters_San[FNewItems[i]] = newSans[i];
+    }
+    FNewItems.clear();
+    FDelItems.clear();
+}
+
+void TSansPlan::DoCancel()
+{
+    while (!FItems.empty()) {
+        TSanInfo* info = FItems.back();
+        if (TSan* s = 存续AfterInfoToSan(info)) {
+            F存续Sans_InfoAfter.erase(s);
+            F存续InfoAfters_San.erase(info);
+        } else {
+            FNewItems.erase(std::remove(FNewItems.begin(), FNewItems.end(), info), FNewItems.end());
+        }
+        FItems.pop_back();
+        delete info;
+    }
+    FDelItems.clear();
+    LoadOriginalItems();
+}

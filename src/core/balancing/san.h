@@ -1,0 +1,121 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+class TInst;
+class TStudent;
+class TSans;
+class TEVSan;
+
+// An ordered member list, sorted by the students' position in the task.
+class TSanInfo : public std::vector<TStudent*>
+{
+public:
+    int CheckInsertIndex(const TStudent* s) const;
+    int Add(TStudent* s);
+    bool CheckIsEqualToAnother(const TSanInfo& another) const;
+    void DoChange(const TSanInfo& model) { *this = model; }
+    static std::unique_ptr<TSanInfo> CreateCopyOf(const TSanInfo& another)
+    {
+        return std::make_unique<TSanInfo>(another);
+    }
+    // SN1 of each member (followed by his name when withName), joined by ",".
+    QString GetAsString(bool withName) const;
+};
+
+struct TSanRSDict
+{
+    double RestlessWhenAgree = 0;
+    double RestlessWhenNotAgree = 0;
+};
+
+// A dispersion group: students to be spread over different classes.
+class TSan
+{
+public:
+    TSan(TInst* inst, TSans* collection, const TSanInfo& model);
+    int Index() const;
+    const TSanInfo& SanInfo() const { return FSanInfo; }
+    const TSanInfo& Members() const { return FSanInfo; }
+    int NOA() const { return static_cast<int>(FSanInfo.size()); }
+    double NOAPercapita() const { return FNOAPercapita; }
+    double SD() const { return FSD; }
+    TEVSan* EV() const;
+    // The group's flag of a student: true for members.
+    bool IsMember(const TStudent* s) const;
+
+    void DoChange(const TSanInfo& model);
+    double CalcRestlessWhenAgree() const;
+    double CalcRestlessWhenNotAgree() const { return 0; }
+    void GetRSDict(TSanRSDict& rs) const;
+
+private:
+    friend class TSans;
+    void CalcShare();
+    void SetFlags(bool on);
+
+    TInst* FInst;
+    TSans* FCollection;
+    TSanInfo FSanInfo;
+    double FNOAPercapita = 0;
+    double FSD = 0;
+    std::vector<char> FFlags; // by student index
+};
+
+class TSansPlan;
+
+class TSans
+{
+public:
+    explicit TSans(TInst* inst) : FInst(inst) {}
+    ~TSans();
+    int Count() const { return static_cast<int>(FItems.size()); }
+    TSan* operator[](int i) const { return FItems[i].get(); }
+    int IndexOf(const TSan* item) const;
+    TSan* Add(const TSanInfo& info, int insertIndex = -1);
+    void Remove(TSan* item);
+    void ClearItems();
+    void GetRSDicts(std::vector<TSanRSDict>& dicts) const;
+    void ApplyPlan(TSansPlan& plan, std::vector<TSan*>& newSans);
+
+private:
+    TInst* FInst;
+    std::vector<std::unique_ptr<TSan>> FItems;
+};
+
+// A pending edit of the task's groups, applied in one step; works like the segment plan.
+class TSansPlan
+{
+public:
+    explicit TSansPlan(TInst* inst);
+    ~TSansPlan();
+
+    void LoadOriginalItems();
+    void AddItem(std::unique_ptr<TSanInfo> info);
+    void DelItem(TSanInfo* info);
+    TSan* 存续AfterInfoToSan(const TSanInfo* info) const;
+    TSanInfo* 存续SanToAfterInfo(const TSan* san) const;
+    bool Check存续Item内容Changed(const TSan* san) const;
+    bool Check存续Items内容Changed() const;
+    bool Check存续Items排列Changed() const;
+    bool CheckChanged() const;
+    void DoAfterApply(const std::vector<TSan*>& newSans);
+    void DoCancel();
+
+    const std::vector<TSanInfo*>& Items() const { return FItems; }
+    const std::vector<TSanInfo*>& NewItems() const { return FNewItems; }
+    const std::vector<TSan*>& DelItems() const { return FDelItems; }
+    int IndexOfItem(const TSanInfo* info) const;
+
+private:
+    TInst* FInst;
+    std::vector<TSanInfo*> FNewItems;
+    std::unordered_map<const TSan*, TSanInfo*> F存续Sans_InfoAfter;
+    std::unordered_map<const TSanInfo*, TSan*> F存续InfoAfters_San;
+    std::vector<TSan*> FDelItems;
+    std::vector<TSanInfo*> FItems; // owned
+};

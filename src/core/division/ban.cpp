@@ -1,0 +1,130 @@
+#include "ban.h"
+
+#include "balancing/msubject.h"
+#include "common/numeric.h"
+#include "common/zeberror.h"
+#include "division/evbook.h"
+#include "division/inst.h"
+
+#include <algorithm>
+
+TBan::TBan(TInst* inst, TBans* collection, const QString& name, int index)
+    : FInst(inst), FCollection(collection), FName(name), FIndex(index)
+{
+    FMSubjects.resize(static_cast<size_t>(inst->MSubjects().Count()));
+}
+
+void TBan::MoveStudentIn(TStudent* in)
+{
+    FStudents.push_back(in);
+    for (TEVItem* item : in->EVVisits())
+        item->DoOnMove涉评StudentInToBan(in, FIndex);
+}
+
+void TBan::MoveStudentOut(TStudent* out)
+{
+    FStudents.RemoveStudent(out);
+    for (TEVItem* item : out->EVVisits())
+        item->DoOnMove涉评StudentOutFromBan(out, FIndex);
+}
+
+void TBan::ReplaceStudent(TStudent* in, TStudent* out)
+{
+    MoveStudentOut(out);
+    MoveStudentIn(in);
+}
+
+int TBan::CalcNOSForced() const
+{
+    return static_cast<int>(
+        std::count_if(FStudents.begin(), FStudents.end(), [](TStudent* s) { return s->BWK() == bwkForced; }));
+}
+
+TBan* TBans::AddItem(const QString& banName)
+{
+    FItems.push_back(std::make_unique<TBan>(FInst, this, banName, Count()));
+    return FItems.back().get();
+}
+
+void TBans::RemoveItem(TBan* item)
+{
+    auto it = std::find_if(FItems.begin(), FItems.end(), [&](const auto& p) { return p.get() == item; });
+    if (it == FItems.end())
+        return;
+    FItems.erase(it);
+    for (int i = 0; i < Count(); ++i)
+        FItems[static_cast<size_t>(i)]->FIndex = i;
+}
+
+void TBans::ClearItems()
+{
+    while (!FItems.empty())
+        FItems.pop_back();
+}
+
+bool TBans::FindBanIndexByName(const QString& banName, int& index) const
+{
+    for (int i = 0; i < Count(); ++i) {
+        if (FItems[static_cast<size_t>(i)]->Name().compare(banName, Qt::CaseInsensitive) == 0) {
+            index = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TBans::FindBanByName(const QString& banName, TBan*& ban) const
+{
+    int i = -1;
+    if (!FindBanIndexByName(banName, i))
+        return false;
+    ban = FItems[static_cast<size_t>(i)].get();
+    return true;
+}
+
+int TBans::GetBanIndexByName(const QString& banName) const
+{
+    int i = -1;
+    if (!FindBanIndexByName(banName, i))
+        throw EZebError(QStringLiteral("TBans.GetBanIndexByName(%1)").arg(banName));
+    return i;
+}
+
+TBan* TBans::GetBanByName(const QString& banName) const
+{
+    return FItems[static_cast<size_t>(GetBanIndexByName(banName))].get();
+}
+
+int TBans::MaxNOSOfBan() const
+{
+    int m = 0;
+    for (int i = 0; i < Count(); ++i)
+        if (i == 0 || FItems[static_cast<size_t>(i)]->NOS() > m)
+            m = FItems[static_cast<size_t>(i)]->NOS();
+    return m;
+}
+
+int TBans::MinNOSOfBan() const
+{
+    int m = 0;
+    for (int i = 0; i < Count(); ++i)
+        if (i == 0 || FItems[static_cast<size_t>(i)]->NOS() < m)
+            m = FItems[static_cast<size_t>(i)]->NOS();
+    return m;
+}
+
+void TBans::GetSpecificNOSBans(int specificNOS, std::vector<TBan*>& bans) const
+{
+    for (const auto& b : FItems)
+        if (b->NOS() == specificNOS)
+            bans.push_back(b.get());
+}
+
+TBan* TBans::GetRandomBanOfSpecificNOS(int specificNOS) const
+{
+    std::vector<TBan*> bans;
+    GetSpecificNOSBans(specificNOS, bans);
+    if (bans.empty())
+        return nullptr;
+    return bans[static_cast<size_t>(RandomInt(static_cast<int>(bans.size())))];
+}

@@ -1,0 +1,620 @@
+#include "evbook.h"
+
+#include "balancing/dsubject.h"
+#include "balancing/mexpara.h"
+#include "balancing/msubject.h"
+#include "balancing/san.h"
+#include "common/numeric.h"
+#include "division/inst.h"
+
+#include <algorithm>
+#include <cmath>
+
+// ---- TEVItem
+
+void TEVItem::DoOnSettle涉评StudentToBan(TStudent* s, int banIndex)
+{
+    ++FSettled涉评人数;
+    DoOnMove涉评StudentInToBan(s, banIndex);
+}
+
+void TEVItem::Reset()
+{
+    FSettled涉评人数 = 0;
+    FEvaluation = 0;
+    FDirty = true;
+}
+
+void TEVItem::CalcEvaluation()
+{
+    F相对偏差 = GetDeviation() / GetPC0();
+    FEvaluation = 1.0 - F相对偏差 * F相对偏差 * F相对偏差;
+    FDirty = false;
+}
+
+// ---- TEVWishMeet
+
+QString TEVWishMeet::Name() const
+{
+    return QStringLiteral("优先");
+}
+
+int TEVWishMeet::GetNOSConcerned() const
+{
+    return FInst->NOSWish();
+}
+
+double TEVWishMeet::GetPC0E() const
+{
+    return FInst->PC0EBook().WishMeet;
+}
+
+double TEVWishMeet::GetCK() const
+{
+    return FInst->CKBook().WishMeet.失望率;
+}
+
+void TEVWishMeet::DoOnMove涉评StudentInToBan(TStudent* s, int banIndex)
+{
+    if (banIndex == s->WantBan()->Index())
+        return;
+    ++FSettled失望人数;
+    FSettled失望率 = static_cast<double>(FSettled失望人数) / FSettled涉评人数;
+    FDirty = true;
+}
+
+void TEVWishMeet::DoOnMove涉评StudentOutFromBan(TStudent* s, int banIndex)
+{
+    if (banIndex == s->WantBan()->Index())
+        return;
+    --FSettled失望人数;
+    FSettled失望率 = static_cast<double>(FSettled失望人数) / FSettled涉评人数;
+    FDirty = true;
+}
+
+void TEVWishMeet::Reset()
+{
+    TEVItem::Reset();
+    FSettled失望人数 = 0;
+    FSettled失望率 = 0;
+}
+
+// ---- TEV班均序列
+
+TEV班均序列::TEV班均序列(TInst* inst) : TEVItem(inst)
+{
+    TEV班均序列::DoSetArrayLengthByTrackCount();
+}
+
+void TEV班均序列::DoOnMove涉评StudentInToBan(TStudent* s, int i)
+{
+    const auto k = static_cast<size_t>(i);
+    ++FSettled各班涉评人数Array[k];
+    double v;
+    if (GetStudentValue(s, v))
+        FSettled各班积值Array[k] += v;
+    FSettled各班均值Array[k] = FSettled各班积值Array[k] / FSettled各班涉评人数Array[k];
+    FDirty = true;
+}
+
+void TEV班均序列::DoOnMove涉评StudentOutFromBan(TStudent* s, int i)
+{
+    const auto k = static_cast<size_t>(i);
+    --FSettled各班涉评人数Array[k];
+    double v;
+    if (GetStudentValue(s, v))
+        FSettled各班积值Array[k] -= v;
+    // A class left without any student of the quantity has no average; it reads 0 and stays
+    // out of the spread until a student comes in again.
+    FSettled各班均值Array[k] =
+        FSettled各班涉评人数Array[k] ? FSettled各班积值Array[k] / FSettled各班涉评人数Array[k] : 0.0;
+    FDirty = true;
+}
+
+void TEV班均序列::Reset()
+{
+    TEVItem::Reset();
+    std::fill(FSettled各班涉评人数Array.begin(), FSettled各班涉评人数Array.end(), 0);
+    std::fill(FSettled各班积值Array.begin(), FSettled各班积值Array.end(), 0.0);
+}
+
+void TEV班均序列::DoSetArrayLengthByTrackCount()
+{
+    const auto n = static_cast<size_t>(FInst->TrackCount());
+    FSettled各班涉评人数Array.assign(n, 0);
+    FSettled各班积值Array.assign(n, 0.0);
+    FSettled各班均值Array.resize(n, 0.0);
+    FDirty = true;
+}
+
+double TEV班均序列::SDOfAverages()
+{
+    // Two passes over the classes that hold the quantity, as PopulationSD does.
+    const size_t n = FSettled各班均值Array.size();
+    double sum = 0;
+    int count = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (FSettled各班涉评人数Array[i]) {
+            sum += FSettled各班均值Array[i];
+            ++count;
+        }
+    }
+    if (count == 0)
+        return 0;
+    const double mean = sum / count;
+    double sq = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (FSettled各班涉评人数Array[i]) {
+            const double d = FSettled各班均值Array[i] - mean;
+            sq += d * d;
+        }
+    }
+    return std::sqrt(sq / count);
+}
+
+namespace {
+std::vector<double> ValuesOfCountedClasses(const std::vector<int>& counts, const std::vector<double>& values)
+{
+    std::vector<double> out;
+    for (size_t i = 0; i < values.size(); ++i)
+        if (counts[i])
+            out.push_back(values[i]);
+    return out;
+}
+
+double Range(const std::vector<double>& v)
+{
+    if (v.empty())
+        return 0;
+    auto [lo, hi] = std::minmax_element(v.begin(), v.end());
+    return *hi - *lo;
+}
+} // namespace
+
+double TEV班均序列::GetADOfSettled各班均值Array()
+{
+    FADOfSettled各班均值Array =
+        MeanAbsDeviation(ValuesOfCountedClasses(FSettled各班涉评人数Array, FSettled各班均值Array));
+    return FADOfSettled各班均值Array;
+}
+
+double TEV班均序列::GetMaxDValueOfSettled各班均值Array() const
+{
+    return Range(ValuesOfCountedClasses(FSettled各班涉评人数Array, FSettled各班均值Array));
+}
+
+double TEV班均序列::GetMaxDValueOfSettled各班积值Array() const
+{
+    return Range(FSettled各班积值Array);
+}
+
+// ---- TEVMaverage
+
+TEVMaverage::TEVMaverage(TInst* inst, TMSubject* subject) : TEV班均序列(inst), FMSubject(subject) {}
+
+QString TEVMaverage::Name() const
+{
+    return FMSubject->Name();
+}
+
+int TEVMaverage::GetNOSConcerned() const
+{
+    return FMSubject->NOS();
+}
+
+double TEVMaverage::GetPC0E() const
+{
+    return FInst->PC0EBook().Maverage;
+}
+
+double TEVMaverage::GetCK() const
+{
+    return FInst->CKBook().MSubject.Maverage.班均SD;
+}
+
+double TEVMaverage::GetDeviation()
+{
+    FSDOfSettled各班均值Array = SDOfAverages();
+    return FSDOfSettled各班均值Array;
+}
+
+bool TEVMaverage::GetStudentValue(const TStudent* s, double& value) const
+{
+    const TMarkItem* item = s->MSubjects()[static_cast<size_t>(FMSubject->Index())].MarkItem;
+    if (!item || item->Mark() == 0.0)
+        return false;
+    value = item->Mark();
+    return true;
+}
+
+// ---- TEV班积序列
+
+TEV班积序列::TEV班积序列(TInst* inst) : TEVItem(inst)
+{
+    TEV班积序列::DoSetArrayLengthByTrackCount();
+}
+
+void TEV班积序列::DoOnSettle涉评StudentToBan(TStudent* s, int banIndex)
+{
+    double w;
+    if (GetStudentAmount(s, w))
+        FSettled积数 += w;
+    TEVItem::DoOnSettle涉评StudentToBan(s, banIndex);
+}
+
+void TEV班积序列::DoOnMove涉评StudentInToBan(TStudent* s, int i)
+{
+    const auto k = static_cast<size_t>(i);
+    ++FSettled各班涉评人数Array[k];
+    double w;
+    if (GetStudentAmount(s, w)) {
+        FSettled各班积数Array[k] += w;
+        FDirty = true;
+    }
+}
+
+void TEV班积序列::DoOnMove涉评StudentOutFromBan(TStudent* s, int i)
+{
+    const auto k = static_cast<size_t>(i);
+    --FSettled各班涉评人数Array[k];
+    double w;
+    if (GetStudentAmount(s, w)) {
+        FSettled各班积数Array[k] -= w;
+        FDirty = true;
+    }
+}
+
+void TEV班积序列::Reset()
+{
+    TEVItem::Reset();
+    FSettled积数 = 0;
+    std::fill(FSettled各班涉评人数Array.begin(), FSettled各班涉评人数Array.end(), 0);
+    std::fill(FSettled各班积数Array.begin(), FSettled各班积数Array.end(), 0.0);
+}
+
+void TEV班积序列::DoSetArrayLengthByTrackCount()
+{
+    const auto n = static_cast<size_t>(FInst->TrackCount());
+    FSettled各班涉评人数Array.assign(n, 0);
+    FSettled各班积数Array.assign(n, 0.0);
+    FDirty = true;
+}
+
+double TEV班积序列::GetCK() const
+{
+    return (GetNOA() / FInst->TrackCount() / GetCKBase() + 1) * 0.125;
+}
+
+double TEV班积序列::GetDeviation()
+{
+    return PopulationSD(FSettled各班积数Array);
+}
+
+// ---- TEVMexpara
+
+TEVMexpara::TEVMexpara(TInst* inst, TMSubject* subject, TMextremeKind kind, TMextremeSide* side, TMexpara* mexpara)
+    : TEV班积序列(inst), FMSubject(subject), FMextremeKind(kind), FMextremeSide(side), FMexpara(mexpara)
+{
+}
+
+QString TEVMexpara::Name() const
+{
+    return FMSubject->Name() + QLatin1Char('|') + MextremeKindToCHChar(FMextremeKind) + QLatin1Char('|') +
+           FMexpara->Title();
+}
+
+int TEVMexpara::GetNOSConcerned() const
+{
+    return FMSubject->NOS();
+}
+
+double TEVMexpara::GetPC0E() const
+{
+    return FInst->PC0EBook().MextremeHLSides[FMextremeKind];
+}
+
+double TEVMexpara::GetNOA() const
+{
+    return FMexpara->NOA();
+}
+
+double TEVMexpara::GetCKBase() const
+{
+    return FInst->CKBook().MSubject.MextremeHLSides[FMextremeKind].Mexpara.班积SD增一基数;
+}
+
+double TEVMexpara::GetCK() const
+{
+    const double base = TEV班积序列::GetCK();
+    const double r = FMexpara->MextremeAVG() / FMextremeSide->MextremeAVG();
+    if (FMextremeSide->PVStyle() == pvs计数)
+        return base / r;
+    const double k = FMexpara->Index();
+    return base / std::pow(r / (k + 1), 4) / 10;
+}
+
+bool TEVMexpara::GetStudentAmount(const TStudent* s, double& amount) const
+{
+    const TMarkItem* item = s->MSubjects()[static_cast<size_t>(FMSubject->Index())].MarkItem;
+    if (!item || !item->InMexpara(FMexpara))
+        return false;
+    amount = FMextremeSide->PVStyle() == pvs计数 ? 1.0 : item->Mextreme() / FMexpara->MextremeAVG();
+    return true;
+}
+
+// ---- TEVDivisionItem
+
+TEVDivisionItem::TEVDivisionItem(TInst* inst, TDSubject* subject, TDivisionItem* item)
+    : TEV班积序列(inst), FDSubject(subject), FDivisionItem(item)
+{
+}
+
+QString TEVDivisionItem::Name() const
+{
+    return FDSubject->Name() + QLatin1Char('|') + FDivisionItem->Division();
+}
+
+int TEVDivisionItem::GetNOSConcerned() const
+{
+    return FInst->Students().GetNOS();
+}
+
+double TEVDivisionItem::GetPC0E() const
+{
+    return FInst->PC0EBook().DivisionItem;
+}
+
+double TEVDivisionItem::GetNOA() const
+{
+    return FDivisionItem->NOA();
+}
+
+double TEVDivisionItem::GetCKBase() const
+{
+    return FInst->CKBook().DSubject.DivisionItem.班积SD增一基数;
+}
+
+bool TEVDivisionItem::GetStudentAmount(const TStudent* s, double& amount) const
+{
+    if (s->DSubjects()[static_cast<size_t>(FDSubject->Index())].DivisionedItem != FDivisionItem)
+        return false;
+    amount = 1.0;
+    return true;
+}
+
+// ---- TEVSan
+
+TEVSan::TEVSan(TInst* inst, TSan* san) : TEV班积序列(inst), FSan(san) {}
+
+QString TEVSan::Name() const
+{
+    return QStringLiteral("互斥分散%1").arg(FSan->Index() + 1);
+}
+
+int TEVSan::GetNOSConcerned() const
+{
+    return FInst->Students().GetNOS();
+}
+
+double TEVSan::GetPC0E() const
+{
+    return FInst->PC0EBook().San;
+}
+
+double TEVSan::GetNOA() const
+{
+    return FSan->NOA();
+}
+
+double TEVSan::GetCKBase() const
+{
+    return FInst->CKBook().San.班积SD增一基数;
+}
+
+double TEVSan::GetDeviation()
+{
+    const double d = PopulationSD(FSettled各班积数Array);
+    if (d != 0 && !FSettled各班积数Array.empty()) {
+        auto [lo, hi] = std::minmax_element(FSettled各班积数Array.begin(), FSettled各班积数Array.end());
+        if (*hi - *lo < 2)
+            return 0;
+    }
+    return d;
+}
+
+bool TEVSan::GetStudentAmount(const TStudent* s, double& amount) const
+{
+    if (!FSan->IsMember(s))
+        return false;
+    amount = 1.0;
+    return true;
+}
+
+// ---- TEVBook
+
+TEVBook::TEVBook(TInst* inst) : FInst(inst)
+{
+    if (inst->NOSWish() > 0)
+        AddWishMeet();
+}
+
+TEVBook::~TEVBook() = default;
+
+void TEVBook::AppendItem(TEVItem* item)
+{
+    FItems.emplace_back(item);
+    FInst->StructureChanged();
+}
+
+void TEVBook::DeleteItem(TEVItem* item)
+{
+    auto it = std::find_if(FItems.begin(), FItems.end(), [&](const auto& p) { return p.get() == item; });
+    if (it != FItems.end())
+        FItems.erase(it);
+    FInst->StructureChanged();
+}
+
+TEVWishMeet* TEVBook::AddWishMeet()
+{
+    FWishMeet = new TEVWishMeet(FInst);
+    AppendItem(FWishMeet);
+    return FWishMeet;
+}
+
+PEVMSubject TEVBook::AddMSubject(int mSubjectIndex)
+{
+    auto rec = std::make_unique<TEVMSubject>();
+    rec->Maverage = new TEVMaverage(FInst, FInst->MSubjects()[mSubjectIndex]);
+    AppendItem(rec->Maverage);
+    FMSubjects.insert(FMSubjects.begin() + mSubjectIndex, std::move(rec));
+    return FMSubjects[static_cast<size_t>(mSubjectIndex)].get();
+}
+
+TEVMexpara* TEVBook::AddMexpara(int mSubjectIndex, TMextremeKind kind, TMexpara* mexpara)
+{
+    TMSubject* subject = FInst->MSubjects()[mSubjectIndex];
+    auto* item = new TEVMexpara(FInst, subject, kind, subject->MextremeHLSides(kind), mexpara);
+    FMSubjects[static_cast<size_t>(mSubjectIndex)]->MextremeHLSides[kind].Mexparas[mexpara] = item;
+    AppendItem(item);
+    return item;
+}
+
+PEVDSubject TEVBook::AddDSubject(int dSubjectIndex)
+{
+    FDSubjects.insert(FDSubjects.begin() + dSubjectIndex, std::make_unique<TEVDSubject>());
+    return FDSubjects[static_cast<size_t>(dSubjectIndex)].get();
+}
+
+TEVDivisionItem* TEVBook::AddDivisionItem(int dSubjectIndex, TDivisionItem* divisionItem)
+{
+    auto* item = new TEVDivisionItem(FInst, FInst->DSubjects()[dSubjectIndex], divisionItem);
+    FDSubjects[static_cast<size_t>(dSubjectIndex)]->DivisionItems[divisionItem] = item;
+    AppendItem(item);
+    return item;
+}
+
+TEVSan* TEVBook::AddSan(TSan* san)
+{
+    auto* item = new TEVSan(FInst, san);
+    FSans[san] = item;
+    AppendItem(item);
+    return item;
+}
+
+void TEVBook::RemoveWishMeet()
+{
+    if (!FWishMeet)
+        return;
+    TEVItem* item = FWishMeet;
+    FWishMeet = nullptr;
+    DeleteItem(item);
+}
+
+void TEVBook::RemoveMaverageOfMSubject(int mSubjectIndex)
+{
+    TEVMSubject& rec = *FMSubjects[static_cast<size_t>(mSubjectIndex)];
+    if (!rec.Maverage)
+        return;
+    TEVItem* item = rec.Maverage;
+    rec.Maverage = nullptr;
+    DeleteItem(item);
+}
+
+void TEVBook::RemoveMSubject(int mSubjectIndex)
+{
+    RemoveMaverageOfMSubject(mSubjectIndex);
+    FMSubjects.erase(FMSubjects.begin() + mSubjectIndex);
+    FInst->StructureChanged();
+}
+
+void TEVBook::RemoveMexpara(int mSubjectIndex, TMextremeKind kind, TMexpara* mexpara)
+{
+    auto& map = FMSubjects[static_cast<size_t>(mSubjectIndex)]->MextremeHLSides[kind].Mexparas;
+    auto it = map.find(mexpara);
+    if (it == map.end())
+        return;
+    TEVItem* item = it->second;
+    map.erase(it);
+    DeleteItem(item);
+}
+
+void TEVBook::RemoveDSubject(int dSubjectIndex)
+{
+    FDSubjects.erase(FDSubjects.begin() + dSubjectIndex);
+    FInst->StructureChanged();
+}
+
+void TEVBook::RemoveDivisionItem(int dSubjectIndex, TDivisionItem* divisionItem)
+{
+    auto& map = FDSubjects[static_cast<size_t>(dSubjectIndex)]->DivisionItems;
+    auto it = map.find(divisionItem);
+    if (it == map.end())
+        return;
+    TEVItem* item = it->second;
+    map.erase(it);
+    DeleteItem(item);
+}
+
+void TEVBook::RemoveSan(TSan* san)
+{
+    auto it = FSans.find(san);
+    if (it == FSans.end())
+        return;
+    TEVItem* item = it->second;
+    FSans.erase(it);
+    DeleteItem(item);
+}
+
+void TEVBook::ClearItemsOfInst()
+{
+    FInst->Sans().ClearItems();
+    FInst->DSubjects().ClearItems();
+    FInst->MSubjects().ClearItems();
+    RemoveWishMeet();
+}
+
+TEVMexpara* TEVBook::FindMexpara(int mSubjectIndex, TMextremeKind kind, const TMexpara* mexpara) const
+{
+    if (mSubjectIndex < 0 || mSubjectIndex >= static_cast<int>(FMSubjects.size()))
+        return nullptr;
+    const auto& map = FMSubjects[static_cast<size_t>(mSubjectIndex)]->MextremeHLSides[kind].Mexparas;
+    auto it = map.find(mexpara);
+    return it == map.end() ? nullptr : it->second;
+}
+
+TEVSan* TEVBook::FindSan(const TSan* san) const
+{
+    auto it = FSans.find(san);
+    return it == FSans.end() ? nullptr : it->second;
+}
+
+void TEVBook::Reset()
+{
+    for (auto& item : FItems)
+        item->Reset();
+}
+
+void TEVBook::CalcEvaluation()
+{
+    // Cached scores stay valid while the coefficients and the task's structure stay as they were.
+    const TPC0EBook& pc = FInst->PC0EBook();
+    const std::array<double, 7> with{pc.WishMeet,     pc.Maverage, pc.MextremeHLSides[meH], pc.MextremeHLSides[meL],
+                                     pc.DivisionItem, pc.San,      static_cast<double>(FInst->StructureVersion())};
+    const bool rescoreAll = with != FScoredWith;
+    FScoredWith = with;
+    double evaluation = 0;
+    for (auto& item : FItems) {
+        if (item->Settled涉评人数() <= 0)
+            continue;
+        if (rescoreAll || item->Dirty())
+            item->CalcEvaluation();
+        evaluation += item->Evaluation();
+    }
+    FEvaluation = evaluation;
+}
+
+void TEVBook::DoSetArrayLengthByTrackCount()
+{
+    for (auto& item : FItems)
+        item->DoSetArrayLengthByTrackCount();
+}

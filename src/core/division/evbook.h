@@ -1,0 +1,297 @@
+#pragma once
+
+#include "division/enums.h"
+
+#include <QString>
+
+#include <array>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+class TInst;
+class TStudent;
+class TMSubject;
+class TMexpara;
+class TMextremeSide;
+class TDSubject;
+class TDivisionItem;
+class TSan;
+
+enum class TEVKind { WishMeet, Maverage, Mexpara, DivisionItem, San };
+
+// One balanced quantity of a task. Its figures follow every placement incrementally; its
+// score is 1 - (deviation / PC0)^3 with PC0 = CK / PC0E.
+class TEVItem
+{
+public:
+    explicit TEVItem(TInst* inst) : FInst(inst) {}
+    virtual ~TEVItem() = default;
+    TEVItem(const TEVItem&) = delete;
+    TEVItem& operator=(const TEVItem&) = delete;
+
+    virtual TEVKind Kind() const = 0;
+    // A short name for reports: "优先", the subject's name, the segment's title …
+    virtual QString Name() const = 0;
+
+    virtual int GetNOSConcerned() const = 0;
+    virtual double GetPC0E() const = 0;
+    virtual double GetCK() const = 0;
+    virtual double GetDeviation() = 0;
+    virtual void DoOnMove涉评StudentInToBan(TStudent* s, int banIndex) = 0;
+    virtual void DoOnMove涉评StudentOutFromBan(TStudent* s, int banIndex) = 0;
+    virtual void DoOnSettle涉评StudentToBan(TStudent* s, int banIndex);
+    virtual void Reset();
+    virtual void DoSetArrayLengthByTrackCount() {}
+
+    double GetPC0() const { return GetCK() / GetPC0E(); }
+    void CalcEvaluation();
+
+    int Settled涉评人数() const { return FSettled涉评人数; }
+    double 相对偏差() const { return F相对偏差; }
+    double Evaluation() const { return FEvaluation; }
+
+    // True when a move changed the figures the deviation reads since the last calculation.
+    bool Dirty() const { return FDirty; }
+    void MarkDirty() { FDirty = true; }
+
+protected:
+    TInst* FInst;
+    int FSettled涉评人数 = 0;
+    double F相对偏差 = 0;
+    double FEvaluation = 0;
+    bool FDirty = true;
+};
+
+// Students placed outside their wished class.
+class TEVWishMeet : public TEVItem
+{
+public:
+    explicit TEVWishMeet(TInst* inst) : TEVItem(inst) {}
+    TEVKind Kind() const override { return TEVKind::WishMeet; }
+    QString Name() const override;
+    int GetNOSConcerned() const override;
+    double GetPC0E() const override;
+    double GetCK() const override;
+    double GetDeviation() override { return FSettled失望率; }
+    void DoOnMove涉评StudentInToBan(TStudent* s, int banIndex) override;
+    void DoOnMove涉评StudentOutFromBan(TStudent* s, int banIndex) override;
+    void Reset() override;
+
+    int Settled失望人数() const { return FSettled失望人数; }
+    double Settled失望率() const { return FSettled失望率; }
+
+private:
+    int FSettled失望人数 = 0;
+    double FSettled失望率 = 0;
+};
+
+// Per-class averages of a value.
+class TEV班均序列 : public TEVItem
+{
+public:
+    explicit TEV班均序列(TInst* inst);
+    void DoOnMove涉评StudentInToBan(TStudent* s, int banIndex) override;
+    void DoOnMove涉评StudentOutFromBan(TStudent* s, int banIndex) override;
+    void Reset() override;
+    void DoSetArrayLengthByTrackCount() override;
+    virtual bool GetStudentValue(const TStudent* s, double& value) const = 0;
+
+    const std::vector<int>& Settled各班涉评人数Array() const { return FSettled各班涉评人数Array; }
+    const std::vector<double>& Settled各班积值Array() const { return FSettled各班积值Array; }
+    const std::vector<double>& Settled各班均值Array() const { return FSettled各班均值Array; }
+    double SDOfSettled各班均值Array() const { return FSDOfSettled各班均值Array; }
+
+    // Statistics of the per-class averages, over the classes that hold a value.
+    double GetADOfSettled各班均值Array();
+    double GetMaxDValueOfSettled各班均值Array() const;
+    double GetMaxDValueOfSettled各班积值Array() const;
+
+protected:
+    // Population SD of the averages of the classes whose count is not 0: a class without
+    // any student of the quantity has no average (0/0) and stays out of the spread.
+    double SDOfAverages();
+
+    std::vector<int> FSettled各班涉评人数Array;
+    std::vector<double> FSettled各班积值Array;
+    std::vector<double> FSettled各班均值Array;
+    double FSDOfSettled各班均值Array = 0;
+    double FADOfSettled各班均值Array = 0;
+};
+
+class TEVMaverage : public TEV班均序列
+{
+public:
+    TEVMaverage(TInst* inst, TMSubject* subject);
+    TEVKind Kind() const override { return TEVKind::Maverage; }
+    QString Name() const override;
+    int GetNOSConcerned() const override;
+    double GetPC0E() const override;
+    double GetCK() const override;
+    double GetDeviation() override;
+    bool GetStudentValue(const TStudent* s, double& value) const override;
+    TMSubject* MSubject() const { return FMSubject; }
+
+private:
+    TMSubject* FMSubject;
+};
+
+// Per-class sums of an amount.
+class TEV班积序列 : public TEVItem
+{
+public:
+    explicit TEV班积序列(TInst* inst);
+    void DoOnSettle涉评StudentToBan(TStudent* s, int banIndex) override;
+    void DoOnMove涉评StudentInToBan(TStudent* s, int banIndex) override;
+    void DoOnMove涉评StudentOutFromBan(TStudent* s, int banIndex) override;
+    void Reset() override;
+    void DoSetArrayLengthByTrackCount() override;
+    double GetCK() const override;
+    double GetDeviation() override;
+    virtual double GetNOA() const = 0;
+    virtual double GetCKBase() const = 0;
+    virtual bool GetStudentAmount(const TStudent* s, double& amount) const = 0;
+
+    double Settled积数() const { return FSettled积数; }
+    const std::vector<int>& Settled各班涉评人数Array() const { return FSettled各班涉评人数Array; }
+    const std::vector<double>& Settled各班积数Array() const { return FSettled各班积数Array; }
+
+protected:
+    double FSettled积数 = 0;
+    std::vector<int> FSettled各班涉评人数Array;
+    std::vector<double> FSettled各班积数Array;
+};
+
+class TEVMexpara : public TEV班积序列
+{
+public:
+    TEVMexpara(TInst* inst, TMSubject* subject, TMextremeKind kind, TMextremeSide* side, TMexpara* mexpara);
+    TEVKind Kind() const override { return TEVKind::Mexpara; }
+    QString Name() const override;
+    int GetNOSConcerned() const override;
+    double GetPC0E() const override;
+    double GetCK() const override;
+    double GetNOA() const override;
+    double GetCKBase() const override;
+    bool GetStudentAmount(const TStudent* s, double& amount) const override;
+    TMSubject* MSubject() const { return FMSubject; }
+    TMextremeKind MextremeKind() const { return FMextremeKind; }
+    TMexpara* Mexpara() const { return FMexpara; }
+
+private:
+    TMSubject* FMSubject;
+    TMextremeKind FMextremeKind;
+    TMextremeSide* FMextremeSide;
+    TMexpara* FMexpara;
+};
+
+class TEVDivisionItem : public TEV班积序列
+{
+public:
+    TEVDivisionItem(TInst* inst, TDSubject* subject, TDivisionItem* item);
+    TEVKind Kind() const override { return TEVKind::DivisionItem; }
+    QString Name() const override;
+    int GetNOSConcerned() const override;
+    double GetPC0E() const override;
+    double GetNOA() const override;
+    double GetCKBase() const override;
+    bool GetStudentAmount(const TStudent* s, double& amount) const override;
+    TDSubject* DSubject() const { return FDSubject; }
+    TDivisionItem* DivisionItem() const { return FDivisionItem; }
+
+private:
+    TDSubject* FDSubject;
+    TDivisionItem* FDivisionItem;
+};
+
+class TEVSan : public TEV班积序列
+{
+public:
+    TEVSan(TInst* inst, TSan* san);
+    TEVKind Kind() const override { return TEVKind::San; }
+    QString Name() const override;
+    int GetNOSConcerned() const override;
+    double GetPC0E() const override;
+    double GetNOA() const override;
+    double GetCKBase() const override;
+    double GetDeviation() override;
+    bool GetStudentAmount(const TStudent* s, double& amount) const override;
+    TSan* San() const { return FSan; }
+
+private:
+    TSan* FSan;
+};
+
+struct TEVMextremeOne
+{
+    std::unordered_map<const TMexpara*, TEVMexpara*> Mexparas;
+};
+
+struct TEVMSubject
+{
+    TEVMaverage* Maverage = nullptr;
+    std::array<TEVMextremeOne, 3> MextremeHLSides; // meH and meL used
+};
+using PEVMSubject = TEVMSubject*;
+
+struct TEVDSubject
+{
+    std::unordered_map<const TDivisionItem*, TEVDivisionItem*> DivisionItems;
+};
+using PEVDSubject = TEVDSubject*;
+
+// The evaluation book of a task: one item per balanced quantity; Evaluation is their sum.
+class TEVBook
+{
+public:
+    explicit TEVBook(TInst* inst);
+    ~TEVBook();
+
+    const std::vector<std::unique_ptr<TEVItem>>& Items() const { return FItems; }
+    int Count() const { return static_cast<int>(FItems.size()); }
+    TEVWishMeet* WishMeet() const { return FWishMeet; }
+    const std::vector<std::unique_ptr<TEVMSubject>>& MSubjects() const { return FMSubjects; }
+    const std::vector<std::unique_ptr<TEVDSubject>>& DSubjects() const { return FDSubjects; }
+    const std::unordered_map<const TSan*, TEVSan*>& Sans() const { return FSans; }
+    double Evaluation() const { return FEvaluation; }
+
+    TEVWishMeet* AddWishMeet();
+    PEVMSubject AddMSubject(int mSubjectIndex);
+    TEVMexpara* AddMexpara(int mSubjectIndex, TMextremeKind kind, TMexpara* mexpara);
+    PEVDSubject AddDSubject(int dSubjectIndex);
+    TEVDivisionItem* AddDivisionItem(int dSubjectIndex, TDivisionItem* item);
+    TEVSan* AddSan(TSan* san);
+
+    void RemoveWishMeet();
+    void RemoveMaverageOfMSubject(int mSubjectIndex);
+    void RemoveMSubject(int mSubjectIndex);
+    void RemoveMexpara(int mSubjectIndex, TMextremeKind kind, TMexpara* mexpara);
+    void RemoveDSubject(int dSubjectIndex);
+    void RemoveDivisionItem(int dSubjectIndex, TDivisionItem* item);
+    void RemoveSan(TSan* san);
+    void ClearItemsOfInst();
+
+    TEVMexpara* FindMexpara(int mSubjectIndex, TMextremeKind kind, const TMexpara* mexpara) const;
+    TEVSan* FindSan(const TSan* san) const;
+
+    void Reset();
+    // Sum of the scores of every item through which a student has been placed. Only items whose
+    // figures changed are rescored; the sum is taken in book order, so it equals a full recount.
+    void CalcEvaluation();
+    void DoOnPC0EBookChanged() {}
+    void DoSetArrayLengthByTrackCount();
+
+private:
+    void AppendItem(TEVItem* item);
+    void DeleteItem(TEVItem* item);
+
+    TInst* FInst;
+    std::vector<std::unique_ptr<TEVItem>> FItems;
+    TEVWishMeet* FWishMeet = nullptr;
+    std::vector<std::unique_ptr<TEVMSubject>> FMSubjects;
+    std::vector<std::unique_ptr<TEVDSubject>> FDSubjects;
+    std::unordered_map<const TSan*, TEVSan*> FSans;
+    double FEvaluation = 0;
+    // The coefficient and check values the cached scores were computed with.
+    std::array<double, 7> FScoredWith{};
+};

@@ -1,0 +1,141 @@
+#pragma once
+
+#include "division/ban.h"
+#include "division/ckbook.h"
+#include "division/enums.h"
+#include "division/note.h"
+#include "division/student.h"
+#include "division/studentfield.h"
+#include "division/userprefs.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+class TMSubjects;
+class TMSubject;
+class TDSubjects;
+class TSans;
+class TEVBook;
+class TProgress;
+class TSwitch2GroupList;
+class TStudentRowSource;
+
+// One class-division task: the grade's students, the classes, the subjects, groups and notes,
+// and the books that score a placement. The task owns all of them; cross references between
+// them are plain, non-owning pointers.
+class TInst
+{
+public:
+    // A new task: no classes, no students. The check book and the user's preferences are the
+    // ones in force when the task is created (the signed-in user's, or the built-in defaults).
+    TInst(const TCKBook& ckBook = TCKBook::Defaults(), const TUserPrefs& prefs = TUserPrefs());
+    ~TInst();
+    TInst(const TInst&) = delete;
+    TInst& operator=(const TInst&) = delete;
+
+    const QString& ID() const { return FID; }
+    void SetID(const QString& id) { FID = id; }
+    const QString& TaskBrief() const { return FTaskBrief; }
+    void SetTaskBrief(const QString& brief) { FTaskBrief = brief; }
+    int TrackCount() const { return FTrackCount; }
+    TPBStyle PBStyle() const { return FPBStyle; }
+    void SetPBStyle(TPBStyle style) { FPBStyle = style; }
+    TPVStyle PVStyleZK() const { return FPVStyleZK; }
+    void SetPVStyleZK(TPVStyle style) { FPVStyleZK = style; }
+    bool XingmingYinEnabled() const { return FXingmingYinEnabled; }
+    void SetXingmingYinEnabled(bool on) { FXingmingYinEnabled = on; }
+    int ExecutedTimes() const { return FExecutedTimes; }
+
+    TBans& Bans() { return FBans; }
+    const TBans& Bans() const { return FBans; }
+    TMSubjects& MSubjects() { return *FMSubjects; }
+    const TMSubjects& MSubjects() const { return *FMSubjects; }
+    TDSubjects& DSubjects() { return *FDSubjects; }
+    const TDSubjects& DSubjects() const { return *FDSubjects; }
+    TSans& Sans() { return *FSans; }
+    const TSans& Sans() const { return *FSans; }
+    TNotes& Notes() { return FNotes; }
+    const TNotes& Notes() const { return FNotes; }
+    TStudentFieldInfos& StudentFieldInfos() { return FStudentFieldInfos; }
+    TStudents& Students() { return FStudents; }
+    const TStudents& Students() const { return FStudents; }
+    TPC0EBook& PC0EBook() { return FPC0EBook; }
+    const TPC0EBook& PC0EBook() const { return FPC0EBook; }
+    TEVBook& EVBook() { return *FEVBook; }
+    const TEVBook& EVBook() const { return *FEVBook; }
+    const TCKBook& CKBook() const { return FCKBook; }
+    const TUserPrefs& Prefs() const { return FPrefs; }
+
+    double IdealBNOS() const { return FIdealBNOS; }
+    int NOSForced() const { return FNOSForced; }
+    int NOSWish() const { return FNOSWish; }
+    bool Executed() const { return FExecuted; }
+
+    TStudentFieldInfo* _总分FieldInfo = nullptr;
+    TMSubject* neoZKMSubject = nullptr;
+
+    // Replaces the classes by one class per name and reshapes the evaluation items.
+    void SetBans(const QStringList& banNames);
+    // Creates the students from the rows and sets up everything that depends on them.
+    void NewStudents(TStudentRowSource& rows);
+    void InsertSField(int index, TStudentFieldKind kind, void* linkedObject);
+    void AddSField(TStudentFieldKind kind, void* linkedObject);
+
+    // Division run.
+    int CalcNOSAtLowestToExecuteFenban() const { return 0; }
+    bool CheckBeforeExecuteFenban() const;
+    // Places every student; 轮回上限 <= 0 means no trip limit. Errors propagate.
+    void Execute(int 轮回上限, TProgress* progress = nullptr);
+    void DoForcedStudents();
+    void DoNotForcedStudents初排(TStudentList& notForced, TProgress* progress);
+    void DoOptimalizeSwitch2Unlimitedly(TStudentList& notForced, int 轮回上限, TProgress* progress);
+    void TryOptimalizeSwitch2Trip(TSwitch2GroupList& groups, long long toTryCount, int& exchangeCount,
+                                  TProgress* progress);
+    // The number of trips the last run made (for reports and tests).
+    int LastTripCount() const { return FLastTripCount; }
+    const std::vector<long long>& LastTripSizes() const { return FLastTripSizes; }
+
+    // Back to not divided: the book resets, every class empties, every student is unplaced.
+    void TurnToUnexecuted();
+    void 清除录取结果();
+
+    // Hand adjustment of a divided task.
+    std::vector<TStudent*> Get已决学生调班回调建议名单(TStudent* 待调学生, TBan* 目标班级);
+    void 已决学生调班Test(TSwitch2GroupList& groups, std::vector<double>& evaluations);
+    void 已决学生调班Execute(TStudent* 待调学生, TStudent* 回调学生);
+
+    // Bumped whenever subjects, segments, division items or groups change, so that cached
+    // visit lists of the students are rebuilt.
+    quint64 StructureVersion() const { return FStructureVersion; }
+    void StructureChanged() { ++FStructureVersion; }
+
+private:
+    QString FID;
+    QString FTaskBrief;
+    int FTrackCount = 0;
+    TPBStyle FPBStyle;
+    TPVStyle FPVStyleZK = pvs计数;
+    bool FXingmingYinEnabled;
+    int FExecutedTimes = 0;
+    TCKBook FCKBook;
+    TUserPrefs FPrefs;
+    TPC0EBook FPC0EBook;
+    std::unique_ptr<TEVBook> FEVBook;
+    std::unique_ptr<TMSubjects> FMSubjects;
+    std::unique_ptr<TDSubjects> FDSubjects;
+    std::unique_ptr<TSans> FSans;
+    TNotes FNotes;
+    TStudents FStudents;
+    TBans FBans;
+    TStudentFieldInfos FStudentFieldInfos;
+    double FIdealBNOS = 0;
+    int FNOSForced = 0;
+    int FNOSWish = 0;
+    bool FExecuted = false;
+    quint64 FStructureVersion = 0;
+    int FLastTripCount = 0;
+    std::vector<long long> FLastTripSizes;
+};

@@ -1,0 +1,290 @@
+#include "student.h"
+
+#include "balancing/dsubject.h"
+#include "balancing/mexpara.h"
+#include "balancing/msubject.h"
+#include "balancing/san.h"
+#include "common/zeberror.h"
+#include "division/ban.h"
+#include "division/evbook.h"
+#include "division/inst.h"
+#include "division/rowsource.h"
+
+#include <algorithm>
+
+TStudent::TStudent(TInst* inst, TStudents* collection, int index)
+    : FInst(inst), FCollection(collection), FIndex(index)
+{
+    FMSubjects.resize(static_cast<size_t>(inst->MSubjects().Count()));
+    FDSubjects.resize(static_cast<size_t>(inst->DSubjects().Count()));
+    FNotes.resize(static_cast<size_t>(inst->Notes().Count()));
+}
+
+std::unique_ptr<TStudent> TStudent::CreateReadFromXMRecord(TInst* inst, TStudents* collection, int index,
+                                                          TStudentRowSource& rows)
+{
+    auto s = std::make_unique<TStudent>(inst, collection, index);
+    s->ReadFromXMRecord(rows);
+    return s;
+}
+
+namespace {
+double ReadMark(const QString& text)
+{
+    bool ok = false;
+    double v = text.toDouble(&ok);
+    if (!ok)
+        throw EZebError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+    return v;
+}
+} // namespace
+
+void TStudent::ReadFromXMRecord(TStudentRowSource& rows)
+{
+    FBWK = StringToBWK(rows.BWKAsString());
+    const QString want = rows.WantBanAsString();
+    FWantBan = want.isEmpty() ? nullptr : FInst->Bans().GetBanByName(want);
+    FXingming = rows.XingmingAsString();
+    if (FInst->XingmingYinEnabled())
+        FXingmingYin = rows.XingmingYinAsString();
+    const TMSubjects& subjects = FInst->MSubjects();
+    for (int i = 0; i < subjects.Count(); ++i) {
+        if (subjects[i]->MSubjectKind() != mskDK)
+            continue;
+        TStudentMSubject& rec = FMSubjects[static_cast<size_t>(i)];
+        const QString t = rows.MSubjectDKMarkAsString(i);
+        if (t.isEmpty()) {
+            rec.MarkIsNull = true;
+            continue;
+        }
+        const double v = ReadMark(t);
+        rec.MarkIsNull = (v == 0.0) ? FInst->Prefs().ZeroNeglect : false;
+        if (!rec.MarkIsNull)
+            rec.MarkValue = v;
+    }
+    for (int i = 0; i < FInst->DSubjects().Count(); ++i)
+        FDSubjects[static_cast<size_t>(i)].DivisionedItemAsString = rows.DivisionItemAsString(i);
+    for (int i = 0; i < FInst->Notes().Count(); ++i)
+        FNotes[static_cast<size_t>(i)].Value = rows.NoteAsString(i);
+}
+
+TStudentSan TStudent::Sans(const TSan* san) const
+{
+    return TStudentSan{san->IsMember(this)};
+}
+
+void TStudent::BandMSubjectMarkItem(int mSubjectIndex)
+{
+    TStudentMSubject& rec = FMSubjects[static_cast<size_t>(mSubjectIndex)];
+    TMSubject* subject = FInst->MSubjects()[mSubjectIndex];
+    rec.MarkItem = subject->MarkItems().GetItem(rec.MarkValue, false);
+    rec.MarkItem->TiedItems().push_back(this);
+    subject->Students().push_back(this);
+}
+
+void TStudent::BandDivisionItem(int dSubjectIndex)
+{
+    TStudentDSubject& rec = FDSubjects[static_cast<size_t>(dSubjectIndex)];
+    rec.DivisionedItem = FInst->DSubjects()[dSubjectIndex]->DivisionItems().GetItem(rec.DivisionedItemAsString);
+}
+
+const std::vector<TEVItem*>& TStudent::EVVisits()
+{
+    if (FEVVisitsVersion == FInst->StructureVersion())
+        return FEVVisits;
+    // Evaluated division values get their book entry on first use; make sure they have one
+    // before the list is taken, so that taking it does not change the structure again.
+    TDSubjects& dsubjects = FInst->DSubjects();
+    for (int d = 0; d < dsubjects.Count(); ++d) {
+        TDivisionItems& items = dsubjects[d]->DivisionItems();
+        for (int k = 0; k < items.Count(); ++k)
+            if (items[k]->NeedEV())
+                items[k]->EV();
+    }
+    FEVVisits.clear();
+    TEVBook& book = FInst->EVBook();
+    if (FBWK == bwkWish && book.WishMeet())
+        FEVVisits.push_back(book.WishMeet());
+    const TMSubjects& subjects = FInst->MSubjects();
+    for (int i = 0; i < subjects.Count(); ++i) {
+        if (!FMSubjects[static_cast<size_t>(i)].MarkItem)
+            continue;
+        TMSubject* subject = subjects[i];
+        FEVVisits.push_back(subject->EV()->Maverage);
+        for (TMextremeKind kind : {meH, meL}) {
+            const TMexparas& params = subject->MextremeHLSides(kind)->Mexparas();
+            for (int p = 0; p < params.Count(); ++p)
+                if (params[p]->NeedEV())
+                    FEVVisits.push_back(params[p]->EV());
+        }
+    }
+    for (int d = 0; d < dsubjects.Count(); ++d) {
+        TDivisionItems& items = dsubjects[d]->DivisionItems();
+        for (int k = 0; k < items.Count(); ++k)
+            if (items[k]->NeedEV())
+                FEVVisits.push_back(items[k]->EV());
+    }
+    const TSans& sans = FInst->Sans();
+    for (int g = 0; g < sans.Count(); ++g)
+        FEVVisits.push_back(sans[g]->EV());
+    FEVVisitsVersion = FInst->StructureVersion();
+    return FEVVisits;
+}
+
+void TStudent::SettleTo(TBan* ban, bool doEvaluation)
+{
+    ban->FStudents.push_back(this);
+    SetBan(ban);
+    const int i = ban->Index();
+    for (TEVItem* item : EVVisits())
+        item->DoOnSettle涉评StudentToBan(this, i);
+    if (doEvaluation)
+        FInst->EVBook().CalcEvaluation();
+}
+
+void TStudent::MoveTo(TBan* newBan)
+{
+    FSettledBan->MoveStudentOut(this);
+    newBan->MoveStudentIn(this);
+    SetBan(newBan);
+    FInst->EVBook().CalcEvaluation();
+}
+
+void TStudent::ExchangeWithAnother(TStudent* another)
+{
+    TBan* a = another->FSettledBan;
+    TBan* b = FSettledBan;
+    b->MoveStudentOut(this);
+    a->MoveStudentOut(another);
+    b->MoveStudentIn(another);
+    a->MoveStudentIn(this);
+    SetBan(a);
+    another->SetBan(b);
+    FInst->EVBook().CalcEvaluation();
+}
+
+bool TStudentList::FindBySN1(int sn1, TStudent*& item) const
+{
+    for (TStudent* s : *this) {
+        if (s->SN1() == sn1) {
+            item = s;
+            return true;
+        }
+    }
+    return false;
+}
+
+TStudent* TStudentList::GetBySN1(int sn1) const
+{
+    TStudent* s = nullptr;
+    if (!FindBySN1(sn1, s))
+        throw EZebError(QStringLiteral("TStudentList.GetBySN1"));
+    return s;
+}
+
+void TStudentList::SortByRestlessDESCAll(const std::unordered_map<const TStudent*, double>& byRSDict)
+{
+    // Insertion sort: a student passes his predecessors while theirs is strictly smaller, so
+    // equal restlessness keeps the list order. A stable sort gives the same order when every
+    // value compares; the loop below is kept for values that do not (NaN), where it is defined.
+    std::vector<double> rs;
+    rs.reserve(size());
+    for (TStudent* s : *this)
+        rs.push_back(byRSDict.at(s));
+    bool allFinite = std::all_of(rs.begin(), rs.end(), [](double v) { return v == v; });
+    if (allFinite) {
+        std::vector<size_t> order(size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) { return rs[x] > rs[y]; });
+        std::vector<TStudent*> sorted;
+        sorted.reserve(size());
+        for (size_t i : order)
+            sorted.push_back((*this)[i]);
+        std::copy(sorted.begin(), sorted.end(), begin());
+        return;
+    }
+    for (size_t p = 1; p < size(); ++p) {
+        size_t q = p;
+        while (q > 0 && rs[q - 1] < rs[q]) {
+            std::swap(rs[q - 1], rs[q]);
+            std::swap((*this)[q - 1], (*this)[q]);
+            --q;
+        }
+    }
+}
+
+void TStudentList::RemoveStudent(const TStudent* s)
+{
+    auto it = std::find(begin(), end(), s);
+    if (it != end())
+        erase(it);
+}
+
+int TStudents::GetNOSForced() const
+{
+    return static_cast<int>(std::count_if(begin(), end(), [](TStudent* s) { return s->BWK() == bwkForced; }));
+}
+
+int TStudents::GetNOSWish() const
+{
+    return static_cast<int>(std::count_if(begin(), end(), [](TStudent* s) { return s->BWK() == bwkWish; }));
+}
+
+void TStudents::GetForcedStudents(TStudentList& list) const
+{
+    for (TStudent* s : *this)
+        if (s->BWK() == bwkForced)
+            list.push_back(s);
+}
+
+void TStudents::GetNotForcedStudents(TStudentList& list) const
+{
+    for (TStudent* s : *this)
+        if (s->BWK() != bwkForced)
+            list.push_back(s);
+}
+
+void TStudents::NewItemsByXMTable(TStudentRowSource& rows)
+{
+    for (int r = 0; r < rows.RowCount(); ++r) {
+        rows.SetCurrentRow(r);
+        NewItemByXMRecord(rows);
+    }
+}
+
+TStudent* TStudents::NewItemByXMRecord(TStudentRowSource& rows)
+{
+    FOwned.push_back(TStudent::CreateReadFromXMRecord(FInst, this, GetNOS(), rows));
+    push_back(FOwned.back().get());
+    return back();
+}
+
+TStudent* TStudents::AddEmpty()
+{
+    FOwned.push_back(std::make_unique<TStudent>(FInst, this, GetNOS()));
+    push_back(FOwned.back().get());
+    return back();
+}
+
+void TStudents::ClearItems()
+{
+    while (!FOwned.empty()) {
+        pop_back();
+        FOwned.pop_back();
+    }
+}
+
+void TStudents::BandMSubjectMarkItems(int mSubjectIndex)
+{
+    for (TStudent* s : *this)
+        if (!s->MSubjects()[static_cast<size_t>(mSubjectIndex)].MarkIsNull)
+            s->BandMSubjectMarkItem(mSubjectIndex);
+}
+
+void TStudents::BandDivisionItems(int dSubjectIndex)
+{
+    for (TStudent* s : *this)
+        if (!s->DSubjects()[static_cast<size_t>(dSubjectIndex)].DivisionedItemAsString.isEmpty())
+            s->BandDivisionItem(dSubjectIndex);
+}

@@ -1,0 +1,151 @@
+#pragma once
+
+#include "division/enums.h"
+
+#include <QString>
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+class TInst;
+class TBan;
+class TMarkItem;
+class TDivisionItem;
+class TSan;
+class TEVItem;
+class TStudentRowSource;
+class TStudents;
+
+// A student's record for one mark subject.
+struct TStudentMSubject
+{
+    bool MarkIsNull = true;
+    double MarkValue = 0;
+    TMarkItem* MarkItem = nullptr; // not owned
+};
+
+// A student's record for one division subject.
+struct TStudentDSubject
+{
+    QString DivisionedItemAsString;
+    TDivisionItem* DivisionedItem = nullptr; // not owned
+};
+
+struct TStudentSan
+{
+    bool Agree = false;
+};
+
+struct TStudentNote
+{
+    QString Value;
+};
+
+class TStudent
+{
+public:
+    TStudent(TInst* inst, TStudents* collection, int index);
+
+    // Sizes the per-subject arrays to the task's current counts, then reads the current row.
+    static std::unique_ptr<TStudent> CreateReadFromXMRecord(TInst* inst, TStudents* collection, int index,
+                                                           TStudentRowSource& rows);
+    void ReadFromXMRecord(TStudentRowSource& rows);
+
+    int Index() const { return FIndex; }
+    int SN1() const { return FIndex + 1; }
+    TInst* Inst() const { return FInst; }
+    TBanWantKind BWK() const { return FBWK; }
+    const QString& Xingming() const { return FXingming; }
+    const QString& XingmingYin() const { return FXingmingYin; }
+    void SetXingmingYin(const QString& yin) { FXingmingYin = yin; }
+    TBan* WantBan() const { return FWantBan; }
+    TBan* SettledBan() const { return FSettledBan; }
+    bool IsFree() const { return FBWK != bwkForced; }
+
+    std::vector<TStudentMSubject>& MSubjects() { return FMSubjects; }
+    const std::vector<TStudentMSubject>& MSubjects() const { return FMSubjects; }
+    std::vector<TStudentDSubject>& DSubjects() { return FDSubjects; }
+    const std::vector<TStudentDSubject>& DSubjects() const { return FDSubjects; }
+    std::vector<TStudentNote>& Notes() { return FNotes; }
+    const std::vector<TStudentNote>& Notes() const { return FNotes; }
+    // The student's flag for a dispersion group: Agree is true for members.
+    TStudentSan Sans(const TSan* san) const;
+
+    void BandMSubjectMarkItem(int mSubjectIndex);
+    void BandDivisionItem(int dSubjectIndex);
+
+    // Sets the class reference only: no list, no evaluation.
+    void SetBan(TBan* ban) { FSettledBan = ban; }
+    // Places an unplaced student; with doEvaluation the book recalculates afterwards.
+    void SettleTo(TBan* ban, bool doEvaluation);
+    // Moves a placed student to another class and recalculates the evaluation.
+    void MoveTo(TBan* newBan);
+    // Swaps the classes of two placed students and recalculates the evaluation.
+    void ExchangeWithAnother(TStudent* another);
+
+    // The evaluation items this student's placement touches, in the order they are visited.
+    const std::vector<TEVItem*>& EVVisits();
+
+    // For tests and the import: direct setters used while building a task by hand.
+    void SetPreset(TBanWantKind kind, TBan* wantBan)
+    {
+        FBWK = kind;
+        FWantBan = wantBan;
+    }
+    void SetXingming(const QString& name) { FXingming = name; }
+
+private:
+    friend class TStudents;
+    TInst* FInst;
+    TStudents* FCollection;
+    int FIndex;
+    QString FXingming;
+    QString FXingmingYin;
+    TBanWantKind FBWK = bwkUnmeaning;
+    TBan* FWantBan = nullptr;
+    TBan* FSettledBan = nullptr;
+    std::vector<TStudentMSubject> FMSubjects;
+    std::vector<TStudentDSubject> FDSubjects;
+    std::vector<TStudentNote> FNotes;
+
+    std::vector<TEVItem*> FEVVisits;
+    quint64 FEVVisitsVersion = ~quint64{0};
+};
+
+// A non-owning ordered list of students.
+class TStudentList : public std::vector<TStudent*>
+{
+public:
+    bool FindBySN1(int sn1, TStudent*& item) const;
+    TStudent* GetBySN1(int sn1) const; // raises "TStudentList.GetBySN1"
+    // Sorts by restlessness, largest first; students of equal restlessness keep their order.
+    void SortByRestlessDESCAll(const std::unordered_map<const TStudent*, double>& byRSDict);
+    void RemoveStudent(const TStudent* s);
+};
+
+// The task's students, owned.
+class TStudents : public TStudentList
+{
+public:
+    explicit TStudents(TInst* inst) : FInst(inst) {}
+
+    int GetNOS() const { return static_cast<int>(size()); }
+    int GetNOSForced() const;
+    int GetNOSWish() const;
+    void GetForcedStudents(TStudentList& list) const;
+    void GetNotForcedStudents(TStudentList& list) const;
+
+    void NewItemsByXMTable(TStudentRowSource& rows);
+    TStudent* NewItemByXMRecord(TStudentRowSource& rows);
+    // Appends an empty student (sized to the task's subjects); for building tasks in code.
+    TStudent* AddEmpty();
+    void ClearItems();
+
+    void BandMSubjectMarkItems(int mSubjectIndex);
+    void BandDivisionItems(int dSubjectIndex);
+
+private:
+    TInst* FInst;
+    std::vector<std::unique_ptr<TStudent>> FOwned;
+};

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "division/enums.h"
+
+#include <cstdint>
+#include <vector>
+
+class TInst;
+class TStudent;
+class TStudentList;
+class TBan;
+class TProgress;
+
+// Two students and how different they are. Students are held by their task index so that a
+// record stays 16 bytes: the list of a grade of 3000 holds 4.5 million of them.
+struct TSwitch2Group
+{
+    std::uint32_t Item0;
+    std::uint32_t Item1;
+    double Difference;
+};
+
+class TSwitch2GroupList
+{
+public:
+    explicit TSwitch2GroupList(TInst* inst) : FInst(inst) {}
+
+    std::size_t Count() const { return FItems.size(); }
+    const TSwitch2Group& operator[](std::size_t i) const { return FItems[i]; }
+    TStudent* Item0(std::size_t i) const;
+    TStudent* Item1(std::size_t i) const;
+    bool Sorted() const { return FSorted; }
+    TSorSCKind SortSCKind() const { return FSortSCKind; }
+
+    void AddGroup(const TStudent* item0, const TStudent* item1, double difference);
+    // Every two students of the list once, the earlier-listed first, with their difference.
+    void BuldList(const TStudentList& byItems, TProgress* progress);
+    // Sorts by difference, smallest first, in the order the partition procedure leaves ties.
+    void QuickSortASCAll();
+    // One group per student of the target class without a preset, the moving student first.
+    void BuldList已决学生调班(const TStudent* 主动学生, const TBan* 目标班级);
+
+private:
+    TInst* FInst;
+    std::vector<TSwitch2Group> FItems;
+    bool FSorted = false;
+    TSorSCKind FSortSCKind = sckASC;
+};
+
+// The difference of two students over every balanced quantity of the task, as the pair list
+// uses it. Built once per run; the per-student figures are gathered up front.
+class TPairDifference
+{
+public:
+    TPairDifference(TInst* inst, const TStudentList& students);
+    // a and b are positions in the student list given to the constructor.
+    double Difference(std::size_t a, std::size_t b) const;
+
+private:
+    std::size_t FSubjects = 0;
+    std::size_t FParams = 0;
+    std::vector<double> FSubjectPC0;
+    std::vector<double> FParamPC0;
+    std::vector<double> FSparseWeight;
+    std::vector<double> FExtreme; // student × subject; NaN without a mark item
+    std::vector<double> FAmount;  // student × parameter; NaN for non-members
+    std::vector<std::vector<std::uint32_t>> FSparse; // per student, quantities carried, ascending
+    double FIdealBNOS = 0;
+    double FTrackCount = 0;
+};
