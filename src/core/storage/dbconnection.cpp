@@ -138,7 +138,7 @@ bool RunQuery(QSqlQuery& q, const QString& sql, const QVariantList& values, QStr
         ok = q.prepare(sql);
         if (ok) {
             for (const QVariant& v : values)
-                q.addBindValue(v);
+                q.addBindValue(SqlBindValue(v));
             ok = q.exec();
         }
     }

@@ -59,8 +59,8 @@ bool TPgDialect::RegisterNewInst(QSqlDatabase& db, const TNewInstParams& params,
     QSqlQuery q(db);
     q.prepare(QStringLiteral("SELECT \"NewInst\"(CAST(? AS varchar), CAST(? AS varchar), CAST(? AS smallint), "
                              "CAST(? AS varchar), CAST(? AS varchar), CAST(? AS boolean))"));
-    q.addBindValue(params.UserCode);
-    q.addBindValue(params.RegisteredTaskBrief());
+    q.addBindValue(SqlBindValue(params.UserCode));
+    q.addBindValue(SqlBindValue(params.RegisteredTaskBrief()));
     q.addBindValue(params.TrackCount);
     q.addBindValue(PBStyleToString(params.PBStyle));
     q.addBindValue(PVStyleToString(params.PVStyle));

@@ -42,6 +42,13 @@ const QString kCreateVersionTable =
 
 } // namespace
 
+QVariant SqlBindValue(const QVariant& value)
+{
+    if (value.metaType() == QMetaType::fromType<QString>() && value.toString().isNull())
+        return QVariant(QString::fromLatin1(""));
+    return value;
+}
+
 QString TNewInstParams::RegisteredTaskBrief() const
 {
     constexpr int kMax = 255;

@@ -3,8 +3,13 @@
 #include "division/enums.h"
 
 #include <QString>
+#include <QVariant>
 
 class QSqlDatabase;
+
+// Qt's drivers bind a null QString as SQL NULL; the system's texts are never NULL, so a null
+// text is bound as the empty text. Pass an invalid QVariant() for a NULL value.
+QVariant SqlBindValue(const QVariant& value);
 
 // Values of one task registration: the parameters of NewInst.
 struct TNewInstParams

@@ -23,7 +23,7 @@ bool Run(QSqlDatabase& db, const QString& sql, const QVariantList& values, QStri
     } else {
         ok = q.prepare(sql);
         for (const QVariant& v : values)
-            q.addBindValue(v);
+            q.addBindValue(SqlBindValue(v));
         ok = ok && q.exec();
     }
     if (!ok) {

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "storage/dbsettings.h"
+
+#include <QString>
+
+#include <memory>
+
+class TUserInfo;
+
+// Sign-in: reads the user's row by code, checks the password in the program (see
+// storage/passwordhash.h) and makes the user's record. A row still holding a legacy password
+// digest that matches is rewritten in the current form (a failed rewrite does not stop the
+// sign-in; it is tried again next time). Null for an unknown code, a wrong password or any
+// connection or statement error; the caller shows "验证失败！". The connection failure dialog
+// is shown here, as for every sign-in. The code must match the stored one exactly.
+std::unique_ptr<TUserInfo> TrySignIn(const TDBSettings& settings, const QString& userCode, const QString& password,
+                                     QString* error = nullptr);
+// The same with the process-wide settings.
+std::unique_ptr<TUserInfo> TrySignIn(const QString& userCode, const QString& password, QString* error = nullptr);
+// Signs in with the process-wide settings and makes the record the current user of the
+// storage context (StorageContext().CurrentUser()). The check book (TheCKBook) is discarded so
+// that its next use loads the new user's thresholds.
+bool TrySignInAsCurrentUser(const QString& userCode, const QString& password, QString* error = nullptr);
+
+// The text the sign-in dialog shows on failure.
+QString SignInFailedText();

@@ -1,0 +1,141 @@
+#include "useradmin.h"
+
+#include "storage/dbconnection.h"
+#include "storage/passwordhash.h"
+#include "storage/pgdialect.h"
+#include "storage/sqldialect.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <atomic>
+
+namespace {
+
+void SetError(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+}
+
+// CREATE DATABASE through the server's maintenance database "postgres".
+bool TryCreateServerDatabase(const TDBSettings& settings, QString* error)
+{
+    static std::atomic<int> counter{0};
+    const QString name = QStringLiteral("zeb-admin-%1").arg(++counter);
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        db.setHostName(settings.Host);
+        db.setPort(settings.Port);
+        db.setUserName(settings.Login);
+        db.setPassword(settings.Password);
+        db.setDatabaseName(QStringLiteral("postgres"));
+        db.setConnectOptions(QStringLiteral("connect_timeout=10"));
+        if (!db.open()) {
+            SetError(error, db.lastError().text());
+        } else {
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = ?"));
+            q.addBindValue(settings.Database);
+            if (!q.exec()) {
+                SetError(error, q.lastError().text());
+            } else if (q.next()) {
+                ok = true; // exists already
+            } else {
+                QString quoted;
+                if (SqlDialectForDriver(QStringLiteral("QPSQL"))->TryQuoteIdentifier(settings.Database, quoted, error)) {
+                    QSqlQuery create(db);
+                    ok = create.exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8'").arg(quoted));
+                    if (!ok)
+                        SetError(error, create.lastError().text());
+                }
+            }
+            q.finish();
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
+} // namespace
+
+bool TryCreateDatabase(const TDBSettings& settings, QString* error)
+{
+    if (settings.IsServer() && !TryCreateServerDatabase(settings, error))
+        return false;
+    // A database of this name may have been dropped and made again within this process.
+    TDBConnection::ForgetCheckedSchemas();
+    TDBConnection conn(settings);
+    return conn.Open(false, error);
+}
+
+bool CheckUserCode(const QString& userCode, QString* error)
+{
+    const qsizetype length = userCode.toUcs4().size();
+    if (length < 1 || length > 10) {
+        SetError(error, QStringLiteral("a user code has 1 to 10 characters: %1").arg(userCode));
+        return false;
+    }
+    for (QChar c : userCode) {
+        if (c.category() == QChar::Other_Control) {
+            SetError(error, QStringLiteral("a user code has no control characters: %1").arg(userCode));
+            return false;
+        }
+    }
+    // The longest task table name the user can get (identifiers are numbers of an int column).
+    const QString longest = InstStudentsTableName(userCode, QStringLiteral("2147483647"));
+    if (longest.toUtf8().size() > TPgDialect::kMaxIdentifierBytes) {
+        SetError(error, QStringLiteral("the user code is too long for the task tables' names: %1").arg(userCode));
+        return false;
+    }
+    return true;
+}
+
+bool TryAddUser(const TDBSettings& settings, const QString& userCode, const QString& password, QString* error)
+{
+    if (!CheckUserCode(userCode, error))
+        return false;
+    const QString hash = HashPassword(password);
+    if (hash.isEmpty()) {
+        SetError(error, QStringLiteral("the password could not be hashed"));
+        return false;
+    }
+    TDBConnection conn(settings);
+    if (!conn.Open(false, error))
+        return false;
+    auto q = conn.Select(QStringLiteral("SELECT 1 FROM \"Users\" WHERE \"UserCode\" = ?"), {userCode}, error);
+    if (!q)
+        return false;
+    if (q->next()) {
+        SetError(error, QStringLiteral("the user exists already: %1").arg(userCode));
+        return false;
+    }
+    q.reset();
+    return conn.Exec(QStringLiteral("INSERT INTO \"Users\" (\"UserCode\", \"Password\") VALUES (?, ?)"),
+                     {userCode, hash}, error);
+}
+
+bool TryStorePassword(const TDBSettings& settings, const QString& userCode, const QString& newPassword,
+                      QString* error, bool showConnectionError)
+{
+    const QString hash = HashPassword(newPassword);
+    if (hash.isEmpty()) {
+        SetError(error, QStringLiteral("the password could not be hashed"));
+        return false;
+    }
+    TDBConnection conn(settings);
+    if (!conn.Open(showConnectionError, error))
+        return false;
+    int rows = 0;
+    if (!conn.Exec(QStringLiteral("UPDATE \"Users\" SET \"Password\" = ? WHERE \"UserCode\" = ?"), {hash, userCode},
+                   error, &rows))
+        return false;
+    if (rows != 1) {
+        SetError(error, QStringLiteral("no such user: %1").arg(userCode));
+        return false;
+    }
+    return true;
+}

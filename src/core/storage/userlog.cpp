@@ -1,0 +1,44 @@
+#include "userlog.h"
+
+#include "storage/dbconnection.h"
+#include "storage/storagecontext.h"
+
+QString UserLogOperationText(TUserLogOperation operation)
+{
+    switch (operation) {
+    case TUserLogOperation::Login:
+        return QStringLiteral("Login");
+    case TUserLogOperation::Logout:
+        return QStringLiteral("Logout");
+    case TUserLogOperation::创建任务失败:
+        return QStringLiteral("创建任务失败");
+    case TUserLogOperation::分班出错:
+        return QStringLiteral("分班出错");
+    case TUserLogOperation::导出:
+        return QStringLiteral("导出");
+    case TUserLogOperation::留言:
+        return QStringLiteral("留言");
+    }
+    return QString();
+}
+
+QString InstIDNote(const QString& instId)
+{
+    return QStringLiteral("InstID:") + instId;
+}
+
+bool WriteUserLog(const QString& operation, const QString& note)
+{
+    const TStorageContext& context = StorageContext();
+    TDBConnection conn;
+    if (!conn.Open(true))
+        return false;
+    return conn.Exec(QStringLiteral("INSERT INTO \"UserLogs\" (\"UserCode\", \"IP\", \"City\", \"Operation\", \"Note\") "
+                                    "VALUES (?, ?, ?, ?, ?)"),
+                     {context.CurrentUserCode(), context.ClientIP, context.ClientCity, operation, note});
+}
+
+bool WriteUserLog(TUserLogOperation operation, const QString& note)
+{
+    return WriteUserLog(UserLogOperationText(operation), note);
+}
