@@ -44,7 +44,8 @@ QString DecodeCsvText(const QByteArray& bytes)
 std::optional<Workbook> ReadCsv(const QByteArray& bytes, const QString& fileName, QString* error)
 {
     const QString text = DecodeCsvText(bytes);
-    SheetBuilder builder(QFileInfo(fileName).completeBaseName());
+    std::int64_t usedSlots = 0;
+    SheetBuilder builder(QFileInfo(fileName).completeBaseName(), &usedSlots);
 
     const QChar quote = QLatin1Char('"');
     const QChar comma = QLatin1Char(',');

@@ -13,5 +13,7 @@ inline constexpr std::int64_t kMaxCellSlots = 4'000'000;            // cells hel
 inline constexpr std::int64_t kMaxFileBytes = 256LL * 1024 * 1024;     // size of a file read into memory
 inline constexpr std::int64_t kMaxUnpackedBytes = 256LL * 1024 * 1024; // all parts of one .xlsx together
 inline constexpr std::int64_t kMaxPartBytes = 128LL * 1024 * 1024;     // one part of an .xlsx
+inline constexpr int kMaxZipEntries = 100'000;                         // parts of one .xlsx
+inline constexpr int kMaxSheets = 10'000;
 
 } // namespace sheetio

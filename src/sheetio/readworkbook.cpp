@@ -1,6 +1,7 @@
-#include "workbook.h"
+#include "workbookreader.h"
 
 #include "csvreader.h"
+#include "xlsxreader.h"
 #include "readerror.h"
 #include "readlimits.h"
 
@@ -30,25 +31,44 @@ std::optional<QByteArray> ReadFileBytes(const QString& path, const QString& file
     return bytes;
 }
 
+bool IsKnownSuffix(const QString& suffix)
+{
+    return suffix == QLatin1String("csv") || suffix == QLatin1String("xls") || suffix == QLatin1String("xlsx");
+}
+
 } // namespace
+
+std::optional<Workbook> ReadWorkbookData(const QByteArray& bytes, const QString& fileName, QString* error)
+{
+    const QString suffix = QFileInfo(fileName).suffix().toLower();
+    if (!IsKnownSuffix(suffix)) {
+        Fail(error, ReadProblem::UnknownType, fileName);
+        return std::nullopt;
+    }
+    if (suffix == QLatin1String("csv"))
+        return ReadCsv(bytes, fileName, error);
+    if (bytes.startsWith("PK\x03\x04"))
+        return ReadXlsx(bytes, fileName, error);
+    if (bytes.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) {
+        // Excel 97-2003, or an .xlsx protected by a password (kept in the same container).
+        Fail(error, ReadProblem::Corrupt, fileName);
+        return std::nullopt;
+    }
+    Fail(error, ReadProblem::Corrupt, fileName);
+    return std::nullopt;
+}
 
 std::optional<Workbook> ReadWorkbook(const QString& path, QString* error)
 {
-    const QFileInfo info(path);
-    const QString fileName = info.fileName();
-    const QString suffix = info.suffix().toLower();
-    if (suffix != QLatin1String("csv") && suffix != QLatin1String("xls") && suffix != QLatin1String("xlsx")) {
+    const QString fileName = QFileInfo(path).fileName();
+    if (!IsKnownSuffix(QFileInfo(path).suffix().toLower())) {
         Fail(error, ReadProblem::UnknownType, fileName);
         return std::nullopt;
     }
     const std::optional<QByteArray> bytes = ReadFileBytes(path, fileName, error);
     if (!bytes)
         return std::nullopt;
-    if (suffix == QLatin1String("csv"))
-        return ReadCsv(*bytes, fileName, error);
-    // The binary readers follow.
-    Fail(error, ReadProblem::UnknownType, fileName);
-    return std::nullopt;
+    return ReadWorkbookData(*bytes, fileName, error);
 }
 
 } // namespace sheetio

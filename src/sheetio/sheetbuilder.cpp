@@ -15,7 +15,7 @@ QString WithoutSpaces(const QString& text)
     return out;
 }
 
-SheetBuilder::SheetBuilder(const QString& name)
+SheetBuilder::SheetBuilder(const QString& name, std::int64_t* usedSlots) : FSlots(usedSlots)
 {
     FSheet.Name = name;
 }
@@ -38,9 +38,9 @@ bool SheetBuilder::SetCell(std::int64_t row, std::int64_t col, const QString& te
     const std::int64_t rowSize = row < FSheet.Rows.size() ? FSheet.Rows[row].size() : 0;
     if (col >= rowSize)
         grow += col + 1 - rowSize;
-    if (FSlots + grow > kMaxCellSlots)
+    if (*FSlots + grow > kMaxCellSlots)
         return false;
-    FSlots += grow;
+    *FSlots += grow;
     FSheet.SetCell(static_cast<int>(row), static_cast<int>(col), cleaned);
     return true;
 }
@@ -59,7 +59,6 @@ Sheet SheetBuilder::Take()
     Sheet out = std::move(FSheet);
     FSheet = Sheet();
     FSheet.Name = out.Name;
-    FSlots = 0;
     return out;
 }
 

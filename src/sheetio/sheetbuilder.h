@@ -12,7 +12,8 @@ namespace sheetio {
 class SheetBuilder
 {
 public:
-    explicit SheetBuilder(const QString& name);
+    // usedSlots counts the cells of the whole workbook, shared by the builders of its sheets.
+    SheetBuilder(const QString& name, std::int64_t* usedSlots);
 
     // False when the cell lies beyond the row/column limits or the sheet would hold more
     // cells than allowed; the reader then refuses the workbook as too large.
@@ -23,7 +24,7 @@ public:
 
 private:
     Sheet FSheet;
-    std::int64_t FSlots = 0;
+    std::int64_t* FSlots; // not owned
 };
 
 // The text with every ASCII space (0x20) removed; other blanks are kept.

@@ -1,5 +1,6 @@
 #include "sheetio/csvreader.h"
 #include "sheetio/workbook.h"
+#include "qtprint.h"
 
 #include <QFile>
 #include <QTemporaryDir>

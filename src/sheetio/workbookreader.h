@@ -1,0 +1,16 @@
+#pragma once
+
+#include "workbook.h"
+
+#include <QByteArray>
+
+#include <optional>
+
+namespace sheetio {
+
+// ReadWorkbook on bytes already in memory. fileName gives the kind by its extension (.csv, .xls,
+// .xlsx, any letter case) and names the file in error texts. A binary workbook is recognised by
+// its content, so an .xlsx saved under the name .xls (or the reverse) still reads.
+std::optional<Workbook> ReadWorkbookData(const QByteArray& bytes, const QString& fileName, QString* error);
+
+} // namespace sheetio
