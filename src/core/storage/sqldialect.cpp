@@ -38,7 +38,7 @@ bool ReadVersion(QSqlDatabase& db, int& version, QString* error)
 }
 
 const QString kCreateVersionTable =
-    QStringLiteral("CREATE TABLE IF NOT EXISTS \"SchemaVersion\" (\"Version\" integer NOT NULL PRIMARY KEY)");
+    QStringLiteral("CREATE TABLE \"SchemaVersion\" (\"Version\" integer NOT NULL PRIMARY KEY)");
 
 } // namespace
 
@@ -114,7 +114,8 @@ bool TSqlDialect::UpgradeSchema(QSqlDatabase& db, QString* error) const
             return false;
         // Another client may have upgraded while we waited for the lock: read again inside it.
         int version = 0;
-        bool ok = RunRaw(db, kCreateVersionTable, error) && ReadVersion(db, version, error);
+        bool ok = SchemaVersionTableExists(db, exists, error) &&
+                  (exists || RunRaw(db, kCreateVersionTable, error)) && ReadVersion(db, version, error);
         if (ok && version > latest) {
             SetError(error, QStringLiteral("the database has schema version %1; this program knows only up to %2")
                                 .arg(version)

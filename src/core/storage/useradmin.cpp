@@ -19,6 +19,27 @@ void SetError(QString* error, const QString& text)
         *error = text;
 }
 
+bool CreateIfMissing(QSqlDatabase& db, const QString& database, QString* error)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = ?"));
+    q.addBindValue(database);
+    if (!q.exec()) {
+        SetError(error, q.lastError().text());
+        return false;
+    }
+    if (q.next())
+        return true; // exists already
+    QString quoted;
+    if (!SqlDialectForDriver(QStringLiteral("QPSQL"))->TryQuoteIdentifier(database, quoted, error))
+        return false;
+    QSqlQuery create(db);
+    if (create.exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8'").arg(quoted)))
+        return true;
+    SetError(error, create.lastError().text());
+    return false;
+}
+
 // CREATE DATABASE through the server's maintenance database "postgres".
 bool TryCreateServerDatabase(const TDBSettings& settings, QString* error)
 {
@@ -36,23 +57,7 @@ bool TryCreateServerDatabase(const TDBSettings& settings, QString* error)
         if (!db.open()) {
             SetError(error, db.lastError().text());
         } else {
-            QSqlQuery q(db);
-            q.prepare(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = ?"));
-            q.addBindValue(settings.Database);
-            if (!q.exec()) {
-                SetError(error, q.lastError().text());
-            } else if (q.next()) {
-                ok = true; // exists already
-            } else {
-                QString quoted;
-                if (SqlDialectForDriver(QStringLiteral("QPSQL"))->TryQuoteIdentifier(settings.Database, quoted, error)) {
-                    QSqlQuery create(db);
-                    ok = create.exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8'").arg(quoted));
-                    if (!ok)
-                        SetError(error, create.lastError().text());
-                }
-            }
-            q.finish();
+            ok = CreateIfMissing(db, settings.Database, error);
             db.close();
         }
     }
