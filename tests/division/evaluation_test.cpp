@@ -1,0 +1,148 @@
+#include "support/taskfactory.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace testsupport;
+
+TEST(Evaluation, MeanMarkItemScoresFromSpreadOfClassAverages)
+{
+    // Averages 80 and 81: population SD 0.5; with 班均SD 1 and coefficient 1 the score is 0.875.
+    TStudentRows rows;
+    rows.Rows = {Row(QStringLiteral("甲"), {QStringLiteral("80")}), Row(QStringLiteral("乙"), {QStringLiteral("81")})};
+    auto inst = MakeTask(2, {QStringLiteral("数学")}, {}, rows);
+    inst->Students()[0]->SettleTo(inst->Bans()[0], false);
+    inst->Students()[1]->SettleTo(inst->Bans()[1], true);
+    auto* mav = inst->EVBook().MSubjects()[0]->Maverage;
+    EXPECT_DOUBLE_EQ(mav->SDOfSettled各班均值Array(), 0.5);
+    EXPECT_DOUBLE_EQ(mav->Evaluation(), 0.875);
+    EXPECT_DOUBLE_EQ(inst->EVBook().Evaluation(), 0.875);
+
+    // A coefficient counts from the next calculation on.
+    inst->PC0EBook().SetValues(1, 2, 1, 1, 1, 1, true);
+    EXPECT_DOUBLE_EQ(inst->EVBook().Evaluation(), 0.875);
+    inst->EVBook().CalcEvaluation();
+    EXPECT_DOUBLE_EQ(inst->EVBook().Evaluation(), 1 - std::pow(0.5 / 0.5, 3));
+}
+
+TEST(Evaluation, ClassWithoutMarksStaysOutOfTheSpread)
+{
+    TStudentRows rows;
+    rows.Rows = {Row(QStringLiteral("甲"), {QStringLiteral("80")}), Row(QStringLiteral("乙"), {QStringLiteral("90")}),
+                 Row(QStringLiteral("丙"), {QString()})};
+    auto inst = MakeTask(2, {QStringLiteral("数学")}, {}, rows);
+    TStudents& st = inst->Students();
+    st[0]->SettleTo(inst->Bans()[0], false);
+    st[1]->SettleTo(inst->Bans()[0], false);
+    st[2]->SettleTo(inst->Bans()[1], true);
+    auto* mav = inst->EVBook().MSubjects()[0]->Maverage;
+    EXPECT_EQ(mav->Settled各班涉评人数Array()[1], 0);
+    EXPECT_DOUBLE_EQ(mav->SDOfSettled各班均值Array(), 0);
+    EXPECT_TRUE(std::isfinite(inst->EVBook().Evaluation()));
+    // Moving the last marked student out of a class leaves no 0/0 behind.
+    st[1]->MoveTo(inst->Bans()[1]);
+    st[0]->MoveTo(inst->Bans()[1]);
+    EXPECT_EQ(mav->Settled各班均值Array()[0], 0);
+    EXPECT_TRUE(std::isfinite(inst->EVBook().Evaluation()));
+}
+
+namespace {
+// A division subject whose value 男 is held by the given numbers of students per class.
+double DivisionItemScore(const std::vector<int>& perClass, double base)
+{
+    TStudentRows rows;
+    int total = 0;
+    for (int n : perClass)
+        total += n;
+    for (int i = 0; i < total; ++i)
+        rows.Rows.append(Row(QStringLiteral("生%1").arg(i), {}, {QStringLiteral("男")}));
+    TCKBook ck = TCKBook::Defaults();
+    ck.DSubject.DivisionItem.班积SD增一基数 = base;
+    auto inst = MakeTask(static_cast<int>(perClass.size()), {}, {QStringLiteral("性别")}, rows, TUserPrefs(), ck);
+    int next = 0;
+    for (size_t c = 0; c < perClass.size(); ++c)
+        for (int k = 0; k < perClass[c]; ++k)
+            inst->Students()[next++]->SettleTo(inst->Bans()[static_cast<int>(c)], true);
+    return inst->DSubjects()[0]->DivisionItems()[0]->EV()->Evaluation();
+}
+} // namespace
+
+TEST(Evaluation, SpreadItemScoresOneZeroAndMinusSeven)
+{
+    // Counts 2,2: SD 0. Counts 3,1: SD 1. CK = (NOA/2/base + 1) / 8.
+    EXPECT_DOUBLE_EQ(DivisionItemScore({2, 2}, 2), 1.0);
+    // base so that CK = 1: (4/2/base + 1)/8 = 1 -> base = 2/7.
+    EXPECT_NEAR(DivisionItemScore({3, 1}, 2.0 / 7), 0.0, 1e-12);
+    // CK = 0.5: (2/base + 1)/8 = 0.5 -> base = 2/3; deviation twice PC0 scores -7.
+    EXPECT_NEAR(DivisionItemScore({3, 1}, 2.0 / 3), -7.0, 1e-12);
+}
+
+TEST(Evaluation, GroupSpreadWithinOneCountsAsPerfect)
+{
+    auto score = [](std::vector<int> perClass) {
+        TStudentRows rows;
+        for (int i = 0; i < 8; ++i)
+            rows.Rows.append(Row(QStringLiteral("生%1").arg(i)));
+        auto inst = MakeTask(4, {}, {}, rows);
+        TSanInfo members;
+        for (int i = 0; i < 5; ++i)
+            members.Add(inst->Students()[i]);
+        TSan* san = inst->Sans().Add(members);
+        int next = 0;
+        for (size_t c = 0; c < perClass.size(); ++c)
+            for (int k = 0; k < perClass[c]; ++k)
+                inst->Students()[next++]->SettleTo(inst->Bans()[static_cast<int>(c)], true);
+        while (next < 8)
+            inst->Students()[next++]->SettleTo(inst->Bans()[3], true);
+        return std::pair(san->EV()->GetDeviation(), san->EV()->Evaluation());
+    };
+    auto [d1, e1] = score({2, 1, 1, 1});
+    EXPECT_EQ(d1, 0);
+    EXPECT_EQ(e1, 1);
+    auto [d2, e2] = score({3, 1, 1, 0});
+    EXPECT_GT(d2, 0);
+    EXPECT_LT(e2, 1);
+}
+
+TEST(Evaluation, UntouchedItemsAreLeftOutAndForcedPlacementDoesNotRecalculate)
+{
+    TStudentRows rows;
+    rows.Rows = {Row(QStringLiteral("甲"), {QStringLiteral("80")}, {}, QStringLiteral("限定"), QStringLiteral("1")),
+                 Row(QStringLiteral("乙"), {}, {}, QStringLiteral("优先"), QStringLiteral("2"))};
+    auto inst = MakeTask(2, {QStringLiteral("数学")}, {}, rows);
+    ASSERT_NE(inst->EVBook().WishMeet(), nullptr);
+    inst->DoForcedStudents();
+    EXPECT_EQ(inst->EVBook().Evaluation(), 0);
+    // The wished student goes to the other class: one unmet wish of one.
+    inst->Students()[1]->SettleTo(inst->Bans()[0], true);
+    TEVWishMeet* wish = inst->EVBook().WishMeet();
+    EXPECT_EQ(wish->Settled失望人数(), 1);
+    EXPECT_DOUBLE_EQ(wish->Settled失望率(), 1.0);
+    const double wishScore = 1 - std::pow(1.0 / 0.05, 3);
+    EXPECT_DOUBLE_EQ(inst->EVBook().Evaluation(), 1.0 + wishScore);
+    inst->Students()[1]->MoveTo(inst->Bans()[1]);
+    EXPECT_EQ(wish->Settled失望人数(), 0);
+    EXPECT_DOUBLE_EQ(inst->EVBook().Evaluation(), 2.0);
+}
+
+TEST(Evaluation, IncrementalSumEqualsFullRecount)
+{
+    auto inst = MakeSyntheticTask(200, 5, 11);
+    TScopedRandomSeed seed(5);
+    inst->Execute(2);
+    TStudents& st = inst->Students();
+    for (int k = 0; k < 50; ++k) {
+        TStudent* a = st[static_cast<size_t>(RandomInt(200))];
+        TStudent* b = st[static_cast<size_t>(RandomInt(200))];
+        a->ExchangeWithAnother(b);
+        double full = 0;
+        for (const auto& item : inst->EVBook().Items()) {
+            if (item->Settled涉评人数() > 0) {
+                item->CalcEvaluation();
+                full += item->Evaluation();
+            }
+        }
+        ASSERT_EQ(full, inst->EVBook().Evaluation());
+    }
+}

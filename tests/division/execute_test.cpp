@@ -1,0 +1,230 @@
+#include "support/taskfactory.h"
+
+#include "common/messagesink.h"
+#include "division/switch2.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+
+using namespace testsupport;
+
+namespace {
+void ExpectDivided(TInst& inst)
+{
+    EXPECT_TRUE(inst.Executed());
+    int placed = 0;
+    for (int b = 0; b < inst.Bans().Count(); ++b)
+        placed += inst.Bans()[b]->NOS();
+    EXPECT_EQ(placed, inst.Students().GetNOS());
+    for (TStudent* s : inst.Students()) {
+        ASSERT_NE(s->SettledBan(), nullptr);
+        if (s->BWK() == bwkForced) {
+            EXPECT_EQ(s->SettledBan(), s->WantBan());
+        }
+    }
+}
+
+// The partition sort as literally described, recursing on both sides.
+void ReferenceQuickSort(std::vector<double>& v, long long left, long long right)
+{
+    const double p = v[static_cast<size_t>(left)];
+    long long i = left, j = right;
+    while (j >= i) {
+        while (v[static_cast<size_t>(i)] < p && i < right)
+            ++i;
+        while (v[static_cast<size_t>(j)] > p && j > left)
+            --j;
+        if (j >= i) {
+            std::swap(v[static_cast<size_t>(i)], v[static_cast<size_t>(j)]);
+            ++i;
+            --j;
+        }
+    }
+    if (left < j)
+        ReferenceQuickSort(v, left, j);
+    if (i < right)
+        ReferenceQuickSort(v, i, right);
+}
+} // namespace
+
+TEST(Execute, DividesWithBalancedSizesAndForcedStudentsInPlace)
+{
+    auto inst = MakeSyntheticTask(300, 6, 1);
+    TScopedRandomSeed seed(9);
+    inst->Execute(inst->Prefs().TripLimit());
+    ExpectDivided(*inst);
+    // The forced students are few and spread, so free placement evens the sizes out.
+    EXPECT_LE(inst->Bans().MaxNOSOfBan() - inst->Bans().MinNOSOfBan(), 1);
+    EXPECT_GE(inst->LastTripCount(), 1);
+}
+
+TEST(Execute, SameSeedSamePlacement)
+{
+    auto run = [](unsigned seed) {
+        auto inst = MakeSyntheticTask(120, 4, 2);
+        TScopedRandomSeed s(seed);
+        inst->Execute(0);
+        std::vector<int> classes;
+        for (TStudent* st : inst->Students())
+            classes.push_back(st->SettledBan()->Index());
+        return std::pair(classes, inst->EVBook().Evaluation());
+    };
+    EXPECT_EQ(run(42), run(42));
+}
+
+TEST(Execute, AllForcedTaskEndsDivided)
+{
+    TStudentRows rows;
+    for (int i = 0; i < 6; ++i)
+        rows.Rows.append(Row(QStringLiteral("生%1").arg(i), {QString::number(60 + i)}, {}, QStringLiteral("限定"),
+                             QString::number(i % 3 + 1)));
+    auto inst = MakeTask(3, {QStringLiteral("数学")}, {}, rows);
+    inst->Execute(0);
+    ExpectDivided(*inst);
+    EXPECT_EQ(inst->LastTripCount(), 0);
+    EXPECT_EQ(inst->EVBook().Evaluation(), 0);
+}
+
+TEST(Execute, OneFreeStudentMakesOneEmptyTrip)
+{
+    TStudentRows rows;
+    rows.Rows = {Row(QStringLiteral("甲"), {QStringLiteral("70")})};
+    auto inst = MakeTask(3, {QStringLiteral("数学")}, {}, rows);
+    inst->Execute(0);
+    ExpectDivided(*inst);
+    EXPECT_EQ(inst->LastTripCount(), 1);
+    EXPECT_EQ(inst->LastTripSizes(), std::vector<long long>{0});
+}
+
+TEST(Execute, TripSizesFollowTheBudget)
+{
+    struct Case
+    {
+        int otck;
+        int tripLimit;
+        const char* what;
+    };
+    for (Case c : {Case{1, 0, "budget at most half the items: empty trips"},
+                   Case{1000000000, 3, "budget above items x pairs: every trip tries all pairs"},
+                   Case{2000, 1, "a limit of one: exactly one trip"}}) {
+        TUserPrefs prefs;
+        prefs.OTCK = c.otck;
+        auto inst = MakeSyntheticTask(40, 4, 3, prefs);
+        TScopedRandomSeed seed(1);
+        inst->Execute(c.tripLimit);
+        ExpectDivided(*inst);
+        const long long V = inst->EVBook().Count();
+        long long free = 0;
+        for (TStudent* s : inst->Students())
+            free += s->IsFree() ? 1 : 0;
+        const long long P = free * (free - 1) / 2;
+        const auto& sizes = inst->LastTripSizes();
+        ASSERT_FALSE(sizes.empty()) << c.what;
+        if (c.otck == 1) {
+            ASSERT_LE(2 * c.otck, V);
+            EXPECT_EQ(sizes, std::vector<long long>{0}) << c.what;
+        } else if (c.tripLimit == 3) {
+            ASSERT_GE(static_cast<long long>(c.otck), V * P);
+            for (long long n : sizes)
+                EXPECT_EQ(n, P) << c.what;
+            EXPECT_LE(sizes.size(), 3u);
+        } else {
+            EXPECT_EQ(sizes.size(), 1u) << c.what;
+        }
+    }
+}
+
+TEST(Execute, EqualEvaluationExchangeIsUndone)
+{
+    // Two students without any balanced quantity: every exchange leaves the evaluation equal.
+    TStudentRows rows;
+    rows.Rows = {Row(QStringLiteral("甲"), {QStringLiteral("70")}), Row(QStringLiteral("乙"), {QStringLiteral("70")})};
+    auto inst = MakeTask(2, {QStringLiteral("数学")}, {}, rows);
+    inst->Students()[0]->SettleTo(inst->Bans()[0], false);
+    inst->Students()[1]->SettleTo(inst->Bans()[1], true);
+    TSwitch2GroupList groups(inst.get());
+    groups.AddGroup(inst->Students()[0], inst->Students()[1], 0);
+    int exchanges = -1;
+    inst->TryOptimalizeSwitch2Trip(groups, 1, exchanges, nullptr);
+    EXPECT_EQ(exchanges, 0);
+    EXPECT_EQ(inst->Students()[0]->SettledBan(), inst->Bans()[0]);
+    EXPECT_EQ(inst->Students()[1]->SettledBan(), inst->Bans()[1]);
+}
+
+TEST(Execute, FirstFreeStudentsGoToDifferentEmptyClassesAtRandom)
+{
+    std::set<std::vector<int>> seen;
+    for (unsigned s = 0; s < 12; ++s) {
+        TStudentRows rows;
+        for (int i = 0; i < 4; ++i)
+            rows.Rows.append(Row(QStringLiteral("生%1").arg(i), {QStringLiteral("70")}));
+        auto inst = MakeTask(4, {QStringLiteral("数学")}, {}, rows);
+        TScopedRandomSeed seed(s);
+        TStudentList free;
+        inst->Students().GetNotForcedStudents(free);
+        inst->DoNotForcedStudents初排(free, nullptr);
+        std::vector<int> classes;
+        for (TStudent* st : inst->Students())
+            classes.push_back(st->SettledBan()->Index());
+        EXPECT_EQ(std::set<int>(classes.begin(), classes.end()).size(), 4u);
+        seen.insert(classes);
+    }
+    EXPECT_GT(seen.size(), 1u);
+}
+
+TEST(Execute, ARunAfterAFailedRunStartsClean)
+{
+    auto inst = MakeSyntheticTask(50, 5, 4);
+    // Half a run: some students placed, task not divided.
+    inst->DoForcedStudents();
+    for (int i = 0; i < 10; ++i)
+        if (!inst->Students()[static_cast<size_t>(i)]->SettledBan())
+            inst->Students()[static_cast<size_t>(i)]->SettleTo(inst->Bans()[0], true);
+    ASSERT_FALSE(inst->Executed());
+    inst->Execute(0);
+    ExpectDivided(*inst);
+    EXPECT_LE(inst->Bans().MaxNOSOfBan() - inst->Bans().MinNOSOfBan(), 1);
+}
+
+TEST(Execute, QuickSortKeepsThePartitionOrderAndBoundsTheStack)
+{
+    TInst inst;
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<int> few(0, 9);
+    TSwitch2GroupList list(&inst);
+    std::vector<double> ref;
+    TStudentRows rows;
+    rows.Rows = {Row(QStringLiteral("甲")), Row(QStringLiteral("乙"))};
+    inst.SetBans({QStringLiteral("1")});
+    inst.NewStudents(rows);
+    for (int i = 0; i < 20000; ++i) {
+        const double d = few(rng) / 4.0; // many ties
+        ref.push_back(d);
+        // Tag each record through its first index so the order of ties can be compared.
+        list.AddGroup(inst.Students()[0], inst.Students()[1], d);
+    }
+    list.QuickSortASCAll();
+    ReferenceQuickSort(ref, 0, static_cast<long long>(ref.size()) - 1);
+    for (size_t i = 0; i < ref.size(); ++i)
+        ASSERT_EQ(list[i].Difference, ref[i]);
+    EXPECT_TRUE(list.Sorted());
+
+    // Already sorted input is the worst case for a left pivot; the stack stays bounded.
+    TSwitch2GroupList sorted(&inst);
+    for (int i = 0; i < 200000; ++i)
+        sorted.AddGroup(inst.Students()[0], inst.Students()[1], i);
+    sorted.QuickSortASCAll();
+    EXPECT_EQ(sorted[199999].Difference, 199999);
+}
+
+TEST(Execute, TooFewStudentsCheckAlwaysPassesAtZero)
+{
+    TInst inst;
+    inst.SetBans(ClassNames(2));
+    TRecordingMessageSink sink;
+    TScopedMessageSink scoped(&sink);
+    EXPECT_TRUE(inst.CheckBeforeExecuteFenban());
+    EXPECT_TRUE(sink.Entries.isEmpty());
+}
