@@ -88,8 +88,8 @@ TEST(HanDict, MakeupsOfNamesAndReadings)
         qsizetype size;
     } cases[] = {
         {"", {}, 0},
-        {"Zhang San", {0}, 2},     // case matters
-        {"ZHang  San", {1}, 3},    // a doubled space leaves an empty part
+        {"Zhang San", {0}, 2},  // case matters
+        {"ZHang  San", {1}, 3}, // a doubled space leaves an empty part
         {" ", {0, 1}, 2},
         {"ZHang San Xyz", {2}, 3},
     };
@@ -119,8 +119,9 @@ TEST(HanDict, SoundClassesFollowTheConfusableGroups)
     EXPECT_EQ(dict.SMSoundInfoList()[0].YinIndexes, QList<int>({int(dict.SMYinList().indexOf(Q("B")))}));
     const TSMSoundInfo& nlr = dict.SMSoundInfoList()[12];
     EXPECT_EQ(nlr.SoundKind, sk混);
-    EXPECT_EQ(nlr.YinIndexes, QList<int>({int(dict.SMYinList().indexOf(Q("N"))), int(dict.SMYinList().indexOf(Q("L"))),
-                                          int(dict.SMYinList().indexOf(Q("R")))}));
+    EXPECT_EQ(nlr.YinIndexes,
+              QList<int>({int(dict.SMYinList().indexOf(Q("N"))), int(dict.SMYinList().indexOf(Q("L"))),
+                          int(dict.SMYinList().indexOf(Q("R")))}));
     for (int i = 0; i < dict.SMYinList().size(); ++i)
         EXPECT_TRUE(dict.SMSoundInfoList()[dict.SMYinInfoList()[i].SoundIndex].YinIndexes.contains(i));
     for (int i = 0; i < dict.YMYinList().size(); ++i)
@@ -135,11 +136,11 @@ TEST(HanDict, SyllablesSoundAlikeWithinConfusableGroupsOnly)
         const char* b;
         bool alike;
     } cases[] = {
-        {"Yan", "Yang", true},   {"Lin", "Ling", true},   {"Rong", "Long", true}, {"Guan", "Guang", true},
-        {"an", "ang", true},     {"Nan", "Lang", true},   {"ZHang", "Zang", true}, {"SHi", "Si", true},
-        {"Fu", "Hu", true},      {"Qian", "Qiang", true}, {"Ceng", "CHen", true}, {"ZHang", "ZHang", true},
-        {"Yvan", "Yan", false},  {"Jin", "Qin", false},   {"Xvan", "Xian", false}, {"Yan", "an", false},
-        {"M", "Ma", false},      {"n", "ng", false},      {"Lv", "Lu", false},    {"Ba", "Pa", false},
+        {"Yan", "Yang", true},  {"Lin", "Ling", true},   {"Rong", "Long", true},  {"Guan", "Guang", true},
+        {"an", "ang", true},    {"Nan", "Lang", true},   {"ZHang", "Zang", true}, {"SHi", "Si", true},
+        {"Fu", "Hu", true},     {"Qian", "Qiang", true}, {"Ceng", "CHen", true},  {"ZHang", "ZHang", true},
+        {"Yvan", "Yan", false}, {"Jin", "Qin", false},   {"Xvan", "Xian", false}, {"Yan", "an", false},
+        {"M", "Ma", false},     {"n", "ng", false},      {"Lv", "Lu", false},     {"Ba", "Pa", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(SoundOf(c.a) == SoundOf(c.b), c.alike) << c.a << " / " << c.b;
@@ -158,7 +159,8 @@ TEST(HanDict, CombinedSoundsAreCreatedOnceOnDemand)
     EXPECT_EQ(dict.GetSoundOfHCYin(dict.HCYinIndexOf(Q("M"))), 2);
     EXPECT_EQ(dict.HCSoundInfoList()[2].YMSoundIndex, -1); // no final
     int found = -1;
-    EXPECT_TRUE(dict.FindHCSound(dict.HCSoundInfoList()[1].SMSoundIndex, dict.HCSoundInfoList()[1].YMSoundIndex, found));
+    EXPECT_TRUE(dict.FindHCSound(dict.HCSoundInfoList()[1].SMSoundIndex,
+                                 dict.HCSoundInfoList()[1].YMSoundIndex, found));
     EXPECT_EQ(found, 1);
     EXPECT_THROW(dict.GetSoundOfHCYin(-1), EZebError);
     EXPECT_THROW(dict.GetSoundOfHCYin(413), EZebError);
@@ -174,7 +176,7 @@ TEST(HanDict, FaultyConfusableGroupsAreRefused)
         const char* ym;
         const char* error;
     } cases[] = {
-        {"", goodYM, "Check混SMSoundsDefine"},        // one empty group
+        {"", goodYM, "Check混SMSoundsDefine"}, // one empty group
         {"N,L;;Z,ZH", goodYM, "Check混SMSoundsDefine"},
         {"N,L,V", goodYM, "Check混SMSoundsDefine"},   // V is no initial
         {"N,L;L,R", goodYM, "Check混SMSoundsDefine"}, // L twice

@@ -59,7 +59,8 @@ TEST(HanYinTables, CharacterTableHoldsEachCharacterOncePerSyllable)
     int pairs = 0;
     for (const THanYinRow& row : HCYinTable()) {
         const QStringList hcs = HCsOf(row);
-        EXPECT_EQ(QSet<QString>(hcs.begin(), hcs.end()).size(), hcs.size()) << QString::fromUtf16(row.Yin).toStdString();
+        EXPECT_EQ(QSet<QString>(hcs.begin(), hcs.end()).size(), hcs.size())
+            << QString::fromUtf16(row.Yin).toStdString();
         for (const QString& hc : hcs) {
             ++readings[hc];
             ++pairs;
@@ -89,10 +90,14 @@ TEST(HanYinTables, TellingCharactersHaveTheirReadingsInTableOrder)
         const char* hc;
         const char* yins;
     } cases[] = {
-        {"张", "ZHang"},          {"单", "CHan Dan SHan"}, {"曾", "Ceng Zeng"},       {"区", "ou Qv"},
-        {"仇", "CHou Qiu"},       {"查", "CHa ZHa"},       {"朴", "Piao Po Pu"},      {"乐", "Le Yve"},
-        {"尉", "Wei Yv"},         {"行", "Hang Heng Xing"}, {"绿", "Lu Lv"},          {"略", "Lve"},
-        {"嗯", "ng"},             {"呒", "M"},             {"䶮", "Yan"},             {"𬌗", "He"},
+        {"张", "ZHang"},      {"单", "CHan Dan SHan"},
+        {"曾", "Ceng Zeng"},  {"区", "ou Qv"},
+        {"仇", "CHou Qiu"},   {"查", "CHa ZHa"},
+        {"朴", "Piao Po Pu"}, {"乐", "Le Yve"},
+        {"尉", "Wei Yv"},     {"行", "Hang Heng Xing"},
+        {"绿", "Lu Lv"},      {"略", "Lve"},
+        {"嗯", "ng"},         {"呒", "M"},
+        {"䶮", "Yan"},        {"𬌗", "He"},
     };
     QHash<QString, QStringList> readings;
     for (const THanYinRow& row : HCYinTable())

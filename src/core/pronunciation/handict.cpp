@@ -45,8 +45,8 @@ bool CheckSoundsDefine(const TXMSoundsDefine& Define, const QStringList& Table)
 // Builds the classes of one table: first a single class per ungrouped member in table order,
 // then one merged class per group.
 template <typename TSoundInfo, typename TYinInfo>
-void BuildSoundClasses(const TXMSoundsDefine& Define, const QStringList& Table,
-                       QList<TSoundInfo>& Sounds, QList<TYinInfo>& YinInfos)
+void BuildSoundClasses(const TXMSoundsDefine& Define, const QStringList& Table, QList<TSoundInfo>& Sounds,
+                       QList<TYinInfo>& YinInfos)
 {
     QSet<QString> grouped;
     for (const QStringList& group : Define.Items())

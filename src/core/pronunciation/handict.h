@@ -16,8 +16,8 @@ enum TSoundKind { sk单, sk混 };
 
 struct THCYinInfo
 {
-    int SMYinIndex = -1; // index into the initials, -1 without initial
-    int YMYinIndex = -1; // index into the finals, -1 without final
+    int SMYinIndex = -1;  // index into the initials, -1 without initial
+    int YMYinIndex = -1;  // index into the finals, -1 without final
     QList<int> HCIndexes; // the characters having this syllable
 };
 
@@ -87,8 +87,8 @@ public:
     bool FindHCSound(int SMSoundIndex, int YMSoundIndex, int& AHCSoundIndex) const;
     int AddHCSound(int SMSoundIndex, int YMSoundIndex);
 
-    int HCIndexOf(char32_t HC) const;         // -1 when unknown
-    int HCYinIndexOf(QStringView Yin) const;  // -1 when not in the syllable table
+    int HCIndexOf(char32_t HC) const;        // -1 when unknown
+    int HCYinIndexOf(QStringView Yin) const; // -1 when not in the syllable table
 
     const QStringList& SMYinList() const { return FSMYinList; }
     const QStringList& YMYinList() const { return FYMYinList; }

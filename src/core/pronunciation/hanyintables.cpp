@@ -13,8 +13,8 @@ static_assert(std::size(kHCYinRows) == 413, "the syllable table has 413 entries"
 
 const QStringList& SMYinTable()
 {
-    static const QStringList table = QStringLiteral("B P M F D T N L G K H J Q X ZH CH SH R Z C S Y W")
-                                         .split(QLatin1Char(' '));
+    static const QStringList table =
+        QStringLiteral("B P M F D T N L G K H J Q X ZH CH SH R Z C S Y W").split(QLatin1Char(' '));
     return table;
 }
 

@@ -14,9 +14,9 @@ struct THanYinRow
 
 // The built-in tables of the dictionary, in their fixed order. Readings are stored in the database
 // and compared as strings of these syllables, so neither their forms nor their order may change.
-const QStringList& SMYinTable();           // the 23 initials
-const QStringList& YMYinTable();           // the 37 finals
-std::span<const THanYinRow> HCYinTable();  // the 413 syllables with their characters
+const QStringList& SMYinTable();          // the 23 initials
+const QStringList& YMYinTable();          // the 37 finals
+std::span<const THanYinRow> HCYinTable(); // the 413 syllables with their characters
 
 // The texts of the confusable groups the program starts with: ";" separates groups, "," members.
 QString Default混SMSoundsDefineText(); // initials
