@@ -7,13 +7,13 @@ mode=${1:-build}
 packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev libgl1-mesa-dev libqt6sql6-sqlite libqt6sql6-psql
-  libgsf-1-dev libquazip1-qt6-dev libxlsxwriter-dev libsodium-dev
+  libgsf-1-dev libquazip1-qt6-dev libsodium-dev
 )
 if [[ $mode == test ]]; then
   packages+=(
     libgtest-dev libgmock-dev libbenchmark-dev
     postgresql
-    python3-xlrd libspreadsheet-parseexcel-perl
+    python3-xlrd python3-openpyxl libspreadsheet-parseexcel-perl
     fonts-wqy-microhei
   )
 fi
