@@ -103,14 +103,17 @@ BEGIN
         RAISE EXCEPTION 'NewInst: table name too long: %', v_students;
     END IF;
 
-    EXECUTE format('CREATE TABLE IF NOT EXISTS %I ('
-                   '"ID" varchar(14) NOT NULL PRIMARY KEY, '
-                   '"TaskBrief" varchar(255) NOT NULL DEFAULT '''', '
-                   '"TrackCount" smallint NOT NULL, '
-                   '"PBStyle" varchar(4) NOT NULL, '
-                   '"PVStyle" varchar(4) NOT NULL, '
-                   '"XingmingYinEnabled" boolean NOT NULL, '
-                   '"CreatedAt" timestamp with time zone NOT NULL DEFAULT now())', v_insts);
+    -- The user's task list is made with his first task.
+    IF to_regclass(format('%I', v_insts)) IS NULL THEN
+        EXECUTE format('CREATE TABLE %I ('
+                       '"ID" varchar(14) NOT NULL PRIMARY KEY, '
+                       '"TaskBrief" varchar(255) NOT NULL DEFAULT '''', '
+                       '"TrackCount" smallint NOT NULL, '
+                       '"PBStyle" varchar(4) NOT NULL, '
+                       '"PVStyle" varchar(4) NOT NULL, '
+                       '"XingmingYinEnabled" boolean NOT NULL, '
+                       '"CreatedAt" timestamp with time zone NOT NULL DEFAULT now())', v_insts);
+    END IF;
     EXECUTE format('INSERT INTO %I ("ID", "TaskBrief", "TrackCount", "PBStyle", "PVStyle", "XingmingYinEnabled") '
                    'VALUES ($1, $2, $3, $4, $5, $6)', v_insts)
         USING p_inst_id, left(p_task_brief, 255), p_track_count, p_pb_style, p_pv_style, p_xingming_yin_enabled;
