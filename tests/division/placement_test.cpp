@@ -94,7 +94,7 @@ TEST(Placement, ClassNamesIgnoreLetterCase)
 TEST(Placement, ReadingRowsHonoursZeroNeglectAndPresets)
 {
     TStudentRows rows;
-    rows.Rows = {Row(QStringLiteral("甲"), {QStringLiteral("0")}, {}, QStringLiteral("限定"), QStringLiteral("b")),
+    rows.Rows = {Row(QStringLiteral("甲"), {QStringLiteral("0")}, {}, QStringLiteral("限定"), QStringLiteral("2")),
                  Row(QStringLiteral("乙"), {QString()}), Row(QStringLiteral("丙"), {QStringLiteral("88.5")})};
     auto plain = MakeTask(2, {QStringLiteral("数学")}, {}, rows);
     EXPECT_FALSE(plain->Students()[0]->MSubjects()[0].MarkIsNull);
