@@ -32,7 +32,8 @@ class TSqlDialect;
 //     while (q->next()) ...
 //
 // Values always travel as bound parameters (positional "?" placeholders); only table names
-// built with QuoteIdentifier go into statement text.
+// built with TryQuoteIdentifier go into statement text. A null QString is bound as the empty
+// text (Qt would bind NULL); pass QVariant() for NULL.
 class TDBConnection
 {
 public:
