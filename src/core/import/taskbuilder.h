@@ -1,0 +1,44 @@
+#pragma once
+
+#include "division/ckbook.h"
+#include "division/enums.h"
+#include "division/inst.h"
+#include "division/userprefs.h"
+#include "sheetio/workbook.h"
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+class TFNMRuleBook;
+
+// Everything the new-task wizard does that is not drawing, for the wizard and for `zeb divide`:
+// map the worksheet's titles by the rule book, run the column checks, build the fields, import
+// the rows, run the table check, then create the task (total subject, students, segments of the
+// total, given and same-sound dispersion groups). Registration on the server is the caller's.
+struct TTaskBuildRequest
+{
+    sheetio::Sheet Sheet;   // row 0 holds the titles
+    QString SourceFileName; // path of the workbook, for the automatic brief
+    QStringList ClassNames; // at least two; checked like the class-name dialog does
+    QMap<QString, TStudentFieldKind> KindOverrides; // by column title, before the rule book
+    std::optional<TPVStyle> PVStyleZK;              // default pvs计数
+    std::optional<TPBStyle> PBStyle;                // default: the check book's
+    std::optional<bool> XingmingYinEnabled;         // default: the user's preference
+    QList<QList<int>> Groups;                       // dispersion groups as lists of 序号 (SN1)
+    QString Brief;                                  // empty: the automatic brief
+};
+
+struct TTaskBuildResult
+{
+    std::unique_ptr<TInst> Inst; // null when a check failed
+    QString Error;               // the message of a failed column, class-name or group check
+    QStringList Findings;        // the "第n条:…" lines of a failed table check
+};
+
+TTaskBuildResult BuildTask(const TTaskBuildRequest& request, const TCKBook& ckBook, const TUserPrefs& prefs,
+                           const TFNMRuleBook& rules);
