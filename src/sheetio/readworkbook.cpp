@@ -1,6 +1,7 @@
 #include "workbookreader.h"
 
 #include "csvreader.h"
+#include "xlsreader.h"
 #include "xlsxreader.h"
 #include "readerror.h"
 #include "readlimits.h"
@@ -51,8 +52,7 @@ std::optional<Workbook> ReadWorkbookData(const QByteArray& bytes, const QString&
         return ReadXlsx(bytes, fileName, error);
     if (bytes.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) {
         // Excel 97-2003, or an .xlsx protected by a password (kept in the same container).
-        Fail(error, ReadProblem::Corrupt, fileName);
-        return std::nullopt;
+        return ReadXls(bytes, fileName, error);
     }
     Fail(error, ReadProblem::Corrupt, fileName);
     return std::nullopt;
