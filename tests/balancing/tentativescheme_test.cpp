@@ -36,7 +36,8 @@ std::unique_ptr<TInst> MakeTaskOfGroups(int classes, const std::vector<Group>& g
     int k = 0;
     for (const Group& g : groups)
         for (int i = 0; i < g.Count; ++i)
-            rows.Rows.append(Row(QStringLiteral("生%1").arg(++k), {QString::number(g.Mark)}, {}, g.BWK, g.WantBan));
+            rows.Rows.append(
+                Row(QStringLiteral("生%1").arg(++k), {QString::number(g.Mark)}, {}, g.BWK, g.WantBan));
     return MakeTask(classes, {QStringLiteral("总分")}, {}, rows);
 }
 
@@ -63,7 +64,8 @@ TMSubject* Subject(TInst& inst)
 
 QString SideTitle(TMextremeKind kind, int n)
 {
-    return (kind == meH ? QStringLiteral("前") : QStringLiteral("后")) + QString::number(n) + QStringLiteral("人");
+    return (kind == meH ? QStringLiteral("前") : QStringLiteral("后")) + QString::number(n) +
+           QStringLiteral("人");
 }
 
 QStringList Titles(const std::vector<std::unique_ptr<TMexparaInfo>>& infos)
@@ -198,7 +200,8 @@ INSTANTIATE_TEST_SUITE_P(
             CountCase{"one_group_crossing", 4, {3, 4}, 40, {3, 7}}),
         ::testing::Values(meH, meL)),
     [](const auto& info) {
-        return std::string(std::get<0>(info.param).Name) + (std::get<1>(info.param) == meH ? "_high" : "_low");
+        return std::string(std::get<0>(info.param).Name) +
+               (std::get<1>(info.param) == meH ? "_high" : "_low");
     });
 
 TEST(CountSchemeBigPoints, FieldsAndChecks)
@@ -333,8 +336,8 @@ TEST(PointScheme, FirstItemFillingEveryClassEndsTheFirstSegment)
         int Classes;
         std::vector<Group> Groups;
     };
-    for (const Case& c : {Case{4, {{100, 4}, {95, 1}, {92, 2}, {90, 1}, {40, 20}}},
-                          Case{6, {{100, 6}, {90, 1}, {40, 10}}}}) {
+    for (const Case& c :
+         {Case{4, {{100, 4}, {95, 1}, {92, 2}, {90, 1}, {40, 20}}}, Case{6, {{100, 6}, {90, 1}, {40, 10}}}}) {
         SCOPED_TRACE(c.Classes);
         auto inst = MakeTaskOfGroups(c.Classes, c.Groups);
         TMSubject* subject = Subject(*inst);

@@ -24,8 +24,8 @@ std::vector<TMarkItem*> TentativeCandidateMarkItems(TMSubject* subject, TMextrem
     return items;
 }
 
-std::unique_ptr<TMexparaInfo> TentativeSegmentInfo(TMextremeKind kind, const TMarkItem* first, const TMarkItem* last,
-                                                   int n)
+std::unique_ptr<TMexparaInfo> TentativeSegmentInfo(TMextremeKind kind, const TMarkItem* first,
+                                                   const TMarkItem* last, int n)
 {
     TMPInterval interval;
     interval.LeftLimited = true;
@@ -57,7 +57,8 @@ TTentativeScheme计数::TTentativeScheme计数(TInst* inst, TMSubject* subject, 
 
 TTentativeScheme计数::~TTentativeScheme计数() = default;
 
-void TTentativeScheme计数::Get大界点Infos(std::vector<std::unique_ptr<TTentativeScheme计数_大界点Info>>& points) const
+void TTentativeScheme计数::Get大界点Infos(
+    std::vector<std::unique_ptr<TTentativeScheme计数_大界点Info>>& points) const
 {
     const TTentativeScheme计数_大界点Info* prior = nullptr;
     int passed = 0; // students of the items already walked
@@ -66,7 +67,8 @@ void TTentativeScheme计数::Get大界点Infos(std::vector<std::unique_ptr<TTent
         // Positions passed+1 … passed+n hold a multiple of N exactly when the count of
         // multiples up to the last position grows over the item.
         if ((passed + n) / FTrackCount > passed / FTrackCount) {
-            points.push_back(std::make_unique<TTentativeScheme计数_大界点Info>(this, prior, item, passed + 1));
+            points.push_back(
+                std::make_unique<TTentativeScheme计数_大界点Info>(this, prior, item, passed + 1));
             prior = points.back().get();
         }
         passed += n;
@@ -98,9 +100,9 @@ std::unique_ptr<TMexparaInfo> TTentativeScheme计数::GenMexparaInfo(const TMark
 
 // ---- TTentativeScheme计数_大界点Info
 
-TTentativeScheme计数_大界点Info::TTentativeScheme计数_大界点Info(const TTentativeScheme计数* _TentativeScheme,
-                                                               const TTentativeScheme计数_大界点Info* _Prior,
-                                                               TMarkItem* _MarkItem, int _起始人序)
+TTentativeScheme计数_大界点Info::TTentativeScheme计数_大界点Info(
+    const TTentativeScheme计数* _TentativeScheme, const TTentativeScheme计数_大界点Info* _Prior,
+    TMarkItem* _MarkItem, int _起始人序)
     : TentativeScheme(_TentativeScheme), Prior(_Prior), MarkItem(_MarkItem), 起始人序(_起始人序),
       截止人序(_起始人序 + static_cast<int>(_MarkItem->TiedItems().size()) - 1),
       前小点人数(_Prior ? _起始人序 - _Prior->截止人序 - 1 : _起始人序 - 1)
@@ -127,7 +129,8 @@ bool TTentativeScheme计数_大界点Info::Check前小点末位补划段(TMarkIt
     const auto at = std::find(items.begin(), items.end(), MarkItem);
     // Small points lie before this one, so the item is never the first candidate here.
     if (at == items.end() || at == items.begin())
-        throw EZebError(QStringLiteral("TTentativeScheme计数_大界点Info.Check前小点末位补划段(%1)").arg(起始人序));
+        throw EZebError(
+            QStringLiteral("TTentativeScheme计数_大界点Info.Check前小点末位补划段(%1)").arg(起始人序));
     a小补点 = *(at - 1);
     return true;
 }

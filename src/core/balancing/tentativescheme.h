@@ -22,8 +22,8 @@ std::vector<TMarkItem*> TentativeCandidateMarkItems(TMSubject* subject, TMextrem
 // A proposed segment from `first` to `last` covering n students: both bounds limited, decided
 // and included, each bound the item's rank toward its extreme and its mark; titled "前n人" on
 // the high side and "后n人" on the low side.
-std::unique_ptr<TMexparaInfo> TentativeSegmentInfo(TMextremeKind kind, const TMarkItem* first, const TMarkItem* last,
-                                                   int n);
+std::unique_ptr<TMexparaInfo> TentativeSegmentInfo(TMextremeKind kind, const TMarkItem* first,
+                                                   const TMarkItem* last, int n);
 
 class TTentativeScheme计数_大界点Info;
 
