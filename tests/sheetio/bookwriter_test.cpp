@@ -2,9 +2,12 @@
 // (xlrd and Spreadsheet::ParseExcel for .xls, openpyxl for .xlsx).
 
 #include "bookoracle.h"
+#include "qtprint.h"
 
 #include "sheetio/biffwriter.h"
 #include "sheetio/bookdoc.h"
+#include "sheetio/numbertext.h"
+#include "sheetio/workbook.h"
 #include "sheetio/xlsxbookwriter.h"
 
 #include <QDir>
@@ -259,6 +262,53 @@ INSTANTIATE_TEST_SUITE_P(Docs, WrittenBook,
                          [](const ::testing::TestParamInfo<WrittenBook::ParamType>& info) {
                              return std::string(DocCases[std::get<0>(info.param)].Name) + "_" +
                                     bookoracle::OracleName(std::get<1>(info.param));
+                         });
+
+class OwnReaderRoundTrip : public ::testing::TestWithParam<std::tuple<int, const char*>>
+{
+};
+
+// What the program's own reader gets back: the texts (without ASCII spaces, which the readers
+// drop), and numbers as their general-format text.
+TEST_P(OwnReaderRoundTrip, ReadsTheValuesWritten)
+{
+    const DocCase& c = DocCases[std::get<0>(GetParam())];
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("结果.") + QString::fromUtf8(std::get<1>(GetParam())));
+    const BookDoc doc = c.Make();
+    QString error;
+    ASSERT_TRUE(Write(doc, path, &error)) << error.toStdString();
+    const std::optional<Workbook> book = ReadWorkbook(path, &error);
+    ASSERT_TRUE(book) << error.toStdString();
+    ASSERT_EQ(book->Sheets.size(), doc.Sheets.size());
+    for (qsizetype i = 0; i < doc.Sheets.size(); ++i) {
+        const SheetDoc& want = doc.Sheets[i];
+        const Sheet& got = book->Sheets[i];
+        EXPECT_EQ(got.Name, want.Name);
+        int filled = 0;
+        for (auto it = want.Cells.cbegin(); it != want.Cells.cend(); ++it) {
+            QString text;
+            if (const QString* t = std::get_if<QString>(&it->Value))
+                text = QString(*t).remove(u' ');
+            else if (const double* n = std::get_if<double>(&it->Value))
+                text = NumberText(*n);
+            filled += !text.isEmpty();
+            EXPECT_EQ(got.Cell(it.key().Row, it.key().Col), text)
+                << want.Name.toStdString() << " R" << it.key().Row << "C" << it.key().Col;
+        }
+        int gotFilled = 0;
+        for (const QStringList& row : got.Rows)
+            for (const QString& cell : row)
+                gotFilled += !cell.isEmpty();
+        EXPECT_EQ(gotFilled, filled) << want.Name.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Docs, OwnReaderRoundTrip,
+                         ::testing::Combine(::testing::Range(0, int(std::size(DocCases))), ::testing::Values("xls", "xlsx")),
+                         [](const ::testing::TestParamInfo<OwnReaderRoundTrip::ParamType>& info) {
+                             return std::string(DocCases[std::get<0>(info.param)].Name) + "_" + std::get<1>(info.param);
                          });
 
 // Descriptions a writer must refuse, and which of the two formats refuses them.
