@@ -1,0 +1,84 @@
+#include "support/taskfactory.h"
+
+#include <gtest/gtest.h>
+
+using namespace testsupport;
+
+TEST(DSubject, ItemsCountsAndShares)
+{
+    TStudentRows rows;
+    rows.Rows = {Row(QStringLiteral("甲"), {}, {QStringLiteral("男")}), Row(QStringLiteral("乙"), {}, {QStringLiteral("女")}),
+                 Row(QStringLiteral("丙"), {}, {QStringLiteral("男")}), Row(QStringLiteral("丁"), {}, {QString()})};
+    auto inst = MakeTask(2, {}, {QStringLiteral("性别")}, rows);
+    TDivisionItems& items = inst->DSubjects()[0]->DivisionItems();
+    ASSERT_EQ(items.Count(), 2);
+    EXPECT_EQ(items[0]->Division(), QStringLiteral("男"));
+    EXPECT_EQ(items[0]->NOA(), 2);
+    EXPECT_EQ(items[1]->NOA(), 1);
+    EXPECT_DOUBLE_EQ(items[0]->NOAPercapita(), 0.5);
+    EXPECT_DOUBLE_EQ(items[1]->NOAPercapita(), 0.25);
+    EXPECT_EQ(inst->Students()[3]->DSubjects()[0].DivisionedItem, nullptr);
+}
+
+TEST(DSubject, CaseInsensitiveValuesThresholdAndCompactText)
+{
+    TStudentRows rows;
+    rows.Rows = {Row(QStringLiteral("甲"), {}, {QStringLiteral("Male")}), Row(QStringLiteral("乙"), {}, {QStringLiteral("male")})};
+    for (int i = 0; i < 10; ++i)
+        rows.Rows.append(Row(QStringLiteral("生%1").arg(i), {}, {QStringLiteral("女")}));
+    auto inst = MakeTask(6, {}, {QStringLiteral("性别")}, rows);
+    TDivisionItems& items = inst->DSubjects()[0]->DivisionItems();
+    ASSERT_EQ(items.Count(), 2);
+    EXPECT_EQ(items[0]->Division(), QStringLiteral("Male"));
+    EXPECT_EQ(items[0]->NOA(), 2);
+    // 6 classes x 0.5 needs 3 students.
+    EXPECT_FALSE(items[0]->NeedEV());
+    EXPECT_EQ(items[0]->CalcRestlessWhenAgree(), 0);
+    EXPECT_TRUE(items[1]->NeedEV());
+
+    QStringList values;
+    EXPECT_TRUE(TDSubject::TryStringToDivisionItemValueStrins(QStringLiteral("男,女"), values));
+    EXPECT_EQ(values, (QStringList{QStringLiteral("男"), QStringLiteral("女")}));
+    values.clear();
+    EXPECT_FALSE(TDSubject::TryStringToDivisionItemValueStrins(QStringLiteral("男,,女"), values));
+}
+
+TEST(San, MemberListsFlagsAndPlans)
+{
+    TStudentRows rows;
+    for (int i = 0; i < 14; ++i)
+        rows.Rows.append(Row(QStringLiteral("生%1").arg(i)));
+    rows.Rows[3].Xingming = QStringLiteral("张三");
+    rows.Rows[7].Xingming = QStringLiteral("李四");
+    rows.Rows[12].Xingming = QStringLiteral("王五");
+    auto inst = MakeTask(4, {}, {}, rows);
+    TStudents& st = inst->Students();
+    TSanInfo info;
+    info.Add(st[7]);
+    info.Add(st[3]);
+    info.Add(st[12]);
+    EXPECT_EQ(info.GetAsString(true), QStringLiteral("4张三,8李四,13王五"));
+    TSanInfo longer = info;
+    longer.Add(st[13]);
+    EXPECT_FALSE(info.CheckIsEqualToAnother(longer));
+
+    TSan* san = inst->Sans().Add(info);
+    for (TStudent* s : st)
+        EXPECT_EQ(s->Sans(san).Agree, s == st[3] || s == st[7] || s == st[12]);
+    EXPECT_NE(san->EV(), nullptr);
+
+    TSansPlan plan(inst.get());
+    TSanInfo* after = plan.存续SanToAfterInfo(san);
+    after->erase(after->begin()); // drop 张三
+    EXPECT_TRUE(plan.Check存续Item内容Changed(san));
+    std::vector<TSan*> created;
+    inst->Sans().ApplyPlan(plan, created);
+    plan.DoAfterApply(created);
+    EXPECT_FALSE(st[3]->Sans(san).Agree);
+    EXPECT_TRUE(st[7]->Sans(san).Agree);
+
+    inst->Sans().Remove(san);
+    for (TStudent* s : st)
+        EXPECT_EQ(s->Inst(), inst.get());
+    EXPECT_TRUE(inst->EVBook().Sans().empty());
+}
