@@ -22,10 +22,11 @@ struct TUserPrefs
     bool ExecuteBest = false;
     int ExecuteFastTripCountUpperLimit = 10;
     bool XingmingWarning = true;
-    bool LowMarkWarning = false;
-    double LowMarkCordon = 0;
-    bool HighMarkWarning = false;
-    double HighMarkCordon = 150;
+    // Mark warnings: lines as ratios of the subject's average.
+    bool LowMarkWarning = true;
+    double LowMarkCordon = 0.3;
+    bool HighMarkWarning = true;
+    double HighMarkCordon = 1.8;
     QString WelcomePage;
     QString HelpPage;
 

@@ -1,0 +1,51 @@
+#!/usr/bin/env python3
+"""Writes examples/grade.csv: a realistic sample grade for the run command.
+
+480 students with Chinese names (a few that sound alike: 林平/凌平/林苹, 王阳/汪洋 …),
+sex, six subjects with correlated marks, a few forced (限定) and wished (优先) students.
+Deterministic: the same file every run.  Usage: tools/make_example_grade.py [output]
+"""
+import csv
+import random
+import sys
+
+SURNAMES = "王李张刘陈杨黄赵吴周徐孙马朱胡郭何高林罗郑梁谢宋唐许韩冯邓曹彭曾肖田董袁潘于蒋蔡余杜叶程苏魏吕丁任沈姚卢姜崔钟谭陆汪范金石廖贾夏韦付方白邹孟熊秦邱江尹薛闫段雷侯龙史陶黎贺顾毛郝龚邵万钱严覃武戴莫孔向汤"
+GIVEN = "伟芳娜秀敏静丽强磊军洋勇艳杰娟涛明超秀霞平刚桂英华建文辉玲红梅鑫宇浩然子涵欣怡梓轩雨萱思远嘉怡俊杰佳琪晨阳一诺若曦博文雅婷志强"
+SUBJECTS = ["语文", "数学", "英语", "物理", "化学", "生物"]
+CLASSES = 8
+
+
+def main():
+    out = sys.argv[1] if len(sys.argv) > 1 else "examples/grade.csv"
+    rng = random.Random(20261215)
+    names = set()
+    rows = []
+    alike = ["林平", "凌平", "林苹", "王阳", "汪洋", "张静", "章静", "李娜", "黎娜"]
+    for name in alike:
+        names.add(name)
+    while len(names) < 480:
+        given = "".join(rng.choice(GIVEN) for _ in range(rng.choice([1, 2, 2])))
+        names.add(rng.choice(SURNAMES) + given)
+    ordered = alike + sorted(names - set(alike), key=lambda n: rng.random())
+    for i, name in enumerate(ordered):
+        ability = rng.gauss(0, 1)
+        marks = []
+        for s in SUBJECTS:
+            full = 120 if s in ("语文", "数学", "英语") else 100
+            m = round(full * 0.68 + full * 0.12 * (ability + rng.gauss(0, 0.6)))
+            marks.append(str(max(0, min(full, m))))
+        sex = "男" if rng.random() < 0.52 else "女"
+        marker, preset = "", ""
+        if i % 97 == 50:
+            marker, preset = "限定", str(rng.randint(1, CLASSES))
+        elif i % 41 == 20:
+            marker, preset = "优先", str(rng.randint(1, CLASSES))
+        rows.append([name, sex, marker, preset] + marks)
+    with open(out, "w", encoding="utf-8", newline="") as f:
+        w = csv.writer(f)
+        w.writerow(["姓名", "性别", "预设标识", "预设班级"] + SUBJECTS)
+        w.writerows(rows)
+
+
+if __name__ == "__main__":
+    main()
