@@ -15,7 +15,7 @@ constexpr int StringHeaderSize = 3; // character count (2 bytes) and option byte
 
 struct Bucket
 {
-    quint32 StreamPos;   // absolute position of the bucket's first string
+    quint32 StreamPos;    // absolute position of the bucket's first string
     quint16 RecordOffset; // its offset from the start of its record, header included
 };
 

@@ -20,9 +20,9 @@ constexpr int DefaultFontCount = 5; // font records 0-3 and 5
 
 constexpr quint16 WeightNormal = 400;
 constexpr quint16 WeightBold = 700;
-constexpr quint32 ColourAuto = 0x40;              // the window text colour
+constexpr quint32 ColourAuto = 0x40;                   // the window text colour
 constexpr quint32 PatternColours = 0x40 | (0x41 << 7); // default foreground and background
-constexpr quint8 AttributesAllUsed = 0xFC;        // number, font, alignment, border, pattern, protection
+constexpr quint8 AttributesAllUsed = 0xFC;             // number, font, alignment, border, pattern, protection
 constexpr quint8 AlignBottom = 2 << 4;
 
 quint32 LineCode(BorderLine line)

@@ -39,9 +39,9 @@ private:
     };
     std::optional<quint16> FontIndex(const CellStyle& style);
 
-    QList<Font> FFonts;             // records in order; index 4 skipped when numbering
+    QList<Font> FFonts; // records in order; index 4 skipped when numbering
     QHash<QString, quint16> FFontIndex;
-    QList<QByteArray> FCellXfs;     // data of the XF records from 16 on
+    QList<QByteArray> FCellXfs; // data of the XF records from 16 on
     QHash<quint64, quint16> FXfIndex;
 };
 

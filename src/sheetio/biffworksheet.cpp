@@ -29,8 +29,8 @@ constexpr quint16 RecBlank = 0x0201;
 constexpr quint16 RecWindow2 = 0x023E;
 constexpr quint16 RecMergedCells = 0x00E5;
 
-constexpr int RowsPerBlock = 32;       // Excel groups ROW records and their cells by 32 rows
-constexpr int MergesPerRecord = 1026;  // 2 + 1026 * 8 bytes fit in one record
+constexpr int RowsPerBlock = 32;         // Excel groups ROW records and their cells by 32 rows
+constexpr int MergesPerRecord = 1026;    // 2 + 1026 * 8 bytes fit in one record
 constexpr quint32 DefaultRowTwips = 255; // 12.75 points, the row of an Arial 10 cell
 
 struct CellRecord
@@ -75,7 +75,8 @@ void AppendColumns(BiffStream& s, const SheetDoc& sheet)
         const int first = it.key();
         const quint16 units = ColumnWidthUnits(it.value());
         int last = first;
-        for (++it; it != sheet.ColumnWidths.cend() && it.key() == last + 1 && ColumnWidthUnits(it.value()) == units;
+        for (++it;
+             it != sheet.ColumnWidths.cend() && it.key() == last + 1 && ColumnWidthUnits(it.value()) == units;
              ++it)
             last = it.key();
         BiffBytes info;
@@ -126,8 +127,8 @@ void AppendMerges(BiffStream& s, const SheetDoc& sheet)
 
 } // namespace
 
-bool BuildBiffWorksheet(const SheetDoc& sheet, bool active, BiffStyleTable& styles, BiffSharedStrings& strings,
-                        QByteArray* out, QString* reason)
+bool BuildBiffWorksheet(const SheetDoc& sheet, bool active, BiffStyleTable& styles,
+                        BiffSharedStrings& strings, QByteArray* out, QString* reason)
 {
     // Cells in row-major order (the order of CellPos), each turned into its record.
     QList<CellRecord> cells;

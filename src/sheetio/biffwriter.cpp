@@ -63,7 +63,8 @@ void AppendGlobalsHead(BiffStream& g)
     g.Record(RecCodePage, BiffBytes().U16(CodePageUtf16));
     g.Record(RecDsf, BiffBytes().U16(0));
     g.Record(RecFnGroupCount, BiffBytes().U16(0x000E));
-    for (quint16 rec : {RecWindowProtect, RecProtect, RecPassword, RecProt4Rev, RecProt4RevPass, RecBackup, RecHideObj})
+    for (quint16 rec :
+         {RecWindowProtect, RecProtect, RecPassword, RecProt4Rev, RecProt4RevPass, RecBackup, RecHideObj})
         g.Record(rec, BiffBytes().U16(0));
     BiffBytes window;
     // Window position and size in twips, scroll bars and tabs shown, first sheet active and

@@ -27,8 +27,8 @@ bool Fail(QString* reason, const QString& text)
 bool CheckSheetName(const QString& name, QSet<QString>& seen, QString* reason)
 {
     static const QString forbidden = QStringLiteral(":\\/?*[]");
-    bool bad = name.isEmpty() || name.size() > MaxSheetNameLength || name.startsWith(u'\'') ||
-               name.endsWith(u'\'');
+    bool bad =
+        name.isEmpty() || name.size() > MaxSheetNameLength || name.startsWith(u'\'') || name.endsWith(u'\'');
     for (QChar ch : name)
         bad = bad || forbidden.contains(ch) || ch.unicode() < 0x20;
     if (bad)
@@ -91,13 +91,15 @@ bool CheckMerges(const SheetDoc& sheet, const BookLimits& limits, QString* reaso
     for (const CellRange& m : sheet.Merges) {
         if (m.Row1 > m.Row2 || m.Col1 > m.Col2 || !InLimits(m.Row1, m.Col1, limits) ||
             !InLimits(m.Row2, m.Col2, limits))
-            return Fail(reason, QStringLiteral("工作表“%1”的合并区域%2:%3无效")
-                                    .arg(sheet.Name, CellRefName(m.Row1, m.Col1), CellRefName(m.Row2, m.Col2)));
+            return Fail(reason,
+                        QStringLiteral("工作表“%1”的合并区域%2:%3无效")
+                            .arg(sheet.Name, CellRefName(m.Row1, m.Col1), CellRefName(m.Row2, m.Col2)));
         if (m.Row1 != m.Row2 || m.Col1 != m.Col2)
             merges.append(m);
     }
     // Excel repairs files whose merged areas overlap by dropping them; refuse them instead.
-    std::sort(merges.begin(), merges.end(), [](const CellRange& a, const CellRange& b) { return a.Row1 < b.Row1; });
+    std::sort(merges.begin(), merges.end(),
+              [](const CellRange& a, const CellRange& b) { return a.Row1 < b.Row1; });
     for (qsizetype i = 0; i < merges.size(); ++i)
         for (qsizetype j = i + 1; j < merges.size() && merges[j].Row1 <= merges[i].Row2; ++j)
             if (merges[i].Intersects(merges[j]))

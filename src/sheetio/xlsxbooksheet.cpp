@@ -30,8 +30,8 @@ QString Points(double points)
 
 bool NeedsPreserve(const QString& text)
 {
-    return !text.isEmpty() && (text.front().isSpace() || text.back().isSpace() || text.contains(u'\n') ||
-                               text.contains(u'\t'));
+    return !text.isEmpty() &&
+           (text.front().isSpace() || text.back().isSpace() || text.contains(u'\n') || text.contains(u'\t'));
 }
 
 void WriteCols(QXmlStreamWriter& w, const SheetDoc& sheet)
@@ -45,7 +45,8 @@ void WriteCols(QXmlStreamWriter& w, const SheetDoc& sheet)
         w.writeEmptyElement(QStringLiteral("col"));
         w.writeAttribute(QStringLiteral("min"), QString::number(it.key() + 1));
         w.writeAttribute(QStringLiteral("max"), QString::number(it.key() + 1));
-        w.writeAttribute(QStringLiteral("width"), QString::number(stored, 'g', QLocale::FloatingPointShortest));
+        w.writeAttribute(QStringLiteral("width"),
+                         QString::number(stored, 'g', QLocale::FloatingPointShortest));
         w.writeAttribute(QStringLiteral("customWidth"), QStringLiteral("1"));
     }
     w.writeEndElement();
@@ -94,7 +95,9 @@ QByteArray XlsxSharedStrings::Xml() const
 
 QString XlsxEscapedText(const QString& text)
 {
-    auto hex = [](char16_t c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); };
+    auto hex = [](char16_t c) {
+        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+    };
     auto escaped = [](char16_t c) {
         return QStringLiteral("_x") + QString::number(uint(c), 16).rightJustified(4, u'0').toUpper() + u'_';
     };
@@ -102,11 +105,13 @@ QString XlsxEscapedText(const QString& text)
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t ch = text[i].unicode();
-        const bool pairedHigh = QChar::isHighSurrogate(ch) && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+        const bool pairedHigh =
+            QChar::isHighSurrogate(ch) && i + 1 < text.size() && text[i + 1].isLowSurrogate();
         if (pairedHigh) {
             out += text[i];
             out += text[++i];
-        } else if ((ch < 0x20 && ch != u'\t' && ch != u'\n') || QChar::isSurrogate(ch) || ch == 0xFFFE || ch == 0xFFFF) {
+        } else if ((ch < 0x20 && ch != u'\t' && ch != u'\n') || QChar::isSurrogate(ch) || ch == 0xFFFE ||
+                   ch == 0xFFFF) {
             out += escaped(ch);
         } else if (ch == u'_' && i + 6 < text.size() && text[i + 1] == u'x' && hex(text[i + 2].unicode()) &&
                    hex(text[i + 3].unicode()) && hex(text[i + 4].unicode()) && hex(text[i + 5].unicode()) &&
@@ -119,7 +124,8 @@ QString XlsxEscapedText(const QString& text)
     return out;
 }
 
-QByteArray XlsxSheetXml(const SheetDoc& sheet, bool active, XlsxBookStyles& styles, XlsxSharedStrings& strings)
+QByteArray XlsxSheetXml(const SheetDoc& sheet, bool active, XlsxBookStyles& styles,
+                        XlsxSharedStrings& strings)
 {
     // Rows to write: those with cells to write and those with a height.
     QMap<int, RowCells> rows;
@@ -150,9 +156,9 @@ QByteArray XlsxSheetXml(const SheetDoc& sheet, bool active, XlsxBookStyles& styl
     w.writeNamespace(RelNs, QStringLiteral("r"));
 
     w.writeEmptyElement(QStringLiteral("dimension"));
-    w.writeAttribute(QStringLiteral("ref"), firstRow < 0 ? QStringLiteral("A1")
-                                                         : CellRefName(firstRow, firstCol) + u':' +
-                                                               CellRefName(lastRow, lastCol));
+    w.writeAttribute(QStringLiteral("ref"),
+                     firstRow < 0 ? QStringLiteral("A1")
+                                  : CellRefName(firstRow, firstCol) + u':' + CellRefName(lastRow, lastCol));
     w.writeStartElement(QStringLiteral("sheetViews"));
     w.writeEmptyElement(QStringLiteral("sheetView"));
     if (active)

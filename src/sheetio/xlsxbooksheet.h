@@ -24,7 +24,8 @@ private:
 };
 
 // The part xl/worksheets/sheetN.xml of one sheet; the active sheet is shown when the file opens.
-QByteArray XlsxSheetXml(const SheetDoc& sheet, bool active, XlsxBookStyles& styles, XlsxSharedStrings& strings);
+QByteArray XlsxSheetXml(const SheetDoc& sheet, bool active, XlsxBookStyles& styles,
+                        XlsxSharedStrings& strings);
 
 // Text as SpreadsheetML stores it: characters XML cannot carry (controls other than tab and
 // line feed, and carriage return, which XML would turn into a line feed) become _xHHHH_, and an

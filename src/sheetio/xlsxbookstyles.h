@@ -30,7 +30,7 @@ private:
     int FontId(const CellStyle& s);
     int BorderId(const CellStyle& s);
 
-    QList<CellStyle> FFonts;   // only name, size and bold matter
+    QList<CellStyle> FFonts; // only name, size and bold matter
     QHash<QString, int> FFontIds;
     QList<CellStyle> FBorders; // only the four lines matter
     QHash<QString, int> FBorderIds;

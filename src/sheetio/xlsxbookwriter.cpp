@@ -21,7 +21,8 @@ namespace sheetio {
 namespace {
 
 const QString PackageRelNs = QStringLiteral("http://schemas.openxmlformats.org/package/2006/relationships");
-const QString DocRelType = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/");
+const QString DocRelType =
+    QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/");
 const QString MainNs = QStringLiteral("http://schemas.openxmlformats.org/spreadsheetml/2006/main");
 const QString RelNs = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships");
 const QString TypeBase = QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.");
@@ -50,7 +51,8 @@ QByteArray ContentTypes(qsizetype sheetCount)
         w.writeAttribute(QStringLiteral("PartName"), u'/' + part);
         w.writeAttribute(QStringLiteral("ContentType"), type);
     };
-    byDefault(QStringLiteral("rels"), QStringLiteral("application/vnd.openxmlformats-package.relationships+xml"));
+    byDefault(QStringLiteral("rels"),
+              QStringLiteral("application/vnd.openxmlformats-package.relationships+xml"));
     byDefault(QStringLiteral("xml"), QStringLiteral("application/xml"));
     byPart(QStringLiteral("xl/workbook.xml"), TypeBase + QStringLiteral("sheet.main+xml"));
     for (qsizetype i = 0; i < sheetCount; ++i)
@@ -121,7 +123,8 @@ QList<Part> Parts(const BookDoc& doc)
     // Content types first, as Excel writes it.
     QList<Part> parts{
         {QStringLiteral("[Content_Types].xml"), ContentTypes(doc.Sheets.size())},
-        {QStringLiteral("_rels/.rels"), Relationships({{QStringLiteral("officeDocument"), QStringLiteral("xl/workbook.xml")}})},
+        {QStringLiteral("_rels/.rels"),
+         Relationships({{QStringLiteral("officeDocument"), QStringLiteral("xl/workbook.xml")}})},
         {QStringLiteral("xl/workbook.xml"), WorkbookXml(doc)},
         {QStringLiteral("xl/_rels/workbook.xml.rels"), Relationships(bookRels)},
     };
@@ -143,12 +146,14 @@ bool Zip(const QList<Part>& parts, QByteArray* out, QString* reason)
         QuaZipFile file(&zip);
         if (!file.open(QIODevice::WriteOnly, QuaZipNewInfo(part.first)) ||
             file.write(part.second) != part.second.size()) {
-            *reason = QStringLiteral("无法写入压缩包中的%1（错误%2）").arg(part.first).arg(file.getZipError());
+            *reason =
+                QStringLiteral("无法写入压缩包中的%1（错误%2）").arg(part.first).arg(file.getZipError());
             return false;
         }
         file.close();
         if (file.getZipError() != 0) {
-            *reason = QStringLiteral("无法写入压缩包中的%1（错误%2）").arg(part.first).arg(file.getZipError());
+            *reason =
+                QStringLiteral("无法写入压缩包中的%1（错误%2）").arg(part.first).arg(file.getZipError());
             return false;
         }
     }

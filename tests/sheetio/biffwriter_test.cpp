@@ -44,8 +44,12 @@ private:
 // is Latin-1, else two), so their ends fall on every kind of record boundary.
 QStringList DistinctStrings(int count)
 {
-    static const QString chinese = QStringLiteral("张王李赵刘陈杨黄周吴徐孙马朱胡林郭何高罗郑梁谢宋唐许邓冯韩曹曾彭萧蔡潘田董袁于余叶蒋杜苏魏程吕丁沈任姚卢傅钟姜崔谭廖范汪陆金石戴贾韦夏邱方侯邹熊孟秦白江阎薛尹段雷黎史龙陶贺顾毛郝龚邵万钱严赖覃洪武莫孔");
-    static const QString latin = QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 éüñßøÅ");
+    static const QString chinese =
+        QStringLiteral("张王李赵刘陈杨黄周吴徐孙马朱胡林郭何高罗郑梁谢宋唐许邓冯韩曹曾彭萧蔡潘田董袁于余叶蒋"
+                       "杜苏魏程吕丁沈任姚卢傅钟姜崔谭廖范汪陆金石戴贾韦夏邱方侯邹熊孟秦白江阎薛尹段雷黎史龙"
+                       "陶贺顾毛郝龚邵万钱严赖覃洪武莫孔");
+    static const QString latin =
+        QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 éüñßøÅ");
     Lcg rnd;
     QStringList out;
     for (int i = 0; i < count; ++i) {
@@ -144,8 +148,10 @@ TEST(LargeStringsOwnReader, ReadBackExactly)
     for (qsizetype i = 0; i < b.Doc.Sheets.size(); ++i)
         for (auto it = b.Doc.Sheets[i].Cells.cbegin(); it != b.Doc.Sheets[i].Cells.cend(); ++it) {
             const QString* text = std::get_if<QString>(&it->Value);
-            const QString want = text ? QString(*text).remove(u' ') : QString::number(std::get<double>(it->Value));
-            ASSERT_EQ(book->Sheets[i].Cell(it.key().Row, it.key().Col), want) << "sheet " << i << " row " << it.key().Row;
+            const QString want =
+                text ? QString(*text).remove(u' ') : QString::number(std::get<double>(it->Value));
+            ASSERT_EQ(book->Sheets[i].Cell(it.key().Row, it.key().Col), want)
+                << "sheet " << i << " row " << it.key().Row;
         }
 }
 

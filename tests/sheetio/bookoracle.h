@@ -62,13 +62,17 @@ inline Command CommandFor(Oracle o)
     const QString python = QStringLiteral("/usr/bin/python3");
     switch (o) {
     case Oracle::Xlrd:
-        return {python, {QStringLiteral("-c"), QStringLiteral("import xlrd")}, {OracleDir() + QStringLiteral("xls_xlrd.py")}};
+        return {python,
+                {QStringLiteral("-c"), QStringLiteral("import xlrd")},
+                {OracleDir() + QStringLiteral("xls_xlrd.py")}};
     case Oracle::ParseExcel:
         return {QStringLiteral("perl"),
-                {QStringLiteral("-MSpreadsheet::ParseExcel"), QStringLiteral("-MJSON::PP"), QStringLiteral("-e1")},
+                {QStringLiteral("-MSpreadsheet::ParseExcel"), QStringLiteral("-MJSON::PP"),
+                 QStringLiteral("-e1")},
                 {OracleDir() + QStringLiteral("xls_parseexcel.pl")}};
     case Oracle::Openpyxl:
-        return {python, {QStringLiteral("-c"), QStringLiteral("import openpyxl")},
+        return {python,
+                {QStringLiteral("-c"), QStringLiteral("import openpyxl")},
                 {OracleDir() + QStringLiteral("xlsx_openpyxl.py")}};
     }
     return {};
@@ -155,7 +159,8 @@ inline std::string S(const QString& s)
     return s.toStdString();
 }
 
-inline void CheckStyle(const sheetio::CellStyle& want, const QJsonObject& got, Oracle o, const std::string& where)
+inline void CheckStyle(const sheetio::CellStyle& want, const QJsonObject& got, Oracle o,
+                       const std::string& where)
 {
     const QJsonObject font = got[QStringLiteral("font")].toObject();
     EXPECT_EQ(S(font[QStringLiteral("name")].toString()), S(want.FontName)) << where;
@@ -185,7 +190,8 @@ inline double NumberTolerance(Oracle o)
 inline bool Covered(const sheetio::SheetDoc& sheet, const sheetio::CellPos& p)
 {
     for (const sheetio::CellRange& m : sheet.Merges)
-        if (m.Contains(p.Row, p.Col) && (m.Row1 != m.Row2 || m.Col1 != m.Col2) && !(p.Row == m.Row1 && p.Col == m.Col1))
+        if (m.Contains(p.Row, p.Col) && (m.Row1 != m.Row2 || m.Col1 != m.Col2) &&
+            !(p.Row == m.Row1 && p.Col == m.Col1))
             return true;
     return false;
 }
@@ -234,8 +240,9 @@ inline void CheckCells(const sheetio::SheetDoc& want, const QJsonArray& cells, O
     }
     for (auto it = got.cbegin(); it != got.cend(); ++it)
         if (!expected.count({it.key().Row, it.key().Col}) && !(skipCovered && Covered(want, it.key())))
-            ADD_FAILURE() << S(want.Name) << " has an unexpected cell at R" << it.key().Row << "C" << it.key().Col
-                          << ": " << S(QString::fromUtf8(QJsonDocument(it.value()).toJson(QJsonDocument::Compact)));
+            ADD_FAILURE() << S(want.Name) << " has an unexpected cell at R" << it.key().Row << "C"
+                          << it.key().Col << ": "
+                          << S(QString::fromUtf8(QJsonDocument(it.value()).toJson(QJsonDocument::Compact)));
 }
 
 inline void CheckLayout(const sheetio::SheetDoc& want, const QJsonObject& got, Oracle o)
@@ -270,13 +277,18 @@ inline void CheckLayout(const sheetio::SheetDoc& want, const QJsonObject& got, O
     QSet<QString> gotMerges;
     for (const QJsonValue& v : got[QStringLiteral("merges")].toArray()) {
         const QJsonArray m = v.toArray();
-        gotMerges.insert(QStringLiteral("%1,%2,%3,%4").arg(m[0].toInt()).arg(m[1].toInt()).arg(m[2].toInt()).arg(m[3].toInt()));
+        gotMerges.insert(QStringLiteral("%1,%2,%3,%4")
+                             .arg(m[0].toInt())
+                             .arg(m[1].toInt())
+                             .arg(m[2].toInt())
+                             .arg(m[3].toInt()));
     }
     EXPECT_EQ(gotMerges, wantMerges) << S(want.Name);
 }
 
 // Everything the reader saw must be what the description holds.
-inline void CheckAgainstDoc(const sheetio::BookDoc& doc, const QJsonObject& report, Oracle o, bool checkStyles = true)
+inline void CheckAgainstDoc(const sheetio::BookDoc& doc, const QJsonObject& report, Oracle o,
+                            bool checkStyles = true)
 {
     const QJsonArray sheets = report[QStringLiteral("sheets")].toArray();
     ASSERT_EQ(sheets.size(), doc.Sheets.size());

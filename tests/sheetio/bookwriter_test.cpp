@@ -53,27 +53,28 @@ BookDoc Values()
     SheetDoc s = Named(QStringLiteral("数值与文字"));
     const QStringList texts = {
         QStringLiteral("Name"),
-        QStringLiteral("Zoë Ærøskøbing ½"),       // Latin-1: stored one byte per character
+        QStringLiteral("Zoë Ærøskøbing ½"), // Latin-1: stored one byte per character
         QStringLiteral("张三"),
-        QStringLiteral("𠮷田 and 𪚥"),            // beyond the BMP: surrogate pairs
-        QStringLiteral("007"),                    // digits that stay text
+        QStringLiteral("𠮷田 and 𪚥"), // beyond the BMP: surrogate pairs
+        QStringLiteral("007"),         // digits that stay text
         QStringLiteral("a\"b'c<d>&e;f,g"),
         QStringLiteral("  spaces kept  "),
         QStringLiteral("Ā mixed 中文 and ASCII"),
         QStringLiteral("tab\there, cr\rlf\n, bell\a"), // control characters
-        QStringLiteral("_x0041_ is no escape"),         // looks like an .xlsx character escape
+        QStringLiteral("_x0041_ is no escape"),        // looks like an .xlsx character escape
     };
     for (int i = 0; i < texts.size(); ++i)
         s.SetText(i, 0, texts[i]);
-    const double numbers[] = {0, 42, -7, 98.5, 3.141592653589793, 0.1, 1e15, -1234567.891, 1e-7, 65535, 4294967296.0};
+    const double numbers[] = {0,    42,           -7,   98.5,  3.141592653589793, 0.1,
+                              1e15, -1234567.891, 1e-7, 65535, 4294967296.0};
     for (int i = 0; i < int(std::size(numbers)); ++i)
         s.SetNumber(i, 1, numbers[i]);
     s.SetText(0, 2, QStringLiteral("第一行\n第二行"));
     s.At(0, 2).Style.Wrap = true;
-    s.SetText(1, 2, QString());                        // empty text, default look: nothing written
-    s.SetText(2, 2, QString());                        // empty text with a border: a blank cell
+    s.SetText(1, 2, QString()); // empty text, default look: nothing written
+    s.SetText(2, 2, QString()); // empty text with a border: a blank cell
     s.At(2, 2).Style.Bottom = BorderLine::Thin;
-    s.SetText(3, 2, QStringLiteral("张三"));            // the same string again shares its entry
+    s.SetText(3, 2, QStringLiteral("张三")); // the same string again shares its entry
     return Book(s);
 }
 
@@ -81,11 +82,11 @@ BookDoc Fonts()
 {
     SheetDoc s = Named(QStringLiteral("字体"));
     const CellStyle fonts[] = {
-        Font(QStringLiteral("宋体"), 11, true), Font(QStringLiteral("黑体"), 18, true),
-        Font(QStringLiteral("宋体"), 8, true),  Font(QStringLiteral("宋体"), 14, true),
-        Font(QStringLiteral("宋体"), 12),       Font(QStringLiteral("宋体"), 10),
+        Font(QStringLiteral("宋体"), 11, true),  Font(QStringLiteral("黑体"), 18, true),
+        Font(QStringLiteral("宋体"), 8, true),   Font(QStringLiteral("宋体"), 14, true),
+        Font(QStringLiteral("宋体"), 12),        Font(QStringLiteral("宋体"), 10),
         Font(QStringLiteral("Arial"), 10, true), Font(QStringLiteral("Times New Roman"), 10.5),
-        Font(QStringLiteral("Arial"), 10),      // the default font itself
+        Font(QStringLiteral("Arial"), 10), // the default font itself
     };
     for (int i = 0; i < int(std::size(fonts)); ++i) {
         s.SetText(i, 0, fonts[i].FontName);
@@ -119,22 +120,28 @@ BookDoc Borders()
     SheetDoc s = Named(QStringLiteral("边框"));
     int row = 0;
     for (BorderLine line : {BorderLine::Thin, BorderLine::Medium}) {
-        for (BorderLine CellStyle::*side : {&CellStyle::Left, &CellStyle::Right, &CellStyle::Top, &CellStyle::Bottom}) {
+        for (BorderLine CellStyle::*side :
+             {&CellStyle::Left, &CellStyle::Right, &CellStyle::Top, &CellStyle::Bottom}) {
             s.SetText(row, 0, QStringLiteral("side"));
             s.At(row, 0).Style.*side = line;
             ++row;
         }
         s.SetNumber(row, 0, 1);
-        s.StyleRange({row, 0, row, 0}, [line](CellStyle& st) { st.Left = st.Right = st.Top = st.Bottom = line; });
+        s.StyleRange({row, 0, row, 0},
+                     [line](CellStyle& st) { st.Left = st.Right = st.Top = st.Bottom = line; });
         ++row;
     }
     // A medium frame around cells that hold nothing, with thin lines inside, as a header block has.
     const CellRange frame{12, 1, 15, 4};
     s.StyleRange(frame, [](CellStyle& st) { st.Top = st.Bottom = st.Left = st.Right = BorderLine::Thin; });
-    s.StyleRange({frame.Row1, frame.Col1, frame.Row1, frame.Col2}, [](CellStyle& st) { st.Top = BorderLine::Medium; });
-    s.StyleRange({frame.Row2, frame.Col1, frame.Row2, frame.Col2}, [](CellStyle& st) { st.Bottom = BorderLine::Medium; });
-    s.StyleRange({frame.Row1, frame.Col1, frame.Row2, frame.Col1}, [](CellStyle& st) { st.Left = BorderLine::Medium; });
-    s.StyleRange({frame.Row1, frame.Col2, frame.Row2, frame.Col2}, [](CellStyle& st) { st.Right = BorderLine::Medium; });
+    s.StyleRange({frame.Row1, frame.Col1, frame.Row1, frame.Col2},
+                 [](CellStyle& st) { st.Top = BorderLine::Medium; });
+    s.StyleRange({frame.Row2, frame.Col1, frame.Row2, frame.Col2},
+                 [](CellStyle& st) { st.Bottom = BorderLine::Medium; });
+    s.StyleRange({frame.Row1, frame.Col1, frame.Row2, frame.Col1},
+                 [](CellStyle& st) { st.Left = BorderLine::Medium; });
+    s.StyleRange({frame.Row1, frame.Col2, frame.Row2, frame.Col2},
+                 [](CellStyle& st) { st.Right = BorderLine::Medium; });
     s.SetText(13, 2, QStringLiteral("框内"));
     return Book(s);
 }
@@ -177,7 +184,8 @@ BookDoc ManyMerges()
 BookDoc Sizes()
 {
     SheetDoc s = Named(QStringLiteral("尺寸"));
-    s.RowHeights = {{0, 107}, {1, 200}, {2, RowHeightFromPixels(60)}, {3, RowHeightFromPixels(25)}, {4, 18.75}, {6, 409}};
+    s.RowHeights = {{0, 107},   {1, 200}, {2, RowHeightFromPixels(60)}, {3, RowHeightFromPixels(25)},
+                    {4, 18.75}, {6, 409}};
     const int pixels[] = {20, 75, 30, 60, 25};
     for (int c = 0; c < int(std::size(pixels)); ++c)
         s.ColumnWidths[c] = ColumnWidthFromPixels(pixels[c]);
@@ -224,9 +232,9 @@ struct DocCase
 };
 
 const DocCase DocCases[] = {
-    {"Values", Values},   {"Fonts", Fonts},   {"Alignment", Alignment},   {"Borders", Borders},
-    {"Merges", Merges},   {"ManyMerges", ManyMerges}, {"Sizes", Sizes}, {"Sheets", Sheets},
-    {"Spread", Spread},
+    {"Values", Values},   {"Fonts", Fonts},   {"Alignment", Alignment},
+    {"Borders", Borders}, {"Merges", Merges}, {"ManyMerges", ManyMerges},
+    {"Sizes", Sizes},     {"Sheets", Sheets}, {"Spread", Spread},
 };
 
 bool Write(const BookDoc& doc, const QString& path, QString* error)
@@ -246,7 +254,8 @@ TEST_P(WrittenBook, ReadsBackAsDescribed)
         GTEST_SKIP() << bookoracle::OracleName(oracle) << " is not installed";
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString path = dir.filePath(bookoracle::IsXlsOracle(oracle) ? QStringLiteral("结果.xls") : QStringLiteral("结果.xlsx"));
+    const QString path = dir.filePath(bookoracle::IsXlsOracle(oracle) ? QStringLiteral("结果.xls")
+                                                                      : QStringLiteral("结果.xlsx"));
     const BookDoc doc = c.Make();
     QString error;
     ASSERT_TRUE(Write(doc, path, &error)) << error.toStdString();
@@ -258,7 +267,8 @@ TEST_P(WrittenBook, ReadsBackAsDescribed)
 
 INSTANTIATE_TEST_SUITE_P(Docs, WrittenBook,
                          ::testing::Combine(::testing::Range(0, int(std::size(DocCases))),
-                                            ::testing::Values(Oracle::Xlrd, Oracle::ParseExcel, Oracle::Openpyxl)),
+                                            ::testing::Values(Oracle::Xlrd, Oracle::ParseExcel,
+                                                              Oracle::Openpyxl)),
                          [](const ::testing::TestParamInfo<WrittenBook::ParamType>& info) {
                              return std::string(DocCases[std::get<0>(info.param)].Name) + "_" +
                                     bookoracle::OracleName(std::get<1>(info.param));
@@ -306,9 +316,11 @@ TEST_P(OwnReaderRoundTrip, ReadsTheValuesWritten)
 }
 
 INSTANTIATE_TEST_SUITE_P(Docs, OwnReaderRoundTrip,
-                         ::testing::Combine(::testing::Range(0, int(std::size(DocCases))), ::testing::Values("xls", "xlsx")),
+                         ::testing::Combine(::testing::Range(0, int(std::size(DocCases))),
+                                            ::testing::Values("xls", "xlsx")),
                          [](const ::testing::TestParamInfo<OwnReaderRoundTrip::ParamType>& info) {
-                             return std::string(DocCases[std::get<0>(info.param)].Name) + "_" + std::get<1>(info.param);
+                             return std::string(DocCases[std::get<0>(info.param)].Name) + "_" +
+                                    std::get<1>(info.param);
                          });
 
 // Descriptions a writer must refuse, and which of the two formats refuses them.
@@ -358,7 +370,11 @@ const BadCase BadCases[] = {
     {"SheetNameWithSlash", [] { return NamedSheets({QStringLiteral("一/二")}); }, true, true},
     {"SheetNameWithBracket", [] { return NamedSheets({QStringLiteral("[1]")}); }, true, true},
     {"SheetNameQuoted", [] { return NamedSheets({QStringLiteral("'a")}); }, true, true},
-    {"SheetNamesEqualIgnoringCase", [] { return NamedSheets({QStringLiteral("Sheet"), QStringLiteral("SHEET")}); }, true, true},
+    {"SheetNamesEqualIgnoringCase",
+     [] {
+         return NamedSheets({QStringLiteral("Sheet"), QStringLiteral("SHEET")});
+     },
+     true, true},
     {"RowBeyondXls", [] { return WithCell(65536, 0, 1.0); }, true, false},
     {"ColumnBeyondXls", [] { return WithCell(0, 256, 1.0); }, true, false},
     {"NegativeRow", [] { return WithCell(-1, 0, 1.0); }, true, true},
@@ -367,11 +383,37 @@ const BadCase BadCases[] = {
     {"Infinity", [] { return WithCell(0, 0, std::numeric_limits<double>::infinity()); }, true, true},
     {"FontSizeZero", [] { return WithCell(0, 0, 1.0, Font(QStringLiteral("宋体"), 0)); }, true, true},
     {"FontNameEmpty", [] { return WithCell(0, 0, 1.0, Font(QString(), 10)); }, true, true},
-    {"OverlappingMerges", [] { return WithMerges({{0, 0, 2, 2}, {2, 2, 3, 3}}); }, true, true},
-    {"BackwardMerge", [] { return WithMerges({{2, 0, 0, 1}}); }, true, true},
-    {"RowHeightZero", [] { BookDoc d = NamedSheets({QStringLiteral("表")}); d.Sheets[0].RowHeights[0] = 0; return d; }, true, true},
-    {"RowHeightOf410", [] { BookDoc d = NamedSheets({QStringLiteral("表")}); d.Sheets[0].RowHeights[0] = 410; return d; }, true, true},
-    {"ColumnWidthOf256", [] { BookDoc d = NamedSheets({QStringLiteral("表")}); d.Sheets[0].ColumnWidths[0] = 256; return d; }, true, true},
+    {"OverlappingMerges",
+     [] {
+         return WithMerges({{0, 0, 2, 2}, {2, 2, 3, 3}});
+     },
+     true, true},
+    {"BackwardMerge",
+     [] {
+         return WithMerges({{2, 0, 0, 1}});
+     },
+     true, true},
+    {"RowHeightZero",
+     [] {
+         BookDoc d = NamedSheets({QStringLiteral("表")});
+         d.Sheets[0].RowHeights[0] = 0;
+         return d;
+     },
+     true, true},
+    {"RowHeightOf410",
+     [] {
+         BookDoc d = NamedSheets({QStringLiteral("表")});
+         d.Sheets[0].RowHeights[0] = 410;
+         return d;
+     },
+     true, true},
+    {"ColumnWidthOf256",
+     [] {
+         BookDoc d = NamedSheets({QStringLiteral("表")});
+         d.Sheets[0].ColumnWidths[0] = 256;
+         return d;
+     },
+     true, true},
     {"ManyFonts", ManyFonts, true, false},
 };
 
@@ -396,7 +438,8 @@ TEST_P(RefusedBook, LeavesEarlierFileAlone)
     QString error;
     const bool written = Write(c.Make(), path, &error);
     const bool refuses = xlsx ? c.XlsxRefuses : c.XlsRefuses;
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{name});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{name});
     if (!refuses) {
         EXPECT_TRUE(written) << error.toStdString();
         return;
