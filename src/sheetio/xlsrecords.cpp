@@ -74,13 +74,17 @@ QString ByteCharDecoder::Decode(QByteArrayView bytes) const
     return FDecoder->decode(bytes);
 }
 
-BiffCursor::BiffCursor(const BiffRecord& record) : FRecord(record), FTotal(record.Size())
+BiffCursor::BiffCursor(const BiffRecord& record) : FRecord(record)
 {
 }
 
 bool BiffCursor::AtEnd() const
 {
-    return FConsumed >= FTotal;
+    for (qsizetype p = FPart; p < FRecord.Parts.size(); ++p) {
+        if (FRecord.Parts[p].size() > (p == FPart ? FPos : 0))
+            return false;
+    }
+    return true;
 }
 
 void BiffCursor::NextPart()
@@ -104,7 +108,6 @@ bool BiffCursor::Take(qint64 count, char* out)
                 out += here;
             }
             FPos += here;
-            FConsumed += here;
             count -= here;
         }
         if (count > 0)
@@ -170,7 +173,6 @@ QString BiffCursor::Chars(int count, bool highByte, const ByteCharDecoder& bytes
             }
             highByte = (FRecord.Parts[FPart][0] & 0x01) != 0;
             FPos = 1;
-            ++FConsumed;
             continue;
         }
         const qint64 width = highByte ? 2 : 1;
@@ -191,7 +193,6 @@ QString BiffCursor::Chars(int count, bool highByte, const ByteCharDecoder& bytes
             text += bytes.Decode(piece);
         }
         FPos += n * width;
-        FConsumed += n * width;
         count -= static_cast<int>(n);
     }
     return FFailed ? QString() : text;

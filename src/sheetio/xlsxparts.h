@@ -37,15 +37,14 @@ struct XlsxSheetEntry
     QString RelId;
 };
 
-// The <sheet> entries of workbook.xml, in workbook order (at most one more than kMaxSheets, so
-// that the caller can refuse the workbook as too large).
+// The <sheet> entries of workbook.xml, in workbook order.
 bool ParseWorkbookSheets(const QByteArray& xml, QList<XlsxSheetEntry>* out);
-
-enum class XlsxSheetResult { Ok, Corrupt, TooLarge };
 
 // The shared string table, each text with its rich-text runs joined, phonetic runs left out and
 // its ASCII spaces already removed.
-XlsxSheetResult ParseSharedStrings(const QByteArray& xml, QStringList* out);
+bool ParseSharedStrings(const QByteArray& xml, QStringList* out);
+
+enum class XlsxSheetResult { Ok, Corrupt, TooLarge };
 
 // The cells of one worksheet part into builder.
 XlsxSheetResult ParseWorksheet(const QByteArray& xml, const QStringList& sharedStrings, SheetBuilder* builder);

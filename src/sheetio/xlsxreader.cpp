@@ -73,14 +73,8 @@ public:
             status = FPackage.Read(rel.Target, &xml);
             if (status != XlsxPackage::Status::Ok)
                 return Failed(ProblemOf(status));
-            switch (ParseSharedStrings(xml, &shared)) {
-            case XlsxSheetResult::Ok:
-                break;
-            case XlsxSheetResult::Corrupt:
+            if (!ParseSharedStrings(xml, &shared))
                 return Failed(ReadProblem::Corrupt);
-            case XlsxSheetResult::TooLarge:
-                return Failed(ReadProblem::TooLarge);
-            }
             break;
         }
 
