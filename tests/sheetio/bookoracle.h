@@ -7,6 +7,7 @@
 
 #include "sheetio/bookdoc.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -45,7 +46,8 @@ inline bool IsXlsOracle(Oracle o)
 
 inline QString OracleDir()
 {
-    return QString::fromUtf8(ZEB_TEST_DATA) + QStringLiteral("/../sheetio/oracles/");
+    // The reader scripts live beside the tests, next to the fixture folder.
+    return QDir::cleanPath(QString::fromUtf8(ZEB_TEST_DATA) + QStringLiteral("/../sheetio/oracles")) + u'/';
 }
 
 struct Command
