@@ -13,11 +13,11 @@ class QSqlRecord;
 // The five warning columns of a user's row (name and mark warnings).
 struct TWarningColumns
 {
-    bool XingmingWarning = true;
-    bool LowMarkWarning = false;
-    double LowMarkCordon = 0;
-    bool HighMarkWarning = false;
-    double HighMarkCordon = 150;
+    bool XingmingWarning = TUserPrefs().XingmingWarning;
+    bool LowMarkWarning = TUserPrefs().LowMarkWarning;
+    double LowMarkCordon = TUserPrefs().LowMarkCordon;
+    bool HighMarkWarning = TUserPrefs().HighMarkWarning;
+    double HighMarkCordon = TUserPrefs().HighMarkCordon;
 
     friend bool operator==(const TWarningColumns&, const TWarningColumns&) = default;
 };
