@@ -15,6 +15,7 @@
 #include <optional>
 
 class TFNMRuleBook;
+class T字音Manager;
 
 // Everything the new-task wizard does that is not drawing, for the wizard and for `zeb divide`:
 // map the worksheet's titles by the rule book, run the column checks, build the fields, import
@@ -31,6 +32,9 @@ struct TTaskBuildRequest
     std::optional<bool> XingmingYinEnabled;         // default: the user's preference
     QList<QList<int>> Groups;                       // dispersion groups as lists of 序号 (SN1)
     QString Brief;                                  // empty: the automatic brief
+    // Gives the names their default readings when the same-sound check is on; null: the
+    // process-wide The字音Manager() (loaded from the database on first use).
+    const T字音Manager* Readings = nullptr;
 };
 
 struct TTaskBuildResult

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+// Whether a cell's text is a mark, and its value. The students are created with QString's
+// number reading, so the import's checks and statistics read marks the same way; texts that
+// Qt reads as infinity or NaN are not marks (they would poison every sum and average).
+bool TryParseMark(const QString& text, double& value);
+inline bool IsMarkText(const QString& text)
+{
+    double v;
+    return TryParseMark(text, v);
+}
+
+// Trims the blanks and control characters at both ends of an imported cell.
+QString TrimCell(const QString& text);
+// The text without its ASCII spaces (0x20), as worksheets are read.
+QString RemoveAsciiSpaces(const QString& text);

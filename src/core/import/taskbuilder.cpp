@@ -1,0 +1,121 @@
+#include "taskbuilder.h"
+
+#include "balancing/msubject.h"
+#include "common/zeberror.h"
+#include "division/studentfield.h"
+#include "import/fnmrulebook.h"
+#include "import/importcolumns.h"
+#include "import/marktext.h"
+#include "import/newtasksteps.h"
+#include "import/sheetdata.h"
+#include "import/xmrecordchecker.h"
+#include "import/xmtable.h"
+#include "pronunciation/handict.h"
+#include "pronunciation/xingmingmarkwarningsetting.h"
+#include "pronunciation/ziyinmanager.h"
+
+namespace {
+
+TXingmingMarkWarningSetting WarningSettingOf(const TUserPrefs& prefs)
+{
+    TXingmingMarkWarningSetting s;
+    s.SetXingmingWarning(prefs.XingmingWarning);
+    s.SetLowMarkWarning(prefs.LowMarkWarning);
+    s.SetLowMarkCordon(prefs.LowMarkCordon);
+    s.SetHighMarkWarning(prefs.HighMarkWarning);
+    s.SetHighMarkCordon(prefs.HighMarkCordon);
+    return s;
+}
+
+// Applies the request's kinds to the proposed columns; a title the sheet lacks is refused.
+bool ApplyKindOverrides(QList<TImportColumn>& columns, const QMap<QString, TStudentFieldKind>& overrides,
+                        QString& error)
+{
+    for (auto it = overrides.cbegin(); it != overrides.cend(); ++it) {
+        const QString title = RemoveAsciiSpaces(it.key());
+        bool found = false;
+        for (TImportColumn& c : columns) {
+            if (c.XLSColumnName != title.left(20))
+                continue;
+            found = true;
+            const TStudentFieldKind kind = it.value();
+            const bool fixed = IsXBWBKind(kind);
+            c.Set(c.XLSColumnName, StudentFieldKindToString(kind),
+                  fixed ? StudentFieldKindToString(kind) : c.XLSColumnName);
+        }
+        if (!found) {
+            error = QStringLiteral("工作表中没有列“%1”！").arg(it.key());
+            return false;
+        }
+    }
+    return true;
+}
+
+void Build(const TTaskBuildRequest& request, const TCKBook& ckBook, const TUserPrefs& prefs,
+           const TFNMRuleBook& rules, TTaskBuildResult& result)
+{
+    if (!CheckBanNames(request.ClassNames, false, &result.Error))
+        return;
+
+    const TSheetData sheetData = TSheetData::FromSheet(request.Sheet);
+    QList<TImportColumn> columns = MapImportColumns(sheetData.TitleRow(), rules);
+    if (!ApplyKindOverrides(columns, request.KindOverrides, result.Error))
+        return;
+    if (!CheckImportColumns(columns, false, &result.Error) || !CheckImportColumnKinds(columns, &result.Error))
+        return;
+
+    auto inst = std::make_unique<TInst>(ckBook, prefs);
+    inst->SetBans(request.ClassNames);
+    if (request.PBStyle)
+        inst->SetPBStyle(*request.PBStyle);
+    // The total's balancing style decides which scheme generates its segments below.
+    inst->SetPVStyleZK(request.PVStyleZK.value_or(pvs计数));
+    inst->SetXingmingYinEnabled(request.XingmingYinEnabled.value_or(prefs.XingmingYinEnabled));
+
+    const std::vector<TStudentFieldInfo*> fields = BuildStudentFields(*inst, columns);
+    TXMTable table(inst.get());
+    table.SetMarkWarningSetting(WarningSettingOf(prefs));
+    MapAndImport(table, columns, fields, sheetData);
+    if (inst->XingmingYinEnabled())
+        PrepareXingmingYins(table, request.Readings ? *request.Readings : The字音Manager());
+    table.导入后初步统计分值();
+
+    if (table.RowCount() == 0) {
+        result.Error = QStringLiteral("名单中没有可导入的学生！");
+        return;
+    }
+    const TXMDataChecker checker(request.ClassNames, table);
+    if (!checker.GetOk()) {
+        result.Findings = checker.ErrorText;
+        return;
+    }
+
+    SetUpTotalSubject(*inst, prefs.AutoZK);
+    inst->NewStudents(table);
+    GenerateTotalMexparas(*inst, prefs.AutoGenHMexparas, prefs.AutoGenLMexparas);
+    if (!AddDispersionGroups(*inst, request.Groups, &result.Error))
+        return;
+    if (inst->XingmingYinEnabled())
+        AddSameSoundSans(*inst, TheHanDict());
+    inst->SetTaskBrief(request.Brief.isEmpty() ? AutoTaskBrief(request.SourceFileName, request.Sheet.Name)
+                                               : request.Brief);
+    result.Inst = std::move(inst);
+}
+
+} // namespace
+
+TTaskBuildResult BuildTask(const TTaskBuildRequest& request, const TCKBook& ckBook, const TUserPrefs& prefs,
+                           const TFNMRuleBook& rules)
+{
+    TTaskBuildResult result;
+    try {
+        Build(request, ckBook, prefs, rules, result);
+    } catch (const EZebError& e) {
+        result = TTaskBuildResult();
+        result.Error = e.Message();
+    } catch (const std::exception& e) {
+        result = TTaskBuildResult();
+        result.Error = QString::fromLocal8Bit(e.what());
+    }
+    return result;
+}
