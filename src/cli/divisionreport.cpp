@@ -1,0 +1,216 @@
+#include "divisionreport.h"
+
+#include "balancing/dsubject.h"
+#include "balancing/mexpara.h"
+#include "balancing/msubject.h"
+#include "balancing/san.h"
+#include "common/numeric.h"
+#include "division/evbook.h"
+#include "division/inst.h"
+
+#include <QJsonArray>
+
+#include <cmath>
+
+namespace {
+QString KindText(TEVKind kind)
+{
+    switch (kind) {
+    case TEVKind::WishMeet:
+        return QStringLiteral("wish");
+    case TEVKind::Maverage:
+        return QStringLiteral("mean");
+    case TEVKind::Mexpara:
+        return QStringLiteral("segment");
+    case TEVKind::DivisionItem:
+        return QStringLiteral("division");
+    case TEVKind::San:
+        return QStringLiteral("group");
+    }
+    return QString();
+}
+
+QString SideText(TMextremeKind kind)
+{
+    return kind == meH ? QStringLiteral("高") : QStringLiteral("低");
+}
+
+QString SegmentKey(const TMexpara* p)
+{
+    return p->MSubject()->Name() + QLatin1Char('|') + SideText(p->MextremeKind()) + QLatin1Char('|') + p->Title();
+}
+
+// Doubles as JSON numbers; a value that is not finite becomes null.
+QJsonValue Number(double v)
+{
+    return std::isfinite(v) ? QJsonValue(v) : QJsonValue(QJsonValue::Null);
+}
+
+std::vector<TMexpara*> AllSegments(TInst& inst)
+{
+    std::vector<TMexpara*> out;
+    for (int i = 0; i < inst.MSubjects().Count(); ++i)
+        for (TMextremeKind kind : {meH, meL}) {
+            TMexparas& side = inst.MSubjects()[i]->MextremeHLSides(kind)->Mexparas();
+            for (int p = 0; p < side.Count(); ++p)
+                out.push_back(side[p]);
+        }
+    return out;
+}
+} // namespace
+
+QJsonObject BuildDivisionReport(TInst& inst, std::optional<std::uint64_t> seed)
+{
+    QJsonObject report;
+    report[QStringLiteral("brief")] = inst.TaskBrief();
+    report[QStringLiteral("seed")] = seed ? QJsonValue(QString::number(*seed)) : QJsonValue(QJsonValue::Null);
+    report[QStringLiteral("evaluation")] = Number(inst.EVBook().Evaluation());
+    report[QStringLiteral("pvStyle")] = PVStyleToString(inst.PVStyleZK());
+    report[QStringLiteral("pbStyle")] = PBStyleToString(inst.PBStyle());
+    report[QStringLiteral("trips")] = inst.LastTripCount();
+
+    QJsonArray classes;
+    for (int b = 0; b < inst.Bans().Count(); ++b)
+        classes.append(inst.Bans()[b]->Name());
+    report[QStringLiteral("classes")] = classes;
+
+    QJsonArray students;
+    for (TStudent* s : inst.Students()) {
+        QJsonObject o;
+        o[QStringLiteral("sn1")] = s->SN1();
+        o[QStringLiteral("name")] = s->Xingming();
+        o[QStringLiteral("class")] = s->SettledBan() ? QJsonValue(s->SettledBan()->Name()) : QJsonValue();
+        o[QStringLiteral("preset")] = BWKToString(s->BWK());
+        o[QStringLiteral("presetClass")] = s->WantBan() ? s->WantBan()->Name() : QString();
+        if (inst.XingmingYinEnabled())
+            o[QStringLiteral("reading")] = s->XingmingYin();
+        students.append(o);
+    }
+    report[QStringLiteral("students")] = students;
+
+    QJsonArray items;
+    for (const auto& item : inst.EVBook().Items()) {
+        QJsonObject o;
+        o[QStringLiteral("kind")] = KindText(item->Kind());
+        o[QStringLiteral("name")] = item->Name();
+        o[QStringLiteral("evaluation")] = Number(item->Evaluation());
+        o[QStringLiteral("deviation")] = Number(item->GetDeviation());
+        o[QStringLiteral("pc0")] = Number(item->GetPC0());
+        items.append(o);
+    }
+    report[QStringLiteral("items")] = items;
+
+    const std::vector<TMexpara*> segments = AllSegments(inst);
+    QJsonArray segmentList;
+    for (TMexpara* p : segments) {
+        const TMPInterval& iv = p->MexparaInfo().Interval;
+        QJsonObject o;
+        o[QStringLiteral("subject")] = p->MSubject()->Name();
+        o[QStringLiteral("side")] = SideText(p->MextremeKind());
+        o[QStringLiteral("title")] = p->Title();
+        o[QStringLiteral("leftMark")] = iv.LeftMark;
+        o[QStringLiteral("rightMark")] = iv.RightMark;
+        o[QStringLiteral("leftOrder")] = iv.LeftOrder;
+        o[QStringLiteral("rightOrder")] = iv.RightOrder;
+        o[QStringLiteral("leftIncluded")] = iv.LeftIncluded;
+        o[QStringLiteral("rightIncluded")] = iv.RightIncluded;
+        o[QStringLiteral("students")] = p->NOA();
+        segmentList.append(o);
+    }
+    report[QStringLiteral("segments")] = segmentList;
+
+    QJsonArray groups;
+    for (int g = 0; g < inst.Sans().Count(); ++g) {
+        QJsonArray members;
+        for (TStudent* s : inst.Sans()[g]->Members())
+            members.append(s->SN1());
+        groups.append(members);
+    }
+    report[QStringLiteral("groups")] = groups;
+
+    QJsonArray classStats;
+    for (int b = 0; b < inst.Bans().Count(); ++b) {
+        TBan* ban = inst.Bans()[b];
+        QJsonObject o;
+        o[QStringLiteral("name")] = ban->Name();
+        o[QStringLiteral("size")] = ban->NOS();
+        QJsonObject means;
+        for (int i = 0; i < inst.MSubjects().Count(); ++i) {
+            double sum = 0;
+            int n = 0;
+            for (TStudent* s : ban->Students()) {
+                const TStudentMSubject& m = s->MSubjects()[static_cast<size_t>(i)];
+                if (m.MarkItem) {
+                    sum += m.MarkValue;
+                    ++n;
+                }
+            }
+            means[inst.MSubjects()[i]->Name()] = n ? QJsonValue(sum / n) : QJsonValue(QJsonValue::Null);
+        }
+        o[QStringLiteral("means")] = means;
+        QJsonObject segmentCounts;
+        for (TMexpara* p : segments) {
+            int n = 0;
+            for (TStudent* s : ban->Students()) {
+                const TMarkItem* item = s->MSubjects()[static_cast<size_t>(p->MSubject()->Index())].MarkItem;
+                n += item && item->InMexpara(p) ? 1 : 0;
+            }
+            segmentCounts[SegmentKey(p)] = n;
+        }
+        o[QStringLiteral("segments")] = segmentCounts;
+        QJsonObject divisions;
+        for (int d = 0; d < inst.DSubjects().Count(); ++d) {
+            TDivisionItems& values = inst.DSubjects()[d]->DivisionItems();
+            for (int k = 0; k < values.Count(); ++k) {
+                if (!values[k]->NeedEV())
+                    continue;
+                int n = 0;
+                for (TStudent* s : ban->Students())
+                    n += s->DSubjects()[static_cast<size_t>(d)].DivisionedItem == values[k] ? 1 : 0;
+                divisions[inst.DSubjects()[d]->Name() + QLatin1Char('|') + values[k]->Division()] = n;
+            }
+        }
+        o[QStringLiteral("divisions")] = divisions;
+        QJsonArray groupMembers;
+        for (int g = 0; g < inst.Sans().Count(); ++g) {
+            QJsonArray members;
+            for (TStudent* s : inst.Sans()[g]->Members())
+                if (s->SettledBan() == ban)
+                    members.append(s->SN1());
+            groupMembers.append(members);
+        }
+        o[QStringLiteral("groups")] = groupMembers;
+        classStats.append(o);
+    }
+    report[QStringLiteral("classStats")] = classStats;
+    return report;
+}
+
+void PrintDivisionSummary(TInst& inst, QTextStream& out)
+{
+    out << QStringLiteral("任务: %1  学生: %2  班级: %3  评价值: %4")
+               .arg(inst.TaskBrief())
+               .arg(inst.Students().GetNOS())
+               .arg(inst.Bans().Count())
+               .arg(inst.EVBook().Evaluation(), 0, 'f', 3)
+        << Qt::endl;
+    out << QStringLiteral("班级\t人数");
+    for (int i = 0; i < inst.MSubjects().Count(); ++i)
+        out << '\t' << inst.MSubjects()[i]->Name();
+    out << Qt::endl;
+    for (int b = 0; b < inst.Bans().Count(); ++b) {
+        TBan* ban = inst.Bans()[b];
+        out << ban->Name() << '\t' << ban->NOS();
+        for (int i = 0; i < inst.MSubjects().Count(); ++i) {
+            double sum = 0;
+            int n = 0;
+            for (TStudent* s : ban->Students())
+                if (s->MSubjects()[static_cast<size_t>(i)].MarkItem) {
+                    sum += s->MSubjects()[static_cast<size_t>(i)].MarkValue;
+                    ++n;
+                }
+            out << '\t' << (n ? QString::number(sum / n, 'f', 2) : QStringLiteral("-"));
+        }
+        out << Qt::endl;
+    }
+}

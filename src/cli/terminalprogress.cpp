@@ -1,0 +1,51 @@
+#include "terminalprogress.h"
+
+TTerminalProgress::~TTerminalProgress()
+{
+    Finish();
+}
+
+void TTerminalProgress::SetTitle(const QString& title)
+{
+    FTitle = title;
+    FShown = -1;
+    Draw();
+}
+
+void TTerminalProgress::SetTotalParts(std::int64_t total)
+{
+    FTotal = total;
+    FShown = -1;
+}
+
+void TTerminalProgress::SetPartsCompleted(std::int64_t done)
+{
+    FDone = done;
+    Draw();
+}
+
+void TTerminalProgress::IncreasePartsCompleted(std::int64_t n)
+{
+    FDone += n;
+    Draw();
+}
+
+void TTerminalProgress::Draw()
+{
+    const int percent = FTotal > 0 ? static_cast<int>(100 * std::min(FDone, FTotal) / FTotal) : 0;
+    if (percent == FShown)
+        return;
+    FShown = percent;
+    const int width = 30;
+    const int filled = percent * width / 100;
+    FOut << '\r' << FTitle << QStringLiteral(" [") << QString(filled, QLatin1Char('#'))
+         << QString(width - filled, QLatin1Char('.')) << QStringLiteral("] ") << percent << '%' << Qt::flush;
+    FDrawn = true;
+}
+
+void TTerminalProgress::Finish()
+{
+    if (FDrawn)
+        FOut << Qt::endl;
+    FDrawn = false;
+}

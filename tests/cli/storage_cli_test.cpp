@@ -1,0 +1,140 @@
+#include "zebcli.h"
+
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Backend
+{
+    const char* name;
+    bool server;
+};
+
+class StorageCli : public ::testing::TestWithParam<Backend>
+{
+protected:
+    QTemporaryDir dir;
+    QStringList dbArgs;
+    QString database;
+
+    void SetUp() override
+    {
+        qputenv("ZEB_PWHASH_FAST", "1");
+        if (GetParam().server) {
+            if (qEnvironmentVariableIsEmpty("ZEB_TEST_PG_HOST"))
+                GTEST_SKIP() << "no PostgreSQL server for the tests";
+            database = QStringLiteral("zebcli_%1").arg(QUuid::createUuid().toString(QUuid::Id128).left(12));
+            dbArgs = {QStringLiteral("--server"),
+                      qEnvironmentVariable("ZEB_TEST_PG_HOST") + QLatin1Char(',') +
+                          qEnvironmentVariable("ZEB_TEST_PG_PORT"),
+                      QStringLiteral("--database"), database, QStringLiteral("--login"),
+                      qEnvironmentVariable("ZEB_TEST_PG_USER")};
+        } else {
+            database = dir.filePath(QStringLiteral("zeb.sqlite"));
+            dbArgs = {QStringLiteral("--db"), database};
+        }
+    }
+
+    int Zeb(const QStringList& args, const QString& input = QString(), QString* errText = nullptr)
+    {
+        QString out, err, in = input;
+        QTextStream o(&out), e(&err), i(&in);
+        const int status = RunZeb(args + dbArgs, o, e, &i);
+        e.flush();
+        if (errText)
+            *errText = err;
+        return status;
+    }
+
+    QSqlDatabase Open()
+    {
+        const QString name = QUuid::createUuid().toString();
+        QSqlDatabase db;
+        if (GetParam().server) {
+            db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+            db.setHostName(qEnvironmentVariable("ZEB_TEST_PG_HOST"));
+            db.setPort(qEnvironmentVariable("ZEB_TEST_PG_PORT").toInt());
+            db.setUserName(qEnvironmentVariable("ZEB_TEST_PG_USER"));
+        } else {
+            db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        }
+        db.setDatabaseName(database);
+        EXPECT_TRUE(db.open());
+        return db;
+    }
+
+    QVariant Scalar(QSqlDatabase& db, const QString& sql)
+    {
+        QSqlQuery q(db);
+        EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
+        return q.next() ? q.value(0) : QVariant();
+    }
+};
+
+TEST_P(StorageCli, InitAddUserDivideRegistersTaskAndLogs)
+{
+    ASSERT_EQ(Zeb({QStringLiteral("db"), QStringLiteral("init")}), 0);
+    // A hostile user code is stored and used as a plain value and a quoted name.
+    const QString code = QStringLiteral("a]\"'b");
+    ASSERT_EQ(Zeb({QStringLiteral("user"), QStringLiteral("add"), code}, QStringLiteral("秘密pw\n")), 0);
+
+    const QString csv = dir.filePath(QStringLiteral("g.csv"));
+    {
+        QFile f(csv);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        QString text = QStringLiteral("姓名,性别,语文,数学\n");
+        for (int i = 0; i < 30; ++i)
+            text += QStringLiteral("学生%1,%2,%3,%4\n").arg(i).arg(i % 2 ? QStringLiteral("男") : QStringLiteral("女")).arg(60 + i).arg(90 - i);
+        f.write(text.toUtf8());
+    }
+    const QString report = dir.filePath(QStringLiteral("r.json"));
+    QString err;
+    const QStringList divide{QStringLiteral("divide"),    csv,    QStringLiteral("--classes"),
+                             QStringLiteral("3"),         QStringLiteral("--report"), report,
+                             QStringLiteral("--brief"),   QStringLiteral("x'); DROP TABLE \"Users\"; --"),
+                             QStringLiteral("--user"),    code};
+    EXPECT_EQ(Zeb(divide, QStringLiteral("wrong\n"), &err), 2) << err.toStdString();
+    EXPECT_FALSE(QFile::exists(report));
+    ASSERT_EQ(Zeb(divide, QStringLiteral("秘密pw\n"), &err), 0) << err.toStdString();
+    ASSERT_TRUE(QFile::exists(report));
+
+    {
+        QSqlDatabase db = Open();
+        const QString password =
+            Scalar(db, QStringLiteral("SELECT \"Password\" FROM \"Users\" WHERE \"UserCode\" = 'a]\"''b'")).toString();
+        EXPECT_TRUE(password.startsWith(QStringLiteral("$argon2id$"))) << password.toStdString();
+        EXPECT_EQ(Scalar(db, QStringLiteral("SELECT COUNT(*) FROM \"User(a]\"\"'b).Insts\"")).toInt(), 1);
+        const QString id = Scalar(db, QStringLiteral("SELECT \"ID\" FROM \"User(a]\"\"'b).Insts\"")).toString();
+        EXPECT_EQ(Scalar(db, QStringLiteral("SELECT COUNT(*) FROM \"User(a]\"\"'b).Inst(%1).Students\"").arg(id)).toInt(), 30);
+        EXPECT_EQ(Scalar(db, QStringLiteral("SELECT \"TaskBrief\" FROM \"User(a]\"\"'b).Insts\"")).toString(),
+                  QStringLiteral("x'); DROP TABLE \"Users\"; --"));
+        EXPECT_GE(Scalar(db, QStringLiteral("SELECT COUNT(*) FROM \"UserLogs\" WHERE \"Operation\" = 'Login'")).toInt(), 1);
+        EXPECT_GE(Scalar(db, QStringLiteral("SELECT COUNT(*) FROM \"UserLogs\" WHERE \"Operation\" = 'Logout'")).toInt(), 1);
+        db.close();
+    }
+    ASSERT_EQ(Zeb({QStringLiteral("user"), QStringLiteral("passwd"), code}, QStringLiteral("新密码\n")), 0);
+    EXPECT_EQ(Zeb(divide, QStringLiteral("秘密pw\n")), 2);
+    EXPECT_EQ(Zeb(divide, QStringLiteral("新密码\n")), 0);
+    if (GetParam().server) {
+        QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("admin"));
+        admin.setHostName(qEnvironmentVariable("ZEB_TEST_PG_HOST"));
+        admin.setPort(qEnvironmentVariable("ZEB_TEST_PG_PORT").toInt());
+        admin.setUserName(qEnvironmentVariable("ZEB_TEST_PG_USER"));
+        admin.setDatabaseName(QStringLiteral("postgres"));
+        if (admin.open()) {
+            QSqlQuery(admin).exec(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(database));
+            admin.close();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, StorageCli, ::testing::Values(Backend{"sqlite", false}, Backend{"postgresql", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
