@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+
 #include <cstdint>
 
 namespace sheetio {
@@ -15,5 +17,6 @@ inline constexpr std::int64_t kMaxUnpackedBytes = 256LL * 1024 * 1024; // all pa
 inline constexpr std::int64_t kMaxPartBytes = 128LL * 1024 * 1024;     // one part of an .xlsx
 inline constexpr int kMaxZipEntries = 100'000;                         // parts of one .xlsx
 inline constexpr int kMaxSheets = 10'000;
+inline constexpr qsizetype kMaxSharedStrings = 4'000'000; // entries of a shared string table
 
 } // namespace sheetio

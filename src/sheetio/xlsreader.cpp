@@ -38,6 +38,18 @@ public:
         case OleStreamResult::TooLarge:
             return Failed(ReadProblem::TooLarge);
         }
+        return RunStream();
+    }
+
+    std::optional<Workbook> RunStream(const QByteArray& stream)
+    {
+        FStream = stream;
+        return RunStream();
+    }
+
+private:
+    std::optional<Workbook> RunStream()
+    {
         if (std::optional<ReadProblem> problem = ReadGlobals())
             return Failed(*problem);
         Workbook book;
@@ -53,7 +65,6 @@ public:
         return book;
     }
 
-private:
     std::optional<Workbook> Failed(ReadProblem problem)
     {
         Fail(FError, problem, FFileName);
@@ -123,8 +134,8 @@ private:
                 break;
             }
             case biff::kSst:
-                if (!ReadSharedStrings(record))
-                    return ReadProblem::Corrupt;
+                if (std::optional<ReadProblem> problem = ReadSharedStrings(record))
+                    return problem;
                 break;
             default:
                 break;
@@ -132,22 +143,24 @@ private:
         }
     }
 
-    bool ReadSharedStrings(const BiffRecord& record)
+    std::optional<ReadProblem> ReadSharedStrings(const BiffRecord& record)
     {
         BiffCursor cursor(record);
         cursor.U32(); // references in the workbook
         const quint32 unique = cursor.U32();
         if (cursor.Failed())
-            return false;
+            return ReadProblem::Corrupt;
         // The counts are claims: strings are taken as long as the data bears them, never reserved.
         FShared.clear();
         for (quint32 i = 0; i < unique && !cursor.AtEnd(); ++i) {
+            if (FShared.size() >= kMaxSharedStrings)
+                return ReadProblem::TooLarge;
             QString text = cursor.RichExtendedString(FBytes);
             if (cursor.Failed())
-                return false;
+                return ReadProblem::Corrupt;
             FShared.append(WithoutSpaces(text));
         }
-        return true;
+        return std::nullopt;
     }
 
     std::optional<ReadProblem> ReadSheet(qint64 offset, SheetBuilder* builder)
@@ -316,6 +329,11 @@ private:
 std::optional<Workbook> ReadXls(const QByteArray& bytes, const QString& fileName, QString* error)
 {
     return XlsReading(fileName, error).Run(bytes);
+}
+
+std::optional<Workbook> ReadXlsStream(const QByteArray& stream, const QString& fileName, QString* error)
+{
+    return XlsReading(fileName, error).RunStream(stream);
 }
 
 } // namespace sheetio

@@ -15,4 +15,7 @@ namespace sheetio {
 // fileName names the file in error texts. On failure returns nullopt and sets *error.
 std::optional<Workbook> ReadXls(const QByteArray& bytes, const QString& fileName, QString* error);
 
+// The same from the BIFF8 "Workbook" stream already taken out of its compound file.
+std::optional<Workbook> ReadXlsStream(const QByteArray& stream, const QString& fileName, QString* error);
+
 } // namespace sheetio

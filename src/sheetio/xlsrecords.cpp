@@ -74,17 +74,13 @@ QString ByteCharDecoder::Decode(QByteArrayView bytes) const
     return FDecoder->decode(bytes);
 }
 
-BiffCursor::BiffCursor(const BiffRecord& record) : FRecord(record)
+BiffCursor::BiffCursor(const BiffRecord& record) : FRecord(record), FTotal(record.Size())
 {
 }
 
 bool BiffCursor::AtEnd() const
 {
-    for (qsizetype p = FPart; p < FRecord.Parts.size(); ++p) {
-        if (FRecord.Parts[p].size() > (p == FPart ? FPos : 0))
-            return false;
-    }
-    return true;
+    return FConsumed >= FTotal;
 }
 
 void BiffCursor::NextPart()
@@ -108,6 +104,7 @@ bool BiffCursor::Take(qint64 count, char* out)
                 out += here;
             }
             FPos += here;
+            FConsumed += here;
             count -= here;
         }
         if (count > 0)
@@ -173,6 +170,7 @@ QString BiffCursor::Chars(int count, bool highByte, const ByteCharDecoder& bytes
             }
             highByte = (FRecord.Parts[FPart][0] & 0x01) != 0;
             FPos = 1;
+            ++FConsumed;
             continue;
         }
         const qint64 width = highByte ? 2 : 1;
@@ -193,6 +191,7 @@ QString BiffCursor::Chars(int count, bool highByte, const ByteCharDecoder& bytes
             text += bytes.Decode(piece);
         }
         FPos += n * width;
+        FConsumed += n * width;
         count -= static_cast<int>(n);
     }
     return FFailed ? QString() : text;

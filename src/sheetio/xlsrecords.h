@@ -104,6 +104,8 @@ private:
     const BiffRecord& FRecord;
     qsizetype FPart = 0;
     qsizetype FPos = 0;
+    qint64 FTotal = 0;    // bytes in all parts
+    qint64 FConsumed = 0; // bytes read or skipped, flag bytes included
     bool FFailed = false;
 };
 

@@ -121,6 +121,8 @@ bool ParseRelationships(const QByteArray& bytes, const QString& sourcePart,
         rel.Target = ResolveTarget(sourcePart, a.value(QLatin1String("Target")).toString());
         if (!id.isEmpty() && !out->contains(id))
             out->insert(id, rel);
+        if (out->size() > kMaxZipEntries)
+            return false; // more relationships than a package can have parts
     }
     return !xml.hasError();
 }
@@ -136,19 +138,24 @@ bool ParseWorkbookSheets(const QByteArray& bytes, QList<XlsxSheetEntry>* out)
         entry.Name = xml.attributes().value(QLatin1String("name")).toString();
         entry.RelId = AttributeByLocalName(xml.attributes(), QLatin1String("id"), true);
         out->append(entry);
+        if (out->size() > kMaxSheets)
+            break;
     }
     return !xml.hasError();
 }
 
-bool ParseSharedStrings(const QByteArray& bytes, QStringList* out)
+XlsxSheetResult ParseSharedStrings(const QByteArray& bytes, QStringList* out)
 {
     QXmlStreamReader xml(bytes);
     while (!xml.atEnd()) {
         xml.readNext();
-        if (IsStart(xml, QLatin1String("si")))
-            out->append(WithoutSpaces(ReadStringItem(xml)));
+        if (!IsStart(xml, QLatin1String("si")))
+            continue;
+        if (out->size() >= kMaxSharedStrings)
+            return XlsxSheetResult::TooLarge;
+        out->append(WithoutSpaces(ReadStringItem(xml)));
     }
-    return !xml.hasError();
+    return xml.hasError() ? XlsxSheetResult::Corrupt : XlsxSheetResult::Ok;
 }
 
 bool ParseCellReference(QStringView ref, int* row, int* col)

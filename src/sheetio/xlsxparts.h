@@ -37,14 +37,15 @@ struct XlsxSheetEntry
     QString RelId;
 };
 
-// The <sheet> entries of workbook.xml, in workbook order.
+// The <sheet> entries of workbook.xml, in workbook order (at most one more than kMaxSheets, so
+// that the caller can refuse the workbook as too large).
 bool ParseWorkbookSheets(const QByteArray& xml, QList<XlsxSheetEntry>* out);
+
+enum class XlsxSheetResult { Ok, Corrupt, TooLarge };
 
 // The shared string table, each text with its rich-text runs joined, phonetic runs left out and
 // its ASCII spaces already removed.
-bool ParseSharedStrings(const QByteArray& xml, QStringList* out);
-
-enum class XlsxSheetResult { Ok, Corrupt, TooLarge };
+XlsxSheetResult ParseSharedStrings(const QByteArray& xml, QStringList* out);
 
 // The cells of one worksheet part into builder.
 XlsxSheetResult ParseWorksheet(const QByteArray& xml, const QStringList& sharedStrings, SheetBuilder* builder);

@@ -73,8 +73,14 @@ public:
             status = FPackage.Read(rel.Target, &xml);
             if (status != XlsxPackage::Status::Ok)
                 return Failed(ProblemOf(status));
-            if (!ParseSharedStrings(xml, &shared))
+            switch (ParseSharedStrings(xml, &shared)) {
+            case XlsxSheetResult::Ok:
+                break;
+            case XlsxSheetResult::Corrupt:
                 return Failed(ReadProblem::Corrupt);
+            case XlsxSheetResult::TooLarge:
+                return Failed(ReadProblem::TooLarge);
+            }
             break;
         }
 
