@@ -10,6 +10,13 @@
 #include <QStringList>
 
 #include <initializer_list>
+#include <ostream>
+
+// Readable QString in GoogleTest failure messages (found by argument-dependent lookup).
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace importtest {
 

@@ -67,7 +67,8 @@ TEST_F(TaskBuilderTest, NameSexTwoSubjectsGiveTheDocumentedFieldsAndAnAutomaticT
     TTaskBuildResult r = Build(Request(FourColumns()));
     ASSERT_TRUE(r.Inst) << r.Error.toStdString() << r.Findings.join(u'\n').toStdString();
     TInst& inst = *r.Inst;
-    EXPECT_EQ(FieldNames(inst), L({"序号", "姓名", "预设标识", "预设班级", "录取班级", "读音", "性别", "总分", "语文", "数学"}));
+    EXPECT_EQ(FieldNames(inst), L({"序号", "姓名", "预设标识", "预设班级", "录取班级", "读音", "性别", "总分",
+                                   "语文", "数学"}));
     ASSERT_NE(inst.neoZKMSubject, nullptr);
     EXPECT_EQ(inst.neoZKMSubject->Name(), U("总分"));
     EXPECT_EQ(inst.neoZKMSubject->XKCalcTermsAsString().isEmpty(), false);
@@ -116,7 +117,8 @@ TEST_F(TaskBuilderTest, SegmentsOfTheTotalFollowThePreferencesAndTheBalancingSty
 {
     sheetio::Sheet sheet = MakeSheet({{"姓名", "语文", "数学"}});
     for (int i = 0; i < 60; ++i)
-        sheet.Rows.append({QStringLiteral("学生%1").arg(i + 1), QString::number(40 + i), QString::number(100 - i % 37)});
+        sheet.Rows.append(
+            {QStringLiteral("学生%1").arg(i + 1), QString::number(40 + i), QString::number(100 - i % 37)});
     for (TPVStyle style : {pvs计数, pvs拟值}) {
         TTaskBuildRequest req = Request(sheet, L({"1", "2", "3"}));
         req.PVStyleZK = style;
@@ -149,13 +151,22 @@ TEST_F(TaskBuilderTest, RefusalsComeBackAsTextsWithoutATask)
         {"A1 and a1", four, L({"A1", "a1"}), {}, U("班级名称不得重复!")},
         {"one class", four, L({"1班"}), {}, U("班级数过少!")},
         {"bad class char", four, L({"1-1", "1-2"}), {}, U("班级名称只能包含中英文及数字!")},
-        {"total of kind category", MakeSheet({{"姓名", "总分"}, {"张三", "1"}}), L({"1", "2"}),
-         {{U("总分"), sfkDSubject}}, U("必须是分值字段才能指定为总分!")},
+        {"total of kind category",
+         MakeSheet({{"姓名", "总分"}, {"张三", "1"}}),
+         L({"1", "2"}),
+         {{U("总分"), sfkDSubject}},
+         U("必须是分值字段才能指定为总分!")},
         {"no name column", MakeSheet({{"语文"}, {"1"}}), L({"1", "2"}), {}, U("请确定姓名字段！")},
-        {"serial column", MakeSheet({{"姓名", "序号"}, {"张三", "1"}}), L({"1", "2"}), {},
+        {"serial column",
+         MakeSheet({{"姓名", "序号"}, {"张三", "1"}}),
+         L({"1", "2"}),
+         {},
          U("序号由系统根据行号自动生成，导入列禁止命名为“序号”！")},
         {"unknown override", four, L({"1", "2"}), {{U("英语"), sfkMSubjectDK}}, U("工作表中没有列“英语”！")},
-        {"no student", MakeSheet({{"姓名", "语文"}, {"", ""}, {"张三", "90"}}), L({"1", "2"}), {},
+        {"no student",
+         MakeSheet({{"姓名", "语文"}, {"", ""}, {"张三", "90"}}),
+         L({"1", "2"}),
+         {},
          U("名单中没有可导入的学生！")},
     };
     for (const Case& c : cases) {
@@ -185,10 +196,8 @@ TEST_F(TaskBuilderTest, FailedRowsComeBackAsFindingsBeforeAnyStudentIsRead)
 
 TEST_F(TaskBuilderTest, PresetClassWithoutMarkerColumnBindsTheStudent)
 {
-    sheetio::Sheet sheet = MakeSheet({{"姓名", "预设班级", "语文"},
-                                      {"  张 三 ", "a1", "90"},
-                                      {"李四", "", "80"},
-                                      {"王五", "", "70"}});
+    sheetio::Sheet sheet = MakeSheet(
+        {{"姓名", "预设班级", "语文"}, {"  张 三 ", "a1", "90"}, {"李四", "", "80"}, {"王五", "", "70"}});
     TTaskBuildResult r = Build(Request(sheet, L({"A1", "B1"})));
     ASSERT_TRUE(r.Inst) << r.Error.toStdString() << r.Findings.join(u'\n').toStdString();
     const TStudent* s = r.Inst->Students()[0];
@@ -202,12 +211,8 @@ TEST_F(TaskBuilderTest, PresetClassWithoutMarkerColumnBindsTheStudent)
 
 TEST_F(TaskBuilderTest, GivenGroupsComeFirstAndSameSoundGroupsFollow)
 {
-    sheetio::Sheet sheet = MakeSheet({{"姓名", "语文"},
-                                      {"张三", "90"},
-                                      {"章三", "80"},
-                                      {"李四", "70"},
-                                      {"王五", "60"},
-                                      {"赵六", "50"}});
+    sheetio::Sheet sheet = MakeSheet(
+        {{"姓名", "语文"}, {"张三", "90"}, {"章三", "80"}, {"李四", "70"}, {"王五", "60"}, {"赵六", "50"}});
     TTaskBuildRequest req = Request(sheet);
     req.Groups = {{4, 5, 5}, {3, 1}};
     req.Brief = U("手写简述");
@@ -236,5 +241,49 @@ TEST_F(TaskBuilderTest, GivenGroupsComeFirstAndSameSoundGroupsFollow)
         EXPECT_EQ(r.Error, error);
     }
 }
+
+} // namespace
+
+namespace {
+
+class TaskBuilderFixture : public testing::TestWithParam<const char*>
+{
+};
+
+// The readers' fixture list: 姓名, 性别, 语文, 数学, 英语, 总分, 预设班级, with an empty third row.
+TEST_P(TaskBuilderFixture, BuildsATaskFromARealWorkbook)
+{
+    EnsureApp();
+    QString error;
+    const std::optional<sheetio::Workbook> book = sheetio::ReadWorkbook(
+        QStringLiteral(ZEB_TEST_DATA "/sheetio/") + QString::fromUtf8(GetParam()), &error);
+    ASSERT_TRUE(book) << error.toStdString();
+    T字音Manager readings;
+    TTaskBuildRequest r;
+    r.Sheet = book->Sheets[0];
+    r.SourceFileName = QStringLiteral(ZEB_TEST_DATA "/sheetio/") + QString::fromUtf8(GetParam());
+    r.ClassNames = L({"1班", "2班"});
+    r.Readings = &readings;
+    const TTaskBuildResult built = BuildTask(r, TCKBook::Defaults(), TUserPrefs(), *DefaultFNMRuleBook());
+    ASSERT_TRUE(built.Inst) << built.Error.toStdString() << built.Findings.join(u'\n').toStdString();
+    TInst& inst = *built.Inst;
+    QStringList fields;
+    for (int i = 0; i < inst.StudentFieldInfos().Count(); ++i)
+        fields << inst.StudentFieldInfos()[i]->Name();
+    EXPECT_EQ(fields, L({"序号", "姓名", "预设标识", "读音", "性别", "语文", "数学", "英语", "总分",
+                         "预设班级", "录取班级"}));
+    // The import ends at the empty third row.
+    ASSERT_EQ(inst.Students().size(), 2u);
+    const TStudent* first = inst.Students()[0];
+    EXPECT_EQ(first->Xingming(), U("张三"));
+    EXPECT_EQ(first->BWK(), bwkForced);
+    EXPECT_EQ(first->WantBan(), inst.Bans()[0]);
+    ASSERT_NE(inst.neoZKMSubject, nullptr);
+    EXPECT_EQ(inst.neoZKMSubject->MSubjectKind(), mskDK);
+    EXPECT_DOUBLE_EQ(first->MSubjects()[static_cast<size_t>(inst.neoZKMSubject->Index())].MarkValue, 275.5);
+    EXPECT_EQ(inst.TaskBrief(), U("libreoffice.学生名单"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, TaskBuilderFixture, testing::Values("libreoffice.xls", "libreoffice.xlsx"));
 
 } // namespace

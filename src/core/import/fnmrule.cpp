@@ -82,7 +82,8 @@ QString TFNMRule::TitleOfEnabled() const
 QString TFNMRule::Description() const
 {
     return QStringLiteral("如果列名") + FNMRuleFlagPosToString(FFlagPos) + QLatin1Char('\'') + FFlag +
-           QStringLiteral("',则默认映射为") + StudentFieldKindToString(FDefaultFieldKind) + QStringLiteral("字段");
+           QStringLiteral("',则默认映射为") + StudentFieldKindToString(FDefaultFieldKind) +
+           QStringLiteral("字段");
 }
 
 bool TFNMRule::CheckWaitStrIs敏感(const QString& waitStr) const

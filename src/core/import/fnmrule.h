@@ -23,8 +23,8 @@ bool IsXBWBKind(TStudentFieldKind kind);
 class TFNMRule
 {
 public:
-    TFNMRule(TFNMRuleBook* ruleBook, const QString& flag, TFNMRuleFlagPos flagPos, TStudentFieldKind defaultFieldKind,
-             bool noFlagWhenNotXBWB);
+    TFNMRule(TFNMRuleBook* ruleBook, const QString& flag, TFNMRuleFlagPos flagPos,
+             TStudentFieldKind defaultFieldKind, bool noFlagWhenNotXBWB);
 
     TFNMRuleBook* RuleBook() const { return FRuleBook; }
     const QString& Flag() const { return FFlag; }

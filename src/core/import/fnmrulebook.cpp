@@ -68,7 +68,8 @@ TFNMRule* TFNMRuleBook::InsertNewRule(int itemIndex, const QString& flag, TFNMRu
 }
 
 TFNMRule* TFNMRuleBook::AppendNewRule(const QString& flag, TFNMRuleFlagPos flagPos,
-                                      TStudentFieldKind defaultFieldKind, bool noFlagWhenNotXBWB, bool enabled)
+                                      TStudentFieldKind defaultFieldKind, bool noFlagWhenNotXBWB,
+                                      bool enabled)
 {
     TFNMRule* rule = InsertNewRule(Count(), flag, flagPos, defaultFieldKind, noFlagWhenNotXBWB);
     rule->FEnabled = enabled;
@@ -128,9 +129,10 @@ bool TFNMRuleBook::LoadRulesFromDB(QString* error)
     TDBConnection conn;
     if (!conn.Open(true, error))
         return false;
-    auto q = conn.Select(QStringLiteral("SELECT \"Flag\", \"FlagPos\", \"DefaultFieldKind\", \"NoFlagWhenNotXBWB\", "
-                                        "\"Enabled\" FROM \"FNMRules\" ORDER BY \"ItemIndex\""),
-                         {}, error);
+    auto q = conn.Select(
+        QStringLiteral("SELECT \"Flag\", \"FlagPos\", \"DefaultFieldKind\", \"NoFlagWhenNotXBWB\", "
+                       "\"Enabled\" FROM \"FNMRules\" ORDER BY \"ItemIndex\""),
+        {}, error);
     if (!q) {
         conn.Close();
         return false;
@@ -171,7 +173,8 @@ bool TFNMRuleBook::UpdateRulesToDB(bool dialogIfNotOk, QString* error) const
               conn.Exec(QStringLiteral("DELETE FROM \"FNMRules\""), {}, error);
     for (size_t i = 0; ok && i < FRules.size(); ++i) {
         const TFNMRule& r = *FRules[i];
-        const QVariant noFlag = IsXBWBKind(r.DefaultFieldKind()) ? QVariant(QMetaType::fromType<bool>()) : QVariant(r.NoFlagWhenNotXBWB());
+        const QVariant noFlag = IsXBWBKind(r.DefaultFieldKind()) ? QVariant(QMetaType::fromType<bool>())
+                                                                 : QVariant(r.NoFlagWhenNotXBWB());
         ok = conn.Exec(QStringLiteral("INSERT INTO \"FNMRules\" (\"ItemIndex\", \"Flag\", \"FlagPos\", "
                                       "\"DefaultFieldKind\", \"NoFlagWhenNotXBWB\", \"Enabled\") "
                                       "VALUES (?, ?, ?, ?, ?, ?)"),

@@ -63,7 +63,8 @@ QList<TImportColumn> MapImportColumns(const QStringList& titles, const TFNMRuleB
         QString name;
         TImportColumn c;
         if (rules.TryGetMappingResult(title, kind, name))
-            c.Set(title, StudentFieldKindToString(kind), IsXBWBKind(kind) ? StudentFieldKindToString(kind) : name);
+            c.Set(title, StudentFieldKindToString(kind),
+                  IsXBWBKind(kind) ? StudentFieldKindToString(kind) : name);
         else
             c.Set(title, StudentFieldKindToString(sfkNote), title);
         columns.append(c);
@@ -105,7 +106,8 @@ bool CheckImportColumns4(const QList<TImportColumn>& columns, bool showMessage, 
 {
     for (const TImportColumn& c : columns)
         if (c.StudentFieldName.contains(QStringLiteral("序号")))
-            return Fail(QStringLiteral("序号由系统根据行号自动生成，导入列禁止命名为“序号”！"), showMessage, message);
+            return Fail(QStringLiteral("序号由系统根据行号自动生成，导入列禁止命名为“序号”！"), showMessage,
+                        message);
     return true;
 }
 
@@ -147,8 +149,11 @@ bool CheckImportColumns7(const QList<TImportColumn>& columns, bool showMessage, 
 
 bool CheckImportColumns(const QList<TImportColumn>& columns, bool showMessage, QString* message)
 {
-    return CheckImportColumns1(columns, showMessage, message) && CheckImportColumns2(columns, showMessage, message) &&
-           CheckImportColumns3(columns, showMessage, message) && CheckImportColumns4(columns, showMessage, message) &&
-           CheckImportColumns5(columns, showMessage, message) && CheckImportColumns6(columns, showMessage, message) &&
+    return CheckImportColumns1(columns, showMessage, message) &&
+           CheckImportColumns2(columns, showMessage, message) &&
+           CheckImportColumns3(columns, showMessage, message) &&
+           CheckImportColumns4(columns, showMessage, message) &&
+           CheckImportColumns5(columns, showMessage, message) &&
+           CheckImportColumns6(columns, showMessage, message) &&
            CheckImportColumns7(columns, showMessage, message);
 }

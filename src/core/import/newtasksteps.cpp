@@ -98,7 +98,9 @@ std::vector<TStudentFieldInfo*> BuildStudentFields(TInst& inst, const QList<TImp
             break;
         }
     }
-    const auto after = [&](const TStudentFieldInfo* item) { return item ? item->Index() + 1 : infos.Count(); };
+    const auto after = [&](const TStudentFieldInfo* item) {
+        return item ? item->Index() + 1 : infos.Count();
+    };
     infos.InsertItem(after(infos.XingmingItem), sfkXingmingYin, nullptr);
     if (!infos.GetSpecialKindFieldInfo(sfkBWK))
         infos.InsertItem(after(infos.XingmingItem), sfkBWK, nullptr);

@@ -23,9 +23,9 @@ class T字音Manager;
 // total, given and same-sound dispersion groups). Registration on the server is the caller's.
 struct TTaskBuildRequest
 {
-    sheetio::Sheet Sheet;   // row 0 holds the titles
-    QString SourceFileName; // path of the workbook, for the automatic brief
-    QStringList ClassNames; // at least two; checked like the class-name dialog does
+    sheetio::Sheet Sheet;                           // row 0 holds the titles
+    QString SourceFileName;                         // path of the workbook, for the automatic brief
+    QStringList ClassNames;                         // at least two; checked like the class-name dialog does
     QMap<QString, TStudentFieldKind> KindOverrides; // by column title, before the rule book
     std::optional<TPVStyle> PVStyleZK;              // default pvs计数
     std::optional<TPBStyle> PBStyle;                // default: the check book's

@@ -9,7 +9,8 @@ QString RegisterNewTaskFailedText()
     return QStringLiteral("当前网络保护，服务被拒绝，请重新尝试!！");
 }
 
-bool RegisterNewTask(TInstManager& manager, TInst* inst, bool dialogIfNotOk, TProgress* progress, QString* error)
+bool RegisterNewTask(TInstManager& manager, TInst* inst, bool dialogIfNotOk, TProgress* progress,
+                     QString* error)
 {
     QString instId;
     if (manager.TrySaveNewInstToDB(inst, instId, dialogIfNotOk, progress))

@@ -140,10 +140,12 @@ std::unique_ptr<TFNMRuleBook> DefaultFNMRuleBook()
             return at;
         };
         const qsizetype cIndex = col("ItemIndex"), cFlag = col("Flag"), cPos = col("FlagPos"),
-                        cKind = col("DefaultFieldKind"), cNoFlag = col("NoFlagWhenNotXBWB"), cEnabled = col("Enabled");
+                        cKind = col("DefaultFieldKind"), cNoFlag = col("NoFlagWhenNotXBWB"),
+                        cEnabled = col("Enabled");
         QList<QVariantList> rows = ParseValueTuples(m.captured(2));
-        std::sort(rows.begin(), rows.end(),
-                  [&](const QVariantList& a, const QVariantList& b) { return a.value(cIndex).toInt() < b.value(cIndex).toInt(); });
+        std::sort(rows.begin(), rows.end(), [&](const QVariantList& a, const QVariantList& b) {
+            return a.value(cIndex).toInt() < b.value(cIndex).toInt();
+        });
         auto book = std::make_unique<TFNMRuleBook>();
         for (const QVariantList& row : rows) {
             if (row.size() != columns.size())
@@ -153,7 +155,8 @@ std::unique_ptr<TFNMRuleBook> DefaultFNMRuleBook()
             if (!TryStringToFNMRuleFlagPos(row[cPos].toString(), pos) ||
                 !TryStringToStudentFieldKind(row[cKind].toString(), kind))
                 SeedFault(row[cFlag].toString());
-            book->AppendNewRule(row[cFlag].toString(), pos, kind, row[cNoFlag].toBool(), row[cEnabled].toBool());
+            book->AppendNewRule(row[cFlag].toString(), pos, kind, row[cNoFlag].toBool(),
+                                row[cEnabled].toBool());
         }
         return book;
     }

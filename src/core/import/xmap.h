@@ -12,12 +12,12 @@ class TStudentFieldInfo;
 class TXMap
 {
 public:
-    QStringList Columns;                     // worksheet titles, in mapping order
-    std::vector<TStudentFieldInfo*> Fields;  // the descriptor of each title
-    QString XingmingColumn;                  // empty when none
-    QString BWKColumn;                       // empty when none
-    QString WantBanColumn;                   // empty when none
-    QStringList MSubjectDKColumns;           // titles of plain mark fields, in mapping order
+    QStringList Columns;                              // worksheet titles, in mapping order
+    std::vector<TStudentFieldInfo*> Fields;           // the descriptor of each title
+    QString XingmingColumn;                           // empty when none
+    QString BWKColumn;                                // empty when none
+    QString WantBanColumn;                            // empty when none
+    QStringList MSubjectDKColumns;                    // titles of plain mark fields, in mapping order
     std::vector<TStudentFieldInfo*> MSubjectDKFields; // their descriptors (parallel)
     QStringList DSubjectColumns;
     QStringList NoteColumns;

@@ -1,0 +1,103 @@
+#include "import/xmrecordchecker.h"
+
+#include "division/inst.h"
+#include "import/importcolumns.h"
+#include "import/newtasksteps.h"
+#include "import/sheetdata.h"
+#include "import/xmtable.h"
+
+#include "importtestutil.h"
+
+#include <gtest/gtest.h>
+
+using namespace importtest;
+
+namespace {
+
+// Imports a sheet whose titles are kind texts or (for marks) subject names of kind 分值.
+struct Checked
+{
+    explicit Checked(const sheetio::Sheet& sheet)
+    {
+        inst.SetBans(L({"1", "2"}));
+        const TSheetData data = TSheetData::FromSheet(sheet);
+        QList<TImportColumn> columns;
+        for (const QString& title : data.TitleRow()) {
+            TStudentFieldKind kind = sfkMSubjectDK;
+            TryStringToStudentFieldKind(title, kind);
+            TImportColumn c;
+            c.Set(title, StudentFieldKindToString(kind), title);
+            columns.append(c);
+        }
+        MapAndImport(table, columns, BuildStudentFields(inst, columns), data);
+    }
+    QStringList Errors() { return TXMDataChecker(L({"1", "2"}), table).ErrorText; }
+    TInst inst;
+    TXMTable table{&inst};
+};
+
+TEST(XMRecordChecker, MarkerAndClassMustAgreeWhenThereIsAMarkerColumn)
+{
+    Checked c(MakeSheet({{"姓名", "预设标识", "预设班级", "语文"},
+                         {"a", "限定", "", "90"},    // marker without class
+                         {"b", "", "", ""},          // neither, empty mark
+                         {"c", "优先", "3", "80"},   // unknown class
+                         {"d", "", "1", "80"},       // class without marker
+                         {"e", "限定", "1", "80"},   // fine
+                         {"f", "优先", "2", "八十"}, // bad mark
+                         {"g", " 限定", "1", "1"},   // cells are trimmed on import: fine
+                         {"h", "必须", "", "八十"}}));
+    EXPECT_EQ(c.Errors(), L({"第1条: 预设班级(注意不要超出范围)", "第3条: 预设班级(注意不要超出范围)",
+                             "第4条: 预设班级(注意不要超出范围)", "第6条: 语文",
+                             "第8条: 预设标识 预设班级(注意不要超出范围) 语文"}));
+}
+
+TEST(XMRecordChecker, WithoutMarkerColumnAnyKnownClassPasses)
+{
+    Checked c(MakeSheet({{"姓名", "预设班级"}, {"a", "1"}, {"b", "2"}, {"c", ""}, {"d", "3"}}));
+    EXPECT_EQ(c.Errors(), L({"第4条: 预设班级(注意不要超出范围)"}));
+}
+
+TEST(XMRecordChecker, ClassNamesIgnoreLetterCase)
+{
+    Checked c(MakeSheet({{"姓名", "预设班级"}, {"a", "a1"}}));
+    EXPECT_TRUE(TXMDataChecker(L({"A1", "B1"}), c.table).GetOk());
+}
+
+TEST(XMRecordChecker, VerdictsAndErrorStringOfOneRow)
+{
+    Checked c(MakeSheet(
+        {{"姓名", "预设标识", "预设班级", "语文", "数学", "分类"}, {"a", "x", "1", "八十", "1.5", "?"}}));
+    c.table.SetCurrentRow(0);
+    TXMRecordChecker r(L({"1", "2"}), c.table);
+    EXPECT_FALSE(r.BWK);
+    EXPECT_TRUE(r.WantBan);
+    EXPECT_EQ(r.MSubjectDKs, (std::vector<bool>{false, true}));
+    EXPECT_EQ(r.DSubjects, (std::vector<bool>{true}));
+    EXPECT_FALSE(r.GetOK());
+    EXPECT_EQ(r.GetErrorString(), U(" 预设标识 语文"));
+}
+
+TEST(XMDataChecker, CollectsRecordsAndRestoresTheCurrentRow)
+{
+    Checked c(
+        MakeSheet({{"姓名", "预设标识", "预设班级"}, {"a", "", ""}, {"b", "x", "1"}, {"c", "限定", "9"}}));
+    c.table.SetCurrentRow(1);
+    TXMDataChecker d(L({"1", "2"}), c.table);
+    EXPECT_EQ(c.table.CurrentRow(), 1);
+    EXPECT_EQ(d.Records.size(), 3u);
+    ASSERT_EQ(d.ErrorRecords.size(), 2u);
+    EXPECT_EQ(d.ErrorRecords[0], d.Records[1].get());
+    EXPECT_FALSE(d.BWKAllOK);
+    EXPECT_FALSE(d.WantBanAllOK);
+    EXPECT_FALSE(d.GetOk());
+
+    Checked fine(MakeSheet({{"姓名", "语文"}, {"a", "1"}}));
+    TXMDataChecker ok(L({"1", "2"}), fine.table);
+    EXPECT_TRUE(ok.GetOk());
+    EXPECT_TRUE(ok.BWKAllOK);
+    EXPECT_TRUE(ok.WantBanAllOK);
+    EXPECT_TRUE(ok.ErrorText.isEmpty());
+}
+
+} // namespace
