@@ -215,22 +215,7 @@ void TMexparas::Exchange(int i, int j)
 
 void TMexparas::ApplyPlan(TMexparasPlan& plan, std::vector<TMexpara*>& newMexparas)
 {
-    for (TMexpara* del : plan.DelItems())
-        Remove(del);
-    const auto& items = plan.Items();
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        TMexparaInfo* info = items[i];
-        TMexpara* existing = plan.存续AfterInfoToMexpara(info);
-        if (!existing) {
-            newMexparas.push_back(Add(*info, static_cast<int>(i)));
-            continue;
-        }
-        if (plan.Check存续Item内容Changed(existing))
-            existing->DoChange(*info);
-        const int at = existing->Index();
-        if (at != static_cast<int>(i))
-            Exchange(at, static_cast<int>(i));
-    }
+    ApplyEditPlan(*this, plan, newMexparas);
 }
 
 // ---- TMextremeSide
@@ -273,116 +258,13 @@ TMexparasPlan::TMexparasPlan(TInst* inst, TMSubject* subject, TMextremeKind kind
     LoadOriginalItems();
 }
 
-TMexparasPlan::~TMexparasPlan()
+std::vector<TMexpara*> TMexparasPlan::CurrentItems() const
 {
-    for (TMexparaInfo* info : FItems)
-        delete info;
-}
-
-void TMexparasPlan::LoadOriginalItems()
-{
+    std::vector<TMexpara*> items;
     TMexparas& params = FMextremeSide->Mexparas();
-    for (int i = 0; i < params.Count(); ++i) {
-        auto* copy = new TMexparaInfo(params[i]->MexparaInfo());
-        F存续Mexparas_InfoAfter[params[i]] = copy;
-        F存续InfoAfters_Mexpara[copy] = params[i];
-        FItems.push_back(copy);
-    }
-}
-
-int TMexparasPlan::IndexOfItem(const TMexparaInfo* info) const
-{
-    auto it = std::find(FItems.begin(), FItems.end(), info);
-    return it == FItems.end() ? -1 : static_cast<int>(it - FItems.begin());
-}
-
-void TMexparasPlan::AddItem(std::unique_ptr<TMexparaInfo> info)
-{
-    TMexparaInfo* raw = info.release();
-    FNewItems.push_back(raw);
-    FItems.push_back(raw);
-}
-
-void TMexparasPlan::DelItem(TMexparaInfo* info)
-{
-    auto inNew = std::find(FNewItems.begin(), FNewItems.end(), info);
-    if (inNew != FNewItems.end()) {
-        FNewItems.erase(inNew);
-    } else if (TMexpara* p = 存续AfterInfoToMexpara(info)) {
-        FDelItems.push_back(p);
-        F存续Mexparas_InfoAfter.erase(p);
-        F存续InfoAfters_Mexpara.erase(info);
-    }
-    const int i = IndexOfItem(info);
-    if (i >= 0)
-        FItems.erase(FItems.begin() + i);
-    delete info;
-}
-
-TMexpara* TMexparasPlan::存续AfterInfoToMexpara(const TMexparaInfo* info) const
-{
-    auto it = F存续InfoAfters_Mexpara.find(info);
-    return it == F存续InfoAfters_Mexpara.end() ? nullptr : it->second;
-}
-
-TMexparaInfo* TMexparasPlan::存续MexparaToAfterInfo(const TMexpara* mexpara) const
-{
-    auto it = F存续Mexparas_InfoAfter.find(mexpara);
-    return it == F存续Mexparas_InfoAfter.end() ? nullptr : it->second;
-}
-
-bool TMexparasPlan::Check存续Item内容Changed(const TMexpara* mexpara) const
-{
-    const TMexparaInfo* after = 存续MexparaToAfterInfo(mexpara);
-    return after && !after->CheckIsEqualToAnother(mexpara->MexparaInfo());
-}
-
-bool TMexparasPlan::Check存续Items内容Changed() const
-{
-    for (const auto& [p, info] : F存续Mexparas_InfoAfter)
-        if (!info->CheckIsEqualToAnother(p->MexparaInfo()))
-            return true;
-    return false;
-}
-
-bool TMexparasPlan::Check存续Items排列Changed() const
-{
-    for (const auto& [p, info] : F存续Mexparas_InfoAfter)
-        if (IndexOfItem(info) != p->Index())
-            return true;
-    return false;
-}
-
-bool TMexparasPlan::CheckChanged() const
-{
-    return !FNewItems.empty() || !FDelItems.empty() || Check存续Items内容Changed() || Check存续Items排列Changed();
-}
-
-void TMexparasPlan::DoAfterApply(const std::vector<TMexpara*>& newMexparas)
-{
-    for (std::size_t i = 0; i < newMexparas.size() && i < FNewItems.size(); ++i) {
-        F存续Mexparas_InfoAfter[newMexparas[i]] = FNewItems[i];
-        F存续InfoAfters_Mexpara[FNewItems[i]] = newMexparas[i];
-    }
-    FNewItems.clear();
-    FDelItems.clear();
-}
-
-void TMexparasPlan::DoCancel()
-{
-    while (!FItems.empty()) {
-        TMexparaInfo* info = FItems.back();
-        if (TMexpara* p = 存续AfterInfoToMexpara(info)) {
-            F存续Mexparas_InfoAfter.erase(p);
-            F存续InfoAfters_Mexpara.erase(info);
-        } else {
-            FNewItems.erase(std::remove(FNewItems.begin(), FNewItems.end(), info), FNewItems.end());
-        }
-        FItems.pop_back();
-        delete info;
-    }
-    FDelItems.clear();
-    LoadOriginalItems();
+    for (int i = 0; i < params.Count(); ++i)
+        items.push_back(params[i]);
+    return items;
 }
 
 void ApplyPlan(TMexparasPlan& plan)

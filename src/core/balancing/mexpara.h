@@ -1,5 +1,6 @@
 #pragma once
 
+#include "balancing/editplan.h"
 #include "division/enums.h"
 
 #include <QString>
@@ -128,6 +129,11 @@ private:
     double F符涉Ratio = -1.0;
 };
 
+inline const TMexparaInfo& PlanInfoOf(const TMexpara* p)
+{
+    return p->MexparaInfo();
+}
+
 class TMexparasPlan;
 
 class TMexparas
@@ -185,40 +191,24 @@ private:
 };
 
 // A pending edit of one side's segments, applied in one step.
-class TMexparasPlan
+class TMexparasPlan : public TEditPlan<TMexpara, TMexparaInfo>
 {
 public:
     TMexparasPlan(TInst* inst, TMSubject* subject, TMextremeKind kind);
-    ~TMexparasPlan();
+    ~TMexparasPlan() override = default;
 
-    void LoadOriginalItems();
-    void AddItem(std::unique_ptr<TMexparaInfo> info);
-    void DelItem(TMexparaInfo* info);
-    TMexpara* 存续AfterInfoToMexpara(const TMexparaInfo* info) const;
-    TMexparaInfo* 存续MexparaToAfterInfo(const TMexpara* mexpara) const;
-    bool Check存续Item内容Changed(const TMexpara* mexpara) const;
-    bool Check存续Items内容Changed() const;
-    bool Check存续Items排列Changed() const;
-    bool CheckChanged() const;
-    void DoAfterApply(const std::vector<TMexpara*>& newMexparas);
-    void DoCancel();
-
-    const std::vector<TMexparaInfo*>& Items() const { return FItems; }
-    const std::vector<TMexparaInfo*>& NewItems() const { return FNewItems; }
-    const std::vector<TMexpara*>& DelItems() const { return FDelItems; }
+    TMexpara* 存续AfterInfoToMexpara(const TMexparaInfo* info) const { return AfterInfoToItem(info); }
+    TMexparaInfo* 存续MexparaToAfterInfo(const TMexpara* mexpara) const { return ItemToAfterInfo(mexpara); }
     TMextremeSide* MextremeSide() const { return FMextremeSide; }
-    int IndexOfItem(const TMexparaInfo* info) const;
+
+protected:
+    std::vector<TMexpara*> CurrentItems() const override;
 
 private:
     TInst* FInst;
     TMSubject* FMSubject;
     TMextremeKind FMextremeKind;
     TMextremeSide* FMextremeSide;
-    std::vector<TMexparaInfo*> FNewItems;
-    std::unordered_map<const TMexpara*, TMexparaInfo*> F存续Mexparas_InfoAfter;
-    std::unordered_map<const TMexparaInfo*, TMexpara*> F存续InfoAfters_Mexpara;
-    std::vector<TMexpara*> FDelItems;
-    std::vector<TMexparaInfo*> FItems; // owned
 };
 
 // Applies a plan to its side, as the dialogs and the task builder do.

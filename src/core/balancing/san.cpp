@@ -159,26 +159,15 @@ void TSans::GetRSDicts(std::vector<TSanRSDict>& dicts) const
     }
 }
 
+void TSans::Exchange(int i, int j)
+{
+    std::swap(FItems[static_cast<std::size_t>(i)], FItems[static_cast<std::size_t>(j)]);
+    FInst->StructureChanged();
+}
+
 void TSans::ApplyPlan(TSansPlan& plan, std::vector<TSan*>& newSans)
 {
-    for (TSan* del : plan.DelItems())
-        Remove(del);
-    const auto& items = plan.Items();
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        TSanInfo* info = items[i];
-        TSan* existing = plan.存续AfterInfoToSan(info);
-        if (!existing) {
-            newSans.push_back(Add(*info, static_cast<int>(i)));
-            continue;
-        }
-        if (plan.Check存续Item内容Changed(existing))
-            existing->DoChange(*info);
-        const int at = existing->Index();
-        if (at != static_cast<int>(i)) {
-            std::swap(FItems[static_cast<std::size_t>(at)], FItems[i]);
-            FInst->StructureChanged();
-        }
-    }
+    ApplyEditPlan(*this, plan, newSans);
 }
 
 // ---- TSansPlan
@@ -188,114 +177,11 @@ TSansPlan::TSansPlan(TInst* inst) : FInst(inst)
     LoadOriginalItems();
 }
 
-TSansPlan::~TSansPlan()
+std::vector<TSan*> TSansPlan::CurrentItems() const
 {
-    for (TSanInfo* info : FItems)
-        delete info;
-}
-
-void TSansPlan::LoadOriginalItems()
-{
+    std::vector<TSan*> items;
     TSans& sans = FInst->Sans();
-    for (int i = 0; i < sans.Count(); ++i) {
-        auto* copy = new TSanInfo(sans[i]->SanInfo());
-        F存续Sans_InfoAfter[sans[i]] = copy;
-        F存续InfoAfters_San[copy] = sans[i];
-        FItems.push_back(copy);
-    }
-}
-
-int TSansPlan::IndexOfItem(const TSanInfo* info) const
-{
-    auto it = std::find(FItems.begin(), FItems.end(), info);
-    return it == FItems.end() ? -1 : static_cast<int>(it - FItems.begin());
-}
-
-void TSansPlan::AddItem(std::unique_ptr<TSanInfo> info)
-{
-    TSanInfo* raw = info.release();
-    FNewItems.push_back(raw);
-    FItems.push_back(raw);
-}
-
-void TSansPlan::DelItem(TSanInfo* info)
-{
-    auto inNew = std::find(FNewItems.begin(), FNewItems.end(), info);
-    if (inNew != FNewItems.end()) {
-        FNewItems.erase(inNew);
-    } else if (TSan* s = 存续AfterInfoToSan(info)) {
-        FDelItems.push_back(s);
-        F存续Sans_InfoAfter.erase(s);
-        F存续InfoAfters_San.erase(info);
-    }
-    const int i = IndexOfItem(info);
-    if (i >= 0)
-        FItems.erase(FItems.begin() + i);
-    delete info;
-}
-
-TSan* TSansPlan::存续AfterInfoToSan(const TSanInfo* info) const
-{
-    auto it = F存续InfoAfters_San.find(info);
-    return it == F存续InfoAfters_San.end() ? nullptr : it->second;
-}
-
-TSanInfo* TSansPlan::存续SanToAfterInfo(const TSan* san) const
-{
-    auto it = F存续Sans_InfoAfter.find(san);
-    return it == F存续Sans_InfoAfter.end() ? nullptr : it->second;
-}
-
-bool TSansPlan::Check存续Item内容Changed(const TSan* san) const
-{
-    const TSanInfo* after = 存续SanToAfterInfo(san);
-    return after && !after->CheckIsEqualToAnother(san->SanInfo());
-}
-
-bool TSansPlan::Check存续Items内容Changed() const
-{
-    for (const auto& [s, info] : F存续Sans_InfoAfter)
-        if (!info->CheckIsEqualToAnother(s->SanInfo()))
-            return true;
-    return false;
-}
-
-bool TSansPlan::Check存续Items排列Changed() const
-{
-    for (const auto& [s, info] : F存续Sans_InfoAfter)
-        if (IndexOfItem(info) != s->Index())
-            return true;
-    return false;
-}
-
-bool TSansPlan::CheckChanged() const
-{
-    return !FNewItems.empty() || !FDelItems.empty() || Check存续Items内容Changed() || Check存续Items排列Changed();
-}
-
-void TSansPlan::DoAfterApply(const std::vector<TSan*>& newSans)
-{
-    for (std::size_t i = 0; i < newSans.size() && i < FNewItems.size(); ++i) {
-        F存续Sans_InfoAfter[newSans[i]] = FNewItems[i];
-        F存续InfoAfters_San[FNewItems[i]] = newSans[i];
-    }
-    FNewItems.clear();
-    FDelItems.clear();
-}
-
-void TSansPlan::DoCancel()
-{
-    while (!FItems.empty()) {
-        TSanInfo* info = FItems.back();
-        if (TSan* s = 存续AfterInfoToSan(info)) {
-            F存续Sans_InfoAfter.erase(s);
-            F存续InfoAfters_San.erase(info);
-        } else {
-            FNewItems.erase(std::remove(FNewItems.begin(), FNewItems.end(), info), FNewItems.end());
-        }
-        FItems.pop_back();
-        delete info;
-    }
-    FDelItems.clear();
-    LoadOriginalItems();
+    for (int i = 0; i < sans.Count(); ++i)
+        items.push_back(sans[i]);
+    return items;
 }

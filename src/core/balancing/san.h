@@ -1,5 +1,7 @@
 #pragma once
 
+#include "balancing/editplan.h"
+
 #include <QString>
 
 #include <memory>
@@ -66,6 +68,11 @@ private:
     std::vector<char> FFlags; // by student index
 };
 
+inline const TSanInfo& PlanInfoOf(const TSan* s)
+{
+    return s->SanInfo();
+}
+
 class TSansPlan;
 
 class TSans
@@ -81,6 +88,7 @@ public:
     void ClearItems();
     void GetRSDicts(std::vector<TSanRSDict>& dicts) const;
     void ApplyPlan(TSansPlan& plan, std::vector<TSan*>& newSans);
+    void Exchange(int i, int j);
 
 private:
     TInst* FInst;
@@ -88,34 +96,18 @@ private:
 };
 
 // A pending edit of the task's groups, applied in one step; works like the segment plan.
-class TSansPlan
+class TSansPlan : public TEditPlan<TSan, TSanInfo>
 {
 public:
     explicit TSansPlan(TInst* inst);
-    ~TSansPlan();
+    ~TSansPlan() override = default;
 
-    void LoadOriginalItems();
-    void AddItem(std::unique_ptr<TSanInfo> info);
-    void DelItem(TSanInfo* info);
-    TSan* 存续AfterInfoToSan(const TSanInfo* info) const;
-    TSanInfo* 存续SanToAfterInfo(const TSan* san) const;
-    bool Check存续Item内容Changed(const TSan* san) const;
-    bool Check存续Items内容Changed() const;
-    bool Check存续Items排列Changed() const;
-    bool CheckChanged() const;
-    void DoAfterApply(const std::vector<TSan*>& newSans);
-    void DoCancel();
+    TSan* 存续AfterInfoToSan(const TSanInfo* info) const { return AfterInfoToItem(info); }
+    TSanInfo* 存续SanToAfterInfo(const TSan* san) const { return ItemToAfterInfo(san); }
 
-    const std::vector<TSanInfo*>& Items() const { return FItems; }
-    const std::vector<TSanInfo*>& NewItems() const { return FNewItems; }
-    const std::vector<TSan*>& DelItems() const { return FDelItems; }
-    int IndexOfItem(const TSanInfo* info) const;
+protected:
+    std::vector<TSan*> CurrentItems() const override;
 
 private:
     TInst* FInst;
-    std::vector<TSanInfo*> FNewItems;
-    std::unordered_map<const TSan*, TSanInfo*> F存续Sans_InfoAfter;
-    std::unordered_map<const TSanInfo*, TSan*> F存续InfoAfters_San;
-    std::vector<TSan*> FDelItems;
-    std::vector<TSanInfo*> FItems; // owned
 };
