@@ -34,6 +34,11 @@ struct ConditionCase
     bool holds;
 };
 
+void PrintTo(const ConditionCase& c, std::ostream* os)
+{
+    *os << c.pos << " " << c.flag << " / " << c.title;
+}
+
 class RuleCondition : public testing::TestWithParam<ConditionCase>
 {
 };

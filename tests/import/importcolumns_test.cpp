@@ -33,6 +33,11 @@ struct CheckCase
     const char* message; // empty: passes
 };
 
+void PrintTo(const CheckCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
 class ColumnChecks : public testing::TestWithParam<CheckCase>
 {
 };

@@ -22,6 +22,11 @@ struct BanNamesCase
     const char* message; // empty: accepted
 };
 
+void PrintTo(const BanNamesCase& c, std::ostream* os)
+{
+    *os << c.names.join(u',').toStdString();
+}
+
 class BanNames : public testing::TestWithParam<BanNamesCase>
 {
 };

@@ -164,6 +164,11 @@ struct EditCase
     int valid;
 };
 
+void PrintTo(const EditCase& c, std::ostream* os)
+{
+    *os << c.before << " -> " << c.after;
+}
+
 class MarkEdit : public testing::TestWithParam<EditCase>
 {
 };
