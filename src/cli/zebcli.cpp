@@ -243,6 +243,7 @@ int Divide(const QStringList& args, QTextStream& out, QTextStream& err, QTextStr
     TUserPrefs prefs;
     TCKBook ckBook = TCKBook::Defaults();
     std::unique_ptr<TFNMRuleBook> defaultRules;
+    std::unique_ptr<T字音Manager> defaultReadings;
     const TFNMRuleBook* rules = nullptr;
     const bool signedIn = parser.isSet(user);
     if (signedIn) {
@@ -269,6 +270,8 @@ int Divide(const QStringList& args, QTextStream& out, QTextStream& err, QTextStr
     } else {
         defaultRules = DefaultFNMRuleBook();
         rules = defaultRules.get();
+        defaultReadings = Default字音Manager();
+        request.Readings = defaultReadings.get();
     }
     struct TLogout
     {
@@ -347,10 +350,11 @@ int Pinyin(const QStringList& names, QTextStream& out, QTextStream& err)
         err << Usage();
         return kBadInput;
     }
+    const std::unique_ptr<T字音Manager> readings = Default字音Manager();
     for (const QString& name : names) {
         QStringList yins;
         TheHanDict().GetYinsOfHW(name, yins);
-        out << name << '\t' << QStringLiteral("默认读音: ") << The字音Manager().Get姓名默认读音(name) << '\t'
+        out << name << '\t' << QStringLiteral("默认读音: ") << readings->Get姓名默认读音(name) << '\t'
             << QStringLiteral("候选读音: ") << yins.join(QStringLiteral(" | ")) << Qt::endl;
     }
     return kOk;

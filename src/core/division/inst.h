@@ -120,6 +120,12 @@ private:
     TPVStyle FPVStyleZK = pvs计数;
     bool FXingmingYinEnabled;
     int FExecutedTimes = 0;
+    // Counters read while the books below are constructed: declared, and so initialised, first.
+    double FIdealBNOS = 0;
+    int FNOSForced = 0;
+    int FNOSWish = 0;
+    bool FExecuted = false;
+    quint64 FStructureVersion = 0;
     TCKBook FCKBook;
     TUserPrefs FPrefs;
     TPC0EBook FPC0EBook;
@@ -131,11 +137,6 @@ private:
     TStudents FStudents;
     TBans FBans;
     TStudentFieldInfos FStudentFieldInfos;
-    double FIdealBNOS = 0;
-    int FNOSForced = 0;
-    int FNOSWish = 0;
-    bool FExecuted = false;
-    quint64 FStructureVersion = 0;
     int FLastTripCount = 0;
     std::vector<long long> FLastTripSizes;
 };

@@ -2,6 +2,7 @@
 
 #include "common/zeberror.h"
 #include "import/fnmrulebook.h"
+#include "pronunciation/ziyinmanager.h"
 #include "storage/sqlscript.h"
 
 #include <QFile>
@@ -161,4 +162,37 @@ std::unique_ptr<TFNMRuleBook> DefaultFNMRuleBook()
         return book;
     }
     SeedFault(QStringLiteral("FNMRules"));
+}
+
+std::unique_ptr<T字音Manager> Default字音Manager()
+{
+    QFile file(kSeedScript);
+    if (!file.open(QIODevice::ReadOnly))
+        SeedFault(kSeedScript);
+    const QString script = QString::fromUtf8(file.readAll());
+    static const QRegularExpression insert(
+        QStringLiteral("^INSERT\\s+INTO\\s+\"多音字常用音\"\\s*\\(([^)]*)\\)\\s*VALUES\\s*(.*)$"),
+        QRegularExpression::DotMatchesEverythingOption | QRegularExpression::CaseInsensitiveOption);
+    for (const QString& statement : SplitSqlScript(script)) {
+        const QRegularExpressionMatch m = insert.match(statement.trimmed());
+        if (!m.hasMatch())
+            continue;
+        QStringList columns;
+        for (const QString& c : m.captured(1).split(u','))
+            columns.append(c.trimmed().remove(u'"'));
+        const qsizetype cHC = columns.indexOf(QStringLiteral("HC")),
+                        cSurname = columns.indexOf(QStringLiteral("作姓常用音")),
+                        cGiven = columns.indexOf(QStringLiteral("作名常用音"));
+        if (cHC < 0 || cSurname < 0 || cGiven < 0)
+            SeedFault(QStringLiteral("多音字常用音"));
+        QList<T多音字常用音Row> rows;
+        for (const QVariantList& tuple : ParseValueTuples(m.captured(2)))
+            rows.append({tuple.value(cHC).toString(), tuple.value(cSurname).toString(), tuple.value(cGiven).toString()});
+        auto manager = std::make_unique<T字音Manager>();
+        QString error;
+        if (!manager->LoadFromDataset(rows, &error))
+            SeedFault(error);
+        return manager;
+    }
+    SeedFault(QStringLiteral("多音字常用音"));
 }

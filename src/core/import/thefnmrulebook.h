@@ -17,3 +17,8 @@ void SetTheFNMRuleBook(std::unique_ptr<TFNMRuleBook> book);
 // All rules are enabled as seeded. Raises EZebError "DefaultFNMRuleBook(%s)" when the script
 // cannot be read (a build fault).
 std::unique_ptr<TFNMRuleBook> DefaultFNMRuleBook();
+
+class T字音Manager;
+// The usual readings the schema seeds, without a database: for runs that sign nobody in.
+// Raises EZebError "DefaultFNMRuleBook(%s)" when the built-in script cannot be read.
+std::unique_ptr<T字音Manager> Default字音Manager();
