@@ -4,6 +4,10 @@
 480 students with Chinese names (a few that sound alike: 林平/凌平/林苹, 王阳/汪洋 …),
 sex, six subjects with correlated marks, a few forced (限定) and wished (优先) students.
 Deterministic: the same file every run.  Usage: tools/make_example_grade.py [output]
+The .xls beside it, which the run command divides, is converted from the CSV once with
+LibreOffice (package libreoffice-calc-nogui; not needed to build or test):
+    HOME=$(mktemp -d) soffice --headless --infilter="CSV:44,34,76,1" --convert-to xls \
+        --outdir examples examples/grade.csv
 """
 import csv
 import random
