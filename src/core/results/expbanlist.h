@@ -1,0 +1,25 @@
+#pragma once
+
+class TInst;
+class TBan;
+
+namespace sheetio {
+struct SheetDoc;
+}
+
+// Writer of one class's sheet: the students settled in the class, in task order, and below
+// the last of them the row "全班" with the class's averages.
+class TEXP按班名单
+{
+public:
+    // The sheet is not owned; it must outlive the writer.
+    TEXP按班名单(TInst& inst, TBan* ban, sheetio::SheetDoc* sheet) : FInst(inst), Ban(ban), SHEET(sheet) {}
+    void doCells();
+
+private:
+    TInst& FInst;
+
+public:
+    TBan* Ban;
+    sheetio::SheetDoc* SHEET;
+};

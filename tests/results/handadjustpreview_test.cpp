@@ -1,0 +1,207 @@
+#include "results/handadjustpreview.h"
+
+#include "results/resultstatistics.h"
+#include "resulttestutil.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+using namespace resulttest;
+
+namespace {
+
+// A divided grade with many forced and wished students, so that every class holds some.
+std::unique_ptr<TInst> MakeTask(unsigned seed)
+{
+    testsupport::SyntheticGrade g = testsupport::MakeSyntheticGrade(160, 4, seed, 0.08, 0.12);
+    auto inst = std::make_unique<TInst>();
+    inst->SetBans(testsupport::ClassNames(4));
+    TXKCalcTerms terms;
+    for (const QString& s : g.Subjects)
+        terms.push_back({inst->MSubjects().NewItem(s), 1.0});
+    inst->neoZKMSubject = inst->MSubjects().NewItem(QStringLiteral("总分"), terms);
+    inst->DSubjects().NewItem(QStringLiteral("性别"));
+    inst->NewStudents(g.Rows);
+    GenerateMexparasOfSide(*inst, inst->neoZKMSubject, meH);
+    GenerateMexparasOfSide(*inst, inst->neoZKMSubject, meL);
+    TScopedRandomSeed scoped(seed);
+    inst->Execute(0);
+    return inst;
+}
+
+std::vector<std::vector<int>> Placement(const TInst& inst)
+{
+    std::vector<std::vector<int>> out;
+    for (int c = 0; c < inst.Bans().Count(); ++c) {
+        out.emplace_back();
+        for (const TStudent* s : inst.Bans()[c]->Students())
+            out.back().push_back(s->SN1());
+    }
+    return out;
+}
+
+std::vector<double> ItemEvaluations(const TInst& inst)
+{
+    std::vector<double> out;
+    for (const auto& item : inst.EVBook().Items())
+        out.push_back(item->Evaluation());
+    return out;
+}
+
+void ExpectNear(const std::vector<double>& got, const std::vector<double>& want, const char* what)
+{
+    ASSERT_EQ(got.size(), want.size()) << what;
+    for (std::size_t i = 0; i < got.size(); ++i)
+        EXPECT_NEAR(got[i], want[i], 1e-9 * std::max(1.0, std::abs(want[i]))) << what << " " << i;
+}
+
+struct Choice
+{
+    TStudent* Student;
+    TBan* Target;
+};
+
+// A free student of class 0 and the other class holding the most preset students.
+Choice Choose(TInst& inst)
+{
+    TStudent* student = nullptr;
+    for (TStudent* s : inst.Bans()[0]->Students())
+        if (s->BWK() == bwkUnmeaning) {
+            student = s;
+            break;
+        }
+    TBan* target = nullptr;
+    int most = -1;
+    for (int c = 1; c < inst.Bans().Count(); ++c) {
+        const auto& list = inst.Bans()[c]->Students();
+        const int preset = static_cast<int>(
+            std::count_if(list.begin(), list.end(), [](TStudent* s) { return s->BWK() != bwkUnmeaning; }));
+        if (preset > most) {
+            most = preset;
+            target = inst.Bans()[c];
+        }
+    }
+    return {student, target};
+}
+
+} // namespace
+
+TEST(HandAdjustPreview, ProposesTheFreeStudentsOfTheTargetBestFirst)
+{
+    auto inst = MakeTask(11);
+    const Choice ch = Choose(*inst);
+    ASSERT_NE(ch.Student, nullptr);
+    const auto& targetList = ch.Target->Students();
+    std::set<const TStudent*> free;
+    for (TStudent* s : targetList)
+        if (s->BWK() == bwkUnmeaning)
+            free.insert(s);
+    ASSERT_LT(free.size(), targetList.size()) << "the target class should hold preset students";
+
+    const std::vector<T调班试算> trials = Get已决学生调班试算(*inst, ch.Student, ch.Target);
+    ASSERT_EQ(trials.size(), free.size());
+    std::set<const TStudent*> proposed;
+    for (const T调班试算& t : trials) {
+        EXPECT_EQ(t.Partner->BWK(), bwkUnmeaning);
+        EXPECT_EQ(t.Partner->SettledBan(), ch.Target);
+        proposed.insert(t.Partner);
+        EXPECT_EQ(t.ItemEvaluations.size(), inst->EVBook().Items().size());
+        EXPECT_EQ(t.ItemChanges.size(), inst->EVBook().Items().size());
+    }
+    EXPECT_EQ(proposed, free);
+    for (std::size_t i = 1; i < trials.size(); ++i)
+        EXPECT_GE(trials[i - 1].Evaluation, trials[i].Evaluation) << i;
+
+    // The same partners in the same order as the suggestion list of an identical task.
+    auto twin = MakeTask(11);
+    const Choice twinChoice = Choose(*twin);
+    const std::vector<TStudent*> suggested =
+        twin->Get已决学生调班回调建议名单(twinChoice.Student, twinChoice.Target);
+    ASSERT_EQ(suggested.size(), trials.size());
+    for (std::size_t i = 0; i < trials.size(); ++i)
+        EXPECT_EQ(suggested[i]->SN1(), trials[i].Partner->SN1()) << i;
+}
+
+TEST(HandAdjustPreview, TheTrialsLeaveThePlacementAndTheScoresAsTheyWere)
+{
+    auto inst = MakeTask(12);
+    const Choice ch = Choose(*inst);
+    const std::vector<std::vector<int>> before = Placement(*inst);
+    const double evaluation = inst->EVBook().Evaluation();
+    const std::vector<double> items = ItemEvaluations(*inst);
+    const TResultStatistics figures = TResultStatistics::Collect(*inst);
+
+    const std::vector<T调班试算> trials = Get已决学生调班试算(*inst, ch.Student, ch.Target);
+    ASSERT_FALSE(trials.empty());
+
+    // Each tried student ends at the end of his class's list: the student to move once, the
+    // partners in the target's order.
+    std::vector<std::vector<int>> want = before;
+    const auto own = static_cast<std::size_t>(ch.Student->SettledBan()->Index());
+    const auto target = static_cast<std::size_t>(ch.Target->Index());
+    std::erase(want[own], ch.Student->SN1());
+    want[own].push_back(ch.Student->SN1());
+    std::vector<int> tried;
+    for (int sn1 : before[target])
+        if (inst->Students()[static_cast<std::size_t>(sn1 - 1)]->BWK() == bwkUnmeaning)
+            tried.push_back(sn1);
+    std::erase_if(want[target],
+                  [&](int sn1) { return std::find(tried.begin(), tried.end(), sn1) != tried.end(); });
+    want[target].insert(want[target].end(), tried.begin(), tried.end());
+    EXPECT_EQ(Placement(*inst), want);
+    for (const TStudent* s : inst->Students())
+        EXPECT_TRUE(std::find(s->SettledBan()->Students().begin(), s->SettledBan()->Students().end(), s) !=
+                    s->SettledBan()->Students().end());
+
+    EXPECT_NEAR(inst->EVBook().Evaluation(), evaluation, 1e-9 * std::abs(evaluation));
+    ExpectNear(ItemEvaluations(*inst), items, "item evaluation");
+    const TResultStatistics after = TResultStatistics::Collect(*inst);
+    for (std::size_t k = 0; k < figures.EVItems.size(); ++k)
+        ExpectNear(after.EVItems[k].PerClass, figures.EVItems[k].PerClass, "per-class figures");
+}
+
+TEST(HandAdjustPreview, EachTrialForetellsWhatTheExchangeGives)
+{
+    auto inst = MakeTask(13);
+    const Choice ch = Choose(*inst);
+    const std::vector<double> before = ItemEvaluations(*inst);
+    const double evaluation = inst->EVBook().Evaluation();
+    const std::vector<T调班试算> trials = Get已决学生调班试算(*inst, ch.Student, ch.Target);
+    ASSERT_GE(trials.size(), 2u);
+
+    for (const T调班试算& t : {trials.front(), trials.back()}) {
+        double change = 0;
+        for (std::size_t i = 0; i < t.ItemChanges.size(); ++i) {
+            EXPECT_NEAR(t.ItemChanges[i], t.ItemEvaluations[i] - before[i],
+                        1e-12 * std::max(1.0, std::abs(before[i])));
+            if (inst->EVBook().Items()[i]->Settled涉评人数() > 0)
+                change += t.ItemChanges[i];
+        }
+        EXPECT_NEAR(evaluation + change, t.Evaluation, 1e-9 * std::abs(evaluation));
+    }
+
+    // Carrying out the best exchange gives exactly what its trial showed.
+    const T调班试算 best = trials.front();
+    inst->已决学生调班Execute(ch.Student, best.Partner);
+    EXPECT_EQ(ch.Student->SettledBan(), ch.Target);
+    EXPECT_NEAR(inst->EVBook().Evaluation(), best.Evaluation, 1e-9 * std::abs(best.Evaluation));
+    ExpectNear(ItemEvaluations(*inst), best.ItemEvaluations, "item evaluation after the exchange");
+}
+
+TEST(HandAdjustPreview, NothingToPropose)
+{
+    auto inst = MakeTask(14);
+    TStudent* s = inst->Bans()[0]->Students().front();
+    EXPECT_TRUE(Get已决学生调班试算(*inst, s, inst->Bans()[0]).empty()); // his own class
+    EXPECT_TRUE(Get已决学生调班试算(*inst, s, nullptr).empty());
+
+    // A target whose students all have a preset offers no partner.
+    for (TStudent* t : inst->Bans()[1]->Students())
+        t->SetPreset(bwkForced, inst->Bans()[1]);
+    EXPECT_TRUE(Get已决学生调班试算(*inst, s, inst->Bans()[1]).empty());
+
+    auto undivided = testsupport::MakeSyntheticTask(40, 2, 3);
+    EXPECT_TRUE(Get已决学生调班试算(*undivided, undivided->Students().front(), undivided->Bans()[1]).empty());
+}
