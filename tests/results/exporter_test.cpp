@@ -1,5 +1,6 @@
 #include "results/exporter.h"
 
+#include "common/messagesink.h"
 #include "common/numeric.h"
 #include "results/expevaluation.h"
 #include "resulttestutil.h"
@@ -48,6 +49,11 @@ protected:
         ASSERT_TRUE(inst->Executed());
         path = dir.filePath(GetParam().FileFormat == Format::Xls ? QStringLiteral("结果.xls")
                                                                  : QStringLiteral("结果.xlsx"));
+        QFile input(dir.filePath(QStringLiteral("学生.xls")));
+        ASSERT_TRUE(input.open(QIODevice::WriteOnly));
+        input.write("abc");
+        input.close();
+        options.InputPath = input.fileName();
         options.Seed = 7;
         options.Version = QStringLiteral("9.8.7");
         QString error;
@@ -243,19 +249,24 @@ TEST_P(ExportContent, EvaluationSheetComparesTheClasses)
     }
 
     EXPECT_EQ(sheet.Cell(B + 7, 1), QStringLiteral("随机种子：7"));
-    EXPECT_TRUE(sheet.Cell(B + 8, 1).startsWith(QStringLiteral("输入文件SHA-256：")));
+    EXPECT_EQ(
+        sheet.Cell(B + 8, 1),
+        QStringLiteral("输入文件SHA-256：ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
     EXPECT_EQ(sheet.Cell(B + 9, 1), QStringLiteral("程序版本：9.8.7"));
 }
 
 TEST_P(ExportContent, BlockTitlesNameTheSubjectExceptForTheTotal)
 {
-    if (GetParam().TaskShape == Shape::NoMarks)
-        GTEST_SKIP() << "no mark subjects";
     const sheetio::Sheet& sheet = SheetNamed(QStringLiteral("分班结果评估"));
     TExporter exporter(*inst, options);
     exporter.BuildSheets();
     const auto& abouts = exporter.EXP分班结果评估().MSubjectMEExcelAbouts();
     ASSERT_EQ(static_cast<int>(abouts.size()), inst->MSubjects().Count());
+    if (GetParam().TaskShape == Shape::NoMarks) { // only the class, size and division columns
+        EXPECT_EQ(exporter.EXP分班结果评估().BalancingColumnCount(), 0);
+        EXPECT_EQ(exporter.EXP分班结果评估().LastCol(), exporter.EXP分班结果评估().DivisionColumnCount() + 2);
+        return;
+    }
     const bool totalCounted = inst->PVStyleZK() == pvs计数;
     const TMSubjectMEExcelAbout& total = abouts[static_cast<std::size_t>(inst->neoZKMSubject->Index())];
     const TMSubject* math = inst->MSubjects().GetMSubject(QStringLiteral("数学"));
@@ -355,6 +366,16 @@ TEST(Export, FailsWithoutWritingAnything)
     EXPECT_FALSE(TryExportInstResult(*fresh, target, {}, false, &error));
     EXPECT_EQ(error, QStringLiteral("请先执行自动分班！"));
     EXPECT_FALSE(QFile::exists(target));
+
+    // Asked to, the export shows its error as a warning.
+    TRecordingMessageSink sink;
+    {
+        TScopedMessageSink scoped(&sink);
+        EXPECT_FALSE(TryExportInstResult(*inst, missing, {}, true, &error));
+    }
+    ASSERT_EQ(sink.Entries.size(), 1);
+    EXPECT_EQ(sink.Entries[0].Text, error);
+    EXPECT_EQ(sink.Entries[0].Title, QStringLiteral("警告"));
 
     EXPECT_TRUE(
         QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
