@@ -13,6 +13,8 @@
 #include "import/taskbuilder.h"
 #include "import/taskregistration.h"
 #include "pronunciation/handict.h"
+#include "results/exporter.h"
+#include "results/exportoptions.h"
 #include "pronunciation/ziyinmanager.h"
 #include "sheetio/workbook.h"
 #include "storage/instmanager.h"
@@ -58,7 +60,7 @@ QString Usage()
         "用法:\n"
         "  zeb divide 名单.xls|.xlsx|.csv (--classes N | --class-names 1班,2班,…) --report 报告.json\n"
         "             [--seed S] [--sheet 名称|序号] [--kind 列名=类型]… [--groups 文件] [--pv-style 计数|拟值]\n"
-        "             [--pb-style 分值|名次] [--brief 任务简述] [--no-homonyms]\n"
+        "             [--pb-style 分值|名次] [--brief 任务简述] [--no-homonyms] [--output 结果.xls|结果.xlsx]\n"
         "             [--user 用户代码 [--db 文件 | --server 主机[,端口] --database 库名 --login 登录名]]\n"
         "  zeb db init [--db 文件 | --server 主机[,端口] --database 库名 --login 登录名]\n"
         "  zeb user add|passwd 用户代码 [--db 文件 | --server …]\n"
@@ -151,8 +153,9 @@ int Divide(const QStringList& args, QTextStream& out, QTextStream& err, QTextStr
     const QCommandLineOption brief(QStringLiteral("brief"), QString(), QStringLiteral("text"));
     const QCommandLineOption noHomonyms(QStringLiteral("no-homonyms"));
     const QCommandLineOption user(QStringLiteral("user"), QString(), QStringLiteral("code"));
+    const QCommandLineOption output(QStringLiteral("output"), QString(), QStringLiteral("file"));
     parser.addOptions({classes, classNames, report, seed, sheetOpt, kind, groupsOpt, pvStyle, pbStyle, brief,
-                       noHomonyms, user});
+                       noHomonyms, user, output});
     parser.addOptions(DBOptions());
     if (!parser.parse(QStringList{QStringLiteral("zeb")} + args)) {
         err << parser.errorText() << Qt::endl << Usage();
@@ -317,6 +320,20 @@ int Divide(const QStringList& args, QTextStream& out, QTextStream& err, QTextStr
         if (signedIn)
             WriteUserLog(TUserLogOperation::分班出错, QString::fromUtf8(e.what()));
         return kFailure;
+    }
+    if (parser.isSet(output)) {
+        TExportOptions options;
+        options.Seed = seedValue;
+        options.InputPath = path;
+        options.Version = QStringLiteral(ZEB_VERSION);
+        QString written;
+        if (!TryExportInstResult(inst, parser.value(output), options, false, &error, &written)) {
+            err << error << Qt::endl;
+            return kFailure;
+        }
+        if (signedIn)
+            WriteUserLog(TUserLogOperation::导出, written);
+        out << QStringLiteral("结果已导出：") << written << Qt::endl;
     }
     if (!WriteJson(parser.value(report), BuildDivisionReport(inst, seedValue), &error)) {
         err << error << Qt::endl;
