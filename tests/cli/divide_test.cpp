@@ -1,5 +1,7 @@
 #include "zebcli.h"
 
+#include "sheetio/workbook.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -156,6 +158,31 @@ TEST_F(Divide, BadInputExitsTwoWithoutReport)
     const ZebRun missing = Zeb({QStringLiteral("divide"), dir.filePath(QStringLiteral("nothere.csv")),
                              QStringLiteral("--classes"), QStringLiteral("2"), QStringLiteral("--report"), report});
     EXPECT_EQ(missing.status, 2);
+    EXPECT_FALSE(QFile::exists(report));
+}
+
+TEST_F(Divide, OutputWritesTheResultWorkbook)
+{
+    const QString input = Write(QStringLiteral("grade.csv"), Grade(40, 4).toUtf8());
+    for (const QString& name : {QStringLiteral("结果"), QStringLiteral("结果.XLSX")}) {
+        const QString report = dir.filePath(QStringLiteral("r.json"));
+        const ZebRun r = Zeb({QStringLiteral("divide"), input, QStringLiteral("--classes"), QStringLiteral("4"),
+                              QStringLiteral("--report"), report, QStringLiteral("--output"), dir.filePath(name)});
+        ASSERT_EQ(r.status, 0) << r.err.toStdString();
+        const QString written = dir.filePath(name.endsWith(QStringLiteral("XLSX")) ? name : name + QStringLiteral(".xls"));
+        QString error;
+        const auto book = sheetio::ReadWorkbook(written, &error);
+        ASSERT_TRUE(book.has_value()) << error.toStdString();
+        ASSERT_EQ(book->Sheets.size(), 6);
+        EXPECT_EQ(book->Sheets.first().Name, QStringLiteral("全体名单"));
+        EXPECT_EQ(book->Sheets.last().Name, QStringLiteral("分班结果评估"));
+    }
+    // A folder that does not exist: failure, no workbook and no report.
+    const QString report = dir.filePath(QStringLiteral("none.json"));
+    const ZebRun r = Zeb({QStringLiteral("divide"), input, QStringLiteral("--classes"), QStringLiteral("4"),
+                          QStringLiteral("--report"), report, QStringLiteral("--output"),
+                          dir.filePath(QStringLiteral("no/such/dir/结果.xls"))});
+    EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(QFile::exists(report));
 }
 
