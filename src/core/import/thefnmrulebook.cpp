@@ -99,6 +99,28 @@ QList<QVariantList> ParseValueTuples(QStringView values)
     return tuples;
 }
 
+// The column names and value tuples of the seed script's INSERT into the given table.
+void ReadSeedInsert(const QString& table, QStringList& columns, QList<QVariantList>& tuples)
+{
+    QFile file(kSeedScript);
+    if (!file.open(QIODevice::ReadOnly))
+        SeedFault(kSeedScript);
+    const QString script = QString::fromUtf8(file.readAll());
+    const QRegularExpression insert(
+        QStringLiteral("^INSERT\\s+INTO\\s+\"%1\"\\s*\\(([^)]*)\\)\\s*VALUES\\s*(.*)$").arg(table),
+        QRegularExpression::DotMatchesEverythingOption | QRegularExpression::CaseInsensitiveOption);
+    for (const QString& statement : SplitSqlScript(script)) {
+        const QRegularExpressionMatch m = insert.match(statement.trimmed());
+        if (!m.hasMatch())
+            continue;
+        for (const QString& c : m.captured(1).split(u','))
+            columns.append(c.trimmed().remove(u'"'));
+        tuples = ParseValueTuples(m.captured(2));
+        return;
+    }
+    SeedFault(table);
+}
+
 } // namespace
 
 TFNMRuleBook& TheFNMRuleBook()
@@ -120,79 +142,52 @@ void SetTheFNMRuleBook(std::unique_ptr<TFNMRuleBook> book)
 
 std::unique_ptr<TFNMRuleBook> DefaultFNMRuleBook()
 {
-    QFile file(kSeedScript);
-    if (!file.open(QIODevice::ReadOnly))
-        SeedFault(kSeedScript);
-    const QString script = QString::fromUtf8(file.readAll());
-    static const QRegularExpression insert(
-        QStringLiteral("^INSERT\\s+INTO\\s+\"FNMRules\"\\s*\\(([^)]*)\\)\\s*VALUES\\s*(.*)$"),
-        QRegularExpression::DotMatchesEverythingOption | QRegularExpression::CaseInsensitiveOption);
-    for (const QString& statement : SplitSqlScript(script)) {
-        const QRegularExpressionMatch m = insert.match(statement.trimmed());
-        if (!m.hasMatch())
-            continue;
-        QStringList columns;
-        for (const QString& c : m.captured(1).split(u','))
-            columns.append(c.trimmed().remove(u'"'));
-        const auto col = [&](const char* name) {
-            const qsizetype at = columns.indexOf(QLatin1String(name));
-            if (at < 0)
-                SeedFault(QLatin1String(name));
-            return at;
-        };
-        const qsizetype cIndex = col("ItemIndex"), cFlag = col("Flag"), cPos = col("FlagPos"),
-                        cKind = col("DefaultFieldKind"), cNoFlag = col("NoFlagWhenNotXBWB"),
-                        cEnabled = col("Enabled");
-        QList<QVariantList> rows = ParseValueTuples(m.captured(2));
-        std::sort(rows.begin(), rows.end(), [&](const QVariantList& a, const QVariantList& b) {
-            return a.value(cIndex).toInt() < b.value(cIndex).toInt();
-        });
-        auto book = std::make_unique<TFNMRuleBook>();
-        for (const QVariantList& row : rows) {
-            if (row.size() != columns.size())
-                SeedFault(row.value(cFlag).toString());
-            TFNMRuleFlagPos pos = fpSameToFlag;
-            TStudentFieldKind kind = sfkNote;
-            if (!TryStringToFNMRuleFlagPos(row[cPos].toString(), pos) ||
-                !TryStringToStudentFieldKind(row[cKind].toString(), kind))
-                SeedFault(row[cFlag].toString());
-            book->AppendNewRule(row[cFlag].toString(), pos, kind, row[cNoFlag].toBool(),
-                                row[cEnabled].toBool());
-        }
-        return book;
+    QStringList columns;
+    QList<QVariantList> rows;
+    ReadSeedInsert(QStringLiteral("FNMRules"), columns, rows);
+    const auto col = [&](const char* name) {
+        const qsizetype at = columns.indexOf(QLatin1String(name));
+        if (at < 0)
+            SeedFault(QLatin1String(name));
+        return at;
+    };
+    const qsizetype cIndex = col("ItemIndex"), cFlag = col("Flag"), cPos = col("FlagPos"),
+                    cKind = col("DefaultFieldKind"), cNoFlag = col("NoFlagWhenNotXBWB"),
+                    cEnabled = col("Enabled");
+    std::sort(rows.begin(), rows.end(), [&](const QVariantList& a, const QVariantList& b) {
+        return a.value(cIndex).toInt() < b.value(cIndex).toInt();
+    });
+    auto book = std::make_unique<TFNMRuleBook>();
+    for (const QVariantList& row : rows) {
+        if (row.size() != columns.size())
+            SeedFault(row.value(cFlag).toString());
+        TFNMRuleFlagPos pos = fpSameToFlag;
+        TStudentFieldKind kind = sfkNote;
+        if (!TryStringToFNMRuleFlagPos(row[cPos].toString(), pos) ||
+            !TryStringToStudentFieldKind(row[cKind].toString(), kind))
+            SeedFault(row[cFlag].toString());
+        book->AppendNewRule(row[cFlag].toString(), pos, kind, row[cNoFlag].toBool(),
+                            row[cEnabled].toBool());
     }
-    SeedFault(QStringLiteral("FNMRules"));
+    return book;
 }
 
 std::unique_ptr<T字音Manager> Default字音Manager()
 {
-    QFile file(kSeedScript);
-    if (!file.open(QIODevice::ReadOnly))
-        SeedFault(kSeedScript);
-    const QString script = QString::fromUtf8(file.readAll());
-    static const QRegularExpression insert(
-        QStringLiteral("^INSERT\\s+INTO\\s+\"多音字常用音\"\\s*\\(([^)]*)\\)\\s*VALUES\\s*(.*)$"),
-        QRegularExpression::DotMatchesEverythingOption | QRegularExpression::CaseInsensitiveOption);
-    for (const QString& statement : SplitSqlScript(script)) {
-        const QRegularExpressionMatch m = insert.match(statement.trimmed());
-        if (!m.hasMatch())
-            continue;
-        QStringList columns;
-        for (const QString& c : m.captured(1).split(u','))
-            columns.append(c.trimmed().remove(u'"'));
-        const qsizetype cHC = columns.indexOf(QStringLiteral("HC")),
-                        cSurname = columns.indexOf(QStringLiteral("作姓常用音")),
-                        cGiven = columns.indexOf(QStringLiteral("作名常用音"));
-        if (cHC < 0 || cSurname < 0 || cGiven < 0)
-            SeedFault(QStringLiteral("多音字常用音"));
-        QList<T多音字常用音Row> rows;
-        for (const QVariantList& tuple : ParseValueTuples(m.captured(2)))
-            rows.append({tuple.value(cHC).toString(), tuple.value(cSurname).toString(), tuple.value(cGiven).toString()});
-        auto manager = std::make_unique<T字音Manager>();
-        QString error;
-        if (!manager->LoadFromDataset(rows, &error))
-            SeedFault(error);
-        return manager;
-    }
-    SeedFault(QStringLiteral("多音字常用音"));
+    QStringList columns;
+    QList<QVariantList> tuples;
+    ReadSeedInsert(QStringLiteral("多音字常用音"), columns, tuples);
+    const qsizetype cHC = columns.indexOf(QStringLiteral("HC")),
+                    cSurname = columns.indexOf(QStringLiteral("作姓常用音")),
+                    cGiven = columns.indexOf(QStringLiteral("作名常用音"));
+    if (cHC < 0 || cSurname < 0 || cGiven < 0)
+        SeedFault(QStringLiteral("多音字常用音"));
+    QList<T多音字常用音Row> rows;
+    for (const QVariantList& tuple : tuples)
+        rows.append({tuple.value(cHC).toString(), tuple.value(cSurname).toString(), tuple.value(cGiven).toString()});
+    auto manager = std::make_unique<T字音Manager>();
+    QString error;
+    if (!manager->LoadFromDataset(rows, &error))
+        SeedFault(error);
+    return manager;
 }
