@@ -11,6 +11,7 @@
 #include <QJsonArray>
 
 #include <cmath>
+#include <optional>
 
 namespace {
 QString KindText(TEVKind kind)
@@ -44,6 +45,21 @@ QString SegmentKey(const TMexpara* p)
 QJsonValue Number(double v)
 {
     return std::isfinite(v) ? QJsonValue(v) : QJsonValue(QJsonValue::Null);
+}
+
+// Mean mark of the class's students who have a mark in the subject; nullopt when none has.
+std::optional<double> ClassMean(const TBan* ban, int subjectIndex)
+{
+    double sum = 0;
+    int n = 0;
+    for (TStudent* s : ban->Students()) {
+        const TStudentMSubject& m = s->MSubjects()[static_cast<size_t>(subjectIndex)];
+        if (m.MarkItem) {
+            sum += m.MarkValue;
+            ++n;
+        }
+    }
+    return n ? std::optional<double>(sum / n) : std::nullopt;
 }
 
 std::vector<TMexpara*> AllSegments(TInst& inst)
@@ -136,16 +152,8 @@ QJsonObject BuildDivisionReport(TInst& inst, std::optional<std::uint64_t> seed)
         o[QStringLiteral("size")] = ban->NOS();
         QJsonObject means;
         for (int i = 0; i < inst.MSubjects().Count(); ++i) {
-            double sum = 0;
-            int n = 0;
-            for (TStudent* s : ban->Students()) {
-                const TStudentMSubject& m = s->MSubjects()[static_cast<size_t>(i)];
-                if (m.MarkItem) {
-                    sum += m.MarkValue;
-                    ++n;
-                }
-            }
-            means[inst.MSubjects()[i]->Name()] = n ? QJsonValue(sum / n) : QJsonValue(QJsonValue::Null);
+            const std::optional<double> mean = ClassMean(ban, i);
+            means[inst.MSubjects()[i]->Name()] = mean ? QJsonValue(*mean) : QJsonValue(QJsonValue::Null);
         }
         o[QStringLiteral("means")] = means;
         QJsonObject segmentCounts;
@@ -202,14 +210,8 @@ void PrintDivisionSummary(TInst& inst, QTextStream& out)
         TBan* ban = inst.Bans()[b];
         out << ban->Name() << '\t' << ban->NOS();
         for (int i = 0; i < inst.MSubjects().Count(); ++i) {
-            double sum = 0;
-            int n = 0;
-            for (TStudent* s : ban->Students())
-                if (s->MSubjects()[static_cast<size_t>(i)].MarkItem) {
-                    sum += s->MSubjects()[static_cast<size_t>(i)].MarkValue;
-                    ++n;
-                }
-            out << '\t' << (n ? QString::number(sum / n, 'f', 2) : QStringLiteral("-"));
+            const std::optional<double> mean = ClassMean(ban, i);
+            out << '\t' << (mean ? QString::number(*mean, 'f', 2) : QStringLiteral("-"));
         }
         out << Qt::endl;
     }
