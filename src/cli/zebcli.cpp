@@ -238,6 +238,7 @@ int Divide(const QStringList& args, QTextStream& out, QTextStream& err, QTextStr
         return kBadInput;
     }
     request.SourceFileName = path;
+    request.InputDigest = book->SourceSha256;
 
     TStreamMessageSink sink(err);
     TScopedMessageSink scopedSink(&sink);

@@ -6,6 +6,7 @@
 #include "readerror.h"
 #include "readlimits.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 
@@ -68,7 +69,10 @@ std::optional<Workbook> ReadWorkbook(const QString& path, QString* error)
     const std::optional<QByteArray> bytes = ReadFileBytes(path, fileName, error);
     if (!bytes)
         return std::nullopt;
-    return ReadWorkbookData(*bytes, fileName, error);
+    std::optional<Workbook> book = ReadWorkbookData(*bytes, fileName, error);
+    if (book)
+        book->SourceSha256 = QString::fromLatin1(QCryptographicHash::hash(*bytes, QCryptographicHash::Sha256).toHex());
+    return book;
 }
 
 } // namespace sheetio

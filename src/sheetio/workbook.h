@@ -25,6 +25,10 @@ struct Sheet
 struct Workbook
 {
     QList<Sheet> Sheets; // in the workbook's order
+    // Lowercase hexadecimal SHA-256 of the exact bytes that were parsed (set by ReadWorkbook;
+    // empty when the workbook was not read from a file), so a result can vouch for its input
+    // even when the file is edited later.
+    QString SourceSha256;
     QStringList SheetNames() const;
 };
 

@@ -48,6 +48,9 @@ public:
     bool XingmingYinEnabled() const { return FXingmingYinEnabled; }
     void SetXingmingYinEnabled(bool on) { FXingmingYinEnabled = on; }
     int ExecutedTimes() const { return FExecutedTimes; }
+    // SHA-256 (lowercase hex) of the bytes the students were imported from; empty when unknown.
+    const QString& InputDigest() const { return FInputDigest; }
+    void SetInputDigest(const QString& digest) { FInputDigest = digest; }
 
     TBans& Bans() { return FBans; }
     const TBans& Bans() const { return FBans; }
@@ -115,6 +118,7 @@ public:
 private:
     QString FID;
     QString FTaskBrief;
+    QString FInputDigest;
     int FTrackCount = 0;
     TPBStyle FPBStyle;
     TPVStyle FPVStyleZK = pvs计数;

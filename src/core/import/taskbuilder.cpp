@@ -99,6 +99,7 @@ void Build(const TTaskBuildRequest& request, const TCKBook& ckBook, const TUserP
         AddSameSoundSans(*inst, TheHanDict());
     inst->SetTaskBrief(request.Brief.isEmpty() ? AutoTaskBrief(request.SourceFileName, request.Sheet.Name)
                                                : request.Brief);
+    inst->SetInputDigest(request.InputDigest);
     result.Inst = std::move(inst);
 }
 

@@ -32,6 +32,7 @@ struct TTaskBuildRequest
     std::optional<bool> XingmingYinEnabled;         // default: the user's preference
     QList<QList<int>> Groups;                       // dispersion groups as lists of 序号 (SN1)
     QString Brief;                                  // empty: the automatic brief
+    QString InputDigest;                            // sheetio::Workbook::SourceSha256; kept with the task
     // Gives the names their default readings when the same-sound check is on; null: the
     // process-wide The字音Manager() (loaded from the database on first use).
     const T字音Manager* Readings = nullptr;
@@ -42,6 +43,10 @@ struct TTaskBuildResult
     std::unique_ptr<TInst> Inst; // null when a check failed
     QString Error;               // the message of a failed column, class-name or group check
     QStringList Findings;        // the "第n条:…" lines of a failed table check
+    // Warnings about the input that did not stop the build (rows after a blank row not
+    // imported, marks outside the usual range, more classes than students), each one Chinese
+    // sentence. Callers show them; `zeb divide --strict` refuses the input when any is present.
+    QStringList Warnings;
 };
 
 TTaskBuildResult BuildTask(const TTaskBuildRequest& request, const TCKBook& ckBook, const TUserPrefs& prefs,
