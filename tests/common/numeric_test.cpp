@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <set>
 #include <vector>
 
@@ -39,6 +41,25 @@ TEST(Numeric, IndexOfMaxDrawsAmongExactTiesOnly)
         seen.insert(IndexOfMaxRandomTie(ties));
     EXPECT_EQ(seen, (std::set<int>{0, 2, 3}));
     EXPECT_EQ(IndexOfMaxRandomTie(std::vector<double>{}), -1);
+}
+
+TEST(Numeric, NotANumberNeverLeadsToADrawFromNothing)
+{
+    const double nan = std::nan("");
+    // NaN counts as the worst value.
+    EXPECT_EQ(IndexOfMaxRandomTie(std::vector<double>{nan, 2, nan, 1}), 1);
+    EXPECT_EQ(IndexOfMaxRandomTie(std::vector<double>{nan, -1e300}), 1);
+    std::set<int> seen;
+    for (int i = 0; i < 100; ++i)
+        seen.insert(IndexOfMaxRandomTie(std::vector<double>{nan, 3, 3}));
+    EXPECT_EQ(seen, (std::set<int>{1, 2}));
+    // All NaN: the first, deterministically.
+    EXPECT_EQ(IndexOfMaxRandomTie(std::vector<double>{nan, nan, nan}), 0);
+    EXPECT_EQ(RandomInt(0), 0);
+    EXPECT_EQ(RandomInt(-3), 0);
+    EXPECT_EQ(RoundHalfEven(nan), 0);
+    EXPECT_EQ(RoundHalfEven(std::numeric_limits<double>::infinity()), std::numeric_limits<long long>::max());
+    EXPECT_EQ(RoundHalfEven(-1e300), std::numeric_limits<long long>::min());
 }
 
 TEST(Numeric, SeededSourceRepeatsItsDraws)

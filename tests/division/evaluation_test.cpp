@@ -1,8 +1,13 @@
 #include "support/taskfactory.h"
 
+#include "balancing/mexpara.h"
+#include "balancing/tentativescheme.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 
 using namespace testsupport;
 
@@ -26,25 +31,133 @@ TEST(Evaluation, MeanMarkItemScoresFromSpreadOfClassAverages)
     EXPECT_DOUBLE_EQ(inst->EVBook().Evaluation(), 1 - std::pow(0.5 / 0.5, 3));
 }
 
-TEST(Evaluation, ClassWithoutMarksStaysOutOfTheSpread)
+namespace {
+// A task of one mark subject whose marked students are placed as given (marks per class);
+// each class also gets one student without a mark so that no class is empty.
+std::unique_ptr<TInst> PlacedMarks(const std::vector<std::vector<int>>& perClass)
+{
+    TStudentRows rows;
+    for (const auto& marks : perClass) {
+        for (int m : marks)
+            rows.Rows.append(Row(QStringLiteral("有"), {QString::number(m)}));
+        rows.Rows.append(Row(QStringLiteral("无"), {QString()}));
+    }
+    auto inst = MakeTask(static_cast<int>(perClass.size()), {QStringLiteral("竞赛")}, {}, rows);
+    int next = 0;
+    for (std::size_t c = 0; c < perClass.size(); ++c)
+        for (std::size_t k = 0; k <= perClass[c].size(); ++k)
+            inst->Students()[static_cast<std::size_t>(next++)]->SettleTo(inst->Bans()[static_cast<int>(c)], true);
+    return inst;
+}
+} // namespace
+
+TEST(Evaluation, ClassWithoutTheSubjectCountsAsAverageZero)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::vector<int>> perClass;
+        std::vector<double> spread; // the values whose population SD the item takes
+    };
+    const Case cases[] = {
+        // Two marked students over two classes, both in one: the empty class counts as 0.
+        {"gathered", {{80, 90}, {}}, {85, 0}},
+        {"spread", {{80}, {90}}, {80, 90}},
+        // Three marked students over eight classes: five classes must stay empty and are left
+        // out, so one per class is the best spread and gathering costs.
+        {"fewer than classes, one each", {{90}, {90}, {90}, {}, {}, {}, {}, {}}, {90, 90, 90}},
+        {"fewer than classes, gathered", {{90, 90}, {90}, {}, {}, {}, {}, {}, {}}, {90, 90, 0}},
+        {"fewer than classes, all in one", {{90, 90, 90}, {}, {}, {}, {}, {}, {}, {}}, {90, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto inst = PlacedMarks(c.perClass);
+        auto* mav = inst->EVBook().MSubjects()[0]->Maverage;
+        EXPECT_EQ(mav->AveragesForSpread(), c.spread);
+        EXPECT_DOUBLE_EQ(mav->SDOfSettled各班均值Array(), PopulationSD(c.spread));
+        EXPECT_DOUBLE_EQ(mav->GetADOfSettled各班均值Array(), MeanAbsDeviation(c.spread));
+        const auto [lo, hi] = std::minmax_element(c.spread.begin(), c.spread.end());
+        EXPECT_DOUBLE_EQ(mav->GetMaxDValueOfSettled各班均值Array(), *hi - *lo);
+    }
+}
+
+TEST(Evaluation, ClassEmptiedOfTheSubjectCountsAsZeroWhateverItHeld)
 {
     TStudentRows rows;
     rows.Rows = {Row(QStringLiteral("甲"), {QStringLiteral("80")}), Row(QStringLiteral("乙"), {QStringLiteral("90")}),
-                 Row(QStringLiteral("丙"), {QString()})};
+                 Row(QStringLiteral("丙"), {QString()}), Row(QStringLiteral("丁"), {QString()})};
     auto inst = MakeTask(2, {QStringLiteral("数学")}, {}, rows);
     TStudents& st = inst->Students();
-    st[0]->SettleTo(inst->Bans()[0], false);
-    st[1]->SettleTo(inst->Bans()[0], false);
-    st[2]->SettleTo(inst->Bans()[1], true);
     auto* mav = inst->EVBook().MSubjects()[0]->Maverage;
+    auto place = [&](std::initializer_list<int> first, std::initializer_list<int> second) {
+        for (int i : first)
+            st[static_cast<std::size_t>(i)]->SettleTo(inst->Bans()[0], false);
+        for (int i : second)
+            st[static_cast<std::size_t>(i)]->SettleTo(inst->Bans()[1], false);
+        inst->EVBook().CalcEvaluation();
+    };
+    place({0, 2}, {1, 3});
+    EXPECT_DOUBLE_EQ(mav->SDOfSettled各班均值Array(), 5);
+    // After a reset the classes keep their old averages; a class that receives no marked
+    // student in the next placement counts as 0, not as the 90 it held.
+    inst->TurnToUnexecuted();
+    EXPECT_EQ(mav->Settled各班均值Array()[1], 90);
+    place({0, 1}, {2, 3});
+    EXPECT_EQ(mav->AverageOfBan(1), 0);
+    EXPECT_DOUBLE_EQ(mav->SDOfSettled各班均值Array(), 42.5);
+
+    // The last marked student of a class leaves it during an exchange.
+    inst->TurnToUnexecuted();
+    place({0, 2}, {1, 3});
+    st[1]->ExchangeWithAnother(st[2]);
     EXPECT_EQ(mav->Settled各班涉评人数Array()[1], 0);
-    EXPECT_DOUBLE_EQ(mav->SDOfSettled各班均值Array(), 0);
+    EXPECT_DOUBLE_EQ(mav->SDOfSettled各班均值Array(), 42.5);
     EXPECT_TRUE(std::isfinite(inst->EVBook().Evaluation()));
-    // Moving the last marked student out of a class leaves no 0/0 behind.
-    st[1]->MoveTo(inst->Bans()[1]);
-    st[0]->MoveTo(inst->Bans()[1]);
-    EXPECT_EQ(mav->Settled各班均值Array()[0], 0);
-    EXPECT_TRUE(std::isfinite(inst->EVBook().Evaluation()));
+}
+
+// A competition column marked for 16 of 480 students over 8 classes must not end gathered in
+// some classes (such as [3,0,4,3,3,0,0,3]) while its item scores well.
+TEST(Evaluation, SparseSubjectSpreadsOverTheClasses)
+{
+    SyntheticGrade g = MakeSyntheticGrade(480, 8, 21, 0, 0);
+    std::mt19937 rng(3);
+    std::vector<int> marked;
+    while (marked.size() < 16) {
+        const int i = static_cast<int>(rng() % 480);
+        if (std::find(marked.begin(), marked.end(), i) == marked.end())
+            marked.push_back(i);
+    }
+    for (int i = 0; i < 480; ++i) {
+        const bool has = std::find(marked.begin(), marked.end(), i) != marked.end();
+        g.Rows.Rows[i].Marks.append(has ? QString::number(60 + static_cast<int>(rng() % 40)) : QString());
+    }
+    auto inst = std::make_unique<TInst>();
+    inst->SetBans(ClassNames(8));
+    TXKCalcTerms terms;
+    for (const QString& s : g.Subjects)
+        terms.push_back({inst->MSubjects().NewItem(s), 1.0});
+    TMSubject* sparse = inst->MSubjects().NewItem(QStringLiteral("竞赛"));
+    inst->neoZKMSubject = inst->MSubjects().NewItem(QStringLiteral("总分"), terms);
+    inst->DSubjects().NewItem(QStringLiteral("性别"));
+    inst->NewStudents(g.Rows);
+    GenerateMexparasOfSide(*inst, inst->neoZKMSubject, meH);
+    GenerateMexparasOfSide(*inst, inst->neoZKMSubject, meL);
+    ASSERT_EQ(sparse->NOS(), 16);
+    for (std::uint64_t seed : {1u, 2u, 3u}) {
+        TScopedRandomSeed scoped(seed);
+        inst->Execute(inst->Prefs().TripLimit());
+        std::vector<int> counts(8);
+        for (TStudent* s : sparse->Students())
+            ++counts[static_cast<std::size_t>(s->SettledBan()->Index())];
+        const auto [lo, hi] = std::minmax_element(counts.begin(), counts.end());
+        std::string text;
+        for (int c : counts)
+            text += std::to_string(c) + ' ';
+        // Two per class or close: the item weighs the classes' averages, not their counts, so
+        // a class of one and a class of three with like averages are as good as two and two.
+        EXPECT_GE(*lo, 1) << "seed " << seed << ": " << text;
+        EXPECT_LE(*hi, 3) << "seed " << seed << ": " << text;
+    }
 }
 
 namespace {

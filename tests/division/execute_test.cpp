@@ -1,10 +1,14 @@
 #include "support/taskfactory.h"
 
 #include "common/messagesink.h"
+#include "common/zeberror.h"
 #include "division/switch2.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
 #include <random>
 #include <set>
 
@@ -227,4 +231,125 @@ TEST(Execute, TooFewStudentsCheckAlwaysPassesAtZero)
     TScopedMessageSink scoped(&sink);
     EXPECT_TRUE(inst.CheckBeforeExecuteFenban());
     EXPECT_TRUE(sink.Entries.isEmpty());
+}
+
+TEST(HandAdjustment, OwnClassAndOwnPersonAreRefused)
+{
+    auto inst = MakeSyntheticTask(60, 3, 2);
+    TScopedRandomSeed seed(4);
+    inst->Execute(inst->Prefs().TripLimit());
+    TStudent* s = inst->Students()[0];
+    TBan* own = s->SettledBan();
+    EXPECT_TRUE(inst->Get已决学生调班回调建议名单(s, own).empty());
+    EXPECT_TRUE(inst->Get已决学生调班回调建议名单(s, nullptr).empty());
+
+    TStudent* classmate = nullptr;
+    for (TStudent* c : own->Students())
+        if (c != s)
+            classmate = c;
+    ASSERT_NE(classmate, nullptr);
+    const std::vector<TStudent*> before(own->Students().begin(), own->Students().end());
+    const double evaluation = inst->EVBook().Evaluation();
+    for (TStudent* partner : {s, classmate, static_cast<TStudent*>(nullptr)}) {
+        EXPECT_FALSE(inst->已决学生调班Execute(s, partner));
+        EXPECT_EQ(std::vector<TStudent*>(own->Students().begin(), own->Students().end()), before);
+        EXPECT_EQ(inst->EVBook().Evaluation(), evaluation);
+    }
+    EXPECT_THROW(s->ExchangeWithAnother(s), EZebError);
+    EXPECT_EQ(std::count(own->Students().begin(), own->Students().end(), s), 1);
+
+    // A partner from another class is exchanged.
+    const std::vector<TStudent*> partners = inst->Get已决学生调班回调建议名单(s, inst->Bans()[(own->Index() + 1) % 3]);
+    ASSERT_FALSE(partners.empty());
+    EXPECT_EQ(std::count(partners.begin(), partners.end(), s), 0);
+    EXPECT_TRUE(inst->已决学生调班Execute(s, partners.front()));
+    EXPECT_EQ(partners.front()->SettledBan(), own);
+}
+
+// Settings the evaluation divides by, and presets a run follows: each bad one is refused before
+// the run with a message naming it, and a run started anyway does not crash.
+TEST(CheckBeforeExecute, RefusesSettingsTheRunCannotWorkWith)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(TCKBook&, TUserPrefs&)> settings;
+        std::function<void(TInst&)> task;
+        QString message;
+        bool runRaises = false;
+    };
+    auto none = [](TInst&) {};
+    auto keep = [](TCKBook&, TUserPrefs&) {};
+    const Case cases[] = {
+        {"wish check 0", [](TCKBook& ck, TUserPrefs&) { ck.WishMeet.失望率 = 0; }, none,
+         QStringLiteral("检查值“CK_WishMeet_失望率”必须大于0，当前为0")},
+        {"mean check negative", [](TCKBook& ck, TUserPrefs&) { ck.MSubject.Maverage.班均SD = -1; }, none,
+         QStringLiteral("检查值“CK_Maverage_班均SD”必须大于0，当前为-1")},
+        {"high segment base 0",
+         [](TCKBook& ck, TUserPrefs&) { ck.MSubject.MextremeHLSides[meH].Mexpara.班积SD增一基数 = 0; }, none,
+         QStringLiteral("检查值“CK_HMexpara_班积SD增一基数”必须大于0，当前为0")},
+        {"low segment base 0",
+         [](TCKBook& ck, TUserPrefs&) { ck.MSubject.MextremeHLSides[meL].Mexpara.班积SD增一基数 = 0; }, none,
+         QStringLiteral("检查值“CK_LMexpara_班积SD增一基数”必须大于0，当前为0")},
+        {"division base 0", [](TCKBook& ck, TUserPrefs&) { ck.DSubject.DivisionItem.班积SD增一基数 = 0; }, none,
+         QStringLiteral("检查值“CK_DivisionItem_班积SD增一基数”必须大于0，当前为0")},
+        {"group base NaN", [](TCKBook& ck, TUserPrefs&) { ck.San.班积SD增一基数 = std::nan(""); }, none,
+         QStringLiteral("检查值“CK_San_班积SD增一基数”必须大于0，当前为nan")},
+        {"mean coefficient 0", keep, [](TInst& inst) { inst.PC0EBook().SetValues(1, 0, 1, 1, 1, 1, true); },
+         QStringLiteral("指标强度“平均分均衡”必须大于0，当前为0")},
+        {"low coefficient negative", keep,
+         [](TInst& inst) { inst.PC0EBook().SetValues(1, 1, 1, -0.5, 1, 1, true); },
+         QStringLiteral("指标强度“低分方向均衡”必须大于0，当前为-0.5")},
+        {"wish coefficient 0", keep, [](TInst& inst) { inst.PC0EBook().SetValues(0, 1, 1, 1, 1, 1, true); },
+         QStringLiteral("指标强度“优先”必须大于0，当前为0")},
+        {"OTCK negative", [](TCKBook&, TUserPrefs& p) { p.OTCK = -5; }, none,
+         QStringLiteral("设置“OTCK”必须大于0，当前为-5")},
+        {"OTCK 0", [](TCKBook&, TUserPrefs& p) { p.OTCK = 0; }, none, QStringLiteral("设置“OTCK”必须大于0，当前为0")},
+        {"forced without class", keep,
+         [](TInst& inst) { inst.Students()[3]->SetPreset(bwkForced, nullptr); },
+         QStringLiteral("第4号学生“学生4”标为“限定”，但没有有效的预设班级"), true},
+        {"wished without class", keep, [](TInst& inst) { inst.Students()[5]->SetPreset(bwkWish, nullptr); },
+         QStringLiteral("第6号学生“学生6”标为“优先”，但没有有效的预设班级")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TCKBook ck = TCKBook::Defaults();
+        TUserPrefs prefs;
+        c.settings(ck, prefs);
+        SyntheticGrade g = MakeSyntheticGrade(40, 4, 5);
+        auto inst = MakeTask(4, g.Subjects, {QStringLiteral("性别")}, g.Rows, prefs, ck);
+        c.task(*inst);
+        TRecordingMessageSink sink;
+        TScopedMessageSink scoped(&sink);
+        EXPECT_FALSE(inst->CheckBeforeExecuteFenban());
+        ASSERT_EQ(sink.Entries.size(), 1);
+        EXPECT_EQ(sink.Entries[0].Title, QStringLiteral("提示"));
+        EXPECT_TRUE(sink.Entries[0].Text.split(QLatin1Char('\n')).contains(c.message))
+            << sink.Entries[0].Text.toStdString();
+        TScopedRandomSeed seed(1);
+        if (c.runRaises) {
+            EXPECT_THROW(inst->Execute(2), EZebError);
+        } else {
+            inst->Execute(2);
+            ExpectDivided(*inst);
+        }
+    }
+}
+
+TEST(CheckBeforeExecute, ReportsEveryFindingAtOnceAndPassesGoodSettings)
+{
+    TCKBook ck = TCKBook::Defaults();
+    ck.WishMeet.失望率 = 0;
+    ck.San.班积SD增一基数 = -2;
+    auto inst = MakeSyntheticTask(30, 3, 1);
+    TRecordingMessageSink sink;
+    TScopedMessageSink scoped(&sink);
+    EXPECT_TRUE(inst->CheckBeforeExecuteFenban());
+    EXPECT_TRUE(sink.Entries.isEmpty());
+
+    auto bad = MakeTask(3, {QStringLiteral("数学")}, {}, TStudentRows(), TUserPrefs(), ck);
+    EXPECT_FALSE(bad->CheckBeforeExecuteFenban());
+    ASSERT_EQ(sink.Entries.size(), 1);
+    EXPECT_EQ(sink.Entries[0].Text, QStringLiteral("检查值“CK_WishMeet_失望率”必须大于0，当前为0\n"
+                                                   "检查值“CK_San_班积SD增一基数”必须大于0，当前为-2"));
 }

@@ -135,6 +135,9 @@ void TMexpara::DoChange(const TMexparaInfo& model)
         FInst->EVBook().AddMexpara(FMSubject->Index(), FMextremeKind, this);
     else if (had && !NeedEV())
         FInst->EVBook().RemoveMexpara(FMSubject->Index(), FMextremeKind, this);
+    else if (had)
+        // Other students are members now: the placed ones are counted anew.
+        FInst->EVBook().FillFromPlacement(EV());
     FInst->StructureChanged();
 }
 
@@ -216,6 +219,10 @@ void TMexparas::Exchange(int i, int j)
 void TMexparas::ApplyPlan(TMexparasPlan& plan, std::vector<TMexpara*>& newMexparas)
 {
     ApplyEditPlan(*this, plan, newMexparas);
+    // On a divided task the items now in the book hold the current placement's figures; the
+    // evaluation follows them at once, as after a hand exchange.
+    if (FInst->EVBook().HasPlacement())
+        FInst->EVBook().CalcEvaluation();
 }
 
 // ---- TMextremeSide

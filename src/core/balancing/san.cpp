@@ -87,6 +87,8 @@ void TSan::DoChange(const TSanInfo& model)
     FSanInfo.DoChange(model);
     SetFlags(true);
     CalcShare();
+    // Other students are members now: the placed ones are counted anew.
+    FInst->EVBook().FillFromPlacement(EV());
     FInst->StructureChanged();
 }
 
@@ -168,6 +170,9 @@ void TSans::Exchange(int i, int j)
 void TSans::ApplyPlan(TSansPlan& plan, std::vector<TSan*>& newSans)
 {
     ApplyEditPlan(*this, plan, newSans);
+    // As for segments: a divided task's evaluation follows the changed groups at once.
+    if (FInst->EVBook().HasPlacement())
+        FInst->EVBook().CalcEvaluation();
 }
 
 // ---- TSansPlan

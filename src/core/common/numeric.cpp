@@ -6,10 +6,15 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 int RandomInt(int n)
 {
+    // Drawing from an empty range is a division by zero in the source; callers that can meet
+    // one get the only sensible index instead.
+    if (n <= 0)
+        return 0;
     return static_cast<int>(RandomSource().Draw(static_cast<std::uint64_t>(n)));
 }
 
@@ -49,10 +54,19 @@ int IndexOfMaxRandomTie(std::span<const double> values)
 {
     if (values.empty())
         return -1;
-    double best = values[0];
-    for (double v : values)
-        if (v > best)
+    // A value that is not a number compares false with everything: it counts as the worst, and
+    // when every value is one, the first index is taken without a draw.
+    bool found = false;
+    double best = 0;
+    for (double v : values) {
+        if (std::isnan(v))
+            continue;
+        if (!found || v > best)
             best = v;
+        found = true;
+    }
+    if (!found)
+        return 0;
     int first = -1;
     int ties = 0;
     for (size_t i = 0; i < values.size(); ++i) {
@@ -74,6 +88,13 @@ int IndexOfMaxRandomTie(std::span<const double> values)
 
 long long RoundHalfEven(double value)
 {
+    // Out of range the cast below is undefined: not a number gives 0, the rest saturates.
+    if (std::isnan(value))
+        return 0;
+    if (value >= 9.2e18)
+        return std::numeric_limits<long long>::max();
+    if (value <= -9.2e18)
+        return std::numeric_limits<long long>::min();
     const double floor = std::floor(value);
     const double diff = value - floor;
     long long f = static_cast<long long>(floor);

@@ -16,15 +16,18 @@ TBan::TBan(TInst* inst, TBans* collection, const QString& name, int index)
 
 void TBan::MoveStudentIn(TStudent* in)
 {
+    // The visit list before the class list changes, as in TStudent::SettleTo.
+    const std::vector<TEVItem*>& visits = in->EVVisits();
     FStudents.push_back(in);
-    for (TEVItem* item : in->EVVisits())
+    for (TEVItem* item : visits)
         item->DoOnMove涉评StudentInToBan(in, FIndex);
 }
 
 void TBan::MoveStudentOut(TStudent* out)
 {
+    const std::vector<TEVItem*>& visits = out->EVVisits();
     FStudents.RemoveStudent(out);
-    for (TEVItem* item : out->EVVisits())
+    for (TEVItem* item : visits)
         item->DoOnMove涉评StudentOutFromBan(out, FIndex);
 }
 

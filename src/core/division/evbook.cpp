@@ -54,9 +54,21 @@ double TEVWishMeet::GetCK() const
     return FInst->CKBook().WishMeet.失望率;
 }
 
+bool TEVWishMeet::Concerns(const TStudent* s) const
+{
+    return s->BWK() == bwkWish;
+}
+
+// A wished student without a preset class is refused before a run (CheckBeforeExecuteFenban);
+// should one get here, his wish counts as unmet rather than crash.
+static bool InWishedBan(const TStudent* s, int banIndex)
+{
+    return s->WantBan() && banIndex == s->WantBan()->Index();
+}
+
 void TEVWishMeet::DoOnMove涉评StudentInToBan(TStudent* s, int banIndex)
 {
-    if (banIndex == s->WantBan()->Index())
+    if (InWishedBan(s, banIndex))
         return;
     ++FSettled失望人数;
     FSettled失望率 = static_cast<double>(FSettled失望人数) / FSettled涉评人数;
@@ -65,7 +77,7 @@ void TEVWishMeet::DoOnMove涉评StudentInToBan(TStudent* s, int banIndex)
 
 void TEVWishMeet::DoOnMove涉评StudentOutFromBan(TStudent* s, int banIndex)
 {
-    if (banIndex == s->WantBan()->Index())
+    if (InWishedBan(s, banIndex))
         return;
     --FSettled失望人数;
     FSettled失望率 = static_cast<double>(FSettled失望人数) / FSettled涉评人数;
@@ -104,8 +116,7 @@ void TEV班均序列::DoOnMove涉评StudentOutFromBan(TStudent* s, int i)
     double v;
     if (GetStudentValue(s, v))
         FSettled各班积值Array[k] -= v;
-    // A class left without any student of the quantity has no average; it reads 0 and stays
-    // out of the spread until a student comes in again.
+    // A class left without any student of the quantity has no average (0/0); it reads 0.
     FSettled各班均值Array[k] =
         FSettled各班涉评人数Array[k] ? FSettled各班积值Array[k] / FSettled各班涉评人数Array[k] : 0.0;
     FDirty = true;
@@ -127,39 +138,16 @@ void TEV班均序列::DoSetArrayLengthByTrackCount()
     FDirty = true;
 }
 
-double TEV班均序列::SDOfAverages()
-{
-    // Two passes over the classes that hold the quantity, as PopulationSD does.
-    const size_t n = FSettled各班均值Array.size();
-    double sum = 0;
-    int count = 0;
-    for (size_t i = 0; i < n; ++i) {
-        if (FSettled各班涉评人数Array[i]) {
-            sum += FSettled各班均值Array[i];
-            ++count;
-        }
-    }
-    if (count == 0)
-        return 0;
-    const double mean = sum / count;
-    double sq = 0;
-    for (size_t i = 0; i < n; ++i) {
-        if (FSettled各班涉评人数Array[i]) {
-            const double d = FSettled各班均值Array[i] - mean;
-            sq += d * d;
-        }
-    }
-    return std::sqrt(sq / count);
-}
-
 namespace {
-std::vector<double> ValuesOfCountedClasses(const std::vector<int>& counts, const std::vector<double>& values)
+// How many of the classes without any student of the quantity are left out of the spread:
+// those that must stay empty because fewer students are placed than there are classes.
+std::size_t UnavoidablyEmpty(const std::vector<int>& counts)
 {
-    std::vector<double> out;
-    for (size_t i = 0; i < values.size(); ++i)
-        if (counts[i])
-            out.push_back(values[i]);
-    return out;
+    long long placed = 0;
+    for (int c : counts)
+        placed += c;
+    const auto classes = static_cast<long long>(counts.size());
+    return placed < classes ? static_cast<std::size_t>(classes - placed) : 0;
 }
 
 double Range(const std::vector<double>& v)
@@ -171,16 +159,70 @@ double Range(const std::vector<double>& v)
 }
 } // namespace
 
+double TEV班均序列::AverageOfBan(int banIndex) const
+{
+    const auto k = static_cast<std::size_t>(banIndex);
+    return FSettled各班涉评人数Array[k] ? FSettled各班均值Array[k] : 0.0;
+}
+
+std::vector<double> TEV班均序列::AveragesForSpread() const
+{
+    std::size_t skip = UnavoidablyEmpty(FSettled各班涉评人数Array);
+    std::vector<double> out;
+    out.reserve(FSettled各班均值Array.size());
+    for (std::size_t i = 0; i < FSettled各班均值Array.size(); ++i) {
+        if (FSettled各班涉评人数Array[i])
+            out.push_back(FSettled各班均值Array[i]);
+        else if (skip > 0)
+            --skip;
+        else
+            out.push_back(0.0);
+    }
+    return out;
+}
+
+double TEV班均序列::SDOfAverages() const
+{
+    // The population SD of AveragesForSpread without building it: this runs after every trial
+    // exchange. The zeros add nothing to the sum and mean^2 each to the squares.
+    const std::size_t n = FSettled各班均值Array.size();
+    const std::size_t skip = UnavoidablyEmpty(FSettled各班涉评人数Array);
+    double sum = 0;
+    std::size_t counted = 0;
+    std::size_t empty = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (FSettled各班涉评人数Array[i]) {
+            sum += FSettled各班均值Array[i];
+            ++counted;
+        } else {
+            ++empty;
+        }
+    }
+    const std::size_t zeros = empty - std::min(empty, skip);
+    const std::size_t count = counted + zeros;
+    if (count == 0)
+        return 0;
+    const double mean = sum / static_cast<double>(count);
+    double sq = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (FSettled各班涉评人数Array[i]) {
+            const double d = FSettled各班均值Array[i] - mean;
+            sq += d * d;
+        }
+    }
+    sq += static_cast<double>(zeros) * mean * mean;
+    return std::sqrt(sq / static_cast<double>(count));
+}
+
 double TEV班均序列::GetADOfSettled各班均值Array()
 {
-    FADOfSettled各班均值Array =
-        MeanAbsDeviation(ValuesOfCountedClasses(FSettled各班涉评人数Array, FSettled各班均值Array));
+    FADOfSettled各班均值Array = MeanAbsDeviation(AveragesForSpread());
     return FADOfSettled各班均值Array;
 }
 
 double TEV班均序列::GetMaxDValueOfSettled各班均值Array() const
 {
-    return Range(ValuesOfCountedClasses(FSettled各班涉评人数Array, FSettled各班均值Array));
+    return Range(AveragesForSpread());
 }
 
 double TEV班均序列::GetMaxDValueOfSettled各班积值Array() const
@@ -216,6 +258,11 @@ double TEVMaverage::GetDeviation()
 {
     FSDOfSettled各班均值Array = SDOfAverages();
     return FSDOfSettled各班均值Array;
+}
+
+bool TEVMaverage::Concerns(const TStudent* s) const
+{
+    return s->MSubjects()[static_cast<size_t>(FMSubject->Index())].MarkItem != nullptr;
 }
 
 bool TEVMaverage::GetStudentValue(const TStudent* s, double& value) const
@@ -333,6 +380,11 @@ double TEVMexpara::GetCK() const
     return base / std::pow(r / (k + 1), 4) / 10;
 }
 
+bool TEVMexpara::Concerns(const TStudent* s) const
+{
+    return FMexpara->NeedEV() && s->MSubjects()[static_cast<size_t>(FMSubject->Index())].MarkItem != nullptr;
+}
+
 bool TEVMexpara::GetStudentAmount(const TStudent* s, double& amount) const
 {
     const TMarkItem* item = s->MSubjects()[static_cast<size_t>(FMSubject->Index())].MarkItem;
@@ -444,6 +496,7 @@ void TEVBook::AppendItem(TEVItem* item)
 {
     FItems.emplace_back(item);
     FInst->StructureChanged();
+    FillFromPlacement(item);
 }
 
 void TEVBook::DeleteItem(TEVItem* item)
@@ -586,6 +639,26 @@ TEVSan* TEVBook::FindSan(const TSan* san) const
 {
     auto it = FSans.find(san);
     return it == FSans.end() ? nullptr : it->second;
+}
+
+bool TEVBook::HasPlacement() const
+{
+    const TBans& bans = FInst->Bans();
+    for (int i = 0; i < bans.Count(); ++i)
+        if (bans[i]->NOS() > 0)
+            return true;
+    return false;
+}
+
+void TEVBook::FillFromPlacement(TEVItem* item)
+{
+    if (!item || !HasPlacement())
+        return;
+    item->Reset();
+    for (TStudent* s : FInst->Students())
+        if (s->SettledBan() && item->Concerns(s))
+            item->DoOnSettle涉评StudentToBan(s, s->SettledBan()->Index());
+    item->MarkDirty();
 }
 
 void TEVBook::Reset()

@@ -43,6 +43,8 @@ public:
     virtual void DoOnSettle涉评StudentToBan(TStudent* s, int banIndex);
     virtual void Reset();
     virtual void DoSetArrayLengthByTrackCount() {}
+    // True when placing the student goes through this item (the visits of TStudent::EVVisits).
+    virtual bool Concerns(const TStudent* s) const = 0;
 
     double GetPC0() const { return GetCK() / GetPC0E(); }
     void CalcEvaluation();
@@ -74,6 +76,7 @@ public:
     double GetPC0E() const override;
     double GetCK() const override;
     double GetDeviation() override { return FSettled失望率; }
+    bool Concerns(const TStudent* s) const override;
     void DoOnMove涉评StudentInToBan(TStudent* s, int banIndex) override;
     void DoOnMove涉评StudentOutFromBan(TStudent* s, int banIndex) override;
     void Reset() override;
@@ -102,15 +105,25 @@ public:
     const std::vector<double>& Settled各班均值Array() const { return FSettled各班均值Array; }
     double SDOfSettled各班均值Array() const { return FSDOfSettled各班均值Array; }
 
-    // Statistics of the per-class averages, over the classes that hold a value.
+    // The per-class averages as the spread sees them (see AveragesForSpread): statistics
+    // of the view and the result workbook.
     double GetADOfSettled各班均值Array();
     double GetMaxDValueOfSettled各班均值Array() const;
     double GetMaxDValueOfSettled各班积值Array() const;
 
+    // The values whose spread the item measures. A class without any student of the quantity
+    // counts as average 0, whatever average it holds from before, so that leaving a class
+    // empty costs as much as it does: a sparse quantity (a subject only a few students have)
+    // is spread over the classes instead of gathered in some. Only when fewer students of the
+    // quantity are placed than there are classes are some classes necessarily empty; that many
+    // of the zeros are left out, so that one student per class is the best spread there too
+    // rather than all of them in one class.
+    std::vector<double> AveragesForSpread() const;
+    // The class's average, 0 for a class without any student of the quantity.
+    double AverageOfBan(int banIndex) const;
+
 protected:
-    // Population SD of the averages of the classes whose count is not 0: a class without
-    // any student of the quantity has no average (0/0) and stays out of the spread.
-    double SDOfAverages();
+    double SDOfAverages() const;
 
     std::vector<int> FSettled各班涉评人数Array;
     std::vector<double> FSettled各班积值Array;
@@ -129,6 +142,7 @@ public:
     double GetPC0E() const override;
     double GetCK() const override;
     double GetDeviation() override;
+    bool Concerns(const TStudent* s) const override;
     bool GetStudentValue(const TStudent* s, double& value) const override;
     TMSubject* MSubject() const { return FMSubject; }
 
@@ -173,6 +187,7 @@ public:
     double GetCK() const override;
     double GetNOA() const override;
     double GetCKBase() const override;
+    bool Concerns(const TStudent* s) const override;
     bool GetStudentAmount(const TStudent* s, double& amount) const override;
     TMSubject* MSubject() const { return FMSubject; }
     TMextremeKind MextremeKind() const { return FMextremeKind; }
@@ -195,6 +210,7 @@ public:
     double GetPC0E() const override;
     double GetNOA() const override;
     double GetCKBase() const override;
+    bool Concerns(const TStudent*) const override { return true; }
     bool GetStudentAmount(const TStudent* s, double& amount) const override;
     TDSubject* DSubject() const { return FDSubject; }
     TDivisionItem* DivisionItem() const { return FDivisionItem; }
@@ -215,6 +231,7 @@ public:
     double GetNOA() const override;
     double GetCKBase() const override;
     double GetDeviation() override;
+    bool Concerns(const TStudent*) const override { return true; }
     bool GetStudentAmount(const TStudent* s, double& amount) const override;
     TSan* San() const { return FSan; }
 
@@ -275,6 +292,13 @@ public:
     TEVSan* FindSan(const TSan* san) const;
 
     void Reset();
+    // True when some class holds a student.
+    bool HasPlacement() const;
+    // Rebuilds the item's figures from the current placement, visiting the placed students it
+    // concerns in task order as if they had been placed with the item in the book. An item
+    // added, or changed in content, while students are placed is brought in step this way, so
+    // that later moves take out what was put in.
+    void FillFromPlacement(TEVItem* item);
     // Sum of the scores of every item through which a student has been placed. Only items whose
     // figures changed are rescored; the sum is taken in book order, so it equals a full recount.
     void CalcEvaluation();

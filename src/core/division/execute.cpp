@@ -9,18 +9,88 @@
 #include "common/messagesink.h"
 #include "common/numeric.h"
 #include "common/progress.h"
+#include "common/zeberror.h"
 #include "division/evbook.h"
 #include "division/switch2.h"
 
+#include <QStringList>
+
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <unordered_map>
 
+namespace {
+QString Figure(double v)
+{
+    return std::isfinite(v) ? FloatToStr(v) : QString::number(v);
+}
+
+// A value the evaluation divides by: a threshold or coefficient of 0 makes every score of its
+// items undefined, a negative one turns its items' scores upside down.
+void CheckPositive(QStringList& problems, const QString& what, double v)
+{
+    if (!(v > 0) || !std::isfinite(v))
+        problems.append(QStringLiteral("%1必须大于0，当前为%2").arg(what, Figure(v)));
+}
+
+QString CheckValue(const char* column)
+{
+    return QStringLiteral("检查值“%1”").arg(QString::fromUtf8(column));
+}
+
+QString Coefficient(const QString& row)
+{
+    return QStringLiteral("指标强度“%1”").arg(row);
+}
+
+bool HoldsBan(const TBans& bans, const TBan* ban)
+{
+    for (int i = 0; ban && i < bans.Count(); ++i)
+        if (bans[i] == ban)
+            return true;
+    return false;
+}
+} // namespace
+
 bool TInst::CheckBeforeExecuteFenban() const
 {
-    if (FStudents.GetNOS() >= CalcNOSAtLowestToExecuteFenban())
+    if (FStudents.GetNOS() < CalcNOSAtLowestToExecuteFenban()) {
+        ShowHint(QStringLiteral("学生数量过少!"));
+        return false;
+    }
+    QStringList problems;
+    if (FTrackCount <= 0 || FBans.Count() == 0)
+        problems.append(QStringLiteral("任务没有班级"));
+    // Every placement of a preset student reads his preset class.
+    for (const TStudent* s : FStudents) {
+        if (s->BWK() == bwkUnmeaning)
+            continue;
+        if (!HoldsBan(FBans, s->WantBan()))
+            problems.append(QStringLiteral("第%1号学生“%2”标为“%3”，但没有有效的预设班级")
+                                .arg(s->SN1())
+                                .arg(s->Xingming(), BWKToString(s->BWK())));
+    }
+    CheckPositive(problems, CheckValue("CK_WishMeet_失望率"), FCKBook.WishMeet.失望率);
+    CheckPositive(problems, CheckValue("CK_Maverage_班均SD"), FCKBook.MSubject.Maverage.班均SD);
+    CheckPositive(problems, CheckValue("CK_HMexpara_班积SD增一基数"),
+                  FCKBook.MSubject.MextremeHLSides[meH].Mexpara.班积SD增一基数);
+    CheckPositive(problems, CheckValue("CK_LMexpara_班积SD增一基数"),
+                  FCKBook.MSubject.MextremeHLSides[meL].Mexpara.班积SD增一基数);
+    CheckPositive(problems, CheckValue("CK_DivisionItem_班积SD增一基数"), FCKBook.DSubject.DivisionItem.班积SD增一基数);
+    CheckPositive(problems, CheckValue("CK_San_班积SD增一基数"), FCKBook.San.班积SD增一基数);
+    CheckPositive(problems, Coefficient(QStringLiteral("优先")), FPC0EBook.WishMeet);
+    CheckPositive(problems, Coefficient(QStringLiteral("平均分均衡")), FPC0EBook.Maverage);
+    CheckPositive(problems, Coefficient(QStringLiteral("高分方向均衡")), FPC0EBook.MextremeHLSides[meH]);
+    CheckPositive(problems, Coefficient(QStringLiteral("低分方向均衡")), FPC0EBook.MextremeHLSides[meL]);
+    CheckPositive(problems, Coefficient(QStringLiteral("分类人数均衡")), FPC0EBook.DivisionItem);
+    CheckPositive(problems, Coefficient(QStringLiteral("互斥分散")), FPC0EBook.San);
+    // The trial budget sizes every trip; 0 or less would try nothing at all.
+    if (FPrefs.OTCK <= 0)
+        problems.append(QStringLiteral("设置“OTCK”必须大于0，当前为%1").arg(FPrefs.OTCK));
+    if (problems.isEmpty())
         return true;
-    ShowHint(QStringLiteral("学生数量过少!"));
+    ShowHint(problems.join(QLatin1Char('\n')));
     return false;
 }
 
@@ -44,9 +114,15 @@ void TInst::Execute(int 轮回上限, TProgress* progress)
 
 void TInst::DoForcedStudents()
 {
-    for (TStudent* s : FStudents)
-        if (s->BWK() == bwkForced)
-            s->SettleTo(s->WantBan(), false);
+    for (TStudent* s : FStudents) {
+        if (s->BWK() != bwkForced)
+            continue;
+        // CheckBeforeExecuteFenban refuses such a student with a message; a run started
+        // without it fails here instead of following a missing class.
+        if (!HoldsBan(FBans, s->WantBan()))
+            throw EZebError(QStringLiteral("TInst.DoForcedStudents(%1)").arg(s->SN1()));
+        s->SettleTo(s->WantBan(), false);
+    }
 }
 
 namespace {
@@ -145,7 +221,9 @@ void TInst::DoOptimalizeSwitch2Unlimitedly(TStudentList& notForced, int 轮回�
     groups.QuickSortASCAll();
     const long long P = static_cast<long long>(groups.Count());
     const long long V = FEVBook->Count();
-    const long long otck = FPrefs.OTCK;
+    // CheckBeforeExecuteFenban refuses a budget of 0 or less; a run started without it tries
+    // nothing rather than take the root of a negative share.
+    const long long otck = std::max(0, FPrefs.OTCK);
     // A book without items scores every placement 0: no exchange can raise it, so the trips
     // try nothing.
     long long lo = 0, n = 0, a = 0;
@@ -196,6 +274,10 @@ void TInst::TryOptimalizeSwitch2Trip(TSwitch2GroupList& groups, long long toTryC
 
 std::vector<TStudent*> TInst::Get已决学生调班回调建议名单(TStudent* 待调学生, TBan* 目标班级)
 {
+    // Partners come from another class; in his own class the student would be offered to
+    // himself.
+    if (!待调学生 || !目标班级 || !待调学生->SettledBan() || 目标班级 == 待调学生->SettledBan())
+        return {};
     TSwitch2GroupList groups(this);
     groups.BuldList已决学生调班(待调学生, 目标班级);
     std::vector<double> evaluations;
@@ -222,7 +304,11 @@ void TInst::已决学生调班Test(TSwitch2GroupList& groups, std::vector<double
     }
 }
 
-void TInst::已决学生调班Execute(TStudent* 待调学生, TStudent* 回调学生)
+bool TInst::已决学生调班Execute(TStudent* 待调学生, TStudent* 回调学生)
 {
+    if (!待调学生 || !回调学生 || 待调学生 == 回调学生 || !待调学生->SettledBan() || !回调学生->SettledBan() ||
+        待调学生->SettledBan() == 回调学生->SettledBan())
+        return false;
     待调学生->ExchangeWithAnother(回调学生);
+    return true;
 }

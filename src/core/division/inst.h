@@ -89,6 +89,10 @@ public:
 
     // Division run.
     int CalcNOSAtLowestToExecuteFenban() const { return 0; }
+    // Refuses, through the message sink ("提示", one finding per line), a task that a run
+    // cannot divide soundly: too few students, no classes, a preset student without a valid
+    // preset class, a check value or priority coefficient that is not greater than 0, an OTCK
+    // that is not greater than 0.
     bool CheckBeforeExecuteFenban() const;
     // Places every student; 轮回上限 <= 0 means no trip limit. Errors propagate.
     void Execute(int 轮回上限, TProgress* progress = nullptr);
@@ -105,10 +109,12 @@ public:
     void TurnToUnexecuted();
     void 清除录取结果();
 
-    // Hand adjustment of a divided task.
+    // Hand adjustment of a divided task. The suggestions are empty when the target is the
+    // student's own class (or either is missing); the exchange is refused, returning false and
+    // changing nothing, unless the two are different placed students of different classes.
     std::vector<TStudent*> Get已决学生调班回调建议名单(TStudent* 待调学生, TBan* 目标班级);
     void 已决学生调班Test(TSwitch2GroupList& groups, std::vector<double>& evaluations);
-    void 已决学生调班Execute(TStudent* 待调学生, TStudent* 回调学生);
+    bool 已决学生调班Execute(TStudent* 待调学生, TStudent* 回调学生);
 
     // Bumped whenever subjects, segments, division items or groups change, so that cached
     // visit lists of the students are rebuilt.

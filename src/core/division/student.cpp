@@ -133,10 +133,13 @@ const std::vector<TEVItem*>& TStudent::EVVisits()
 
 void TStudent::SettleTo(TBan* ban, bool doEvaluation)
 {
+    // The visit list first: taking it may add a book entry, which is filled from the placement
+    // as it is before this student joins.
+    const std::vector<TEVItem*>& visits = EVVisits();
     ban->FStudents.push_back(this);
     SetBan(ban);
     const int i = ban->Index();
-    for (TEVItem* item : EVVisits())
+    for (TEVItem* item : visits)
         item->DoOnSettle涉评StudentToBan(this, i);
     if (doEvaluation)
         FInst->EVBook().CalcEvaluation();
@@ -152,6 +155,10 @@ void TStudent::MoveTo(TBan* newBan)
 
 void TStudent::ExchangeWithAnother(TStudent* another)
 {
+    // With himself the student would leave his class once and come back twice, and the book
+    // would count him out twice.
+    if (another == this)
+        throw EZebError(QStringLiteral("TStudent.ExchangeWithAnother(%1)").arg(SN1()));
     TBan* a = another->FSettledBan;
     TBan* b = FSettledBan;
     b->MoveStudentOut(this);

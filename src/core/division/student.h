@@ -81,7 +81,8 @@ public:
     void SettleTo(TBan* ban, bool doEvaluation);
     // Moves a placed student to another class and recalculates the evaluation.
     void MoveTo(TBan* newBan);
-    // Swaps the classes of two placed students and recalculates the evaluation.
+    // Swaps the classes of two placed students and recalculates the evaluation. Raises
+    // "TStudent.ExchangeWithAnother(SN1)" when another is this student.
     void ExchangeWithAnother(TStudent* another);
 
     // The evaluation items this student's placement touches, in the order they are visited.

@@ -18,6 +18,15 @@ double Range(const std::vector<double>& values)
     return *hi - *lo;
 }
 
+// A class without any student of the subject shows 0, whatever average it held before.
+std::vector<double> ClassAveragesOf(const TEV班均序列& item)
+{
+    std::vector<double> out;
+    for (std::size_t i = 0; i < item.Settled各班均值Array().size(); ++i)
+        out.push_back(item.AverageOfBan(static_cast<int>(i)));
+    return out;
+}
+
 std::vector<double> AmountsOf(const TEV班积序列* item, std::size_t classes)
 {
     return item ? item->Settled各班积数Array() : std::vector<double>(classes, 0.0);
@@ -33,7 +42,7 @@ void CollectMSubjects(TInst& inst, TResultStatistics& st)
         f.Maverage = subject->Maverage();
         TEVMaverage* ev = subject->EV() ? subject->EV()->Maverage : nullptr;
         if (ev) {
-            f.ClassAverages = ev->Settled各班均值Array();
+            f.ClassAverages = ClassAveragesOf(*ev);
             f.AD = ev->GetADOfSettled各班均值Array();
             f.MaxDifference = ev->GetMaxDValueOfSettled各班均值Array();
         } else {
@@ -106,7 +115,7 @@ void CollectEVItems(TInst& inst, TResultStatistics& st)
         f.相对偏差 = item->相对偏差();
         f.Evaluation = item->Evaluation();
         if (auto* avg = dynamic_cast<TEV班均序列*>(item)) {
-            f.PerClass = avg->Settled各班均值Array();
+            f.PerClass = ClassAveragesOf(*avg);
             f.LargestDifference = avg->GetMaxDValueOfSettled各班均值Array();
         } else if (auto* amounts = dynamic_cast<TEV班积序列*>(item)) {
             f.PerClass = amounts->Settled各班积数Array();

@@ -22,10 +22,15 @@ class TDivisionItem;
 struct TMSubjectFigures
 {
     TMSubject* MSubject = nullptr;
-    std::vector<double> ClassAverages; // per class: Settled各班均值Array of the subject's item
-    double Maverage = 0;               // the subject's average over all its students
-    double AD = 0;                     // ADOfSettled各班均值Array (classes holding the subject)
-    double MaxDifference = 0;          // largest minus smallest class average (same classes)
+    // Per class: the class average of the subject's item, 0 for a class without any student
+    // of the subject.
+    std::vector<double> ClassAverages;
+    double Maverage = 0; // the subject's average over all its students
+    // ADOfSettled各班均值Array and the largest minus the smallest class average, over the
+    // averages the item's spread reads (TEV班均序列::AveragesForSpread): a class without any
+    // student of the subject counts as 0 unless fewer such students exist than classes.
+    double AD = 0;
+    double MaxDifference = 0;
 };
 
 // One balancing parameter of a count-style subject (one column of its block).
@@ -64,8 +69,8 @@ struct TEVItemFigures
     TEVKind Kind = TEVKind::Maverage;
     QString Name;
     std::vector<double> PerClass;
-    // Largest minus smallest of PerClass; a mean-mark item leaves out classes without any
-    // student of its subject, as its spread does.
+    // Largest minus smallest of PerClass; for a mean-mark item over the averages its spread
+    // reads (TEV班均序列::AveragesForSpread).
     double LargestDifference = 0;
     double 相对偏差 = 0;
     double Evaluation = 0; // the item's score at the last calculation
