@@ -139,8 +139,9 @@ TEST(PlacedPlan, NewAndChangedItemsTakeTheirFiguresFromThePlacement)
     ExpectSameBooks(*inst, *twin);
 
     ASSERT_TRUE(inst->已决学生调班Execute(s, partners.front()));
-    ASSERT_TRUE(twin->已决学生调班Execute(twin->Students()[static_cast<std::size_t>(s->Index())],
-                                          twin->Students()[static_cast<std::size_t>(partners.front()->Index())]));
+    ASSERT_TRUE(
+        twin->已决学生调班Execute(twin->Students()[static_cast<std::size_t>(s->Index())],
+                                  twin->Students()[static_cast<std::size_t>(partners.front()->Index())]));
     ExpectSameBooks(*inst, *twin);
 }
 

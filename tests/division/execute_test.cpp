@@ -259,7 +259,8 @@ TEST(HandAdjustment, OwnClassAndOwnPersonAreRefused)
     EXPECT_EQ(std::count(own->Students().begin(), own->Students().end(), s), 1);
 
     // A partner from another class is exchanged.
-    const std::vector<TStudent*> partners = inst->Get已决学生调班回调建议名单(s, inst->Bans()[(own->Index() + 1) % 3]);
+    const std::vector<TStudent*> partners =
+        inst->Get已决学生调班回调建议名单(s, inst->Bans()[(own->Index() + 1) % 3]);
     ASSERT_FALSE(partners.empty());
     EXPECT_EQ(std::count(partners.begin(), partners.end(), s), 0);
     EXPECT_TRUE(inst->已决学生调班Execute(s, partners.front()));
@@ -291,8 +292,8 @@ TEST(CheckBeforeExecute, RefusesSettingsTheRunCannotWorkWith)
         {"low segment base 0",
          [](TCKBook& ck, TUserPrefs&) { ck.MSubject.MextremeHLSides[meL].Mexpara.班积SD增一基数 = 0; }, none,
          QStringLiteral("检查值“CK_LMexpara_班积SD增一基数”必须大于0，当前为0")},
-        {"division base 0", [](TCKBook& ck, TUserPrefs&) { ck.DSubject.DivisionItem.班积SD增一基数 = 0; }, none,
-         QStringLiteral("检查值“CK_DivisionItem_班积SD增一基数”必须大于0，当前为0")},
+        {"division base 0", [](TCKBook& ck, TUserPrefs&) { ck.DSubject.DivisionItem.班积SD增一基数 = 0; },
+         none, QStringLiteral("检查值“CK_DivisionItem_班积SD增一基数”必须大于0，当前为0")},
         {"group base NaN", [](TCKBook& ck, TUserPrefs&) { ck.San.班积SD增一基数 = std::nan(""); }, none,
          QStringLiteral("检查值“CK_San_班积SD增一基数”必须大于0，当前为nan")},
         {"mean coefficient 0", keep, [](TInst& inst) { inst.PC0EBook().SetValues(1, 0, 1, 1, 1, 1, true); },
@@ -304,9 +305,9 @@ TEST(CheckBeforeExecute, RefusesSettingsTheRunCannotWorkWith)
          QStringLiteral("指标强度“优先”必须大于0，当前为0")},
         {"OTCK negative", [](TCKBook&, TUserPrefs& p) { p.OTCK = -5; }, none,
          QStringLiteral("设置“OTCK”必须大于0，当前为-5")},
-        {"OTCK 0", [](TCKBook&, TUserPrefs& p) { p.OTCK = 0; }, none, QStringLiteral("设置“OTCK”必须大于0，当前为0")},
-        {"forced without class", keep,
-         [](TInst& inst) { inst.Students()[3]->SetPreset(bwkForced, nullptr); },
+        {"OTCK 0", [](TCKBook&, TUserPrefs& p) { p.OTCK = 0; }, none,
+         QStringLiteral("设置“OTCK”必须大于0，当前为0")},
+        {"forced without class", keep, [](TInst& inst) { inst.Students()[3]->SetPreset(bwkForced, nullptr); },
          QStringLiteral("第4号学生“学生4”标为“限定”，但没有有效的预设班级"), true},
         {"wished without class", keep, [](TInst& inst) { inst.Students()[5]->SetPreset(bwkWish, nullptr); },
          QStringLiteral("第6号学生“学生6”标为“优先”，但没有有效的预设班级")},

@@ -144,6 +144,34 @@ TEST(Statistics, WishedStudentsByTheClassTheyWerePlacedIn)
     EXPECT_EQ(static_cast<const TEVWishMeet*>(item->Item)->Settled失望人数(), unmet);
 }
 
+TEST(Statistics, ClassWithoutTheSubjectShowsAndCountsAsZero)
+{
+    // 竞赛 is marked for five students over four classes, placed 2, 3, 0, 0; the empty classes
+    // show 0 and enter "各班均差" and "最大相差" as 0, even after holding an average before.
+    TStudentRows rows;
+    const int marks[] = {80, 90, 70, 75, 95};
+    for (int i = 0; i < 12; ++i)
+        rows.Rows.append(testsupport::Row(QStringLiteral("学生%1").arg(i + 1),
+                                          {i < 5 ? QString::number(marks[i]) : QString()}));
+    auto inst = testsupport::MakeTask(4, {QStringLiteral("竞赛")}, {}, rows);
+    TStudents& st = inst->Students();
+    const int firstBan[] = {0, 0, 2, 2, 2, 1, 1, 1, 3, 3, 3, 3};
+    for (int i = 0; i < 12; ++i)
+        st[static_cast<std::size_t>(i)]->SettleTo(inst->Bans()[firstBan[i]], true);
+    inst->TurnToUnexecuted();
+    const int ban[] = {0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 3};
+    for (int i = 0; i < 12; ++i)
+        st[static_cast<std::size_t>(i)]->SettleTo(inst->Bans()[ban[i]], true);
+
+    const TResultStatistics stats = TResultStatistics::Collect(*inst);
+    const std::vector<double> shown{85, 80, 0, 0};
+    EXPECT_EQ(stats.MSubjects[0].ClassAverages, shown);
+    EXPECT_DOUBLE_EQ(stats.MSubjects[0].AD, MeanAbsDeviation(shown));
+    EXPECT_DOUBLE_EQ(stats.MSubjects[0].MaxDifference, 85);
+    EXPECT_EQ(stats.EVItems[0].PerClass, shown);
+    EXPECT_DOUBLE_EQ(stats.EVItems[0].LargestDifference, 85);
+}
+
 TEST(Statistics, RoundingAndFormatting)
 {
     const struct

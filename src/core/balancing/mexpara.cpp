@@ -131,13 +131,14 @@ void TMexpara::DoChange(const TMexparaInfo& model)
     Empty();
     FMexparaInfo.DoChange(model);
     Collect();
-    if (!had && NeedEV())
+    if (!had && NeedEV()) {
         FInst->EVBook().AddMexpara(FMSubject->Index(), FMextremeKind, this);
-    else if (had && !NeedEV())
+    } else if (had && !NeedEV()) {
         FInst->EVBook().RemoveMexpara(FMSubject->Index(), FMextremeKind, this);
-    else if (had)
+    } else if (had) {
         // Other students are members now: the placed ones are counted anew.
         FInst->EVBook().FillFromPlacement(EV());
+    }
     FInst->StructureChanged();
 }
 

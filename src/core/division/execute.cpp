@@ -77,7 +77,8 @@ bool TInst::CheckBeforeExecuteFenban() const
                   FCKBook.MSubject.MextremeHLSides[meH].Mexpara.班积SD增一基数);
     CheckPositive(problems, CheckValue("CK_LMexpara_班积SD增一基数"),
                   FCKBook.MSubject.MextremeHLSides[meL].Mexpara.班积SD增一基数);
-    CheckPositive(problems, CheckValue("CK_DivisionItem_班积SD增一基数"), FCKBook.DSubject.DivisionItem.班积SD增一基数);
+    CheckPositive(problems, CheckValue("CK_DivisionItem_班积SD增一基数"),
+                  FCKBook.DSubject.DivisionItem.班积SD增一基数);
     CheckPositive(problems, CheckValue("CK_San_班积SD增一基数"), FCKBook.San.班积SD增一基数);
     CheckPositive(problems, Coefficient(QStringLiteral("优先")), FPC0EBook.WishMeet);
     CheckPositive(problems, Coefficient(QStringLiteral("平均分均衡")), FPC0EBook.Maverage);
@@ -306,8 +307,8 @@ void TInst::已决学生调班Test(TSwitch2GroupList& groups, std::vector<double
 
 bool TInst::已决学生调班Execute(TStudent* 待调学生, TStudent* 回调学生)
 {
-    if (!待调学生 || !回调学生 || 待调学生 == 回调学生 || !待调学生->SettledBan() || !回调学生->SettledBan() ||
-        待调学生->SettledBan() == 回调学生->SettledBan())
+    if (!待调学生 || !回调学生 || 待调学生 == 回调学生 || !待调学生->SettledBan() ||
+        !回调学生->SettledBan() || 待调学生->SettledBan() == 回调学生->SettledBan())
         return false;
     待调学生->ExchangeWithAnother(回调学生);
     return true;

@@ -32,10 +32,9 @@ void TEXP按班名单::doCells()
     }
 
     sheet.SetText(row, 0, QStringLiteral("全班"));
-    const auto c = static_cast<std::size_t>(Ban->Index());
     for (int i = 0; i < FInst.MSubjects().Count(); ++i) {
         const TEVMSubject* ev = FInst.MSubjects()[i]->EV();
-        const double average = ev && ev->Maverage ? ev->Maverage->Settled各班均值Array()[c] : 0.0;
+        const double average = ev && ev->Maverage ? ev->Maverage->AverageOfBan(Ban->Index()) : 0.0;
         sheet.SetNumber(row, 1 + i, average);
     }
     expstyle::SetBold(sheet, Area(0, row, lastCol, row));
