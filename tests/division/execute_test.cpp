@@ -354,3 +354,21 @@ TEST(CheckBeforeExecute, ReportsEveryFindingAtOnceAndPassesGoodSettings)
     EXPECT_EQ(sink.Entries[0].Text, QStringLiteral("检查值“CK_WishMeet_失望率”必须大于0，当前为0\n"
                                                    "检查值“CK_San_班积SD增一基数”必须大于0，当前为-2"));
 }
+
+TEST(Execute, MarksWhoseTotalOverflowsDoNotCrashTheRun)
+{
+    // The subject's sum is infinite and every figure derived from it not a number; the run
+    // still places everybody (the import refuses such marks; the run must not crash on them).
+    TStudentRows rows;
+    for (int i = 0; i < 24; ++i)
+        rows.Rows.append(Row(QStringLiteral("生%1").arg(i), {i < 2 ? QStringLiteral("1e308") : QString::number(60 + i)},
+                             {i % 2 ? QStringLiteral("男") : QStringLiteral("女")}));
+    auto inst = MakeTask(4, {QStringLiteral("数学")}, {QStringLiteral("性别")}, rows);
+    TRecordingMessageSink sink;
+    TScopedMessageSink scoped(&sink);
+    for (std::uint64_t seed : {1u, 2u}) {
+        TScopedRandomSeed s(seed);
+        inst->Execute(3);
+        ExpectDivided(*inst);
+    }
+}
