@@ -38,7 +38,8 @@ QString SideText(TMextremeKind kind)
 
 QString SegmentKey(const TMexpara* p)
 {
-    return p->MSubject()->Name() + QLatin1Char('|') + SideText(p->MextremeKind()) + QLatin1Char('|') + p->Title();
+    return p->MSubject()->Name() + QLatin1Char('|') + SideText(p->MextremeKind()) + QLatin1Char('|') +
+           p->Title();
 }
 
 // Doubles as JSON numbers; a value that is not finite becomes null.
@@ -75,11 +76,15 @@ std::vector<TMexpara*> AllSegments(TInst& inst)
 }
 } // namespace
 
-QJsonObject BuildDivisionReport(TInst& inst, std::optional<std::uint64_t> seed)
+QJsonObject BuildDivisionReport(TInst& inst, const TRandomSource::TRunSeed& seed, const QStringList& warnings)
 {
     QJsonObject report;
     report[QStringLiteral("brief")] = inst.TaskBrief();
-    report[QStringLiteral("seed")] = seed ? QJsonValue(QString::number(*seed)) : QJsonValue(QJsonValue::Null);
+    report[QStringLiteral("seed")] = QString::number(seed.Value);
+    report[QStringLiteral("seedSource")] =
+        seed.Origin == TRandomSource::TSeedOrigin::Clock ? QStringLiteral("clock") : QStringLiteral("option");
+    report[QStringLiteral("warnings")] = QJsonArray::fromStringList(warnings);
+    report[QStringLiteral("inputDigest")] = inst.InputDigest();
     report[QStringLiteral("evaluation")] = Number(inst.EVBook().Evaluation());
     report[QStringLiteral("pvStyle")] = PVStyleToString(inst.PVStyleZK());
     report[QStringLiteral("pbStyle")] = PBStyleToString(inst.PBStyle());

@@ -13,8 +13,17 @@ TEST(Numeric, RoundsHalfToEven)
         double in;
         long long out;
     };
-    for (Case c : {Case{0.5, 0}, {1.5, 2}, {2.5, 2}, {3.5, 4}, {-0.5, 0}, {-1.5, -2}, {-2.5, -2}, {2.4999, 2},
-                   {2.5001, 3}, {7.0, 7}, {1e6 + 0.5, 1000000}})
+    for (Case c : {Case{0.5, 0},
+                   {1.5, 2},
+                   {2.5, 2},
+                   {3.5, 4},
+                   {-0.5, 0},
+                   {-1.5, -2},
+                   {-2.5, -2},
+                   {2.4999, 2},
+                   {2.5001, 3},
+                   {7.0, 7},
+                   {1e6 + 0.5, 1000000}})
         EXPECT_EQ(RoundHalfEven(c.in), c.out) << c.in;
 }
 
@@ -59,7 +68,8 @@ TEST(Numeric, SeededSourceRepeatsItsDraws)
         EXPECT_GE(v, 0);
         EXPECT_LT(v, 1000);
     }
-    EXPECT_FALSE(RandomSource().SeedValue().has_value());
+    // The scope puts back whatever the source was following before it.
+    EXPECT_NE(RandomSource().CurrentSeed(), (TRandomSource::TRunSeed{42, TRandomSource::TSeedOrigin::Given}));
 }
 
 TEST(Numeric, FloatToStrIsShortest)

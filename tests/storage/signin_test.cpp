@@ -23,7 +23,8 @@ protected:
     QString StoredPassword(const QString& code)
     {
         TRawConnection raw(Settings());
-        return raw.Value(QStringLiteral("SELECT \"Password\" FROM \"Users\" WHERE \"UserCode\" = ?"), {code}).toString();
+        return raw.Value(QStringLiteral("SELECT \"Password\" FROM \"Users\" WHERE \"UserCode\" = ?"), {code})
+            .toString();
     }
 };
 
@@ -80,30 +81,45 @@ TEST_P(SignInTest, WrongPasswordsUnknownCodesAndOtherCasesOfTheCodeFail)
     EXPECT_TRUE(TrySignIn(QStringLiteral("A01"), QStringLiteral("abc")));
 }
 
-TEST_P(SignInTest, ALegacyDigestIsAcceptedOnceAndRewrittenInTheNewForm)
+TEST_P(SignInTest, ALegacyMatchSignsInButNeverStoresTheTypedPassword)
 {
     AddUser(QStringLiteral("OLD"), QStringLiteral("placeholder"));
+    const QString legacy = LegacyPasswordDigest(QStringLiteral("abcdef"));
     {
         TRawConnection raw(Settings());
         raw.Exec(QStringLiteral("UPDATE \"Users\" SET \"Password\" = ? WHERE \"UserCode\" = ?"),
-                 {LegacyPasswordDigest(QStringLiteral("abc")), QStringLiteral("OLD")});
+                 {legacy, QStringLiteral("OLD")});
     }
     EXPECT_FALSE(TrySignIn(QStringLiteral("OLD"), QStringLiteral("xyz")));
-    EXPECT_EQ(StoredPassword(QStringLiteral("OLD")), LegacyPasswordDigest(QStringLiteral("abc")));
+    EXPECT_EQ(StoredPassword(QStringLiteral("OLD")), legacy);
 
-    ASSERT_TRUE(TrySignIn(QStringLiteral("OLD"), QStringLiteral("abc")));
-    const QString rewritten = StoredPassword(QStringLiteral("OLD"));
-    EXPECT_TRUE(rewritten.startsWith(QStringLiteral("$argon2id$"))) << rewritten.toStdString();
-    EXPECT_EQ(CheckPassword(QStringLiteral("abc"), rewritten), TPasswordCheck::Match);
-    // "abd" shared the old digest; it no longer signs in.
-    EXPECT_FALSE(TrySignIn(QStringLiteral("OLD"), QStringLiteral("abd")));
-    EXPECT_TRUE(TrySignIn(QStringLiteral("OLD"), QStringLiteral("abc")));
+    // A typo in the second half matches the legacy digest (it covers only the first half). The
+    // user signs in, is told to set a new password, and the typo is not stored.
+    auto typo = TrySignIn(QStringLiteral("OLD"), QStringLiteral("abcXYZ"));
+    ASSERT_TRUE(typo);
+    EXPECT_TRUE(typo->NeedsNewPassword());
+    EXPECT_EQ(StoredPassword(QStringLiteral("OLD")), legacy);
+    // So the real password still works, and stays in the legacy form until a new one is set.
+    auto real = TrySignIn(QStringLiteral("OLD"), QStringLiteral("abcdef"));
+    ASSERT_TRUE(real);
+    EXPECT_TRUE(real->NeedsNewPassword());
+    EXPECT_EQ(StoredPassword(QStringLiteral("OLD")), legacy);
+
+    QString error;
+    ASSERT_TRUE(TryStorePassword(Settings(), QStringLiteral("OLD"), QStringLiteral("新密码"), &error))
+        << error.toStdString();
+    const QString renewed = StoredPassword(QStringLiteral("OLD"));
+    EXPECT_TRUE(renewed.startsWith(QStringLiteral("$argon2id$"))) << renewed.toStdString();
+    auto after = TrySignIn(QStringLiteral("OLD"), QStringLiteral("新密码"));
+    ASSERT_TRUE(after);
+    EXPECT_FALSE(after->NeedsNewPassword());
+    EXPECT_FALSE(TrySignIn(QStringLiteral("OLD"), QStringLiteral("abcdef")));
 }
 
 TEST_P(SignInTest, UserCodesWithQuotesAndBracketsWork)
 {
-    for (const QString& code : {QStringLiteral("a]b"), QStringLiteral("q\"x"), QStringLiteral("o'k"),
-                                QStringLiteral("]\"';--")}) {
+    for (const QString& code :
+         {QStringLiteral("a]b"), QStringLiteral("q\"x"), QStringLiteral("o'k"), QStringLiteral("]\"';--")}) {
         SCOPED_TRACE(code.toStdString());
         AddUser(code, QStringLiteral("pw"));
         auto user = TrySignIn(code, QStringLiteral("pw"));
@@ -126,7 +142,8 @@ TEST_P(SignInTest, UserCodesAreCheckedWhenUsersAreAdded)
     EXPECT_FALSE(TryAddUser(Settings(), wide, QStringLiteral("pw"), &error));
     EXPECT_TRUE(TryAddUser(Settings(), QStringLiteral("张三李四王五赵六孙七"), QStringLiteral("pw"), &error))
         << error.toStdString();
-    EXPECT_FALSE(TryAddUser(Settings(), QStringLiteral("张三李四王五赵六孙七"), QStringLiteral("pw"), &error));
+    EXPECT_FALSE(
+        TryAddUser(Settings(), QStringLiteral("张三李四王五赵六孙七"), QStringLiteral("pw"), &error));
 }
 
 struct TracksCase
@@ -138,19 +155,16 @@ struct TracksCase
 TEST_P(SignInTest, MenuedTracksKeepsItsWholeNumbersAboveOneAndSignInNeverFailsOnIt)
 {
     const TracksCase cases[] = {
-        {"", {}},
-        {"3,4,6", {3, 4, 6}},
-        {" 3 , 4 6,,", {3, 4, 6}},
-        {"1,2,x,3", {2, 3}},
-        {"abc", {}},
-        {"4.5,8,-3,99999", {8}},
+        {"", {}},    {"3,4,6", {3, 4, 6}},    {" 3 , 4 6,,", {3, 4, 6}}, {"1,2,x,3", {2, 3}},
+        {"abc", {}}, {"4.5,8,-3,99999", {8}},
     };
     AddUser(QStringLiteral("T"), QStringLiteral("pw"));
     for (const TracksCase& c : cases) {
         SCOPED_TRACE(c.Stored);
         {
             TRawConnection raw(Settings());
-            raw.Exec(QStringLiteral("UPDATE \"Users\" SET \"MenuedTracks\" = ?"), {QString::fromUtf8(c.Stored)});
+            raw.Exec(QStringLiteral("UPDATE \"Users\" SET \"MenuedTracks\" = ?"),
+                     {QString::fromUtf8(c.Stored)});
         }
         auto user = TrySignIn(QStringLiteral("T"), QStringLiteral("pw"));
         ASSERT_TRUE(user);
@@ -241,8 +255,8 @@ TEST_P(SignInTest, CommandsOnAVanishedRowOrServerFailWithTheirMessages)
 
     // Server gone: the commands that ask for it show the connection message first.
     sink.Entries.clear();
-    StorageContext().SetDBSettings(TDBSettings::Server(QStringLiteral("127.0.0.1"), 1, QStringLiteral("nobody"),
-                                                       QStringLiteral("none"), QString()));
+    StorageContext().SetDBSettings(TDBSettings::Server(
+        QStringLiteral("127.0.0.1"), 1, QStringLiteral("nobody"), QStringLiteral("none"), QString()));
     EXPECT_FALSE(user.TryStoreBalancingDefaults(pbs名次, false, false, true));
     ASSERT_EQ(sink.Entries.size(), 2);
     EXPECT_EQ(sink.Entries[0].Text, QStringLiteral("获取COSVR服务失败!请重新尝试！"));
@@ -285,8 +299,8 @@ TEST_P(SignInTest, TheLogGetsOneRowPerOperationWithTheSignedInCode)
     // Without a server the log fails quietly apart from the connection message.
     TRecordingMessageSink sink;
     TScopedMessageSink scope(&sink);
-    StorageContext().SetDBSettings(TDBSettings::Server(QStringLiteral("127.0.0.1"), 1, QStringLiteral("nobody"),
-                                                       QStringLiteral("none"), QString()));
+    StorageContext().SetDBSettings(TDBSettings::Server(
+        QStringLiteral("127.0.0.1"), 1, QStringLiteral("nobody"), QStringLiteral("none"), QString()));
     EXPECT_FALSE(WriteUserLog(TUserLogOperation::Logout));
     ASSERT_EQ(sink.Entries.size(), 1);
     EXPECT_EQ(sink.Entries[0].Text, QStringLiteral("获取COSVR服务失败!请重新尝试！"));
