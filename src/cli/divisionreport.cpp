@@ -38,8 +38,7 @@ QString SideText(TMextremeKind kind)
 
 QString SegmentKey(const TMexpara* p)
 {
-    return p->MSubject()->Name() + QLatin1Char('|') + SideText(p->MextremeKind()) + QLatin1Char('|') +
-           p->Title();
+    return p->MSubject()->Name() + QLatin1Char('|') + SideText(p->MextremeKind()) + QLatin1Char('|') + p->Title();
 }
 
 // Doubles as JSON numbers; a value that is not finite becomes null.

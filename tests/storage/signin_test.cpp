@@ -23,8 +23,7 @@ protected:
     QString StoredPassword(const QString& code)
     {
         TRawConnection raw(Settings());
-        return raw.Value(QStringLiteral("SELECT \"Password\" FROM \"Users\" WHERE \"UserCode\" = ?"), {code})
-            .toString();
+        return raw.Value(QStringLiteral("SELECT \"Password\" FROM \"Users\" WHERE \"UserCode\" = ?"), {code}).toString();
     }
 };
 
@@ -118,8 +117,8 @@ TEST_P(SignInTest, ALegacyMatchSignsInButNeverStoresTheTypedPassword)
 
 TEST_P(SignInTest, UserCodesWithQuotesAndBracketsWork)
 {
-    for (const QString& code :
-         {QStringLiteral("a]b"), QStringLiteral("q\"x"), QStringLiteral("o'k"), QStringLiteral("]\"';--")}) {
+    for (const QString& code : {QStringLiteral("a]b"), QStringLiteral("q\"x"), QStringLiteral("o'k"),
+                                QStringLiteral("]\"';--")}) {
         SCOPED_TRACE(code.toStdString());
         AddUser(code, QStringLiteral("pw"));
         auto user = TrySignIn(code, QStringLiteral("pw"));
@@ -142,8 +141,7 @@ TEST_P(SignInTest, UserCodesAreCheckedWhenUsersAreAdded)
     EXPECT_FALSE(TryAddUser(Settings(), wide, QStringLiteral("pw"), &error));
     EXPECT_TRUE(TryAddUser(Settings(), QStringLiteral("张三李四王五赵六孙七"), QStringLiteral("pw"), &error))
         << error.toStdString();
-    EXPECT_FALSE(
-        TryAddUser(Settings(), QStringLiteral("张三李四王五赵六孙七"), QStringLiteral("pw"), &error));
+    EXPECT_FALSE(TryAddUser(Settings(), QStringLiteral("张三李四王五赵六孙七"), QStringLiteral("pw"), &error));
 }
 
 struct TracksCase
@@ -155,16 +153,19 @@ struct TracksCase
 TEST_P(SignInTest, MenuedTracksKeepsItsWholeNumbersAboveOneAndSignInNeverFailsOnIt)
 {
     const TracksCase cases[] = {
-        {"", {}},    {"3,4,6", {3, 4, 6}},    {" 3 , 4 6,,", {3, 4, 6}}, {"1,2,x,3", {2, 3}},
-        {"abc", {}}, {"4.5,8,-3,99999", {8}},
+        {"", {}},
+        {"3,4,6", {3, 4, 6}},
+        {" 3 , 4 6,,", {3, 4, 6}},
+        {"1,2,x,3", {2, 3}},
+        {"abc", {}},
+        {"4.5,8,-3,99999", {8}},
     };
     AddUser(QStringLiteral("T"), QStringLiteral("pw"));
     for (const TracksCase& c : cases) {
         SCOPED_TRACE(c.Stored);
         {
             TRawConnection raw(Settings());
-            raw.Exec(QStringLiteral("UPDATE \"Users\" SET \"MenuedTracks\" = ?"),
-                     {QString::fromUtf8(c.Stored)});
+            raw.Exec(QStringLiteral("UPDATE \"Users\" SET \"MenuedTracks\" = ?"), {QString::fromUtf8(c.Stored)});
         }
         auto user = TrySignIn(QStringLiteral("T"), QStringLiteral("pw"));
         ASSERT_TRUE(user);
@@ -255,8 +256,8 @@ TEST_P(SignInTest, CommandsOnAVanishedRowOrServerFailWithTheirMessages)
 
     // Server gone: the commands that ask for it show the connection message first.
     sink.Entries.clear();
-    StorageContext().SetDBSettings(TDBSettings::Server(
-        QStringLiteral("127.0.0.1"), 1, QStringLiteral("nobody"), QStringLiteral("none"), QString()));
+    StorageContext().SetDBSettings(TDBSettings::Server(QStringLiteral("127.0.0.1"), 1, QStringLiteral("nobody"),
+                                                       QStringLiteral("none"), QString()));
     EXPECT_FALSE(user.TryStoreBalancingDefaults(pbs名次, false, false, true));
     ASSERT_EQ(sink.Entries.size(), 2);
     EXPECT_EQ(sink.Entries[0].Text, QStringLiteral("获取COSVR服务失败!请重新尝试！"));
@@ -299,8 +300,8 @@ TEST_P(SignInTest, TheLogGetsOneRowPerOperationWithTheSignedInCode)
     // Without a server the log fails quietly apart from the connection message.
     TRecordingMessageSink sink;
     TScopedMessageSink scope(&sink);
-    StorageContext().SetDBSettings(TDBSettings::Server(
-        QStringLiteral("127.0.0.1"), 1, QStringLiteral("nobody"), QStringLiteral("none"), QString()));
+    StorageContext().SetDBSettings(TDBSettings::Server(QStringLiteral("127.0.0.1"), 1, QStringLiteral("nobody"),
+                                                       QStringLiteral("none"), QString()));
     EXPECT_FALSE(WriteUserLog(TUserLogOperation::Logout));
     ASSERT_EQ(sink.Entries.size(), 1);
     EXPECT_EQ(sink.Entries[0].Text, QStringLiteral("获取COSVR服务失败!请重新尝试！"));

@@ -64,17 +64,16 @@ bool TSqliteDialect::RegisterNewInst(QSqlDatabase& db, const TNewInstParams& par
     };
 
     QSqlQuery q(db);
-    if (!Run(
-            db,
-            QStringLiteral("UPDATE \"Users\" SET \"InstSerial\" = \"InstSerial\" + 1 WHERE \"UserCode\" = ?"),
-            {params.UserCode}, error, &q))
+    if (!Run(db,
+             QStringLiteral("UPDATE \"Users\" SET \"InstSerial\" = \"InstSerial\" + 1 WHERE \"UserCode\" = ?"),
+             {params.UserCode}, error, &q))
         return fail();
     if (q.numRowsAffected() != 1) {
         SetError(error, QStringLiteral("登记任务失败：没有用户“%1”").arg(params.UserCode));
         return fail();
     }
-    if (!Run(db, QStringLiteral("SELECT \"InstSerial\" FROM \"Users\" WHERE \"UserCode\" = ?"),
-             {params.UserCode}, error, &q) ||
+    if (!Run(db, QStringLiteral("SELECT \"InstSerial\" FROM \"Users\" WHERE \"UserCode\" = ?"), {params.UserCode},
+             error, &q) ||
         !q.next()) {
         return fail();
     }

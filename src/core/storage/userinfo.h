@@ -33,8 +33,7 @@ public:
 
     // Fills a record from a whole row of Users. MenuedTracks keeps its whole numbers greater
     // than 1 and drops every other piece (see ParseMenuedTracks).
-    static std::unique_ptr<TUserInfo> CreateReadFromDBRecord(const QString& userCode,
-                                                             const QSqlRecord& record);
+    static std::unique_ptr<TUserInfo> CreateReadFromDBRecord(const QString& userCode, const QSqlRecord& record);
 
     const QString& UserCode() const { return FUserCode; }
     const TUserPrefs& Prefs() const { return FPrefs; }
