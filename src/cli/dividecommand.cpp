@@ -183,6 +183,102 @@ int SignIn(const TDivideOptions& o, TUserContext& context, QTextStream& err, QTe
     return kOk;
 }
 
+// Reads the groups file and the workbook into a build request.
+int ReadInput(const TDivideOptions& o, TTaskBuildRequest& request, QTextStream& err)
+{
+    QString error;
+    request.ClassNames = o.ClassNames;
+    request.KindOverrides = o.KindOverrides;
+    request.PVStyleZK = o.PVStyleZK;
+    request.PBStyle = o.PBStyle;
+    if (o.NoHomonyms)
+        request.XingmingYinEnabled = false;
+    request.Brief = o.Brief;
+    if (!o.GroupsPath.isEmpty() && !ReadGroupsFile(o.GroupsPath, request.Groups, &error)) {
+        err << error << Qt::endl;
+        return kBadInput;
+    }
+    const std::optional<sheetio::Workbook> book = sheetio::ReadWorkbook(o.Workbook, &error);
+    if (!book || !SelectSheet(*book, o.Sheet, request.Sheet, &error)) {
+        err << error << Qt::endl;
+        return kBadInput;
+    }
+    request.SourceFileName = o.Workbook;
+    request.InputDigest = book->SourceSha256;
+    return kOk;
+}
+
+// Registers the task of a signed-in user and divides it.
+int Divide(TInst& inst, const TUserContext& user, QTextStream& out, QTextStream& err)
+{
+    if (user.SignedIn) {
+        TInstManager manager;
+        QString error;
+        if (!RegisterNewTask(manager, &inst, false, nullptr, &error)) {
+            err << QStringLiteral("登记任务失败：") << error << Qt::endl;
+            return kFailure;
+        }
+        out << QStringLiteral("任务已登记：") << inst.ID() << Qt::endl;
+    }
+    try {
+        if (!inst.CheckBeforeExecuteFenban())
+            return kBadInput;
+        const bool terminal = isatty(STDERR_FILENO) == 1;
+        TTerminalProgress progress(err);
+        inst.Execute(user.Prefs.TripLimit(), terminal ? &progress : nullptr);
+        progress.Finish();
+    } catch (const std::exception& e) {
+        err << QStringLiteral("分班出错：") << QString::fromUtf8(e.what()) << Qt::endl;
+        // The shared log gets "Error", not the exception text, which may hold local details.
+        if (user.SignedIn)
+            WriteUserLog(TUserLogOperation::分班出错, QStringLiteral("Error"));
+        return kFailure;
+    }
+    return kOk;
+}
+
+// Writes the workbook and the report (the report also when the workbook fails) and the summary.
+int WriteResults(TInst& inst, const TDivideOptions& o, const TRandomSource::TRunSeed& seed,
+                 const QStringList& inputWarnings, const TUserContext& user, QTextStream& out,
+                 QTextStream& err)
+{
+    const TResultWarnings resultWarnings = CollectResultWarnings(inst);
+    PrintWarnings(resultWarnings.Texts, err);
+
+    int status = kOk;
+    QString error;
+    if (!o.OutputPath.isEmpty()) {
+        TExportOptions options;
+        options.Seed = seed;
+        options.Version = QStringLiteral(ZEB_VERSION);
+        QString written;
+        if (TryExportInstResult(inst, o.OutputPath, options, false, &error, &written)) {
+            if (user.SignedIn)
+                WriteUserLog(TUserLogOperation::导出);
+            out << QStringLiteral("结果已导出：") << written << Qt::endl;
+        } else {
+            err << error << Qt::endl;
+            status = kFailure;
+        }
+    }
+    if (!o.ReportPath.isEmpty() &&
+        !WriteJson(o.ReportPath, BuildDivisionReport(inst, seed, inputWarnings + resultWarnings.Texts),
+                   &error)) {
+        err << error << Qt::endl;
+        status = kFailure;
+    }
+    PrintDivisionSummary(inst, out);
+    out << QStringLiteral("警告：名单%1条，未完全分散的分散组%2个，未分到预设班级的优先学生%3名")
+               .arg(inputWarnings.size())
+               .arg(resultWarnings.UnspreadGroups)
+               .arg(resultWarnings.UnmetWishes)
+        << Qt::endl;
+    if (seed.Origin == TRandomSource::TSeedOrigin::Clock)
+        out << QStringLiteral("随机种子：%1（时钟；用 --seed %1 可重复本次分班）").arg(seed.Value)
+            << Qt::endl;
+    return status;
+}
+
 } // namespace
 
 int RunDivide(const TDivideOptions& o, QTextStream& out, QTextStream& err, QTextStream* in)
@@ -196,29 +292,8 @@ int RunDivide(const TDivideOptions& o, QTextStream& out, QTextStream& err, QText
     const TRunSeedScope seed(o.Seed);
 
     TTaskBuildRequest request;
-    request.ClassNames = o.ClassNames;
-    request.KindOverrides = o.KindOverrides;
-    request.PVStyleZK = o.PVStyleZK;
-    request.PBStyle = o.PBStyle;
-    if (o.NoHomonyms)
-        request.XingmingYinEnabled = false;
-    request.Brief = o.Brief;
-    if (!o.GroupsPath.isEmpty() && !ReadGroupsFile(o.GroupsPath, request.Groups, &error)) {
-        err << error << Qt::endl;
-        return kBadInput;
-    }
-    std::optional<sheetio::Workbook> book = sheetio::ReadWorkbook(o.Workbook, &error);
-    if (!book) {
-        err << error << Qt::endl;
-        return kBadInput;
-    }
-    if (!SelectSheet(*book, o.Sheet, request.Sheet, &error)) {
-        err << error << Qt::endl;
-        return kBadInput;
-    }
-    request.SourceFileName = o.Workbook;
-    request.InputDigest = book->SourceSha256;
-    book.reset();
+    if (const int status = ReadInput(o, request, err); status != kOk)
+        return status;
 
     TStreamMessageSink sink(err);
     TScopedMessageSink scopedSink(&sink);
@@ -250,66 +325,7 @@ int RunDivide(const TDivideOptions& o, QTextStream& out, QTextStream& err, QText
             << Qt::endl;
         return kBadInput;
     }
-    TInst& inst = *built.Inst;
-
-    if (user.SignedIn) {
-        TInstManager manager;
-        if (!RegisterNewTask(manager, &inst, false, nullptr, &error)) {
-            err << QStringLiteral("登记任务失败：") << error << Qt::endl;
-            return kFailure;
-        }
-        out << QStringLiteral("任务已登记：") << inst.ID() << Qt::endl;
-    }
-
-    try {
-        if (!inst.CheckBeforeExecuteFenban())
-            return kBadInput;
-        const bool terminal = isatty(STDERR_FILENO) == 1;
-        TTerminalProgress progress(err);
-        inst.Execute(user.Prefs.TripLimit(), terminal ? &progress : nullptr);
-        progress.Finish();
-    } catch (const std::exception& e) {
-        err << QStringLiteral("分班出错：") << QString::fromUtf8(e.what()) << Qt::endl;
-        if (user.SignedIn)
-            WriteUserLog(TUserLogOperation::分班出错, QStringLiteral("Error"));
-        return kFailure;
-    }
-
-    const TResultWarnings resultWarnings = CollectResultWarnings(inst);
-    PrintWarnings(resultWarnings.Texts, err);
-
-    int status = kOk;
-    if (!o.OutputPath.isEmpty()) {
-        TExportOptions options;
-        options.Seed = seed.Seed;
-        options.Version = QStringLiteral(ZEB_VERSION);
-        QString written;
-        if (TryExportInstResult(inst, o.OutputPath, options, false, &error, &written)) {
-            if (user.SignedIn)
-                WriteUserLog(TUserLogOperation::导出);
-            out << QStringLiteral("结果已导出：") << written << Qt::endl;
-        } else {
-            // The report below is still written: the division is not lost.
-            err << error << Qt::endl;
-            status = kFailure;
-        }
-    }
-    if (!o.ReportPath.isEmpty()) {
-        const QJsonObject report =
-            BuildDivisionReport(inst, seed.Seed, built.Warnings + resultWarnings.Texts);
-        if (!WriteJson(o.ReportPath, report, &error)) {
-            err << error << Qt::endl;
-            status = kFailure;
-        }
-    }
-    PrintDivisionSummary(inst, out);
-    out << QStringLiteral("警告：名单%1条，未完全分散的分散组%2个，未分到预设班级的优先学生%3名")
-               .arg(built.Warnings.size())
-               .arg(resultWarnings.UnspreadGroups)
-               .arg(resultWarnings.UnmetWishes)
-        << Qt::endl;
-    if (seed.Seed.Origin == TRandomSource::TSeedOrigin::Clock)
-        out << QStringLiteral("随机种子：%1（时钟；用 --seed %1 可重复本次分班）").arg(seed.Seed.Value)
-            << Qt::endl;
-    return status;
+    if (const int status = Divide(*built.Inst, user, out, err); status != kOk)
+        return status;
+    return WriteResults(*built.Inst, o, seed.Seed, built.Warnings, user, out, err);
 }
