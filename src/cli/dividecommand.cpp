@@ -198,6 +198,14 @@ int ReadInput(const TDivideOptions& o, TTaskBuildRequest& request, QTextStream& 
         err << error << Qt::endl;
         return kBadInput;
     }
+    // A device or a pipe under a workbook's name would be read without end.
+    const QFileInfo info(o.Workbook);
+    if (!info.exists() || !info.isFile()) {
+        err << QStringLiteral("学生名单“%1”%2")
+                   .arg(o.Workbook, info.exists() ? QStringLiteral("不是普通文件") : QStringLiteral("不存在"))
+            << Qt::endl;
+        return kBadInput;
+    }
     const std::optional<sheetio::Workbook> book = sheetio::ReadWorkbook(o.Workbook, &error);
     if (!book || !SelectSheet(*book, o.Sheet, request.Sheet, &error)) {
         err << error << Qt::endl;
