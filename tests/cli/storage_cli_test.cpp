@@ -221,6 +221,26 @@ TEST(StorageCliFiles, AnExplicitDatabaseFileIsCreatedOnlyByDbInit)
     EXPECT_FALSE(QFile::exists(file));
     EXPECT_EQ(RunZeb({QStringLiteral("db"), QStringLiteral("init"), QStringLiteral("--db"), file}, o, e), 0);
     EXPECT_TRUE(QFile::exists(file));
+    // User-code errors are told in Chinese and name the code.
+    const struct
+    {
+        QString code;
+        int status;
+        QString fragment;
+    } users[] = {
+        {QStringLiteral("u"), 0, QString()},
+        {QStringLiteral("u"), 1, QStringLiteral("用户“u”已存在")},
+        {QStringLiteral("12345678901"), 2, QStringLiteral("用户代码“12345678901”不正确：应为1到10个字符")},
+    };
+    for (const auto& u : users) {
+        err.clear();
+        input = QStringLiteral("pw\n");
+        in.seek(0);
+        EXPECT_EQ(RunZeb({QStringLiteral("user"), QStringLiteral("add"), u.code, QStringLiteral("--db"), file}, o, e, &in),
+                  u.status);
+        e.flush();
+        EXPECT_TRUE(err.contains(u.fragment)) << err.toStdString();
+    }
     // A file that is not a database is named as such, not as a failed connection.
     const QString text = dir.filePath(QStringLiteral("笔记.txt"));
     {
