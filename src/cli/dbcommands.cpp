@@ -1,10 +1,13 @@
 #include "dbcommands.h"
 
+#include "storage/dbconnection.h"
 #include "storage/useradmin.h"
 
-#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 
 #include <cstdio>
+#include <cstring>
 #include <termios.h>
 #include <unistd.h>
 
@@ -17,25 +20,88 @@ const QString kDb = QStringLiteral("db");
 const QString kServer = QStringLiteral("server");
 const QString kDatabase = QStringLiteral("database");
 const QString kLogin = QStringLiteral("login");
+
+void SetError(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+}
+
+// One line of a C stream, at most kMaxPasswordBytes bytes before the line end.
+bool ReadBoundedLine(std::FILE* stream, QString& line, QString* error)
+{
+    char buffer[kMaxPasswordBytes + 3];
+    if (!std::fgets(buffer, sizeof buffer, stream)) {
+        line.clear();
+        return true; // end of input: an empty password, refused or failing later
+    }
+    std::size_t n = std::strlen(buffer);
+    const bool ended = n > 0 && buffer[n - 1] == '\n';
+    if (ended)
+        --n;
+    if (n > 0 && buffer[n - 1] == '\r')
+        --n;
+    if (n > static_cast<std::size_t>(kMaxPasswordBytes) || (!ended && !std::feof(stream))) {
+        SetError(error, QStringLiteral("密码过长：一行不得超过%1字节").arg(kMaxPasswordBytes));
+        return false;
+    }
+    line = QString::fromUtf8(buffer, static_cast<qsizetype>(n));
+    return true;
+}
+
+QString DbUsage()
+{
+    return QStringLiteral(
+        "用法: zeb db init [--db 文件 | --server 主机[,端口] --database 库名 --login 登录名]\n"
+        "创建数据库（不存在时）并升级其结构；--db 给出的文件只在此时新建。\n");
+}
+
+QString UserUsage()
+{
+    return QStringLiteral(
+        "用法: zeb user add|passwd 用户代码 [--db 文件 | --server 主机[,端口] --database 库名 "
+        "--login 登录名]\n"
+        "add 添加用户，passwd 设置新密码；密码从终端或标准输入读取（一行，不超过1 KiB）。\n");
+}
 } // namespace
 
 QList<QCommandLineOption> DBOptions()
 {
-    return {QCommandLineOption(kDb, QString(), QStringLiteral("file")),
-            QCommandLineOption(kServer, QString(), QStringLiteral("host,port")),
-            QCommandLineOption(kDatabase, QString(), QStringLiteral("name")),
-            QCommandLineOption(kLogin, QString(), QStringLiteral("login"))};
+    const QString value = QStringLiteral("value");
+    return {QCommandLineOption(kDb, QString(), value), QCommandLineOption(kServer, QString(), value),
+            QCommandLineOption(kDatabase, QString(), value), QCommandLineOption(kLogin, QString(), value)};
 }
 
-bool DBSettingsFromOptions(const QCommandLineParser& parser, TDBSettings& settings, QString* error)
+bool DBSettingsFromOptions(const QCommandLineParser& parser, TDBSettings& settings, QString* error,
+                           TDBFileUse use)
 {
     if (!parser.isSet(kServer)) {
+        if (parser.isSet(kDb)) {
+            const QString file = parser.value(kDb);
+            if (file.trimmed().isEmpty()) {
+                SetError(error, QStringLiteral("选项 --db 的文件名不能为空"));
+                return false;
+            }
+            const QFileInfo info(file);
+            if (use == TDBFileUse::MustExist && !info.exists()) {
+                SetError(
+                    error,
+                    QStringLiteral("数据库文件“%1”不存在（新数据库请先用 zeb db init --db 创建）").arg(file));
+                return false;
+            }
+            if (info.exists() && !CheckEmbeddedDatabaseFile(file, error))
+                return false;
+        }
         settings = TDBSettings::Embedded(parser.value(kDb));
         return true;
     }
+    if (parser.isSet(kDb)) {
+        SetError(error, QStringLiteral("选项 --db 与 --server 只能用一个"));
+        return false;
+    }
     TDBSettings s;
     if (!s.SetServerText(parser.value(kServer)) || s.Host.isEmpty()) {
-        *error = QStringLiteral("服务器地址“%1”不正确，应为 主机[,端口]").arg(parser.value(kServer));
+        SetError(error, QStringLiteral("服务器地址“%1”不正确，应为 主机[,端口]").arg(parser.value(kServer)));
         return false;
     }
     s.Database = parser.isSet(kDatabase) ? parser.value(kDatabase) : QStringLiteral("zebclient");
@@ -45,10 +111,16 @@ bool DBSettingsFromOptions(const QCommandLineParser& parser, TDBSettings& settin
     return true;
 }
 
-QString ReadPassword(const QString& prompt, QTextStream* in, QTextStream& err)
+bool ReadPassword(const QString& prompt, QTextStream* in, QTextStream& err, QString& password, QString* error)
 {
-    if (in)
-        return in->readLine();
+    if (in) {
+        password = in->readLine(kMaxPasswordBytes + 1);
+        if (password.toUtf8().size() > kMaxPasswordBytes) {
+            SetError(error, QStringLiteral("密码过长：一行不得超过%1字节").arg(kMaxPasswordBytes));
+            return false;
+        }
+        return true;
+    }
     if (isatty(STDIN_FILENO)) {
         err << prompt << Qt::flush;
         termios old{};
@@ -56,30 +128,59 @@ QString ReadPassword(const QString& prompt, QTextStream* in, QTextStream& err)
         termios silent = old;
         silent.c_lflag &= ~static_cast<tcflag_t>(ECHO);
         tcsetattr(STDIN_FILENO, TCSANOW, &silent);
-        QTextStream tty(stdin);
-        const QString line = tty.readLine();
+        const bool ok = ReadBoundedLine(stdin, password, error);
         tcsetattr(STDIN_FILENO, TCSANOW, &old);
         err << Qt::endl;
-        return line;
+        return ok;
     }
-    QTextStream input(stdin);
-    return input.readLine();
+    return ReadBoundedLine(stdin, password, error);
+}
+
+QString ParserErrorText(const QCommandLineParser& parser)
+{
+    if (!parser.unknownOptionNames().isEmpty()) {
+        const QString name = parser.unknownOptionNames().first();
+        return QStringLiteral("未知选项 %1%2")
+            .arg(name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--"), name);
+    }
+    // Qt gives "Missing value after '--x'." or "Unexpected value after '--x'."; only the
+    // option is taken from it.
+    const QString text = parser.errorText();
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("'([^']*)'")).match(text);
+    const QString option = m.hasMatch() ? m.captured(1) : QString();
+    if (text.startsWith(QLatin1String("Missing value")))
+        return QStringLiteral("选项 %1 缺少值").arg(option);
+    if (text.startsWith(QLatin1String("Unexpected value")))
+        return QStringLiteral("选项 %1 不带值").arg(option);
+    return QStringLiteral("命令行有误：%1").arg(text);
 }
 
 int DbCommand(const QStringList& args, QTextStream& out, QTextStream& err)
 {
     QCommandLineParser parser;
     parser.addOptions(DBOptions());
+    parser.addOption(QCommandLineOption(QStringList{QStringLiteral("h"), QStringLiteral("help")}));
     parser.addPositionalArgument(QStringLiteral("init"), QString());
-    if (!parser.parse(QStringList{QStringLiteral("zeb")} + args) || parser.positionalArguments() !=
-                                                                         QStringList{QStringLiteral("init")}) {
-        err << QStringLiteral("用法: zeb db init [--db 文件 | --server 主机[,端口] --database 库名 --login 登录名]")
-            << Qt::endl;
+    if (!parser.parse(QStringList{QStringLiteral("zeb")} + args)) {
+        err << ParserErrorText(parser) << Qt::endl << DbUsage();
+        return kBadInput;
+    }
+    if (parser.isSet(QStringLiteral("help"))) {
+        out << DbUsage();
+        return kOk;
+    }
+    if (parser.positionalArguments() != QStringList{QStringLiteral("init")}) {
+        err << (parser.positionalArguments().isEmpty()
+                    ? QStringLiteral("缺少子命令 init")
+                    : QStringLiteral("未知子命令“%1”，应为 init")
+                          .arg(parser.positionalArguments().join(QLatin1Char(' '))))
+            << Qt::endl
+            << DbUsage();
         return kBadInput;
     }
     TDBSettings settings;
     QString error;
-    if (!DBSettingsFromOptions(parser, settings, &error)) {
+    if (!DBSettingsFromOptions(parser, settings, &error, TDBFileUse::MayCreate)) {
         err << error << Qt::endl;
         return kBadInput;
     }
@@ -97,18 +198,35 @@ int UserCommand(const QStringList& args, QTextStream& out, QTextStream& err, QTe
 {
     QCommandLineParser parser;
     parser.addOptions(DBOptions());
+    parser.addOption(QCommandLineOption(QStringList{QStringLiteral("h"), QStringLiteral("help")}));
     parser.addPositionalArgument(QStringLiteral("add|passwd"), QString());
     parser.addPositionalArgument(QStringLiteral("code"), QString());
-    const QStringList pos = parser.parse(QStringList{QStringLiteral("zeb")} + args) ? parser.positionalArguments()
-                                                                                     : QStringList();
-    if (pos.size() != 2 || (pos[0] != QStringLiteral("add") && pos[0] != QStringLiteral("passwd"))) {
-        err << QStringLiteral("用法: zeb user add|passwd 用户代码 [--db 文件 | --server …]（密码从终端或标准输入读取）")
-            << Qt::endl;
+    if (!parser.parse(QStringList{QStringLiteral("zeb")} + args)) {
+        err << ParserErrorText(parser) << Qt::endl << UserUsage();
+        return kBadInput;
+    }
+    if (parser.isSet(QStringLiteral("help"))) {
+        out << UserUsage();
+        return kOk;
+    }
+    const QStringList pos = parser.positionalArguments();
+    if (pos.isEmpty() || (pos[0] != QStringLiteral("add") && pos[0] != QStringLiteral("passwd"))) {
+        err << (pos.isEmpty() ? QStringLiteral("缺少子命令 add 或 passwd")
+                              : QStringLiteral("未知子命令“%1”，应为 add 或 passwd").arg(pos[0]))
+            << Qt::endl
+            << UserUsage();
+        return kBadInput;
+    }
+    if (pos.size() != 2) {
+        err << (pos.size() < 2 ? QStringLiteral("缺少用户代码")
+                               : QStringLiteral("多余的参数：%1").arg(pos.mid(2).join(QLatin1Char(' '))))
+            << Qt::endl
+            << UserUsage();
         return kBadInput;
     }
     TDBSettings settings;
     QString error;
-    if (!DBSettingsFromOptions(parser, settings, &error)) {
+    if (!DBSettingsFromOptions(parser, settings, &error, TDBFileUse::MustExist)) {
         err << error << Qt::endl;
         return kBadInput;
     }
@@ -117,7 +235,11 @@ int UserCommand(const QStringList& args, QTextStream& out, QTextStream& err, QTe
         err << error << Qt::endl;
         return kBadInput;
     }
-    const QString password = ReadPassword(QStringLiteral("密码: "), in, err);
+    QString password;
+    if (!ReadPassword(QStringLiteral("密码: "), in, err, password, &error)) {
+        err << error << Qt::endl;
+        return kBadInput;
+    }
     if (password.isEmpty()) {
         err << QStringLiteral("密码不能为空！") << Qt::endl;
         return kBadInput;

@@ -75,11 +75,15 @@ std::vector<TMexpara*> AllSegments(TInst& inst)
 }
 } // namespace
 
-QJsonObject BuildDivisionReport(TInst& inst, std::optional<std::uint64_t> seed)
+QJsonObject BuildDivisionReport(TInst& inst, const TRandomSource::TRunSeed& seed, const QStringList& warnings)
 {
     QJsonObject report;
     report[QStringLiteral("brief")] = inst.TaskBrief();
-    report[QStringLiteral("seed")] = seed ? QJsonValue(QString::number(*seed)) : QJsonValue(QJsonValue::Null);
+    report[QStringLiteral("seed")] = QString::number(seed.Value);
+    report[QStringLiteral("seedSource")] =
+        seed.Origin == TRandomSource::TSeedOrigin::Clock ? QStringLiteral("clock") : QStringLiteral("option");
+    report[QStringLiteral("warnings")] = QJsonArray::fromStringList(warnings);
+    report[QStringLiteral("inputDigest")] = inst.InputDigest();
     report[QStringLiteral("evaluation")] = Number(inst.EVBook().Evaluation());
     report[QStringLiteral("pvStyle")] = PVStyleToString(inst.PVStyleZK());
     report[QStringLiteral("pbStyle")] = PBStyleToString(inst.PBStyle());

@@ -11,6 +11,7 @@
 #include <quazip/quazipnewinfo.h>
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QList>
 #include <QXmlStreamWriter>
 
@@ -143,9 +144,11 @@ bool Zip(const QList<Part>& parts, QByteArray* out, QString* reason)
         return false;
     }
     for (const Part& part : parts) {
+        // A fixed entry time (the zip format's earliest) makes equal workbooks equal files.
+        QuaZipNewInfo info(part.first);
+        info.dateTime = QDateTime(QDate(1980, 1, 1), QTime(0, 0));
         QuaZipFile file(&zip);
-        if (!file.open(QIODevice::WriteOnly, QuaZipNewInfo(part.first)) ||
-            file.write(part.second) != part.second.size()) {
+        if (!file.open(QIODevice::WriteOnly, info) || file.write(part.second) != part.second.size()) {
             *reason =
                 QStringLiteral("无法写入压缩包中的%1（错误%2）").arg(part.first).arg(file.getZipError());
             return false;

@@ -2,6 +2,7 @@
 
 #include "sheetio/workbook.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -177,13 +178,284 @@ TEST_F(Divide, OutputWritesTheResultWorkbook)
         EXPECT_EQ(book->Sheets.first().Name, QStringLiteral("全体名单"));
         EXPECT_EQ(book->Sheets.last().Name, QStringLiteral("分班结果评估"));
     }
-    // A folder that does not exist: failure, no workbook and no report.
-    const QString report = dir.filePath(QStringLiteral("none.json"));
+    // --report is optional with --output.
+    const QString alone = dir.filePath(QStringLiteral("单独.xlsx"));
     const ZebRun r = Zeb({QStringLiteral("divide"), input, QStringLiteral("--classes"), QStringLiteral("4"),
+                          QStringLiteral("--output"), alone});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_TRUE(QFile::exists(alone));
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TEST_F(Divide, BadCommandLinesAreRefusedBeforeAnythingIsWritten)
+{
+    const QString input = Write(QStringLiteral("grade.csv"), Grade(30, 3).toUtf8());
+    const QString report = dir.filePath(QStringLiteral("r.json"));
+    const QString output = dir.filePath(QStringLiteral("out.xls"));
+    QDir(dir.path()).mkdir(QStringLiteral("folder"));
+    const QString folder = dir.filePath(QStringLiteral("folder"));
+    const QString bigGroups = Write(QStringLiteral("big.txt"), QByteArray(1024 * 1024 + 1, '1'));
+    const QString zeroLink = dir.filePath(QStringLiteral("zero.txt"));
+    QFile::link(QStringLiteral("/dev/zero"), zeroLink);
+    const QString notADb = Write(QStringLiteral("notadb.sqlite"), QByteArray("这不是数据库，只是一些文字。"));
+    const QString c = QStringLiteral("--classes"), n = QStringLiteral("3");
+    const QString r = QStringLiteral("--report"), o = QStringLiteral("--output");
+    struct Case
+    {
+        QStringList args;
+        QString fragment;
+    };
+    const QList<Case> cases{
+        {{}, QStringLiteral("缺少学生名单文件")},
+        {{input, r, report}, QStringLiteral("缺少选项 --classes 或 --class-names")},
+        {{input, c, n, QStringLiteral("--class-names"), QStringLiteral("a,b"), r, report},
+         QStringLiteral("只能用一个")},
+        {{input, c, n}, QStringLiteral("缺少选项 --report 或 --output")},
+        {{input, c, n, o, QString()}, QStringLiteral("--output 的文件名不能为空")},
+        {{input, c, n, r, QString()}, QStringLiteral("--report 的文件名不能为空")},
+        {{input, c, n, r}, QStringLiteral("选项 --report 缺少值")},
+        {{input, c, n, r, report, QStringLiteral("--bogus")}, QStringLiteral("未知选项 --bogus")},
+        {{input, c, n, r, report, QStringLiteral("--strict=1")}, QStringLiteral("不带值")},
+        {{input, input, c, n, r, report}, QStringLiteral("只能给出一个学生名单文件")},
+        {{input, c, QStringLiteral("1"), r, report}, QStringLiteral("班级数应为2到1000的整数")},
+        {{input, QStringLiteral("--class-names"), QStringLiteral("1班,2 班"), r, report},
+         QStringLiteral("班级名称“2 班”不正确：第2个字符空格不允许")},
+        {{input, QStringLiteral("--class-names"), QStringLiteral("1班,2/班"), r, report},
+         QStringLiteral("第2个字符“/”不允许")},
+        {{input, QStringLiteral("--class-names"), QStringLiteral("A班,a班"), r, report},
+         QStringLiteral("班级名称“a班”与“A班”重复")},
+        {{input, QStringLiteral("--class-names"), QStringLiteral("1班,,2班"), r, report},
+         QStringLiteral("第2个班级名称为空")},
+        {{input, QStringLiteral("--class-names"), QStringLiteral("1班"), r, report},
+         QStringLiteral("班级数过少")},
+        {{input, c, n, r, report, QStringLiteral("--seed"), QStringLiteral("-1")},
+         QStringLiteral("随机种子应为非负整数")},
+        {{input, c, n, r, report, QStringLiteral("--kind"), QStringLiteral("语文")},
+         QStringLiteral("--kind 的值")},
+        {{input, c, n, r, report, QStringLiteral("--pv-style"), QStringLiteral("x")},
+         QStringLiteral("--pv-style")},
+        {{input, c, n, r, report, QStringLiteral("--pb-style"), QStringLiteral("x")},
+         QStringLiteral("--pb-style")},
+        {{input, c, n, o, dir.filePath(QStringLiteral("无此文件夹/结果.xls"))},
+         QStringLiteral("文件夹“") + QDir::toNativeSeparators(dir.filePath(QStringLiteral("无此文件夹"))) +
+             QStringLiteral("”不存在")},
+        {{input, c, n, r, dir.filePath(QStringLiteral("无此文件夹/r.json"))},
+         QStringLiteral("无法写入报告文件")},
+        {{input, c, n, r, folder}, QStringLiteral("是一个文件夹")},
+        {{input, c, n, r, output, o, output}, QStringLiteral("同一个文件")},
+        {{input, c, n, r, input}, QStringLiteral("不能覆盖学生名单")},
+        {{zeroLink, c, n, r, report}, QStringLiteral("不是普通文件")},
+        {{folder, c, n, r, report}, QStringLiteral("不是普通文件")},
+        {{dir.filePath(QStringLiteral("无.csv")), c, n, r, report}, QStringLiteral("不存在")},
+        {{input, c, n, r, report, QStringLiteral("--groups"), folder}, QStringLiteral("不是普通文件")},
+        {{input, c, n, r, report, QStringLiteral("--groups"), zeroLink}, QStringLiteral("不是普通文件")},
+        {{input, c, n, r, report, QStringLiteral("--groups"), bigGroups},
+         QStringLiteral("过大：不得超过1048576字节")},
+        {{input, c, n, r, report, QStringLiteral("--groups"), dir.filePath(QStringLiteral("无.txt"))},
+         QStringLiteral("不存在")},
+        {{input, c, n, r, report, QStringLiteral("--db"), notADb}, QStringLiteral("只与 --user 一起使用")},
+        {{input, c, n, r, report, QStringLiteral("--user"), QStringLiteral("u"), QStringLiteral("--db"),
+          dir.filePath(QStringLiteral("无.sqlite"))},
+         QStringLiteral("不存在（新数据库请先用 zeb db init --db 创建）")},
+        {{input, c, n, r, report, QStringLiteral("--user"), QStringLiteral("u"), QStringLiteral("--db"),
+          notADb},
+         QStringLiteral("不是数据库文件")},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.args.join(QLatin1Char(' ')).toStdString());
+        const ZebRun run = Zeb(QStringList{QStringLiteral("divide")} + k.args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_TRUE(run.err.contains(k.fragment)) << run.err.toStdString();
+        EXPECT_FALSE(QFile::exists(report));
+        EXPECT_FALSE(QFile::exists(output));
+    }
+    // Nothing was created on the way: no database file, no probe left in a folder.
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("无.sqlite"))));
+    EXPECT_EQ(ReadAll(notADb), QStringLiteral("这不是数据库，只是一些文字。").toUtf8());
+    EXPECT_TRUE(QDir(dir.path())
+                    .entryList(QStringList{QStringLiteral(".zeb-check*")}, QDir::Hidden | QDir::Files)
+                    .isEmpty());
+}
+
+TEST_F(Divide, HelpDescribesEveryOption)
+{
+    const QStringList options{
+        QStringLiteral("--classes"),  QStringLiteral("--class-names"), QStringLiteral("--report"),
+        QStringLiteral("--output"),   QStringLiteral("--seed"),        QStringLiteral("--sheet"),
+        QStringLiteral("--kind"),     QStringLiteral("--groups"),      QStringLiteral("--pv-style"),
+        QStringLiteral("--pb-style"), QStringLiteral("--brief"),       QStringLiteral("--no-homonyms"),
+        QStringLiteral("--strict"),   QStringLiteral("--user"),        QStringLiteral("--db"),
+        QStringLiteral("--server"),   QStringLiteral("--database"),    QStringLiteral("--login")};
+    for (const QStringList& args : {QStringList{QStringLiteral("--help")},
+                                    QStringList{QStringLiteral("divide"), QStringLiteral("--help")}}) {
+        const ZebRun run = Zeb(args);
+        EXPECT_EQ(run.status, 0);
+        for (const QString& option : options)
+            EXPECT_TRUE(run.out.contains(QStringLiteral("  ") + option + QLatin1Char(' ')))
+                << args.join(QLatin1Char(' ')).toStdString() << " lacks " << option.toStdString();
+    }
+    const ZebRun unknown = Zeb({QStringLiteral("frobnicate")});
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_TRUE(unknown.err.contains(QStringLiteral("未知命令“frobnicate”")));
+}
+
+TEST_F(Divide, TheSameSeedGivesTheSameFilesAndAClockSeedCanBeRepeated)
+{
+    // 拟值 segments of the total draw on ties while the task is built: seeded before that.
+    const QString input = Write(QStringLiteral("grade.csv"), Grade(60, 3).toUtf8());
+    auto run = [&](const QString& tag, const QStringList& extra) {
+        const QStringList args{QStringLiteral("divide"),     input,
+                               QStringLiteral("--classes"),  QStringLiteral("3"),
+                               QStringLiteral("--pv-style"), QStringLiteral("拟值"),
+                               QStringLiteral("--report"),   dir.filePath(tag + QStringLiteral(".json"))};
+        for (const QString& ext : {QStringLiteral(".xls"), QStringLiteral(".xlsx")}) {
+            const ZebRun r =
+                Zeb(args + extra + QStringList{QStringLiteral("--output"), dir.filePath(tag + ext)});
+            EXPECT_EQ(r.status, 0) << r.err.toStdString();
+        }
+        return Report(dir.filePath(tag + QStringLiteral(".json")));
+    };
+    const QJsonObject a = run(QStringLiteral("a"), {QStringLiteral("--seed"), QStringLiteral("42")});
+    const QJsonObject b = run(QStringLiteral("b"), {QStringLiteral("--seed"), QStringLiteral("42")});
+    EXPECT_EQ(a[QStringLiteral("seed")].toString(), QStringLiteral("42"));
+    EXPECT_EQ(a[QStringLiteral("seedSource")].toString(), QStringLiteral("option"));
+    for (const QString& ext : {QStringLiteral(".xls"), QStringLiteral(".xlsx")}) {
+        const QByteArray bytes = ReadAll(dir.filePath(QStringLiteral("a") + ext));
+        EXPECT_FALSE(bytes.isEmpty());
+        EXPECT_EQ(bytes, ReadAll(dir.filePath(QStringLiteral("b") + ext))) << ext.toStdString();
+    }
+
+    // Without --seed: a clock seed, recorded; given back, it repeats the run to the byte.
+    const QJsonObject clock = run(QStringLiteral("c"), {});
+    EXPECT_EQ(clock[QStringLiteral("seedSource")].toString(), QStringLiteral("clock"));
+    const QString seed = clock[QStringLiteral("seed")].toString();
+    bool ok = false;
+    seed.toULongLong(&ok);
+    ASSERT_TRUE(ok) << seed.toStdString();
+    const QJsonObject again = run(QStringLiteral("d"), {QStringLiteral("--seed"), seed});
+    EXPECT_EQ(clock[QStringLiteral("students")], again[QStringLiteral("students")]);
+    EXPECT_EQ(ReadAll(dir.filePath(QStringLiteral("c.xls"))).size(),
+              ReadAll(dir.filePath(QStringLiteral("d.xls"))).size());
+    // The evaluation sheet says where the seed came from.
+    QString error;
+    const auto book = sheetio::ReadWorkbook(dir.filePath(QStringLiteral("c.xlsx")), &error);
+    ASSERT_TRUE(book.has_value()) << error.toStdString();
+    bool found = false;
+    const sheetio::Sheet& evaluation = book->Sheets.last();
+    for (int row = 0; row <= evaluation.LastRow(); ++row)
+        // (The reader drops the blank before "（时钟）"; the sheet has it.)
+        found = found || (evaluation.Cell(row, 1).startsWith(QStringLiteral("随机种子：") + seed) &&
+                          evaluation.Cell(row, 1).endsWith(QStringLiteral("（时钟）")));
+    EXPECT_TRUE(found);
+
+    // Runs without a seed still differ from one another.
+    const QJsonObject other = run(QStringLiteral("e"), {});
+    EXPECT_NE(other[QStringLiteral("seed")].toString(), seed);
+}
+
+TEST_F(Divide, TheDigestIsOfTheImportedBytes)
+{
+    const QByteArray bytes = Grade(30, 3).toUtf8();
+    const QString input = Write(QStringLiteral("grade.csv"), bytes);
+    const QString report = dir.filePath(QStringLiteral("r.json"));
+    const QString output = dir.filePath(QStringLiteral("r.xlsx"));
+    const ZebRun r = Zeb({QStringLiteral("divide"), input, QStringLiteral("--classes"), QStringLiteral("3"),
+                          QStringLiteral("--report"), report, QStringLiteral("--output"), output});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    const QString digest =
+        QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+    EXPECT_EQ(Report(report)[QStringLiteral("inputDigest")].toString(), digest);
+    QString error;
+    const auto book = sheetio::ReadWorkbook(output, &error);
+    ASSERT_TRUE(book.has_value()) << error.toStdString();
+    bool found = false;
+    const sheetio::Sheet& evaluation = book->Sheets.last();
+    for (int row = 0; row <= evaluation.LastRow(); ++row)
+        found = found || evaluation.Cell(row, 1) == QStringLiteral("输入文件SHA-256：") + digest;
+    EXPECT_TRUE(found);
+}
+
+TEST_F(Divide, AFailedWorkbookStillLeavesTheReport)
+{
+    // 300 note columns: more than an .xls sheet holds, known only once the workbook is built.
+    QString csv = QStringLiteral("姓名,数学");
+    for (int k = 1; k <= 300; ++k)
+        csv += QStringLiteral(",备注%1").arg(k);
+    csv += QLatin1Char('\n');
+    for (int i = 0; i < 12; ++i) {
+        csv += QStringLiteral("学生%1,%2").arg(i + 1).arg(60 + i);
+        for (int k = 1; k <= 300; ++k)
+            csv += QStringLiteral(",x");
+        csv += QLatin1Char('\n');
+    }
+    const QString input = Write(QStringLiteral("wide.csv"), csv.toUtf8());
+    const QString report = dir.filePath(QStringLiteral("r.json"));
+    const ZebRun r = Zeb({QStringLiteral("divide"), input, QStringLiteral("--classes"), QStringLiteral("2"),
                           QStringLiteral("--report"), report, QStringLiteral("--output"),
-                          dir.filePath(QStringLiteral("no/such/dir/结果.xls"))});
-    EXPECT_EQ(r.status, 1);
+                          dir.filePath(QStringLiteral("结果.xls"))});
+    EXPECT_EQ(r.status, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("导出失败"))) << r.err.toStdString();
+    EXPECT_EQ(Report(report)[QStringLiteral("students")].toArray().size(), 12);
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("结果.xls"))));
+}
+
+TEST_F(Divide, ResultWarningsReachTheReportAndTheSummary)
+{
+    // Six students wish class 1, which has room for five.
+    QString csv = QStringLiteral("姓名,预设标识,预设班级,数学\n");
+    for (int i = 0; i < 10; ++i)
+        csv += QStringLiteral("学生%1,%2,%3,%4\n")
+                   .arg(i + 1)
+                   .arg(i < 6 ? QStringLiteral("优先") : QString(), i < 6 ? QStringLiteral("1") : QString())
+                   .arg(70 + i);
+    const QString input = Write(QStringLiteral("wish.csv"), csv.toUtf8());
+    const QString report = dir.filePath(QStringLiteral("r.json"));
+    const ZebRun r = Zeb({QStringLiteral("divide"), input, QStringLiteral("--classes"), QStringLiteral("2"),
+                          QStringLiteral("--report"), report, QStringLiteral("--seed"), QStringLiteral("1"),
+                          QStringLiteral("--strict")});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString(); // result warnings are not refused by --strict
+    const QJsonArray warnings = Report(report)[QStringLiteral("warnings")].toArray();
+    ASSERT_FALSE(warnings.isEmpty());
+    const QString last = warnings.last().toString();
+    EXPECT_TRUE(last.contains(QStringLiteral("名优先学生未分到预设班级"))) << last.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("警告: ") + last));
+    EXPECT_TRUE(
+        r.out.contains(QStringLiteral("警告：名单0条，未完全分散的分散组0个，未分到预设班级的优先学生")));
+}
+
+TEST_F(Divide, InputWarningsArePrintedReportedAndRefusedWithStrict)
+{
+    // Rows after a blank row are not imported; the import says so.
+    QString csv = Grade(20, 2);
+    csv += QStringLiteral(",,,,,\n");
+    const QString tail = Grade(6, 2);
+    csv += tail.mid(tail.indexOf(QLatin1Char('\n')) + 1);
+    const QString input = Write(QStringLiteral("blank.csv"), csv.toUtf8());
+    const QString report = dir.filePath(QStringLiteral("r.json"));
+    const QString output = dir.filePath(QStringLiteral("r.xls"));
+    const QStringList args{
+        QStringLiteral("divide"),   input,  QStringLiteral("--classes"), QStringLiteral("2"),
+        QStringLiteral("--report"), report, QStringLiteral("--output"),  output};
+    const ZebRun lenient = Zeb(args);
+    ASSERT_EQ(lenient.status, 0) << lenient.err.toStdString();
+    const QJsonArray warnings = Report(report)[QStringLiteral("warnings")].toArray();
+    if (warnings.isEmpty())
+        GTEST_SKIP() << "the import gives no warning about rows after a blank row";
+    const QString first = warnings.first().toString();
+    EXPECT_TRUE(lenient.err.contains(QStringLiteral("警告: ") + first)) << lenient.err.toStdString();
+    QFile::remove(report);
+    QFile::remove(output);
+
+    const ZebRun strict = Zeb(args + QStringList{QStringLiteral("--strict")});
+    EXPECT_EQ(strict.status, 2);
+    EXPECT_TRUE(strict.err.contains(QStringLiteral("已指定 --strict"))) << strict.err.toStdString();
     EXPECT_FALSE(QFile::exists(report));
+    EXPECT_FALSE(QFile::exists(output));
 }
 
 } // namespace

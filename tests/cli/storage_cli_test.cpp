@@ -1,5 +1,7 @@
 #include "zebcli.h"
 
+#include "storage/passwordhash.h"
+
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -69,6 +71,25 @@ protected:
         return db;
     }
 
+    void DropServerDatabase()
+    {
+        if (!GetParam().server)
+            return;
+        {
+            QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("admin"));
+            admin.setHostName(qEnvironmentVariable("ZEB_TEST_PG_HOST"));
+            admin.setPort(qEnvironmentVariable("ZEB_TEST_PG_PORT").toInt());
+            admin.setUserName(qEnvironmentVariable("ZEB_TEST_PG_USER"));
+            admin.setDatabaseName(QStringLiteral("postgres"));
+            if (admin.open()) {
+                QSqlQuery(admin).exec(
+                    QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(database));
+                admin.close();
+            }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("admin"));
+    }
+
     QVariant Scalar(QSqlDatabase& db, const QString& sql)
     {
         QSqlQuery q(db);
@@ -121,17 +142,117 @@ TEST_P(StorageCli, InitAddUserDivideRegistersTaskAndLogs)
     ASSERT_EQ(Zeb({QStringLiteral("user"), QStringLiteral("passwd"), code}, QStringLiteral("新密码\n")), 0);
     EXPECT_EQ(Zeb(divide, QStringLiteral("秘密pw\n")), 2);
     EXPECT_EQ(Zeb(divide, QStringLiteral("新密码\n")), 0);
-    if (GetParam().server) {
-        QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("admin"));
-        admin.setHostName(qEnvironmentVariable("ZEB_TEST_PG_HOST"));
-        admin.setPort(qEnvironmentVariable("ZEB_TEST_PG_PORT").toInt());
-        admin.setUserName(qEnvironmentVariable("ZEB_TEST_PG_USER"));
-        admin.setDatabaseName(QStringLiteral("postgres"));
-        if (admin.open()) {
-            QSqlQuery(admin).exec(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(database));
-            admin.close();
-        }
+    DropServerDatabase();
+}
+
+TEST_P(StorageCli, ALegacyPasswordSignsInWithANoticeAndTheExportLogHoldsNoPath)
+{
+    ASSERT_EQ(Zeb({QStringLiteral("db"), QStringLiteral("init")}), 0);
+    const QString code = QStringLiteral("old");
+    ASSERT_EQ(Zeb({QStringLiteral("user"), QStringLiteral("add"), code}, QStringLiteral("placeholder\n")), 0);
+    {
+        QSqlDatabase db = Open();
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("UPDATE \"Users\" SET \"Password\" = ? WHERE \"UserCode\" = ?"));
+        q.addBindValue(LegacyPasswordDigest(QStringLiteral("abcdef")));
+        q.addBindValue(code);
+        ASSERT_TRUE(q.exec());
+        db.close();
     }
+    const QString csv = dir.filePath(QStringLiteral("g.csv"));
+    {
+        QFile f(csv);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        QString text = QStringLiteral("姓名,语文\n");
+        for (int i = 0; i < 12; ++i)
+            text += QStringLiteral("学生%1,%2\n").arg(i).arg(60 + i);
+        f.write(text.toUtf8());
+    }
+    const QStringList divide{QStringLiteral("divide"),    csv,
+                             QStringLiteral("--classes"), QStringLiteral("2"),
+                             QStringLiteral("--output"),  dir.filePath(QStringLiteral("结果.xlsx")),
+                             QStringLiteral("--user"),    code};
+    // A typo in the half the legacy digest does not cover: signed in, told to renew, not stored.
+    QString err;
+    ASSERT_EQ(Zeb(divide, QStringLiteral("abcXYZ\n"), &err), 0) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("密码需要更新，请用 zeb user passwd"))) << err.toStdString();
+    {
+        QSqlDatabase db = Open();
+        EXPECT_EQ(Scalar(db, QStringLiteral("SELECT \"Password\" FROM \"Users\" WHERE \"UserCode\" = 'old'"))
+                      .toString(),
+                  LegacyPasswordDigest(QStringLiteral("abcdef")));
+        EXPECT_EQ(Scalar(db, QStringLiteral("SELECT COUNT(*) FROM \"UserLogs\" WHERE \"Operation\" = '导出'"))
+                      .toInt(),
+                  1);
+        EXPECT_EQ(
+            Scalar(db, QStringLiteral("SELECT COUNT(*) FROM \"UserLogs\" WHERE \"Operation\" = '导出' AND "
+                                      "\"Note\" <> ''"))
+                .toInt(),
+            0);
+        db.close();
+    }
+    ASSERT_EQ(Zeb({QStringLiteral("user"), QStringLiteral("passwd"), code}, QStringLiteral("新的密码\n")), 0);
+    ASSERT_EQ(Zeb(divide, QStringLiteral("新的密码\n"), &err), 0) << err.toStdString();
+    EXPECT_FALSE(err.contains(QStringLiteral("密码需要更新"))) << err.toStdString();
+    EXPECT_EQ(Zeb(divide, QStringLiteral("abcdef\n"), &err), 2);
+    EXPECT_TRUE(err.contains(QStringLiteral("验证失败！"))) << err.toStdString();
+
+    // A password line longer than 1 KiB is refused before anything else.
+    EXPECT_EQ(Zeb(divide, QString(1025, QLatin1Char('x')) + QLatin1Char('\n'), &err), 2);
+    EXPECT_TRUE(err.contains(QStringLiteral("密码过长"))) << err.toStdString();
+    DropServerDatabase();
+}
+
+TEST(StorageCliFiles, AnExplicitDatabaseFileIsCreatedOnlyByDbInit)
+{
+    qputenv("ZEB_PWHASH_FAST", "1");
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("新.sqlite"));
+    QString out, err;
+    QTextStream o(&out), e(&err);
+    QString input = QStringLiteral("pw\n");
+    QTextStream in(&input);
+    EXPECT_EQ(RunZeb({QStringLiteral("user"), QStringLiteral("add"), QStringLiteral("u"),
+                      QStringLiteral("--db"), file},
+                     o, e, &in),
+              2);
+    e.flush();
+    EXPECT_TRUE(err.contains(QStringLiteral("不存在"))) << err.toStdString();
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_EQ(RunZeb({QStringLiteral("db"), QStringLiteral("init"), QStringLiteral("--db"), file}, o, e), 0);
+    EXPECT_TRUE(QFile::exists(file));
+    // User-code errors are told in Chinese and name the code.
+    const struct
+    {
+        QString code;
+        int status;
+        QString fragment;
+    } users[] = {
+        {QStringLiteral("u"), 0, QString()},
+        {QStringLiteral("u"), 1, QStringLiteral("用户“u”已存在")},
+        {QStringLiteral("12345678901"), 2, QStringLiteral("用户代码“12345678901”不正确：应为1到10个字符")},
+    };
+    for (const auto& u : users) {
+        err.clear();
+        input = QStringLiteral("pw\n");
+        in.seek(0);
+        EXPECT_EQ(RunZeb({QStringLiteral("user"), QStringLiteral("add"), u.code, QStringLiteral("--db"), file}, o, e, &in),
+                  u.status);
+        e.flush();
+        EXPECT_TRUE(err.contains(u.fragment)) << err.toStdString();
+    }
+    // A file that is not a database is named as such, not as a failed connection.
+    const QString text = dir.filePath(QStringLiteral("笔记.txt"));
+    {
+        QFile f(text);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("just some notes, long enough to be more than a header");
+    }
+    err.clear();
+    EXPECT_EQ(RunZeb({QStringLiteral("db"), QStringLiteral("init"), QStringLiteral("--db"), text}, o, e), 2);
+    e.flush();
+    EXPECT_TRUE(err.contains(QStringLiteral("不是数据库文件"))) << err.toStdString();
+    EXPECT_FALSE(err.contains(QStringLiteral("COSVR"))) << err.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, StorageCli, ::testing::Values(Backend{"sqlite", false}, Backend{"postgresql", true}),

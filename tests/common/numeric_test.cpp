@@ -80,7 +80,8 @@ TEST(Numeric, SeededSourceRepeatsItsDraws)
         EXPECT_GE(v, 0);
         EXPECT_LT(v, 1000);
     }
-    EXPECT_FALSE(RandomSource().SeedValue().has_value());
+    // The scope puts back whatever the source was following before it.
+    EXPECT_NE(RandomSource().CurrentSeed(), (TRandomSource::TRunSeed{42, TRandomSource::TSeedOrigin::Given}));
 }
 
 TEST(Numeric, FloatToStrIsShortest)

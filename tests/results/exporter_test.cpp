@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -49,12 +50,10 @@ protected:
         ASSERT_TRUE(inst->Executed());
         path = dir.filePath(GetParam().FileFormat == Format::Xls ? QStringLiteral("结果.xls")
                                                                  : QStringLiteral("结果.xlsx"));
-        QFile input(dir.filePath(QStringLiteral("学生.xls")));
-        ASSERT_TRUE(input.open(QIODevice::WriteOnly));
-        input.write("abc");
-        input.close();
-        options.InputPath = input.fileName();
-        options.Seed = 7;
+        // SHA-256("abc") from FIPS 180-2, as the import keeps it with the task.
+        inst->SetInputDigest(
+            QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
+        options.Seed = TRandomSource::TRunSeed{7, TRandomSource::TSeedOrigin::Given};
         options.Version = QStringLiteral("9.8.7");
         QString error;
         ASSERT_TRUE(TryExportInstResult(*inst, path, options, false, &error)) << S(error);
@@ -381,15 +380,12 @@ TEST(Export, FailsWithoutWritingAnything)
         QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
 }
 
-TEST(Export, ABuildFailureLeavesAnEarlierFileAsItWas)
+TEST(Export, AFailedWriteLeavesAnEarlierFileAsItWas)
 {
-    // A class name that cannot name a worksheet stops the export before the file is touched.
+    // A workbook that cannot be written (here: its temporary file's folder is gone) leaves
+    // whatever was there before untouched.
     QTemporaryDir dir;
-    testsupport::SyntheticGrade grade = testsupport::MakeSyntheticGrade(40, 2, 5, 0, 0);
-    auto inst = testsupport::MakeTask(2, grade.Subjects, {QStringLiteral("性别")}, grade.Rows);
-    inst->SetBans({QStringLiteral("一/1"), QStringLiteral("一/2")});
-    TScopedRandomSeed seed(5);
-    inst->Execute(0);
+    auto inst = MakeDividedTask(Shape::NoMarks, 40, 2);
     const QString target = dir.filePath(QStringLiteral("结果.xls"));
     {
         QFile old(target);
@@ -397,40 +393,113 @@ TEST(Export, ABuildFailureLeavesAnEarlierFileAsItWas)
         old.write("earlier");
     }
     QString error;
-    EXPECT_FALSE(TryExportInstResult(*inst, target, {}, false, &error));
-    EXPECT_TRUE(error.contains(QStringLiteral("一/1"))) << S(error);
+    EXPECT_FALSE(
+        TryExportInstResult(*inst, dir.filePath(QStringLiteral("无此文件夹/结果.xls")), {}, false, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("无此文件夹"))) << S(error);
     QFile old(target);
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), QByteArray("earlier"));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot),
               QStringList{QStringLiteral("结果.xls")});
+}
+
+TEST(Export, ClassSheetNamesAreSafeUniqueAndKeepWhatTheyCan)
+{
+    const QString long31 = QString(31, QChar(u'甲'));
+    const struct
+    {
+        QStringList classes;
+        QStringList sheets;
+    } cases[] = {
+        {{QStringLiteral("1班"), QStringLiteral("2班")}, {QStringLiteral("1班"), QStringLiteral("2班")}},
+        {{QStringLiteral("全体名单"), QStringLiteral("分班结果评估")},
+         {QStringLiteral("全体名单(2)"), QStringLiteral("分班结果评估(2)")}},
+        {{long31 + QStringLiteral("乙"), long31 + QStringLiteral("丙")},
+         {long31, QString(28, QChar(u'甲')) + QStringLiteral("(2)")}},
+        {{QStringLiteral("一/1"), QStringLiteral("一?1"), QStringLiteral("[a]:*\\")},
+         {QStringLiteral("一_1"), QStringLiteral("一_1(2)"), QStringLiteral("_a____")}},
+        {{QStringLiteral("A"), QStringLiteral("a"), QStringLiteral("'x'")},
+         {QStringLiteral("A"), QStringLiteral("a(2)"), QStringLiteral("_x_")}},
+        {{QString(), QStringLiteral("班级")}, {QStringLiteral("班级"), QStringLiteral("班级(2)")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(S(c.classes.join(QLatin1Char('|'))));
+        const QStringList names = ClassSheetNames(c.classes);
+        EXPECT_EQ(names, c.sheets);
+        for (const QString& n : names)
+            EXPECT_LE(n.size(), 31);
+    }
+}
+
+TEST(Export, ClassesWhoseNamesCannotNameASheetStillExport)
+{
+    QTemporaryDir dir;
+    testsupport::SyntheticGrade grade = testsupport::MakeSyntheticGrade(40, 2, 5, 0, 0);
+    auto inst = testsupport::MakeTask(3, grade.Subjects, {QStringLiteral("性别")}, grade.Rows);
+    const QString longName = QString(40, QChar(u'甲'));
+    inst->SetBans({QStringLiteral("全体名单"), QStringLiteral("一/1"), longName});
+    TScopedRandomSeed seed(5);
+    inst->Execute(0);
+    for (const QString& file : {QStringLiteral("结果.xls"), QStringLiteral("结果.xlsx")}) {
+        SCOPED_TRACE(S(file));
+        const QString target = dir.filePath(file);
+        QString error;
+        ASSERT_TRUE(TryExportInstResult(*inst, target, {}, false, &error)) << S(error);
+        auto book = sheetio::ReadWorkbook(target, &error);
+        ASSERT_TRUE(book.has_value()) << S(error);
+        QStringList names;
+        for (const sheetio::Sheet& sheet : book->Sheets)
+            names.append(sheet.Name);
+        EXPECT_EQ(names, (QStringList{QStringLiteral("全体名单"), QStringLiteral("全体名单(2)"),
+                                      QStringLiteral("一_1"), QString(31, QChar(u'甲')),
+                                      QStringLiteral("分班结果评估")}));
+        // The full names stay where classes are named: the whole list, the evaluation sheet
+        // and the note below a renamed class's list.
+        const sheetio::Sheet& renamed = book->Sheets[3];
+        bool noted = false;
+        for (int r = 0; r <= renamed.LastRow(); ++r)
+            noted = noted || renamed.Cell(r, 0) == QStringLiteral("班级：") + longName;
+        EXPECT_TRUE(noted);
+        EXPECT_EQ(book->Sheets.last().Cell(5, 1), longName);
+    }
 }
 
 TEST(Export, ReproducibilityLines)
 {
-    QTemporaryDir dir;
-    const QString input = dir.filePath(QStringLiteral("学生.xls"));
-    {
-        QFile f(input);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("abc");
-    }
     TExportOptions o;
-    EXPECT_EQ(TEXP分班结果评估::SeedLine(o), QStringLiteral("随机种子：时钟"));
-    EXPECT_EQ(TEXP分班结果评估::DigestLine(o), QStringLiteral("输入文件SHA-256：未提供"));
+    EXPECT_EQ(TEXP分班结果评估::SeedLine(o), QStringLiteral("随机种子：未记录"));
+    EXPECT_EQ(TEXP分班结果评估::DigestLine(QString()), QStringLiteral("输入文件SHA-256：未提供"));
     EXPECT_EQ(TEXP分班结果评估::VersionLine(o), QStringLiteral("程序版本：未知"));
-    o.Seed = 18446744073709551615ULL; // beyond a double's exact integers: written as text
-    o.InputPath = input;
+    o.Seed = TRandomSource::TRunSeed{18446744073709551615ULL, TRandomSource::TSeedOrigin::Given};
     o.Version = QStringLiteral("0.1.0");
+    // Beyond a double's exact integers: written as text.
     EXPECT_EQ(TEXP分班结果评估::SeedLine(o), QStringLiteral("随机种子：18446744073709551615"));
-    // SHA-256("abc") from FIPS 180-2.
-    EXPECT_EQ(
-        TEXP分班结果评估::DigestLine(o),
-        QStringLiteral("输入文件SHA-256：ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
+    o.Seed = TRandomSource::TRunSeed{12345, TRandomSource::TSeedOrigin::Clock};
+    EXPECT_EQ(TEXP分班结果评估::SeedLine(o), QStringLiteral("随机种子：12345 （时钟）"));
+    EXPECT_EQ(TEXP分班结果评估::DigestLine(QStringLiteral("ab12")), QStringLiteral("输入文件SHA-256：ab12"));
     EXPECT_EQ(TEXP分班结果评估::VersionLine(o), QStringLiteral("程序版本：0.1.0"));
-    // An input gone since the import does not stop the export; the line says what happened.
-    o.InputPath = dir.filePath(QStringLiteral("已删除.xls"));
-    EXPECT_TRUE(TEXP分班结果评估::DigestLine(o).contains(QStringLiteral("无法读取文件")));
+}
+
+TEST(Export, TheSameResultGivesTheSameBytes)
+{
+    // Two exports of one result, apart in time, are byte for byte the same file in both formats.
+    QTemporaryDir dir;
+    auto inst = MakeDividedTask(Shape::NoMarks, 40, 2);
+    for (const QString& ext : {QStringLiteral(".xls"), QStringLiteral(".xlsx")}) {
+        SCOPED_TRACE(S(ext));
+        QByteArray bytes[2];
+        for (int i = 0; i < 2; ++i) {
+            const QString path = dir.filePath(QStringLiteral("r%1").arg(i) + ext);
+            QString error;
+            ASSERT_TRUE(TryExportInstResult(*inst, path, {}, false, &error)) << S(error);
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            bytes[i] = f.readAll();
+            if (i == 0)
+                QThread::msleep(2100); // the zip format keeps times to two seconds
+        }
+        EXPECT_EQ(bytes[0], bytes[1]);
+    }
 }
 
 TEST(Export, BrandNameIsASetting)

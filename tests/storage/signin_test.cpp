@@ -80,24 +80,39 @@ TEST_P(SignInTest, WrongPasswordsUnknownCodesAndOtherCasesOfTheCodeFail)
     EXPECT_TRUE(TrySignIn(QStringLiteral("A01"), QStringLiteral("abc")));
 }
 
-TEST_P(SignInTest, ALegacyDigestIsAcceptedOnceAndRewrittenInTheNewForm)
+TEST_P(SignInTest, ALegacyMatchSignsInButNeverStoresTheTypedPassword)
 {
     AddUser(QStringLiteral("OLD"), QStringLiteral("placeholder"));
+    const QString legacy = LegacyPasswordDigest(QStringLiteral("abcdef"));
     {
         TRawConnection raw(Settings());
         raw.Exec(QStringLiteral("UPDATE \"Users\" SET \"Password\" = ? WHERE \"UserCode\" = ?"),
-                 {LegacyPasswordDigest(QStringLiteral("abc")), QStringLiteral("OLD")});
+                 {legacy, QStringLiteral("OLD")});
     }
     EXPECT_FALSE(TrySignIn(QStringLiteral("OLD"), QStringLiteral("xyz")));
-    EXPECT_EQ(StoredPassword(QStringLiteral("OLD")), LegacyPasswordDigest(QStringLiteral("abc")));
+    EXPECT_EQ(StoredPassword(QStringLiteral("OLD")), legacy);
 
-    ASSERT_TRUE(TrySignIn(QStringLiteral("OLD"), QStringLiteral("abc")));
-    const QString rewritten = StoredPassword(QStringLiteral("OLD"));
-    EXPECT_TRUE(rewritten.startsWith(QStringLiteral("$argon2id$"))) << rewritten.toStdString();
-    EXPECT_EQ(CheckPassword(QStringLiteral("abc"), rewritten), TPasswordCheck::Match);
-    // "abd" shared the old digest; it no longer signs in.
-    EXPECT_FALSE(TrySignIn(QStringLiteral("OLD"), QStringLiteral("abd")));
-    EXPECT_TRUE(TrySignIn(QStringLiteral("OLD"), QStringLiteral("abc")));
+    // A typo in the second half matches the legacy digest (it covers only the first half). The
+    // user signs in, is told to set a new password, and the typo is not stored.
+    auto typo = TrySignIn(QStringLiteral("OLD"), QStringLiteral("abcXYZ"));
+    ASSERT_TRUE(typo);
+    EXPECT_TRUE(typo->NeedsNewPassword());
+    EXPECT_EQ(StoredPassword(QStringLiteral("OLD")), legacy);
+    // So the real password still works, and stays in the legacy form until a new one is set.
+    auto real = TrySignIn(QStringLiteral("OLD"), QStringLiteral("abcdef"));
+    ASSERT_TRUE(real);
+    EXPECT_TRUE(real->NeedsNewPassword());
+    EXPECT_EQ(StoredPassword(QStringLiteral("OLD")), legacy);
+
+    QString error;
+    ASSERT_TRUE(TryStorePassword(Settings(), QStringLiteral("OLD"), QStringLiteral("新密码"), &error))
+        << error.toStdString();
+    const QString renewed = StoredPassword(QStringLiteral("OLD"));
+    EXPECT_TRUE(renewed.startsWith(QStringLiteral("$argon2id$"))) << renewed.toStdString();
+    auto after = TrySignIn(QStringLiteral("OLD"), QStringLiteral("新密码"));
+    ASSERT_TRUE(after);
+    EXPECT_FALSE(after->NeedsNewPassword());
+    EXPECT_FALSE(TrySignIn(QStringLiteral("OLD"), QStringLiteral("abcdef")));
 }
 
 TEST_P(SignInTest, UserCodesWithQuotesAndBracketsWork)

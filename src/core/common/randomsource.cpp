@@ -1,5 +1,6 @@
 #include "randomsource.h"
 
+#include <atomic>
 #include <chrono>
 
 namespace {
@@ -11,14 +12,22 @@ std::uint64_t SplitMix(std::uint64_t& state)
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
     return z ^ (z >> 31);
 }
+
+std::uint64_t ClockSeed()
+{
+    // Two runs started within one clock tick (a coarse clock) still get different seeds.
+    static std::atomic<std::uint64_t> runs{0};
+    std::uint64_t mixed =
+        static_cast<std::uint64_t>(std::chrono::high_resolution_clock::now().time_since_epoch().count()) +
+        0x9E3779B97F4A7C15ull * ++runs;
+    return SplitMix(mixed);
+}
 } // namespace
 
 std::uint64_t TRandomSource::Next()
 {
-    if (!FSeed) {
-        FState = static_cast<std::uint64_t>(
-            std::chrono::high_resolution_clock::now().time_since_epoch().count());
-    }
+    if (!FSeed)
+        StartRun();
     return SplitMix(FState);
 }
 
@@ -33,10 +42,23 @@ std::uint64_t TRandomSource::Draw(std::uint64_t n)
     return v % n;
 }
 
-void TRandomSource::Seed(std::optional<std::uint64_t> seed)
+TRandomSource::TRunSeed TRandomSource::StartRun(std::optional<std::uint64_t> seed)
 {
-    FSeed = seed;
-    FState = seed.value_or(0);
+    FSeed = seed ? TRunSeed{*seed, TSeedOrigin::Given} : TRunSeed{ClockSeed(), TSeedOrigin::Clock};
+    FState = FSeed->Value;
+    return *FSeed;
+}
+
+void TRandomSource::Reset()
+{
+    FSeed.reset();
+    FState = 0;
+}
+
+void TRandomSource::Restore(const TState& state)
+{
+    FSeed = state.Seed;
+    FState = state.Position;
 }
 
 TRandomSource& RandomSource()
@@ -45,12 +67,12 @@ TRandomSource& RandomSource()
     return source;
 }
 
-TScopedRandomSeed::TScopedRandomSeed(std::uint64_t seed) : FPrevious(RandomSource().SeedValue())
+TScopedRandomSeed::TScopedRandomSeed(std::uint64_t seed) : FPrevious(RandomSource().State())
 {
-    RandomSource().Seed(seed);
+    RandomSource().StartRun(seed);
 }
 
 TScopedRandomSeed::~TScopedRandomSeed()
 {
-    RandomSource().Seed(FPrevious);
+    RandomSource().Restore(FPrevious);
 }

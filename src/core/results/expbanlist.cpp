@@ -38,4 +38,8 @@ void TEXP按班名单::doCells()
         sheet.SetNumber(row, 1 + i, average);
     }
     expstyle::SetBold(sheet, Area(0, row, lastCol, row));
+    // A class whose name cannot name a sheet gets a safe sheet name (ClassSheetNames); its
+    // full name then stands below the list.
+    if (sheet.Name != Ban->Name())
+        sheet.SetText(row + 1, 0, QStringLiteral("班级：") + Ban->Name());
 }

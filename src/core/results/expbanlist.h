@@ -8,7 +8,8 @@ struct SheetDoc;
 }
 
 // Writer of one class's sheet: the students settled in the class, in task order, and below
-// the last of them the row "全班" with the class's averages.
+// the last of them the row "全班" with the class's averages. A sheet named otherwise than its
+// class (see ClassSheetNames) gives the class's full name in the row below "全班".
 class TEXP按班名单
 {
 public:

@@ -36,23 +36,19 @@ void BlockHeader(SheetDoc& sheet, int first, int last, const QString& title)
 
 QString TEXP分班结果评估::SeedLine(const TExportOptions& options)
 {
-    return QStringLiteral("随机种子：") +
-           (options.Seed ? QString::number(*options.Seed) : QStringLiteral("时钟"));
+    QString value = QStringLiteral("未记录");
+    if (options.Seed) {
+        value = QString::number(options.Seed->Value);
+        if (options.Seed->Origin == TRandomSource::TSeedOrigin::Clock)
+            value += QStringLiteral(" （时钟）");
+    }
+    return QStringLiteral("随机种子：") + value;
 }
 
-QString TEXP分班结果评估::DigestLine(const TExportOptions& options)
+QString TEXP分班结果评估::DigestLine(const QString& inputDigest)
 {
-    QString value;
-    if (options.InputPath.isEmpty()) {
-        value = QStringLiteral("未提供");
-    } else {
-        // An input that has gone since the import does not stop the export; the line says so.
-        QString error;
-        value = FileSha256Hex(options.InputPath, &error);
-        if (value.isEmpty())
-            value = error;
-    }
-    return QStringLiteral("输入文件SHA-256：") + value;
+    return QStringLiteral("输入文件SHA-256：") +
+           (inputDigest.isEmpty() ? QStringLiteral("未提供") : inputDigest);
 }
 
 QString TEXP分班结果评估::VersionLine(const TExportOptions& options)
@@ -192,7 +188,7 @@ void TEXP分班结果评估::doCells()
 
     // Reproducibility, below the frame; each line runs on over the empty cells to its right.
     FFirstReproRow = B + 7;
-    const QString lines[] = {SeedLine(FOptions), DigestLine(FOptions), VersionLine(FOptions)};
+    const QString lines[] = {SeedLine(FOptions), DigestLine(FInst.InputDigest()), VersionLine(FOptions)};
     int row = FFirstReproRow;
     for (const QString& line : lines) {
         sheet.SetText(row, 1, line);

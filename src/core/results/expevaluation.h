@@ -49,9 +49,10 @@ public:
     // The first row of the reproducibility lines.
     int FirstReproRow() const { return FFirstReproRow; }
 
-    // The reproducibility lines written below the table, "label：value" each.
+    // The reproducibility lines written below the table, "label：value" each: the seed (a
+    // clock seed is marked "（时钟）"), the SHA-256 of the imported bytes and the version.
     static QString SeedLine(const TExportOptions& options);
-    static QString DigestLine(const TExportOptions& options);
+    static QString DigestLine(const QString& inputDigest);
     static QString VersionLine(const TExportOptions& options);
 
 private:

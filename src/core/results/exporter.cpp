@@ -9,16 +9,82 @@
 #include "sheetio/biffwriter.h"
 #include "sheetio/xlsxbookwriter.h"
 
+#include <QSet>
+
 #include <exception>
+
+namespace {
+
+QString WholeListSheetName()
+{
+    return QStringLiteral("全体名单");
+}
+
+QString EvaluationSheetName()
+{
+    return QStringLiteral("分班结果评估");
+}
+
+constexpr qsizetype kMaxSheetName = 31;
+
+// At most `length` UTF-16 units, never ending inside a surrogate pair.
+QString CutTo(const QString& text, qsizetype length)
+{
+    if (text.size() <= length)
+        return text;
+    if (length > 0 && text.at(length - 1).isHighSurrogate())
+        --length;
+    return text.left(length);
+}
+
+QString SheetNameBase(const QString& name)
+{
+    static const QString forbidden = QStringLiteral(":\\/?*[]");
+    QString out;
+    for (QChar ch : name)
+        out += forbidden.contains(ch) || ch.unicode() < 0x20 ? QChar(u'_') : ch;
+    // Apostrophes at either end are refused; "_" keeps the name's length and look.
+    if (out.startsWith(u'\''))
+        out[0] = u'_';
+    out = CutTo(out, kMaxSheetName);
+    if (out.endsWith(u'\''))
+        out[out.size() - 1] = u'_';
+    return out;
+}
+
+} // namespace
+
+QStringList ClassSheetNames(const QStringList& classNames)
+{
+    QSet<QString> taken{WholeListSheetName().toCaseFolded(), EvaluationSheetName().toCaseFolded()};
+    QStringList out;
+    for (const QString& name : classNames) {
+        QString base = SheetNameBase(name);
+        if (base.isEmpty())
+            base = QStringLiteral("班级");
+        QString candidate = base;
+        for (int n = 2; taken.contains(candidate.toCaseFolded()); ++n) {
+            const QString suffix = QStringLiteral("(%1)").arg(n);
+            candidate = CutTo(base, kMaxSheetName - suffix.size()) + suffix;
+        }
+        taken.insert(candidate.toCaseFolded());
+        out.append(candidate);
+    }
+    return out;
+}
 
 TExporter::TExporter(TInst& inst, const TExportOptions& options) : FInst(inst), FOptions(options)
 {
     const int banCount = inst.Bans().Count();
-    FBook.Sheets.resize(banCount + 2);
-    FBook.Sheets[0].Name = QStringLiteral("全体名单");
+    QStringList banNames;
     for (int c = 0; c < banCount; ++c)
-        FBook.Sheets[c + 1].Name = inst.Bans()[c]->Name();
-    FBook.Sheets[banCount + 1].Name = QStringLiteral("分班结果评估");
+        banNames.append(inst.Bans()[c]->Name());
+    const QStringList sheetNames = ClassSheetNames(banNames);
+    FBook.Sheets.resize(banCount + 2);
+    FBook.Sheets[0].Name = WholeListSheetName();
+    for (int c = 0; c < banCount; ++c)
+        FBook.Sheets[c + 1].Name = sheetNames[c];
+    FBook.Sheets[banCount + 1].Name = EvaluationSheetName();
 
     FEXP全体名单 = std::make_unique<TEXP全体名单>(inst, &FBook.Sheets[0]);
     for (int c = 0; c < banCount; ++c)

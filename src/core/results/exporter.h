@@ -4,6 +4,7 @@
 #include "sheetio/bookdoc.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <vector>
@@ -42,6 +43,14 @@ private:
     std::vector<std::unique_ptr<TEXP按班名单>> FEXP按班名单s;
     std::unique_ptr<TEXP分班结果评估> FEXP分班结果评估;
 };
+
+// The names of the class sheets, in class order: each class's name where it can name a sheet,
+// else a safe form of it. Excel refuses names longer than 31 characters, names with any of
+// : \ / ? * [ ] or a control character, names that begin or end with an apostrophe, and two
+// names equal but for letter case; the whole list and the evaluation sheet hold their names
+// first. A refused character becomes "_", a long name is cut to 31 characters, and a name
+// taken already gets "(2)", "(3)", … (cut so that it still fits).
+QStringList ClassSheetNames(const QStringList& classNames);
 
 // The name the result is written to: the chosen name when it ends in "xls" or ".xlsx" (any
 // letter case), else the chosen name + ".xls". Applying it twice changes nothing.

@@ -5,6 +5,7 @@
 #include "storage/storagecontext.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <QSqlError>
@@ -34,6 +35,20 @@ void SetError(QString* error, const QString& text)
 
 } // namespace
 
+bool CheckEmbeddedDatabaseFile(const QString& file, QString* error)
+{
+    const QFileInfo info(file);
+    bool ok = info.isFile();
+    if (ok && info.size() > 0) {
+        QFile f(file);
+        static const QByteArray header("SQLite format 3\0", 16);
+        ok = f.open(QIODevice::ReadOnly) && f.read(header.size()) == header;
+    }
+    if (!ok)
+        SetError(error, QStringLiteral("“%1”不是数据库文件").arg(QDir::toNativeSeparators(file)));
+    return ok;
+}
+
 TDBConnection::TDBConnection() : FSettings(StorageContext().DBSettings()) {}
 
 TDBConnection::TDBConnection(const TDBSettings& settings) : FSettings(settings) {}
@@ -58,11 +73,12 @@ bool TDBConnection::Open(bool showError, QString* error)
     Close();
     const QString driver = FSettings.IsServer() ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE");
     QString reason;
+    bool notADatabase = false;
     FDialect = SqlDialectForDriver(driver);
     FName = NextConnectionName();
     FDb = QSqlDatabase::addDatabase(driver, FName);
     if (!FDb.isValid()) {
-        reason = QStringLiteral("Qt SQL driver %1 is not available").arg(driver);
+        reason = QStringLiteral("数据库驱动%1不可用").arg(driver);
     } else if (FSettings.IsServer()) {
         FDb.setHostName(FSettings.Host);
         FDb.setPort(FSettings.Port);
@@ -73,26 +89,29 @@ bool TDBConnection::Open(bool showError, QString* error)
     } else {
         const QString file = FSettings.EmbeddedFile();
         const QString folder = QFileInfo(file).absolutePath();
-        if (!QDir().mkpath(folder))
-            reason = QStringLiteral("cannot create the folder %1").arg(folder);
+        if (!QDir().mkpath(folder)) {
+            reason = QStringLiteral("无法创建文件夹“%1”").arg(QDir::toNativeSeparators(folder));
+        } else if (QFileInfo::exists(file) && !CheckEmbeddedDatabaseFile(file, &reason)) {
+            notADatabase = true;
+        }
         FDb.setDatabaseName(file);
         // Another program (or connection) writing at the same moment makes us wait, not fail.
         FDb.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
     }
     if (reason.isEmpty() && !FDb.open())
-        reason = FDb.lastError().text();
+        reason = QStringLiteral("无法连接数据库：") + FDb.lastError().text();
     if (reason.isEmpty() && !CheckedSchemas().contains(FSettings.Key())) {
         QString upgradeError;
         if (FDialect->UpgradeSchema(FDb, &upgradeError))
             CheckedSchemas().insert(FSettings.Key());
         else
-            reason = upgradeError;
+            reason = QStringLiteral("无法建立或升级数据库结构：") + upgradeError;
     }
     if (!reason.isEmpty()) {
         Close();
         SetError(error, reason);
         if (showError)
-            ShowError(OpenFailedText());
+            ShowError(notADatabase ? reason : OpenFailedText());
         return false;
     }
     return true;
@@ -120,7 +139,7 @@ bool TDBConnection::IsOpen() const
 bool TDBConnection::TryQuoteIdentifier(const QString& name, QString& quoted, QString* error) const
 {
     if (!FDialect) {
-        SetError(error, QStringLiteral("the connection is not open"));
+        SetError(error, QStringLiteral("数据库连接未打开"));
         return false;
     }
     return FDialect->TryQuoteIdentifier(name, quoted, error);
@@ -143,7 +162,7 @@ bool RunQuery(QSqlQuery& q, const QString& sql, const QVariantList& values, QStr
         }
     }
     if (!ok)
-        SetError(error, q.lastError().text());
+        SetError(error, QStringLiteral("数据库语句出错：") + q.lastError().text());
     return ok;
 }
 
@@ -152,7 +171,7 @@ bool RunQuery(QSqlQuery& q, const QString& sql, const QVariantList& values, QStr
 bool TDBConnection::Exec(const QString& sql, const QVariantList& values, QString* error, int* rowsAffected)
 {
     if (!IsOpen()) {
-        SetError(error, QStringLiteral("the connection is not open"));
+        SetError(error, QStringLiteral("数据库连接未打开"));
         return false;
     }
     QSqlQuery q(FDb);
@@ -166,7 +185,7 @@ bool TDBConnection::Exec(const QString& sql, const QVariantList& values, QString
 std::optional<QSqlQuery> TDBConnection::Select(const QString& sql, const QVariantList& values, QString* error)
 {
     if (!IsOpen()) {
-        SetError(error, QStringLiteral("the connection is not open"));
+        SetError(error, QStringLiteral("数据库连接未打开"));
         return std::nullopt;
     }
     QSqlQuery q(FDb);
@@ -179,11 +198,11 @@ std::optional<QSqlQuery> TDBConnection::Select(const QString& sql, const QVarian
 bool TDBConnection::BeginTransaction(QString* error)
 {
     if (!IsOpen()) {
-        SetError(error, QStringLiteral("the connection is not open"));
+        SetError(error, QStringLiteral("数据库连接未打开"));
         return false;
     }
     if (!FDb.transaction()) {
-        SetError(error, FDb.lastError().text());
+        SetError(error, QStringLiteral("无法开始事务：") + FDb.lastError().text());
         return false;
     }
     FInTransaction = true;
@@ -193,11 +212,11 @@ bool TDBConnection::BeginTransaction(QString* error)
 bool TDBConnection::Commit(QString* error)
 {
     if (!FInTransaction) {
-        SetError(error, QStringLiteral("no transaction is open"));
+        SetError(error, QStringLiteral("没有打开的事务"));
         return false;
     }
     if (!FDb.commit()) {
-        SetError(error, FDb.lastError().text());
+        SetError(error, QStringLiteral("无法提交事务：") + FDb.lastError().text());
         return false;
     }
     FInTransaction = false;

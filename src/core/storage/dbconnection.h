@@ -12,6 +12,11 @@
 
 class TSqlDialect;
 
+// Whether an existing file can be opened as the embedded database: a regular file that is
+// empty (SQLite makes it a new database) or begins with SQLite's file header. Otherwise false
+// with "“<file>”不是数据库文件" in *error.
+bool CheckEmbeddedDatabaseFile(const QString& file, QString* error = nullptr);
+
 // The connection of one database operation. Every operation makes its own, opens it, runs
 // its statements and closes it on every path; the destructor closes it too, rolling back a
 // transaction still open. Each connection has a unique Qt connection name that is removed
@@ -51,7 +56,9 @@ public:
     static void ForgetCheckedSchemas();
 
     // Opens the connection. On failure it shows OpenFailedText() ("错误") when showError is
-    // set, fills error (when given) with the driver's reason, and leaves nothing open.
+    // set (for an embedded file that is not a database, that reason instead), fills error (when
+    // given) with the reason in Chinese (the driver's own text follows where it has one), and
+    // leaves nothing open.
     bool Open(bool showError, QString* error = nullptr);
     // Rolls back an open transaction, closes and removes the connection. Safe to call twice.
     void Close();

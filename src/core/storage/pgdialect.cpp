@@ -21,7 +21,7 @@ constexpr qint64 kUpgradeLockKey = 0x5A4542534348454DLL; // "ZEBSCHEM"
 bool TPgDialect::TryQuoteIdentifier(const QString& name, QString& quoted, QString* error) const
 {
     if (name.toUtf8().size() > kMaxIdentifierBytes) {
-        SetError(error, QStringLiteral("identifier longer than %1 bytes: %2").arg(kMaxIdentifierBytes).arg(name));
+        SetError(error, QStringLiteral("名称“%2”超过%1字节").arg(kMaxIdentifierBytes).arg(name));
         return false;
     }
     return TSqlDialect::TryQuoteIdentifier(name, quoted, error);
@@ -71,7 +71,7 @@ bool TPgDialect::RegisterNewInst(QSqlDatabase& db, const TNewInstParams& params,
     }
     instId = q.value(0).toString();
     if (instId.isEmpty()) {
-        SetError(error, QStringLiteral("NewInst returned no identifier"));
+        SetError(error, QStringLiteral("登记任务时未得到任务编号"));
         return false;
     }
     return true;

@@ -34,12 +34,12 @@ std::unique_ptr<TUserInfo> TrySignIn(const TDBSettings& settings, const QString&
     if (!q)
         return nullptr;
     if (!q->next()) {
-        SetError(error, QStringLiteral("unknown user"));
+        SetError(error, QStringLiteral("用户代码或密码不正确"));
         return nullptr;
     }
     const QSqlRecord record = q->record();
     if (q->next()) {
-        SetError(error, QStringLiteral("several rows for one user"));
+        SetError(error, QStringLiteral("同一用户代码有多行记录"));
         return nullptr;
     }
     q.reset();
@@ -47,17 +47,24 @@ std::unique_ptr<TUserInfo> TrySignIn(const TDBSettings& settings, const QString&
     const QString stored = record.value(QStringLiteral("Password")).toString();
     const TPasswordCheck check = CheckPassword(password, stored);
     if (check == TPasswordCheck::Mismatch) {
-        SetError(error, QStringLiteral("wrong password"));
+        SetError(error, QStringLiteral("用户代码或密码不正确"));
         return nullptr;
     }
-    if (PasswordNeedsRehash(stored)) {
-        // Replace the old form only if nobody changed the password meanwhile.
+    // A legacy digest covers only part of the typed text, so a mistyped password can match it:
+    // such a password is never stored. The row stays in the legacy form, which is itself the
+    // mark that the user must set a new password. An Argon2id string made with weaker limits
+    // was checked over the whole text and is renewed, only if nobody changed it meanwhile.
+    const bool legacy = check == TPasswordCheck::MatchLegacy;
+    if (!legacy && PasswordNeedsRehash(stored)) {
         const QString hash = HashPassword(password);
         if (!hash.isEmpty())
             conn.Exec(QStringLiteral("UPDATE \"Users\" SET \"Password\" = ? WHERE \"UserCode\" = ? AND \"Password\" = ?"),
                       {hash, userCode, stored});
     }
-    return TUserInfo::CreateReadFromDBRecord(userCode, record);
+    std::unique_ptr<TUserInfo> user = TUserInfo::CreateReadFromDBRecord(userCode, record);
+    if (user)
+        user->SetNeedsNewPassword(legacy);
+    return user;
 }
 
 std::unique_ptr<TUserInfo> TrySignIn(const QString& userCode, const QString& password, QString* error)

@@ -65,7 +65,7 @@ QString TNewInstParams::RegisteredTaskBrief() const
 bool TSqlDialect::TryQuoteIdentifier(const QString& name, QString& quoted, QString* error) const
 {
     if (name.isEmpty() || name.contains(QChar(0))) {
-        SetError(error, QStringLiteral("invalid identifier: %1").arg(name));
+        SetError(error, QStringLiteral("名称“%1”不能用作表名").arg(name));
         return false;
     }
     QString inner = name;
@@ -92,7 +92,7 @@ bool TSqlDialect::UpgradeSchema(QSqlDatabase& db, QString* error) const
 {
     const QList<TMigrationScript> scripts = LoadMigrationScripts(ScriptFolder());
     if (scripts.isEmpty()) {
-        SetError(error, QStringLiteral("no schema scripts in %1").arg(ScriptFolder()));
+        SetError(error, QStringLiteral("程序中缺少数据库结构脚本（%1）").arg(ScriptFolder()));
         return false;
     }
     const int latest = scripts.back().Version;
@@ -117,7 +117,7 @@ bool TSqlDialect::UpgradeSchema(QSqlDatabase& db, QString* error) const
         bool ok = SchemaVersionTableExists(db, exists, error) &&
                   (exists || RunRaw(db, kCreateVersionTable, error)) && ReadVersion(db, version, error);
         if (ok && version > latest) {
-            SetError(error, QStringLiteral("the database has schema version %1; this program knows only up to %2")
+            SetError(error, QStringLiteral("数据库结构版本为%1，本程序只认识到版本%2，请使用更新的程序")
                                 .arg(version)
                                 .arg(latest));
             ok = false;

@@ -69,7 +69,7 @@ bool TSqliteDialect::RegisterNewInst(QSqlDatabase& db, const TNewInstParams& par
              {params.UserCode}, error, &q))
         return fail();
     if (q.numRowsAffected() != 1) {
-        SetError(error, QStringLiteral("NewInst: no user %1").arg(params.UserCode));
+        SetError(error, QStringLiteral("登记任务失败：没有用户“%1”").arg(params.UserCode));
         return fail();
     }
     if (!Run(db, QStringLiteral("SELECT \"InstSerial\" FROM \"Users\" WHERE \"UserCode\" = ?"), {params.UserCode},

@@ -81,19 +81,19 @@ bool CheckUserCode(const QString& userCode, QString* error)
 {
     const qsizetype length = userCode.toUcs4().size();
     if (length < 1 || length > 10) {
-        SetError(error, QStringLiteral("a user code has 1 to 10 characters: %1").arg(userCode));
+        SetError(error, QStringLiteral("用户代码“%1”不正确：应为1到10个字符").arg(userCode));
         return false;
     }
     for (QChar c : userCode) {
         if (c.category() == QChar::Other_Control) {
-            SetError(error, QStringLiteral("a user code has no control characters: %1").arg(userCode));
+            SetError(error, QStringLiteral("用户代码“%1”不正确：不能含有控制字符").arg(userCode));
             return false;
         }
     }
     // The longest task table name the user can get (identifiers are numbers of an int column).
     const QString longest = InstStudentsTableName(userCode, QStringLiteral("2147483647"));
     if (longest.toUtf8().size() > TPgDialect::kMaxIdentifierBytes) {
-        SetError(error, QStringLiteral("the user code is too long for the task tables' names: %1").arg(userCode));
+        SetError(error, QStringLiteral("用户代码“%1”过长：任务表的名称容纳不下").arg(userCode));
         return false;
     }
     return true;
@@ -105,7 +105,7 @@ bool TryAddUser(const TDBSettings& settings, const QString& userCode, const QStr
         return false;
     const QString hash = HashPassword(password);
     if (hash.isEmpty()) {
-        SetError(error, QStringLiteral("the password could not be hashed"));
+        SetError(error, QStringLiteral("无法计算密码的散列值（内存不足？）"));
         return false;
     }
     TDBConnection conn(settings);
@@ -115,7 +115,7 @@ bool TryAddUser(const TDBSettings& settings, const QString& userCode, const QStr
     if (!q)
         return false;
     if (q->next()) {
-        SetError(error, QStringLiteral("the user exists already: %1").arg(userCode));
+        SetError(error, QStringLiteral("用户“%1”已存在").arg(userCode));
         return false;
     }
     q.reset();
@@ -128,7 +128,7 @@ bool TryStorePassword(const TDBSettings& settings, const QString& userCode, cons
 {
     const QString hash = HashPassword(newPassword);
     if (hash.isEmpty()) {
-        SetError(error, QStringLiteral("the password could not be hashed"));
+        SetError(error, QStringLiteral("无法计算密码的散列值（内存不足？）"));
         return false;
     }
     TDBConnection conn(settings);
@@ -139,7 +139,7 @@ bool TryStorePassword(const TDBSettings& settings, const QString& userCode, cons
                    error, &rows))
         return false;
     if (rows != 1) {
-        SetError(error, QStringLiteral("no such user: %1").arg(userCode));
+        SetError(error, QStringLiteral("没有用户“%1”").arg(userCode));
         return false;
     }
     return true;

@@ -82,6 +82,7 @@ std::unique_ptr<TUserInfo> TUserInfo::CreateReadFromDBRecord(const QString& user
 bool TUserInfo::TryChangePassword(const QString& newPassword)
 {
     if (TryStorePassword(StorageContext().DBSettings(), FUserCode, newPassword, nullptr, false)) {
+        FNeedsNewPassword = false;
         ShowHint(QStringLiteral("密码修改成功！"));
         return true;
     }

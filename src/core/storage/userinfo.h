@@ -41,6 +41,13 @@ public:
     // The class counts offered by the new-task menu, in stored order.
     const QList<int>& MenuedTracks() const { return FMenuedTracks; }
 
+    // True when the user signed in against a password row still in the legacy form (see
+    // storage/passwordhash.h): the typed password is never stored from such a match, so the
+    // user must set a new one (the desktop program asks right after sign-in; `zeb` prints a
+    // notice). A successful TryChangePassword clears it.
+    bool NeedsNewPassword() const { return FNeedsNewPassword; }
+    void SetNeedsNewPassword(bool needs) { FNeedsNewPassword = needs; }
+
     // Stores a new password. Shows "密码修改成功！" (提示, information) or "操作失败！"
     // (提示, warning). No connection dialog.
     bool TryChangePassword(const QString& newPassword);
@@ -63,6 +70,7 @@ private:
     QString FUserCode;
     TUserPrefs FPrefs;
     QList<int> FMenuedTracks;
+    bool FNeedsNewPassword = false;
 };
 
 // Splits a class-count text at commas and blanks and keeps, in order, every piece that is a

@@ -1,0 +1,339 @@
+#include "dividecommand.h"
+
+#include "dbcommands.h"
+#include "divideoptions.h"
+#include "divisionreport.h"
+#include "outputcheck.h"
+#include "terminalprogress.h"
+
+#include "common/messagesink.h"
+#include "common/randomsource.h"
+#include "common/zeberror.h"
+#include "division/inst.h"
+#include "import/fnmrulebook.h"
+#include "import/taskbuilder.h"
+#include "import/taskregistration.h"
+#include "import/thefnmrulebook.h"
+#include "pronunciation/ziyinmanager.h"
+#include "results/exporter.h"
+#include "results/exportoptions.h"
+#include "results/resultwarnings.h"
+#include "sheetio/workbook.h"
+#include "storage/instmanager.h"
+#include "storage/signin.h"
+#include "storage/storagecontext.h"
+#include "storage/theckbook.h"
+#include "storage/userinfo.h"
+#include "storage/userlog.h"
+
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QSaveFile>
+
+#include <unistd.h>
+
+namespace {
+
+constexpr int kOk = 0;
+constexpr int kFailure = 1;
+constexpr int kBadInput = 2;
+
+// Messages of the core go to the command's error stream.
+class TStreamMessageSink : public TMessageSink
+{
+public:
+    explicit TStreamMessageSink(QTextStream& err) : FErr(err) {}
+    void ShowMessage(const QString& text, const QString& title, TMessageIcon) override
+    {
+        FErr << title << QStringLiteral(": ") << text << Qt::endl;
+    }
+
+private:
+    QTextStream& FErr;
+};
+
+// The run's draws follow its own seed; the source is put back afterwards (tests run many
+// commands in one process).
+class TRunSeedScope
+{
+public:
+    explicit TRunSeedScope(std::optional<std::uint64_t> seed)
+        : FSaved(RandomSource().State()), Seed(RandomSource().StartRun(seed))
+    {
+    }
+    ~TRunSeedScope() { RandomSource().Restore(FSaved); }
+    TRunSeedScope(const TRunSeedScope&) = delete;
+    TRunSeedScope& operator=(const TRunSeedScope&) = delete;
+
+private:
+    TRandomSource::TState FSaved;
+
+public:
+    const TRandomSource::TRunSeed Seed;
+};
+
+bool SelectSheet(const sheetio::Workbook& book, const QString& wanted, sheetio::Sheet& sheet, QString* error)
+{
+    if (book.Sheets.isEmpty()) {
+        *error = QStringLiteral("工作簿中没有工作表！");
+        return false;
+    }
+    if (wanted.isEmpty()) {
+        sheet = book.Sheets.first();
+        return true;
+    }
+    for (const sheetio::Sheet& s : book.Sheets)
+        if (s.Name == wanted) {
+            sheet = s;
+            return true;
+        }
+    bool isNumber = false;
+    const int index = wanted.toInt(&isNumber);
+    if (isNumber && index >= 1 && index <= book.Sheets.size()) {
+        sheet = book.Sheets[index - 1];
+        return true;
+    }
+    *error = QStringLiteral("找不到工作表“%1”！").arg(wanted);
+    return false;
+}
+
+bool WriteJson(const QString& path, const QJsonObject& object, QString* error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(QJsonDocument(object).toJson(QJsonDocument::Indented)) < 0 || !file.commit()) {
+        *error = QStringLiteral("无法写入报告文件“%1”：%2").arg(path, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+bool CheckOutputs(const TDivideOptions& o, QString* error)
+{
+    const QString workbook = o.OutputPath.isEmpty() ? QString() : ExportFileName(o.OutputPath);
+    if (!workbook.isEmpty() && !CheckWritablePath(workbook, QStringLiteral("结果工作簿"), error))
+        return false;
+    if (!o.ReportPath.isEmpty() && !CheckWritablePath(o.ReportPath, QStringLiteral("报告文件"), error))
+        return false;
+    if (!workbook.isEmpty() && !o.ReportPath.isEmpty() &&
+        QFileInfo(workbook).absoluteFilePath() == QFileInfo(o.ReportPath).absoluteFilePath()) {
+        *error = QStringLiteral("报告文件与结果工作簿是同一个文件“%1”").arg(o.ReportPath);
+        return false;
+    }
+    const QString input = QFileInfo(o.Workbook).absoluteFilePath();
+    if ((!o.ReportPath.isEmpty() && input == QFileInfo(o.ReportPath).absoluteFilePath()) ||
+        (!workbook.isEmpty() && input == QFileInfo(workbook).absoluteFilePath())) {
+        *error = QStringLiteral("输出文件不能覆盖学生名单“%1”").arg(o.Workbook);
+        return false;
+    }
+    return true;
+}
+
+void PrintWarnings(const QStringList& warnings, QTextStream& err)
+{
+    for (const QString& w : warnings)
+        err << QStringLiteral("警告: ") << w << Qt::endl;
+}
+
+// The signed-in part of a run: the user's preferences, books and rules.
+struct TUserContext
+{
+    TUserPrefs Prefs;
+    TCKBook CKBook = TCKBook::Defaults();
+    std::unique_ptr<TFNMRuleBook> DefaultRules;
+    std::unique_ptr<T字音Manager> DefaultReadings;
+    const TFNMRuleBook* Rules = nullptr;
+    bool SignedIn = false;
+
+    ~TUserContext()
+    {
+        if (SignedIn)
+            WriteUserLog(TUserLogOperation::Logout);
+    }
+};
+
+int SignIn(const TDivideOptions& o, TUserContext& context, QTextStream& err, QTextStream* in)
+{
+    QString error;
+    StorageContext().SetDBSettings(o.DBSettings);
+    QString password;
+    if (!ReadPassword(QStringLiteral("密码: "), in, err, password, &error)) {
+        err << error << Qt::endl;
+        return kBadInput;
+    }
+    if (!TrySignInAsCurrentUser(o.User, password, &error)) {
+        err << SignInFailedText() << (error.isEmpty() ? QString() : QStringLiteral("（%1）").arg(error))
+            << Qt::endl;
+        return kBadInput;
+    }
+    context.SignedIn = true;
+    TUserInfo* user = StorageContext().CurrentUser();
+    if (user->NeedsNewPassword())
+        err << QStringLiteral("提示: 密码需要更新，请用 zeb user passwd %1 设置新密码").arg(o.User)
+            << Qt::endl;
+    context.Prefs = user->Prefs();
+    try {
+        context.CKBook = TheCKBook();
+        context.Rules = &TheFNMRuleBook();
+    } catch (const EZebError& e) {
+        err << QStringLiteral("无法读取用户设置：") << e.Message() << Qt::endl;
+        return kFailure;
+    }
+    WriteUserLog(TUserLogOperation::Login);
+    return kOk;
+}
+
+// Reads the groups file and the workbook into a build request.
+int ReadInput(const TDivideOptions& o, TTaskBuildRequest& request, QTextStream& err)
+{
+    QString error;
+    request.ClassNames = o.ClassNames;
+    request.KindOverrides = o.KindOverrides;
+    request.PVStyleZK = o.PVStyleZK;
+    request.PBStyle = o.PBStyle;
+    if (o.NoHomonyms)
+        request.XingmingYinEnabled = false;
+    request.Brief = o.Brief;
+    if (!o.GroupsPath.isEmpty() && !ReadGroupsFile(o.GroupsPath, request.Groups, &error)) {
+        err << error << Qt::endl;
+        return kBadInput;
+    }
+    // A device or a pipe under a workbook's name would be read without end.
+    const QFileInfo info(o.Workbook);
+    if (!info.exists() || !info.isFile()) {
+        err << QStringLiteral("学生名单“%1”%2")
+                   .arg(o.Workbook, info.exists() ? QStringLiteral("不是普通文件") : QStringLiteral("不存在"))
+            << Qt::endl;
+        return kBadInput;
+    }
+    const std::optional<sheetio::Workbook> book = sheetio::ReadWorkbook(o.Workbook, &error);
+    if (!book || !SelectSheet(*book, o.Sheet, request.Sheet, &error)) {
+        err << error << Qt::endl;
+        return kBadInput;
+    }
+    request.SourceFileName = o.Workbook;
+    request.InputDigest = book->SourceSha256;
+    return kOk;
+}
+
+// Registers the task of a signed-in user and divides it.
+int Divide(TInst& inst, const TUserContext& user, QTextStream& out, QTextStream& err)
+{
+    if (user.SignedIn) {
+        TInstManager manager;
+        QString error;
+        if (!RegisterNewTask(manager, &inst, false, nullptr, &error)) {
+            err << QStringLiteral("登记任务失败：") << error << Qt::endl;
+            return kFailure;
+        }
+        out << QStringLiteral("任务已登记：") << inst.ID() << Qt::endl;
+    }
+    try {
+        if (!inst.CheckBeforeExecuteFenban())
+            return kBadInput;
+        const bool terminal = isatty(STDERR_FILENO) == 1;
+        TTerminalProgress progress(err);
+        inst.Execute(user.Prefs.TripLimit(), terminal ? &progress : nullptr);
+        progress.Finish();
+    } catch (const std::exception& e) {
+        err << QStringLiteral("分班出错：") << QString::fromUtf8(e.what()) << Qt::endl;
+        // The shared log gets "Error", not the exception text, which may hold local details.
+        if (user.SignedIn)
+            WriteUserLog(TUserLogOperation::分班出错, QStringLiteral("Error"));
+        return kFailure;
+    }
+    return kOk;
+}
+
+// Writes the workbook and the report (the report also when the workbook fails) and the summary.
+int WriteResults(TInst& inst, const TDivideOptions& o, const TRandomSource::TRunSeed& seed,
+                 const QStringList& inputWarnings, const TUserContext& user, QTextStream& out,
+                 QTextStream& err)
+{
+    const TResultWarnings resultWarnings = CollectResultWarnings(inst);
+    PrintWarnings(resultWarnings.Texts, err);
+
+    int status = kOk;
+    QString error;
+    if (!o.OutputPath.isEmpty()) {
+        TExportOptions options;
+        options.Seed = seed;
+        options.Version = QStringLiteral(ZEB_VERSION);
+        QString written;
+        if (TryExportInstResult(inst, o.OutputPath, options, false, &error, &written)) {
+            if (user.SignedIn)
+                WriteUserLog(TUserLogOperation::导出);
+            out << QStringLiteral("结果已导出：") << written << Qt::endl;
+        } else {
+            err << error << Qt::endl;
+            status = kFailure;
+        }
+    }
+    if (!o.ReportPath.isEmpty() &&
+        !WriteJson(o.ReportPath, BuildDivisionReport(inst, seed, inputWarnings + resultWarnings.Texts),
+                   &error)) {
+        err << error << Qt::endl;
+        status = kFailure;
+    }
+    PrintDivisionSummary(inst, out);
+    out << QStringLiteral("警告：名单%1条，未完全分散的分散组%2个，未分到预设班级的优先学生%3名")
+               .arg(inputWarnings.size())
+               .arg(resultWarnings.UnspreadGroups)
+               .arg(resultWarnings.UnmetWishes)
+        << Qt::endl;
+    if (seed.Origin == TRandomSource::TSeedOrigin::Clock)
+        out << QStringLiteral("随机种子：%1（时钟；用 --seed %1 可重复本次分班）").arg(seed.Value)
+            << Qt::endl;
+    return status;
+}
+
+} // namespace
+
+int RunDivide(const TDivideOptions& o, QTextStream& out, QTextStream& err, QTextStream* in)
+{
+    QString error;
+    if (!CheckOutputs(o, &error)) {
+        err << error << Qt::endl;
+        return kBadInput;
+    }
+    // Seeded before the task is built: building can draw too (ties between classes).
+    const TRunSeedScope seed(o.Seed);
+
+    TTaskBuildRequest request;
+    if (const int status = ReadInput(o, request, err); status != kOk)
+        return status;
+
+    TStreamMessageSink sink(err);
+    TScopedMessageSink scopedSink(&sink);
+    // Without a user the built-in defaults hold (the schema's defaults for a new user) and
+    // nothing is registered; with one, his preferences, check book and the shared rule book.
+    TUserContext user;
+    if (!o.User.isEmpty()) {
+        if (const int status = SignIn(o, user, err, in); status != kOk)
+            return status;
+    } else {
+        user.DefaultRules = DefaultFNMRuleBook();
+        user.Rules = user.DefaultRules.get();
+        user.DefaultReadings = Default字音Manager();
+        request.Readings = user.DefaultReadings.get();
+    }
+
+    TTaskBuildResult built = BuildTask(request, user.CKBook, user.Prefs, *user.Rules);
+    if (!built.Inst) {
+        if (!built.Error.isEmpty())
+            err << built.Error << Qt::endl;
+        if (!built.Findings.isEmpty())
+            err << QStringLiteral("请检查以下信息：") << Qt::endl
+                << built.Findings.join(QLatin1Char('\n')) << Qt::endl;
+        return kBadInput;
+    }
+    PrintWarnings(built.Warnings, err);
+    if (o.Strict && !built.Warnings.isEmpty()) {
+        err << QStringLiteral("已指定 --strict：名单有%1条警告，不予分班").arg(built.Warnings.size())
+            << Qt::endl;
+        return kBadInput;
+    }
+    if (const int status = Divide(*built.Inst, user, out, err); status != kOk)
+        return status;
+    return WriteResults(*built.Inst, o, seed.Seed, built.Warnings, user, out, err);
+}
