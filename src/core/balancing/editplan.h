@@ -112,12 +112,18 @@ public:
         return !FNewItems.empty() || !FDelItems.empty() || Check存续Items内容Changed() || Check存续Items排列Changed();
     }
 
-    // After an apply: the created items continue the new descriptions, in order.
+    // After an apply: the created items continue the new descriptions. An apply creates them
+    // in the order of Items, which differs from the order of addition once new descriptions
+    // have been reordered; they are paired in the order of Items.
     void DoAfterApply(const std::vector<TItem*>& created)
     {
-        for (std::size_t i = 0; i < created.size() && i < FNewItems.size(); ++i) {
-            FItemToInfo[created[i]] = FNewItems[i];
-            FInfoToItem[FNewItems[i]] = created[i];
+        std::vector<TInfo*> inOrder;
+        for (const auto& info : FItems)
+            if (std::find(FNewItems.begin(), FNewItems.end(), info.get()) != FNewItems.end())
+                inOrder.push_back(info.get());
+        for (std::size_t i = 0; i < created.size() && i < inOrder.size(); ++i) {
+            FItemToInfo[created[i]] = inOrder[i];
+            FInfoToItem[inOrder[i]] = created[i];
         }
         FNewItems.clear();
         FDelItems.clear();
