@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace testsupport;
 
 TEST(DSubject, ItemsCountsAndShares)
@@ -77,8 +79,25 @@ TEST(San, MemberListsFlagsAndPlans)
     EXPECT_FALSE(st[3]->Sans(san).Agree);
     EXPECT_TRUE(st[7]->Sans(san).Agree);
 
+    TSanInfo otherInfo;
+    otherInfo.Add(st[0]);
+    otherInfo.Add(st[7]);
+    TSan* other = inst->Sans().Add(otherInfo);
+    const TEVItem* removedEV = san->EV();
     inst->Sans().Remove(san);
-    for (TStudent* s : st)
-        EXPECT_EQ(s->Inst(), inst.get());
-    EXPECT_TRUE(inst->EVBook().Sans().empty());
+    // No trace of the removed group: no class keeps its entry, no placement visits its item,
+    // and the flags of the group that stays are untouched (李四 was in both).
+    ASSERT_EQ(inst->Sans().Count(), 1);
+    for (int b = 0; b < inst->Bans().Count(); ++b) {
+        EXPECT_EQ(inst->Bans()[b]->Sans().size(), 1u);
+        EXPECT_EQ(inst->Bans()[b]->Sans().count(other), 1u);
+    }
+    for (TStudent* s : st) {
+        EXPECT_EQ(s->Sans(other).Agree, s == st[0] || s == st[7]);
+        const std::vector<TEVItem*>& visits = s->EVVisits();
+        EXPECT_EQ(std::count(visits.begin(), visits.end(), removedEV), 0);
+        EXPECT_EQ(std::count(visits.begin(), visits.end(), other->EV()), 1);
+    }
+    EXPECT_EQ(inst->EVBook().Sans().size(), 1u);
+    EXPECT_EQ(inst->EVBook().Sans().count(san), 0u);
 }

@@ -161,8 +161,7 @@ TEST(Mexpara, PlanReordersAddsAndDeletes)
     {
         // Only the order changes: the parameters swap, nothing is re-collected.
         TMexparasPlan plan(inst.get(), s, meH);
-        std::swap(const_cast<std::vector<TMexparaInfo*>&>(plan.Items())[0],
-                  const_cast<std::vector<TMexparaInfo*>&>(plan.Items())[1]);
+        plan.ExchangeItems(0, 1);
         EXPECT_TRUE(plan.Check存续Items排列Changed());
         EXPECT_FALSE(plan.Check存续Items内容Changed());
         ApplyPlan(plan);

@@ -266,6 +266,17 @@ TMexparasPlan::TMexparasPlan(TInst* inst, TMSubject* subject, TMextremeKind kind
     LoadOriginalItems();
 }
 
+TMexparasPlan::TMexparasPlan(const TMexparasPlan& other, TEditPlanCloneTag tag)
+    : TEditPlan(other, tag), FInst(other.FInst), FMSubject(other.FMSubject), FMextremeKind(other.FMextremeKind),
+      FMextremeSide(other.FMextremeSide)
+{
+}
+
+std::unique_ptr<TMexparasPlan> TMexparasPlan::Clone() const
+{
+    return std::unique_ptr<TMexparasPlan>(new TMexparasPlan(*this, TEditPlanCloneTag{}));
+}
+
 std::vector<TMexpara*> TMexparasPlan::CurrentItems() const
 {
     std::vector<TMexpara*> items;

@@ -196,6 +196,8 @@ class TMexparasPlan : public TEditPlan<TMexpara, TMexparaInfo>
 public:
     TMexparasPlan(TInst* inst, TMSubject* subject, TMextremeKind kind);
     ~TMexparasPlan() override = default;
+    // A deep copy bound to the same side, for a dialog that edits a copy; the caller owns it.
+    std::unique_ptr<TMexparasPlan> Clone() const;
 
     TMexpara* 存续AfterInfoToMexpara(const TMexparaInfo* info) const { return AfterInfoToItem(info); }
     TMexparaInfo* 存续MexparaToAfterInfo(const TMexpara* mexpara) const { return ItemToAfterInfo(mexpara); }
@@ -205,6 +207,8 @@ protected:
     std::vector<TMexpara*> CurrentItems() const override;
 
 private:
+    TMexparasPlan(const TMexparasPlan& other, TEditPlanCloneTag tag);
+
     TInst* FInst;
     TMSubject* FMSubject;
     TMextremeKind FMextremeKind;

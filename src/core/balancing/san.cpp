@@ -182,6 +182,15 @@ TSansPlan::TSansPlan(TInst* inst) : FInst(inst)
     LoadOriginalItems();
 }
 
+TSansPlan::TSansPlan(const TSansPlan& other, TEditPlanCloneTag tag) : TEditPlan(other, tag), FInst(other.FInst)
+{
+}
+
+std::unique_ptr<TSansPlan> TSansPlan::Clone() const
+{
+    return std::unique_ptr<TSansPlan>(new TSansPlan(*this, TEditPlanCloneTag{}));
+}
+
 std::vector<TSan*> TSansPlan::CurrentItems() const
 {
     std::vector<TSan*> items;

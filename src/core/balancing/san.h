@@ -101,6 +101,8 @@ class TSansPlan : public TEditPlan<TSan, TSanInfo>
 public:
     explicit TSansPlan(TInst* inst);
     ~TSansPlan() override = default;
+    // A deep copy bound to the same task, for a dialog that edits a copy; the caller owns it.
+    std::unique_ptr<TSansPlan> Clone() const;
 
     TSan* 存续AfterInfoToSan(const TSanInfo* info) const { return AfterInfoToItem(info); }
     TSanInfo* 存续SanToAfterInfo(const TSan* san) const { return ItemToAfterInfo(san); }
@@ -109,5 +111,7 @@ protected:
     std::vector<TSan*> CurrentItems() const override;
 
 private:
+    TSansPlan(const TSansPlan& other, TEditPlanCloneTag tag);
+
     TInst* FInst;
 };

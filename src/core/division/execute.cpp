@@ -11,6 +11,7 @@
 #include "common/progress.h"
 #include "common/zeberror.h"
 #include "division/evbook.h"
+#include "division/restlessness.h"
 #include "division/switch2.h"
 
 #include <QStringList>
@@ -126,56 +127,15 @@ void TInst::DoForcedStudents()
     }
 }
 
-namespace {
-struct TRSInputs
-{
-    double RSWhenWish = 0;
-    double RSWhenNotWish = 0;
-    std::vector<std::unordered_map<const TMarkItem*, TFTMSubject>> Marks;
-    std::vector<TDSubjectRSDict> DSubjects;
-    std::vector<TSanRSDict> Sans;
-};
-
-double CalcRS(const TInst& inst, const TStudent& s, const TRSInputs& in)
-{
-    double sum = 0;
-    if (inst.NOSWish() >= 1)
-        sum = s.BWK() == bwkWish ? in.RSWhenWish : in.RSWhenNotWish;
-    for (std::size_t i = 0; i < in.Marks.size(); ++i) {
-        const TMarkItem* item = s.MSubjects()[i].MarkItem;
-        if (item)
-            sum += in.Marks[i].at(item).Total;
-    }
-    for (std::size_t i = 0; i < in.DSubjects.size(); ++i) {
-        const TDivisionItem* item = s.DSubjects()[i].DivisionedItem;
-        if (item && item->NeedEV())
-            sum += in.DSubjects[i].RestlessWhenAgreeOne[static_cast<std::size_t>(item->Index())].Total;
-        else
-            sum += in.DSubjects[i].RestlessWhenAllNotAgree.Total;
-    }
-    const TSans& sans = inst.Sans();
-    for (int g = 0; g < sans.Count(); ++g)
-        sum += sans[g]->IsMember(&s) ? in.Sans[static_cast<std::size_t>(g)].RestlessWhenAgree
-                                     : in.Sans[static_cast<std::size_t>(g)].RestlessWhenNotAgree;
-    return sum;
-}
-} // namespace
-
 void TInst::DoNotForcedStudents初排(TStudentList& notForced, TProgress* progress)
 {
     ProgressReset(progress, FStudents.GetNOS());
     try {
-        TRSInputs in;
-        if (FNOSWish > 0) {
-            in.RSWhenWish = (1 - 1.0 / FTrackCount) / FNOSWish / FEVBook->WishMeet()->GetPC0();
-            in.RSWhenNotWish = 0;
-        }
-        FMSubjects->GetMarkRSDicts(in.Marks);
-        FDSubjects->GetRSDicts(in.DSubjects);
-        FSans->GetRSDicts(in.Sans);
+        TRSDicts in;
+        GetRSDicts(*this, in);
         std::unordered_map<const TStudent*, double> rs;
         for (TStudent* s : notForced) {
-            const double v = CalcRS(*this, *s, in);
+            const double v = s->CalcRS(in);
             // A zero check value or coefficient makes the figures undefined; such a run goes
             // on with the students in task order, as for any failure of this step.
             if (!std::isfinite(v))

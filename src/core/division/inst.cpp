@@ -56,12 +56,12 @@ void TInst::NewStudents(TStudentRowSource& rows)
     StructureChanged();
 }
 
-void TInst::InsertSField(int index, TStudentFieldKind kind, void* linkedObject)
+void TInst::InsertSField(int index, TStudentFieldKind kind, TStudentFieldLink linkedObject)
 {
     FStudentFieldInfos.InsertItem(index, kind, linkedObject);
 }
 
-void TInst::AddSField(TStudentFieldKind kind, void* linkedObject)
+void TInst::AddSField(TStudentFieldKind kind, TStudentFieldLink linkedObject)
 {
     FStudentFieldInfos.AddItem(kind, linkedObject);
 }

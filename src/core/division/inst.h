@@ -84,8 +84,8 @@ public:
     void SetBans(const QStringList& banNames);
     // Creates the students from the rows and sets up everything that depends on them.
     void NewStudents(TStudentRowSource& rows);
-    void InsertSField(int index, TStudentFieldKind kind, void* linkedObject);
-    void AddSField(TStudentFieldKind kind, void* linkedObject);
+    void InsertSField(int index, TStudentFieldKind kind, TStudentFieldLink linkedObject = {});
+    void AddSField(TStudentFieldKind kind, TStudentFieldLink linkedObject = {});
 
     // Division run.
     int CalcNOSAtLowestToExecuteFenban() const { return 0; }

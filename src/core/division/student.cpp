@@ -8,6 +8,7 @@
 #include "division/ban.h"
 #include "division/evbook.h"
 #include "division/inst.h"
+#include "division/restlessness.h"
 #include "division/rowsource.h"
 
 #include <algorithm>
@@ -131,6 +132,29 @@ const std::vector<TEVItem*>& TStudent::EVVisits()
     return FEVVisits;
 }
 
+double TStudent::CalcRS(const TRSDicts& dicts) const
+{
+    double sum = 0;
+    if (FInst->NOSWish() >= 1)
+        sum = FBWK == bwkWish ? dicts.Wish.RSWhenWish : dicts.Wish.RSWhenNotWish;
+    for (std::size_t i = 0; i < dicts.Marks.size(); ++i)
+        if (const TMarkItem* item = FMSubjects[i].MarkItem)
+            sum += dicts.Marks[i].at(item).Total;
+    for (std::size_t i = 0; i < dicts.DSubjects.size(); ++i) {
+        const TDivisionItem* item = FDSubjects[i].DivisionedItem;
+        if (item && item->NeedEV())
+            sum += dicts.DSubjects[i].RestlessWhenAgreeOne[static_cast<std::size_t>(item->Index())].Total;
+        else
+            sum += dicts.DSubjects[i].RestlessWhenAllNotAgree.Total;
+    }
+    const TSans& sans = FInst->Sans();
+    for (int g = 0; g < sans.Count(); ++g) {
+        const TSanRSDict& rs = dicts.Sans[static_cast<std::size_t>(g)];
+        sum += sans[g]->IsMember(this) ? rs.RestlessWhenAgree : rs.RestlessWhenNotAgree;
+    }
+    return sum;
+}
+
 void TStudent::SettleTo(TBan* ban, bool doEvaluation)
 {
     // The visit list first: taking it may add a book entry, which is filled from the placement
@@ -228,6 +252,23 @@ void TStudentList::RemoveStudent(const TStudent* s)
         erase(it);
 }
 
+bool TStudents::FindBySN1(int sn1, TStudent*& item) const
+{
+    // A student's SN1 is his place in the list plus one.
+    if (sn1 < 1 || static_cast<std::size_t>(sn1) > FItems.size())
+        return false;
+    item = FItems[static_cast<std::size_t>(sn1 - 1)];
+    return true;
+}
+
+TStudent* TStudents::GetBySN1(int sn1) const
+{
+    TStudent* s = nullptr;
+    if (!FindBySN1(sn1, s))
+        throw EZebError(QStringLiteral("TStudentList.GetBySN1"));
+    return s;
+}
+
 int TStudents::GetNOSForced() const
 {
     return static_cast<int>(std::count_if(begin(), end(), [](TStudent* s) { return s->BWK() == bwkForced; }));
@@ -240,14 +281,14 @@ int TStudents::GetNOSWish() const
 
 void TStudents::GetForcedStudents(TStudentList& list) const
 {
-    for (TStudent* s : *this)
+    for (TStudent* s : FItems)
         if (s->BWK() == bwkForced)
             list.push_back(s);
 }
 
 void TStudents::GetNotForcedStudents(TStudentList& list) const
 {
-    for (TStudent* s : *this)
+    for (TStudent* s : FItems)
         if (s->BWK() != bwkForced)
             list.push_back(s);
 }
@@ -260,38 +301,41 @@ void TStudents::NewItemsByXMTable(TStudentRowSource& rows)
     }
 }
 
+TStudent* TStudents::Append(std::unique_ptr<TStudent> s)
+{
+    FItems.push_back(s.get());
+    FOwned.push_back(std::move(s));
+    return FItems.back();
+}
+
 TStudent* TStudents::NewItemByXMRecord(TStudentRowSource& rows)
 {
-    FOwned.push_back(TStudent::CreateReadFromXMRecord(FInst, this, GetNOS(), rows));
-    push_back(FOwned.back().get());
-    return back();
+    return Append(TStudent::CreateReadFromXMRecord(FInst, this, GetNOS(), rows));
 }
 
 TStudent* TStudents::AddEmpty()
 {
-    FOwned.push_back(std::make_unique<TStudent>(FInst, this, GetNOS()));
-    push_back(FOwned.back().get());
-    return back();
+    return Append(std::make_unique<TStudent>(FInst, this, GetNOS()));
 }
 
 void TStudents::ClearItems()
 {
     while (!FOwned.empty()) {
-        pop_back();
+        FItems.pop_back();
         FOwned.pop_back();
     }
 }
 
 void TStudents::BandMSubjectMarkItems(int mSubjectIndex)
 {
-    for (TStudent* s : *this)
+    for (TStudent* s : FItems)
         if (!s->MSubjects()[static_cast<size_t>(mSubjectIndex)].MarkIsNull)
             s->BandMSubjectMarkItem(mSubjectIndex);
 }
 
 void TStudents::BandDivisionItems(int dSubjectIndex)
 {
-    for (TStudent* s : *this)
+    for (TStudent* s : FItems)
         if (!s->DSubjects()[static_cast<size_t>(dSubjectIndex)].DivisionedItemAsString.isEmpty())
             s->BandDivisionItem(dSubjectIndex);
 }

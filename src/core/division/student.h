@@ -16,6 +16,7 @@ class TSan;
 class TEVItem;
 class TStudentRowSource;
 class TStudents;
+struct TRSDicts;
 
 // A student's record for one mark subject.
 struct TStudentMSubject
@@ -85,6 +86,10 @@ public:
     // "TStudent.ExchangeWithAnother(SN1)" when another is this student.
     void ExchangeWithAnother(TStudent* another);
 
+    // How much placing this student matters to the evaluation: the sum, over the wish and
+    // every balanced quantity, of the part the student's own values select from dicts.
+    double CalcRS(const TRSDicts& dicts) const;
+
     // The evaluation items this student's placement touches, in the order they are visited.
     const std::vector<TEVItem*>& EVVisits();
 
@@ -118,6 +123,9 @@ private:
 class TStudentList : public std::vector<TStudent*>
 {
 public:
+    using std::vector<TStudent*>::vector;
+    TStudentList() = default;
+    explicit TStudentList(const std::vector<TStudent*>& students) : std::vector<TStudent*>(students) {}
     bool FindBySN1(int sn1, TStudent*& item) const;
     TStudent* GetBySN1(int sn1) const; // raises "TStudentList.GetBySN1"
     // Sorts by restlessness, largest first; students of equal restlessness keep their order.
@@ -125,13 +133,31 @@ public:
     void RemoveStudent(const TStudent* s);
 };
 
-// The task's students, owned.
-class TStudents : public TStudentList
+// The task's students, owned, in task order: a student's Index is his place here. The list
+// is changed only through the members below, which keep the students and their indices in step.
+class TStudents
 {
 public:
-    explicit TStudents(TInst* inst) : FInst(inst) {}
+    using const_iterator = std::vector<TStudent*>::const_iterator;
 
-    int GetNOS() const { return static_cast<int>(size()); }
+    explicit TStudents(TInst* inst) : FInst(inst) {}
+    TStudents(const TStudents&) = delete;
+    TStudents& operator=(const TStudents&) = delete;
+
+    std::size_t size() const { return FItems.size(); }
+    bool empty() const { return FItems.empty(); }
+    TStudent* operator[](std::size_t i) const { return FItems[i]; }
+    TStudent* front() const { return FItems.front(); }
+    TStudent* back() const { return FItems.back(); }
+    const_iterator begin() const { return FItems.begin(); }
+    const_iterator end() const { return FItems.end(); }
+    // Every student in task order, as a non-owning list.
+    const std::vector<TStudent*>& Items() const { return FItems; }
+
+    bool FindBySN1(int sn1, TStudent*& item) const;
+    TStudent* GetBySN1(int sn1) const; // raises "TStudentList.GetBySN1"
+
+    int GetNOS() const { return static_cast<int>(FItems.size()); }
     int GetNOSForced() const;
     int GetNOSWish() const;
     void GetForcedStudents(TStudentList& list) const;
@@ -141,12 +167,16 @@ public:
     TStudent* NewItemByXMRecord(TStudentRowSource& rows);
     // Appends an empty student (sized to the task's subjects); for building tasks in code.
     TStudent* AddEmpty();
+    // Frees every student, from the last to the first.
     void ClearItems();
 
     void BandMSubjectMarkItems(int mSubjectIndex);
     void BandDivisionItems(int dSubjectIndex);
 
 private:
+    TStudent* Append(std::unique_ptr<TStudent> s);
+
     TInst* FInst;
     std::vector<std::unique_ptr<TStudent>> FOwned;
+    std::vector<TStudent*> FItems; // FOwned's students in the same order, for list-shaped reads
 };

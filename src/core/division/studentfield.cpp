@@ -5,6 +5,49 @@
 #include "common/zeberror.h"
 #include "division/note.h"
 
+namespace {
+bool LinkFitsKind(TStudentFieldKind kind, const TStudentFieldLink& link)
+{
+    switch (kind) {
+    case sfkMSubjectDK:
+    case sfkMSubjectXK:
+        return std::holds_alternative<TMSubject*>(link) && std::get<TMSubject*>(link);
+    case sfkDSubject:
+        return std::holds_alternative<TDSubject*>(link) && std::get<TDSubject*>(link);
+    case sfkNote:
+        return std::holds_alternative<TNote*>(link) && std::get<TNote*>(link);
+    default:
+        return std::holds_alternative<std::monostate>(link);
+    }
+}
+} // namespace
+
+TStudentFieldInfo::TStudentFieldInfo(TInst* inst, TStudentFieldInfos* collection, TStudentFieldKind kind,
+                                     TStudentFieldLink linkedObject)
+    : FInst(inst), FCollection(collection), FKind(kind), FLinkedObject(linkedObject)
+{
+    if (!LinkFitsKind(kind, linkedObject))
+        throw EZebError(QStringLiteral("TStudentFieldInfo(%1)").arg(StudentFieldKindToString(kind)));
+}
+
+TMSubject* TStudentFieldInfo::MSubject() const
+{
+    const auto* p = std::get_if<TMSubject*>(&FLinkedObject);
+    return p ? *p : nullptr;
+}
+
+TDSubject* TStudentFieldInfo::DSubject() const
+{
+    const auto* p = std::get_if<TDSubject*>(&FLinkedObject);
+    return p ? *p : nullptr;
+}
+
+TNote* TStudentFieldInfo::Note() const
+{
+    const auto* p = std::get_if<TNote*>(&FLinkedObject);
+    return p ? *p : nullptr;
+}
+
 int TStudentFieldInfo::Index() const
 {
     return FCollection->IndexOf(this);
@@ -15,11 +58,11 @@ QString TStudentFieldInfo::Name() const
     switch (FKind) {
     case sfkMSubjectDK:
     case sfkMSubjectXK:
-        return static_cast<TMSubject*>(FLinkedObject)->Name();
+        return MSubject()->Name();
     case sfkDSubject:
-        return static_cast<TDSubject*>(FLinkedObject)->Name();
+        return DSubject()->Name();
     case sfkNote:
-        return static_cast<TNote*>(FLinkedObject)->Name();
+        return Note()->Name();
     default:
         return StudentFieldKindToString(FKind);
     }
@@ -59,12 +102,13 @@ void TStudentFieldInfos::NoteSpecial(TStudentFieldInfo* item)
     }
 }
 
-TStudentFieldInfo* TStudentFieldInfos::AddItem(TStudentFieldKind kind, void* linkedObject)
+TStudentFieldInfo* TStudentFieldInfos::AddItem(TStudentFieldKind kind, TStudentFieldLink linkedObject)
 {
     return InsertItem(Count(), kind, linkedObject);
 }
 
-TStudentFieldInfo* TStudentFieldInfos::InsertItem(int index, TStudentFieldKind kind, void* linkedObject)
+TStudentFieldInfo* TStudentFieldInfos::InsertItem(int index, TStudentFieldKind kind,
+                                                  TStudentFieldLink linkedObject)
 {
     auto item = std::make_unique<TStudentFieldInfo>(FInst, this, kind, linkedObject);
     TStudentFieldInfo* raw = item.get();

@@ -5,23 +5,35 @@
 #include <QString>
 
 #include <memory>
+#include <variant>
 #include <vector>
 
 class TInst;
 class TStudentFieldInfos;
+class TMSubject;
+class TDSubject;
+class TNote;
 
-// One column of a task's student list. The linked object is the TMSubject of a mark column,
-// the TDSubject of a division column, the TNote of a note column, and null otherwise.
+// What a student column shows besides the fixed fields: the TMSubject of a mark column
+// (sfkMSubjectDK, sfkMSubjectXK), the TDSubject of a division column (sfkDSubject), the TNote
+// of a note column (sfkNote); nothing (monostate) for the fixed kinds. Not owned.
+using TStudentFieldLink = std::variant<std::monostate, TMSubject*, TDSubject*, TNote*>;
+
+// One column of a task's student list, with the object its kind links to.
 class TStudentFieldInfo
 {
 public:
-    TStudentFieldInfo(TInst* inst, TStudentFieldInfos* collection, TStudentFieldKind kind, void* linkedObject)
-        : FInst(inst), FCollection(collection), FKind(kind), FLinkedObject(linkedObject)
-    {
-    }
+    // Raises "TStudentFieldInfo(<kind>)" when the link does not fit the kind (a null or
+    // missing object for a linked kind, an object for a fixed kind).
+    TStudentFieldInfo(TInst* inst, TStudentFieldInfos* collection, TStudentFieldKind kind,
+                      TStudentFieldLink linkedObject = {});
     TInst* Inst() const { return FInst; }
     TStudentFieldKind StudentFieldKind() const { return FKind; }
-    void* LinkedObject() const { return FLinkedObject; }
+    const TStudentFieldLink& LinkedObject() const { return FLinkedObject; }
+    // The linked subject or note; null when the column is of another kind.
+    TMSubject* MSubject() const;
+    TDSubject* DSubject() const;
+    TNote* Note() const;
     int Index() const;
     // The kind's text for the fixed kinds, else the linked subject's or note's name.
     QString Name() const;
@@ -30,7 +42,7 @@ private:
     TInst* FInst;
     TStudentFieldInfos* FCollection;
     TStudentFieldKind FKind;
-    void* FLinkedObject;
+    TStudentFieldLink FLinkedObject;
 };
 
 // The ordered, owned student columns, with direct references to the special ones.
@@ -43,8 +55,9 @@ public:
     TStudentFieldInfo* operator[](int i) const { return FItems[i].get(); }
     int IndexOf(const TStudentFieldInfo* item) const;
 
-    TStudentFieldInfo* AddItem(TStudentFieldKind kind, void* linkedObject);
-    TStudentFieldInfo* InsertItem(int index, TStudentFieldKind kind, void* linkedObject);
+    // Both raise as the column's constructor does when the link does not fit the kind.
+    TStudentFieldInfo* AddItem(TStudentFieldKind kind, TStudentFieldLink linkedObject = {});
+    TStudentFieldInfo* InsertItem(int index, TStudentFieldKind kind, TStudentFieldLink linkedObject = {});
     void RemoveItem(TStudentFieldInfo* item);
     void ClearItems();
 

@@ -78,7 +78,7 @@ bool CheckImportColumnKinds(const QList<TImportColumn>& columns, QString* messag
 std::vector<TStudentFieldInfo*> BuildStudentFields(TInst& inst, const QList<TImportColumn>& columns)
 {
     TStudentFieldInfos& infos = inst.StudentFieldInfos();
-    infos.AddItem(sfkSN1, nullptr);
+    infos.AddItem(sfkSN1);
     std::vector<TStudentFieldInfo*> fields;
     for (const TImportColumn& c : columns) {
         const TStudentFieldKind kind = c.Kind().value_or(sfkNote);
@@ -94,19 +94,19 @@ std::vector<TStudentFieldInfo*> BuildStudentFields(TInst& inst, const QList<TImp
             fields.push_back(infos.AddItem(sfkNote, inst.Notes().NewItem(c.StudentFieldName)));
             break;
         default:
-            fields.push_back(infos.AddItem(kind, nullptr));
+            fields.push_back(infos.AddItem(kind));
             break;
         }
     }
     const auto after = [&](const TStudentFieldInfo* item) {
         return item ? item->Index() + 1 : infos.Count();
     };
-    infos.InsertItem(after(infos.XingmingItem), sfkXingmingYin, nullptr);
+    infos.InsertItem(after(infos.XingmingItem), sfkXingmingYin);
     if (!infos.GetSpecialKindFieldInfo(sfkBWK))
-        infos.InsertItem(after(infos.XingmingItem), sfkBWK, nullptr);
+        infos.InsertItem(after(infos.XingmingItem), sfkBWK);
     if (!infos.GetSpecialKindFieldInfo(sfkWantBan))
-        infos.InsertItem(after(infos.BWKItem), sfkWantBan, nullptr);
-    infos.InsertItem(after(infos.WantBanItem), sfkSettledBan, nullptr);
+        infos.InsertItem(after(infos.BWKItem), sfkWantBan);
+    infos.InsertItem(after(infos.WantBanItem), sfkSettledBan);
     return fields;
 }
 
@@ -156,7 +156,7 @@ TMSubject* SetUpTotalSubject(TInst& inst, bool autoZK)
     if (!total)
         return nullptr;
     inst._总分FieldInfo = total;
-    inst.neoZKMSubject = static_cast<TMSubject*>(total->LinkedObject());
+    inst.neoZKMSubject = total->MSubject();
     return inst.neoZKMSubject;
 }
 

@@ -120,7 +120,7 @@ void TXMTable::SetText(int row, int field, const QString& text)
         return;
     TStudentFieldInfo* info = FFields[static_cast<size_t>(field)];
     if (info->StudentFieldKind() == sfkMSubjectDK)
-        UpdateStatistics(static_cast<TMSubject*>(info->LinkedObject())->Index(), FRows[row][field], text);
+        UpdateStatistics(info->MSubject()->Index(), FRows[row][field], text);
     FRows[row][field] = text;
 }
 
@@ -172,7 +172,7 @@ int TXMTable::MarkFieldOfSubject(int mSubjectIndex) const
     const TMSubject* subject = FInst->MSubjects()[mSubjectIndex];
     for (size_t i = 0; i < FFields.size(); ++i) {
         const TStudentFieldKind k = FFields[i]->StudentFieldKind();
-        if ((k == sfkMSubjectDK || k == sfkMSubjectXK) && FFields[i]->LinkedObject() == subject)
+        if ((k == sfkMSubjectDK || k == sfkMSubjectXK) && FFields[i]->MSubject() == subject)
             return static_cast<int>(i);
     }
     return -1;
@@ -189,7 +189,7 @@ QString TXMTable::DivisionItemAsString(int dSubjectIndex) const
         return QString();
     const TDSubject* subject = FInst->DSubjects()[dSubjectIndex];
     for (size_t i = 0; i < FFields.size(); ++i)
-        if (FFields[i]->StudentFieldKind() == sfkDSubject && FFields[i]->LinkedObject() == subject)
+        if (FFields[i]->DSubject() == subject)
             return CurrentText(static_cast<int>(i));
     return QString();
 }
@@ -200,7 +200,7 @@ QString TXMTable::NoteAsString(int noteIndex) const
         return QString();
     const TNote* note = FInst->Notes()[noteIndex];
     for (size_t i = 0; i < FFields.size(); ++i)
-        if (FFields[i]->StudentFieldKind() == sfkNote && FFields[i]->LinkedObject() == note)
+        if (FFields[i]->Note() == note)
             return CurrentText(static_cast<int>(i));
     return QString();
 }
