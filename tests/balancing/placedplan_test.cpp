@@ -158,7 +158,7 @@ TEST(PlacedPlan, RemovedItemsLeaveTheEvaluation)
     std::vector<TSan*> created;
     inst->Sans().ApplyPlan(plan, created);
     TMexparasPlan mplan(inst.get(), inst->neoZKMSubject, meH);
-    mplan.DelItem(mplan.Items().front());
+    mplan.DelItem(mplan.Item(0));
     ApplyPlan(mplan);
 
     double sum = 0;
