@@ -24,8 +24,26 @@ QString ReadProblemText(ReadProblem problem, const QString& fileName)
     case ReadProblem::TooLarge:
         reason = QStringLiteral("工作簿过大，超出了可读取的范围");
         break;
+    case ReadProblem::NotAFile:
+        reason = QStringLiteral("不是普通文件（而是设备、管道或文件夹），请选择保存在磁盘上的名单文件");
+        break;
+    case ReadProblem::Empty:
+        reason = QStringLiteral("该文件是空文件");
+        break;
     }
+    return ReadErrorText(fileName, reason);
+}
+
+QString ReadErrorText(const QString& fileName, const QString& reason)
+{
     return QStringLiteral("无法读取文件“%1”：%2").arg(fileName, reason);
+}
+
+bool FailWith(QString* error, const QString& fileName, const QString& reason)
+{
+    if (error)
+        *error = ReadErrorText(fileName, reason);
+    return false;
 }
 
 bool Fail(QString* error, ReadProblem problem, const QString& fileName)

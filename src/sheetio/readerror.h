@@ -13,6 +13,8 @@ enum class ReadProblem {
     Encrypted,   // protected by a password
     OldFormat,   // Excel 5.0/95 (BIFF5) or older
     TooLarge,    // beyond the reader's size limits (also guards against zip bombs)
+    NotAFile,    // a device, pipe, socket or folder: nothing that can be read to its end
+    Empty,       // no bytes at all
 };
 
 // "无法读取文件“<fileName>”：<reason>". fileName is shown as given (callers pass the name, not the path).
@@ -20,5 +22,9 @@ QString ReadProblemText(ReadProblem problem, const QString& fileName);
 
 // Sets *error (when error is not null) to ReadProblemText and returns false, for one-line failures.
 bool Fail(QString* error, ReadProblem problem, const QString& fileName);
+
+// "无法读取文件“<fileName>”：<reason>", for reasons that need details (a line number, an encoding).
+QString ReadErrorText(const QString& fileName, const QString& reason);
+bool FailWith(QString* error, const QString& fileName, const QString& reason);
 
 } // namespace sheetio

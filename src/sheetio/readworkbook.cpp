@@ -10,32 +10,64 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace sheetio {
 
 namespace {
 
+// Reads the whole file, never more than kMaxFileBytes: the size a file claims is not trusted
+// (it may grow while being read), so the bytes are read in pieces and counted.
 std::optional<QByteArray> ReadFileBytes(const QString& path, const QString& fileName, QString* error)
 {
+    // Links are followed; what they lead to must be a plain file. Opening a pipe would wait for a
+    // writer, and a device such as /dev/zero never ends.
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile()) {
+        Fail(error, ReadProblem::NotAFile, fileName);
+        return std::nullopt;
+    }
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         Fail(error, ReadProblem::CannotOpen, fileName);
+        return std::nullopt;
+    }
+    if (file.isSequential()) {
+        Fail(error, ReadProblem::NotAFile, fileName);
         return std::nullopt;
     }
     if (file.size() > kMaxFileBytes) {
         Fail(error, ReadProblem::TooLarge, fileName);
         return std::nullopt;
     }
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        Fail(error, ReadProblem::CannotOpen, fileName);
-        return std::nullopt;
+    constexpr qint64 kChunk = 1024 * 1024;
+    QByteArray bytes;
+    bytes.reserve(static_cast<qsizetype>(std::min<qint64>(file.size(), kMaxFileBytes) + 1));
+    for (;;) {
+        const qint64 room = kMaxFileBytes + 1 - bytes.size(); // one byte more tells "too large"
+        if (room <= 0) {
+            Fail(error, ReadProblem::TooLarge, fileName);
+            return std::nullopt;
+        }
+        const qsizetype old = bytes.size();
+        const qint64 want = std::min(kChunk, room);
+        bytes.resize(old + static_cast<qsizetype>(want));
+        const qint64 got = file.read(bytes.data() + old, want);
+        if (got < 0) {
+            Fail(error, ReadProblem::CannotOpen, fileName);
+            return std::nullopt;
+        }
+        bytes.resize(old + static_cast<qsizetype>(got));
+        if (got == 0)
+            break;
     }
     return bytes;
 }
 
 bool IsKnownSuffix(const QString& suffix)
 {
-    return suffix == QLatin1String("csv") || suffix == QLatin1String("xls") || suffix == QLatin1String("xlsx");
+    return suffix == QLatin1String("csv") || suffix == QLatin1String("xls") ||
+           suffix == QLatin1String("xlsx");
 }
 
 } // namespace
@@ -47,11 +79,18 @@ std::optional<Workbook> ReadWorkbookData(const QByteArray& bytes, const QString&
         Fail(error, ReadProblem::UnknownType, fileName);
         return std::nullopt;
     }
-    if (suffix == QLatin1String("csv"))
+    if (bytes.isEmpty()) {
+        Fail(error, ReadProblem::Empty, fileName);
+        return std::nullopt;
+    }
+    const bool zip = bytes.startsWith("PK\x03\x04");
+    const bool ole = bytes.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1");
+    // A workbook saved under the name .csv is read as what it is; text never starts this way.
+    if (suffix == QLatin1String("csv") && !zip && !ole)
         return ReadCsv(bytes, fileName, error);
-    if (bytes.startsWith("PK\x03\x04"))
+    if (zip)
         return ReadXlsx(bytes, fileName, error);
-    if (bytes.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) {
+    if (ole) {
         // Excel 97-2003, or an .xlsx protected by a password (kept in the same container).
         return ReadXls(bytes, fileName, error);
     }
@@ -71,7 +110,8 @@ std::optional<Workbook> ReadWorkbook(const QString& path, QString* error)
         return std::nullopt;
     std::optional<Workbook> book = ReadWorkbookData(*bytes, fileName, error);
     if (book)
-        book->SourceSha256 = QString::fromLatin1(QCryptographicHash::hash(*bytes, QCryptographicHash::Sha256).toHex());
+        book->SourceSha256 =
+            QString::fromLatin1(QCryptographicHash::hash(*bytes, QCryptographicHash::Sha256).toHex());
     return book;
 }
 

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 namespace sheetio {
 
@@ -49,13 +50,46 @@ InputPtr ChildByName(GsfInfile* ole, const char* wanted)
     return nullptr;
 }
 
+void SwallowLogMessage(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
+
+// libgsf and GLib report a damaged compound file with their own critical and warning lines
+// ("gsf_infile_num_children: assertion … failed", "GLib-GObject-CRITICAL …") on stderr. The
+// reader answers damage with its own message, so while a file is read they are dropped.
+class QuietGLib
+{
+public:
+    QuietGLib() : FOld(g_log_set_default_handler(SwallowLogMessage, nullptr))
+    {
+        for (const char* domain : kDomains)
+            FIds.push_back(g_log_set_handler(domain, kLevels, SwallowLogMessage, nullptr));
+    }
+    ~QuietGLib()
+    {
+        for (size_t i = 0; i < FIds.size(); ++i)
+            g_log_remove_handler(kDomains[i], FIds[i]);
+        g_log_set_default_handler(FOld, nullptr);
+    }
+    QuietGLib(const QuietGLib&) = delete;
+    QuietGLib& operator=(const QuietGLib&) = delete;
+
+private:
+    static constexpr const char* kDomains[] = {"GLib", "GLib-GObject", "GLib-GIO", "libgsf", "libgsf:msole"};
+    static constexpr GLogLevelFlags kLevels =
+        static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE |
+                                    G_LOG_LEVEL_INFO | G_LOG_LEVEL_DEBUG);
+    GLogFunc FOld;
+    std::vector<guint> FIds;
+};
+
 } // namespace
 
 OleStreamResult ReadWorkbookStream(const QByteArray& file, QByteArray* stream)
 {
     InitGsfOnce();
+    const QuietGLib quiet;
     stream->clear();
-    InputPtr memory(gsf_input_memory_new(reinterpret_cast<const guint8*>(file.constData()), file.size(), FALSE));
+    InputPtr memory(
+        gsf_input_memory_new(reinterpret_cast<const guint8*>(file.constData()), file.size(), FALSE));
     if (!memory)
         return OleStreamResult::Corrupt;
     GError* err = nullptr;

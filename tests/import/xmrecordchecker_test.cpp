@@ -101,3 +101,40 @@ TEST(XMDataChecker, CollectsRecordsAndRestoresTheCurrentRow)
 }
 
 } // namespace
+
+namespace {
+
+TEST(XMRecordChecker, RowsThatCannotBeStudentsAreRefused)
+{
+    // A row of other cells without a name; a mark that is not finite or beyond ±1e9.
+    Checked c(MakeSheet({{"姓名", "语文", "备注"},
+                         {"a", "1000000000", ""},
+                         {"", "90", "转学"},
+                         {"b", "1e400", ""},
+                         {"c", "nan", ""},
+                         {"d", "-inf", ""},
+                         {"e", "1000000001", ""},
+                         {"f", "-2e9", ""},
+                         {"g", "-1e9", ""}}));
+    EXPECT_EQ(c.Errors(),
+              L({"第2条: 姓名", "第3条: 语文", "第4条: 语文", "第5条: 语文", "第6条: 语文", "第7条: 语文"}));
+}
+
+TEST(XMRecordChecker, ABoundStudentNeedsAKnownPresetClassWhateverTheColumns)
+{
+    // No marker column: the import binds students with a class; the grid can bind one without,
+    // or give a class the task does not have.
+    Checked c(MakeSheet({{"姓名", "预设班级"}, {"a", "1"}, {"b", ""}, {"c", ""}}));
+    const int bwk = c.table.FieldIndexOf(c.inst.StudentFieldInfos().BWKItem);
+    c.table.SetText(1, bwk, U("限定"));
+    EXPECT_EQ(c.Errors(), L({"第2条: 预设班级(注意不要超出范围)"}));
+
+    Checked noClassColumn(MakeSheet({{"姓名"}, {"a"}, {"b"}}));
+    const TStudentFieldInfos& infos = noClassColumn.inst.StudentFieldInfos();
+    noClassColumn.table.SetText(0, noClassColumn.table.FieldIndexOf(infos.BWKItem), U("限定"));
+    noClassColumn.table.SetText(1, noClassColumn.table.FieldIndexOf(infos.WantBanItem), U("9"));
+    EXPECT_EQ(noClassColumn.Errors(),
+              L({"第1条: 预设班级(注意不要超出范围)", "第2条: 预设班级(注意不要超出范围)"}));
+}
+
+} // namespace

@@ -6,8 +6,13 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include <unistd.h>
 
 using namespace sheetio;
 
@@ -191,6 +196,28 @@ TEST(WorkbookDamage, TruncatedAndFlippedFilesAreRefusedCleanly)
             }
         }
     }
+}
+
+// A damaged compound-file directory makes libgsf log "libgsf:msole-WARNING **: Invalid metabat
+// item …" on stderr; the reader's own message is the only word the user gets.
+TEST(XlsDamage, LibgsfSaysNothingOnTheTerminal)
+{
+    QByteArray bad = FixtureBytes("libreoffice.xls");
+    bad[524] = static_cast<char>(0xA9); // an entry of the sector allocation table's index
+    QTemporaryFile captured;
+    ASSERT_TRUE(captured.open());
+    std::fflush(stderr);
+    const int saved = ::dup(2);
+    ::dup2(captured.handle(), 2);
+    QString error;
+    const bool read = ReadWorkbookData(bad, QStringLiteral("坏.xls"), &error).has_value();
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    EXPECT_FALSE(read);
+    EXPECT_EQ(error, QStringLiteral("无法读取文件“坏.xls”：文件已损坏或不是Excel工作簿"));
+    captured.seek(0);
+    EXPECT_EQ(captured.readAll(), QByteArray());
 }
 
 } // namespace

@@ -212,7 +212,9 @@ TEST(XlsxReader, RefusesBytesThatAreNoPackage)
     // Every truncation of a sound package is refused, never read half.
     for (qsizetype n = 0; n < good.size(); n += 7) {
         EXPECT_FALSE(ReadWorkbookData(good.left(n), QStringLiteral("a.xlsx"), &error)) << n;
-        EXPECT_EQ(error, QStringLiteral("无法读取文件“a.xlsx”：文件已损坏或不是Excel工作簿")) << n;
+        EXPECT_EQ(error, n == 0 ? QStringLiteral("无法读取文件“a.xlsx”：该文件是空文件")
+                                : QStringLiteral("无法读取文件“a.xlsx”：文件已损坏或不是Excel工作簿"))
+            << n;
     }
     // A flipped byte inside a part fails its checksum.
     QByteArray flipped = good;

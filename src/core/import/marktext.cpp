@@ -6,7 +6,7 @@ bool TryParseMark(const QString& text, double& value)
 {
     bool ok = false;
     const double v = text.toDouble(&ok);
-    if (!ok || !std::isfinite(v))
+    if (!ok || !std::isfinite(v) || std::fabs(v) > kMaxMarkMagnitude)
         return false;
     value = v;
     return true;

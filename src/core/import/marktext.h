@@ -2,9 +2,14 @@
 
 #include <QString>
 
+// The largest magnitude a mark may have. Far above any school's marks, and far enough below the
+// largest double that sums of a grade's marks and their squares stay finite.
+inline constexpr double kMaxMarkMagnitude = 1e9;
+
 // Whether a cell's text is a mark, and its value. The students are created with QString's
 // number reading, so the import's checks and statistics read marks the same way; texts that
-// Qt reads as infinity or NaN are not marks (they would poison every sum and average).
+// Qt reads as infinity or NaN (or that overflow, such as 1e400) are not marks, nor are numbers
+// beyond ±kMaxMarkMagnitude: they would poison every sum and average.
 bool TryParseMark(const QString& text, double& value);
 inline bool IsMarkText(const QString& text)
 {

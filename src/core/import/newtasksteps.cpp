@@ -8,16 +8,21 @@
 #include "division/inst.h"
 #include "division/studentfield.h"
 #include "import/fnmrule.h"
+#include "import/fnmrulebook.h"
+#include "import/marktext.h"
 #include "import/sheetdata.h"
 #include "import/xmtable.h"
 #include "pronunciation/handict.h"
 #include "pronunciation/hwcheckret.h"
 #include "pronunciation/ziyinmanager.h"
+#include "sheetio/readlimits.h"
 
 #include <QFileInfo>
 #include <QSet>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -221,4 +226,116 @@ QString AutoTaskBrief(const QString& fileName, const QString& sheetName)
     if (!sheetName.isEmpty())
         brief += QLatin1Char('.') + sheetName;
     return brief;
+}
+
+bool CheckImportSize(const TSheetData& sheetData, int columnCount, QString* message)
+{
+    // 序号, 读音, 预设标识 and 预设班级 may come on top of the mapped columns.
+    const std::int64_t fields = static_cast<std::int64_t>(columnCount) + 4;
+    std::int64_t rows = 0;
+    for (int r = 1; r < sheetData.RowCount && !sheetData.IsRowEmpty(r, columnCount); ++r)
+        ++rows;
+    if (rows * fields <= sheetio::kMaxCellSlots)
+        return true;
+    if (message)
+        *message = QStringLiteral(
+                       "名单过大：%1行×%2列超出了可导入的范围（至多%3个单元格），请删去多余的行或列后再导入")
+                       .arg(rows)
+                       .arg(columnCount)
+                       .arg(sheetio::kMaxCellSlots);
+    return false;
+}
+
+QString TitleRowHint(const TSheetData& sheetData, const TFNMRuleBook& rules)
+{
+    const auto mapsTo = [&rules](const QString& title, bool nameOnly) {
+        TStudentFieldKind kind = sfkNote;
+        QString name;
+        return !title.isEmpty() && rules.TryGetMappingResult(title, kind, name) &&
+               (!nameOnly || kind == sfkXingming);
+    };
+    // A heading ("2024级新生名单") above the list pushes the titles down by a few rows.
+    constexpr int kRowsSearched = 20;
+    constexpr qsizetype kCellsSearched = 200;
+    const int rows = std::min(sheetData.RowCount, kRowsSearched);
+    for (int r = 1; r < rows; ++r) {
+        const QStringList& cells = sheetData.CellAArray[r];
+        for (qsizetype c = 0; c < std::min(cells.size(), kCellsSearched); ++c) {
+            if (mapsTo(TrimCell(cells[c]), true))
+                return QStringLiteral("工作表第1行中没有“姓名”列，第%1行看来才是列标题行：列标题必须在第1行，"
+                                      "请删除其上方的行后再导入。")
+                    .arg(r + 1);
+        }
+    }
+    for (const QString& title : sheetData.TitleRow())
+        if (mapsTo(title, false))
+            return QString();
+    return QStringLiteral("工作表第1行中没有可识别的列标题（如“姓名”）：名单的第1行必须是列标题行。");
+}
+
+namespace {
+
+QString MarkText(double x)
+{
+    return QString::number(x, 'g', 10);
+}
+
+QString RoundedText(double x)
+{
+    return QString::number(std::round(x * 10) / 10, 'g', 12);
+}
+
+} // namespace
+
+QStringList MarkRangeWarnings(TXMTable& table, bool zeroNeglect)
+{
+    QStringList warnings;
+    const TXingmingMarkWarningSetting& setting = table.MarkWarningSetting();
+    const TXMap& map = table.XMap();
+    const int current = table.CurrentRow();
+    for (size_t i = 0; i < map.MSubjectDKFields.size(); ++i) {
+        const TStudentFieldInfo* field = map.MSubjectDKFields[i];
+        const int subject = static_cast<const TMSubject*>(field->LinkedObject())->Index();
+        if (subject < 0 || static_cast<size_t>(subject) >= table.MSubjecs().size())
+            continue;
+        const TXMTableMSubject& stats = table.MSubjecs()[static_cast<size_t>(subject)];
+        const QString column = map.MSubjectDKColumns.value(static_cast<qsizetype>(i));
+        int more = 0;
+        int listed = 0;
+        for (int r = 0; r < table.RowCount(); ++r) {
+            table.SetCurrentRow(r);
+            if (table.CheckMSubjectDK(subject) != rkWarning)
+                continue;
+            double x = 0;
+            TryParseMark(table.MSubjectDKMarkAsString(subject), x);
+            if (x == 0 && zeroNeglect)
+                continue; // a 0 counts as no mark then
+            if (listed >= kMaxMarkWarningsPerSubject) {
+                ++more;
+                continue;
+            }
+            ++listed;
+            const bool high = setting.HighMarkWarning() && x >= stats.HighLine;
+            warnings.append(QStringLiteral("第%1行“%2”的“%3”分值%4%5（平均分%6，%7警戒线%8）")
+                                .arg(table.SN1() + 1)
+                                .arg(table.XingmingAsString(), column, MarkText(x),
+                                     high ? QStringLiteral("过高") : QStringLiteral("过低"),
+                                     RoundedText(stats.AVG),
+                                     high ? QStringLiteral("过高") : QStringLiteral("过低"),
+                                     RoundedText(high ? stats.HighLine : stats.LowLine)));
+        }
+        if (more > 0)
+            warnings.append(QStringLiteral("“%1”另有%2个分值超出常见范围").arg(column).arg(more));
+    }
+    table.SetCurrentRow(current);
+    return warnings;
+}
+
+QString ClassCountWarning(int classCount, int studentCount)
+{
+    if (classCount <= studentCount)
+        return QString();
+    return QStringLiteral("班级数（%1）多于学生数（%2），将有班级分不到学生")
+        .arg(classCount)
+        .arg(studentCount);
 }

@@ -9,11 +9,13 @@
 
 #include <vector>
 
+class TFNMRuleBook;
 class TInst;
 class TStudentFieldInfo;
 class TXMTable;
 class T字音Manager;
 class THanDict;
+struct TSheetData;
 
 // The steps of creating a task from a worksheet, shared by the new-task wizard and BuildTask.
 
@@ -65,3 +67,27 @@ void AddSameSoundSans(TInst& inst, THanDict& dict);
 // The brief that follows the chosen workbook and worksheet: the file name without folder and
 // extension, then "." and the worksheet name when one is chosen.
 QString AutoTaskBrief(const QString& fileName, const QString& sheetName);
+
+// Refuses a worksheet whose imported rows would make the student table too large: the rows up
+// to the first empty one times the table's fields (columnCount mapped columns and the fields the
+// system adds) must stay within the reader's cell limit (sheetio::kMaxCellSlots), so that a worksheet of a
+// few cells with a title row many thousand columns wide cannot take all memory in the table or the task.
+bool CheckImportSize(const TSheetData& sheetData, int columnCount, QString* message = nullptr);
+
+// When the title row has no 姓名 column: a hint for the column check's message. Names the row
+// (as numbered in the sheet) among the first rows that holds a title the rules map to 姓名,
+// as the true title row under a heading; or says that the first row holds no title the rules
+// know at all. Empty when neither applies.
+QString TitleRowHint(const TSheetData& sheetData, const TFNMRuleBook& rules);
+
+// Warnings about the imported table that do not stop a task from being created (for `zeb
+// divide` and the wizard, one Chinese sentence each): every mark outside its subject's usual
+// range by the user's mark-warning setting (the table's), naming the row as numbered in the
+// sheet, the name, the column and the value, at most kMaxMarkWarningsPerSubject per subject and
+// then their count; a mark of 0 is left out when zeroNeglect treats it as no mark. The table's
+// statistics must be current (导入后初步统计分值); its current row is kept.
+inline constexpr int kMaxMarkWarningsPerSubject = 20;
+QStringList MarkRangeWarnings(TXMTable& table, bool zeroNeglect);
+
+// "班级数（8）多于学生数（5），将有班级分不到学生", or empty when there are enough students.
+QString ClassCountWarning(int classCount, int studentCount);

@@ -6,15 +6,15 @@
 TSheetData TSheetData::FromSheet(const sheetio::Sheet& sheet)
 {
     TSheetData data;
+    data.CellAArray = sheet.Rows; // shared until a row with spaces is cleaned below
     data.RowCount = sheet.LastRow() + 1;
     data.ColCount = sheet.LastCol() + 1;
-    data.CellAArray.reserve(data.RowCount);
-    for (int r = 0; r < data.RowCount; ++r) {
-        QStringList row;
-        row.reserve(data.ColCount);
-        for (int c = 0; c < data.ColCount; ++c)
-            row.append(RemoveAsciiSpaces(sheet.Cell(r, c)));
-        data.CellAArray.append(row);
+    for (qsizetype r = 0; r < data.CellAArray.size(); ++r) {
+        const QStringList& row = std::as_const(data.CellAArray)[r];
+        for (qsizetype c = 0; c < row.size(); ++c) {
+            if (row[c].contains(QLatin1Char(' ')))
+                data.CellAArray[r][c] = RemoveAsciiSpaces(row[c]);
+        }
     }
     return data;
 }
@@ -36,4 +36,38 @@ QStringList TSheetData::TitleRow() const
         titles.append(t);
     }
     return titles;
+}
+
+bool TSheetData::IsRowEmpty(int row, int columnCount) const
+{
+    if (row < 0 || row >= CellAArray.size())
+        return true;
+    const QStringList& cells = CellAArray[row];
+    const qsizetype n = std::min<qsizetype>(columnCount, cells.size());
+    for (qsizetype c = 0; c < n; ++c)
+        if (!TrimCell(cells[c]).isEmpty())
+            return false;
+    return true;
+}
+
+TRowsLeftOut TSheetData::RowsLeftOut(int columnCount) const
+{
+    TRowsLeftOut left;
+    int r = 1;
+    while (r < RowCount && !IsRowEmpty(r, columnCount))
+        ++r;
+    if (r >= RowCount)
+        return left;
+    left.BlankRow = r + 1;
+    for (++r; r < RowCount; ++r)
+        if (!IsRowEmpty(r, columnCount))
+            ++left.Count;
+    return left;
+}
+
+QString RowsLeftOutWarning(const TRowsLeftOut& left)
+{
+    if (left.Count == 0)
+        return QString();
+    return QStringLiteral("第%1行为空行，其后的%2行未导入").arg(left.BlankRow).arg(left.Count);
 }

@@ -61,7 +61,15 @@ void Build(const TTaskBuildRequest& request, const TCKBook& ckBook, const TUserP
     QList<TImportColumn> columns = MapImportColumns(sheetData.TitleRow(), rules);
     if (!ApplyKindOverrides(columns, request.KindOverrides, result.Error))
         return;
-    if (!CheckImportColumns(columns, false, &result.Error) || !CheckImportColumnKinds(columns, &result.Error))
+    if (!CheckImportColumns(columns, false, &result.Error)) {
+        // No 姓名 column: often a heading above the titles, which the message then names.
+        QString nameCheck;
+        if (!CheckImportColumns5(columns, false, &nameCheck) && result.Error == nameCheck)
+            result.Error += TitleRowHint(sheetData, rules);
+        return;
+    }
+    if (!CheckImportColumnKinds(columns, &result.Error) ||
+        !CheckImportSize(sheetData, static_cast<int>(columns.size()), &result.Error))
         return;
 
     auto inst = std::make_unique<TInst>(ckBook, prefs);
@@ -79,6 +87,9 @@ void Build(const TTaskBuildRequest& request, const TCKBook& ckBook, const TUserP
     if (inst->XingmingYinEnabled())
         PrepareXingmingYins(table, request.Readings ? *request.Readings : The字音Manager());
     table.导入后初步统计分值();
+    const QString leftOut = RowsLeftOutWarning(sheetData.RowsLeftOut(table.XMap().Count()));
+    if (!leftOut.isEmpty())
+        result.Warnings.append(leftOut);
 
     if (table.RowCount() == 0) {
         result.Error = QStringLiteral("名单中没有可导入的学生！");
@@ -89,6 +100,11 @@ void Build(const TTaskBuildRequest& request, const TCKBook& ckBook, const TUserP
         result.Findings = checker.ErrorText;
         return;
     }
+
+    const QString classes = ClassCountWarning(static_cast<int>(request.ClassNames.size()), table.RowCount());
+    if (!classes.isEmpty())
+        result.Warnings.append(classes);
+    result.Warnings.append(MarkRangeWarnings(table, prefs.ZeroNeglect));
 
     SetUpTotalSubject(*inst, prefs.AutoZK);
     inst->NewStudents(table);

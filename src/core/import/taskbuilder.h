@@ -41,11 +41,15 @@ struct TTaskBuildRequest
 struct TTaskBuildResult
 {
     std::unique_ptr<TInst> Inst; // null when a check failed
-    QString Error;               // the message of a failed column, class-name or group check
-    QStringList Findings;        // the "第n条:…" lines of a failed table check
-    // Warnings about the input that did not stop the build (rows after a blank row not
-    // imported, marks outside the usual range, more classes than students), each one Chinese
-    // sentence. Callers show them; `zeb divide --strict` refuses the input when any is present.
+    // The message of a failed column, class-name, size or group check; when the titles lack a
+    // 姓名 column it goes on to name the row that looks like the title row (TitleRowHint).
+    QString Error;
+    QStringList Findings; // the "第n条:…" lines of a failed table check
+    // Warnings about the input that did not stop the build, each one Chinese sentence, in this
+    // order: rows after an empty row not imported (RowsLeftOutWarning; also given with a failed
+    // build), more classes than students (ClassCountWarning), marks outside the usual range by
+    // the user's mark-warning setting (MarkRangeWarnings). Callers show them; `zeb divide
+    // --strict` refuses the input when any is present.
     QStringList Warnings;
 };
 

@@ -12,22 +12,26 @@ TXMRecordChecker::TXMRecordChecker(const QStringList& banNames, const TXMTable& 
 
 void TXMRecordChecker::Check()
 {
+    Xingming = !FXMTable.XingmingAsString().trimmed().isEmpty();
+
     const bool hasBWK = !FXMap.BWKColumn.isEmpty();
     const QString bwk = FXMTable.BWKAsString();
     BWK = !hasBWK || bwk.isEmpty() || bwk == QStringLiteral("限定") || bwk == QStringLiteral("优先");
 
+    // The preset class is judged even without a preset-class column: the wizard's grid can fill
+    // it, and a student is only ever bound to a class of the task.
+    const QString want = FXMTable.WantBanAsString();
     WantBan = true;
-    if (!FXMap.WantBanColumn.isEmpty()) {
-        const QString want = FXMTable.WantBanAsString();
-        if (hasBWK && bwk.isEmpty() != want.isEmpty()) {
-            WantBan = false;
-        } else if (!want.isEmpty()) {
-            WantBan = false;
-            for (const QString& name : FBanNames)
-                if (name.compare(want, Qt::CaseInsensitive) == 0)
-                    WantBan = true;
-        }
+    if (!FXMap.WantBanColumn.isEmpty() && hasBWK && bwk.isEmpty() != want.isEmpty()) {
+        WantBan = false;
+    } else if (!want.isEmpty()) {
+        WantBan = false;
+        for (const QString& name : FBanNames)
+            if (name.compare(want, Qt::CaseInsensitive) == 0)
+                WantBan = true;
     }
+    if (bwk == QStringLiteral("限定") && want.isEmpty())
+        WantBan = false;
 
     MSubjectDKs.clear();
     for (const TStudentFieldInfo* field : FXMap.MSubjectDKFields) {
@@ -39,7 +43,7 @@ void TXMRecordChecker::Check()
 
 bool TXMRecordChecker::GetOK() const
 {
-    if (!BWK || !WantBan)
+    if (!Xingming || !BWK || !WantBan)
         return false;
     for (bool ok : MSubjectDKs)
         if (!ok)
@@ -53,6 +57,8 @@ bool TXMRecordChecker::GetOK() const
 QString TXMRecordChecker::GetErrorString() const
 {
     QString s;
+    if (!Xingming)
+        s += QStringLiteral(" 姓名");
     if (!BWK)
         s += QStringLiteral(" 预设标识");
     if (!WantBan)

@@ -9,20 +9,22 @@
 class TXMTable;
 class TXMap;
 
-// The check of one student row (the table's current row when created): preset marker, preset
-// class against the class names, and every mark column. Division values are free text.
+// The check of one student row (the table's current row when created): name, preset marker,
+// preset class against the class names, and every mark column. Division values are free text.
 class TXMRecordChecker
 {
 public:
     TXMRecordChecker(const QStringList& banNames, const TXMTable& xmTable);
 
+    bool Xingming = true; // the name is not empty (a row of other cells only is no student)
     bool BWK = true;
     bool WantBan = true;
     std::vector<bool> MSubjectDKs; // per mark column of the map, in map order
     std::vector<bool> DSubjects;   // per division column of the map
 
     bool GetOK() const;
-    // " 预设标识", " 预设班级(注意不要超出范围)" and " <title>" per failed mark column, in that order.
+    // " 姓名", " 预设标识", " 预设班级(注意不要超出范围)" and " <title>" per failed mark column, in
+    // that order.
     QString GetErrorString() const;
 
 private:

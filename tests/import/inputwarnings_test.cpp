@@ -1,0 +1,216 @@
+// What BuildTask says about careless or hostile input: rows it leaves out, marks outside their
+// usual range, too many classes, a heading above the titles, and worksheets too large for the
+// student table.
+
+#include "import/newtasksteps.h"
+#include "import/sheetdata.h"
+#include "import/taskbuilder.h"
+
+#include "division/inst.h"
+#include "division/student.h"
+#include "import/fnmrulebook.h"
+#include "import/thefnmrulebook.h"
+#include "pronunciation/ziyinmanager.h"
+#include "sheetio/bookdoc.h"
+#include "sheetio/xlsxbookwriter.h"
+
+#include "importtestutil.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace importtest;
+
+namespace {
+
+class InputWarnings : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureApp();
+        Rules = DefaultFNMRuleBook();
+    }
+
+    TTaskBuildResult Build(const sheetio::Sheet& sheet, const QStringList& classes = L({"1", "2"}),
+                           const TUserPrefs& prefs = TUserPrefs())
+    {
+        TTaskBuildRequest r;
+        r.Sheet = sheet;
+        r.SourceFileName = U("名单.xlsx");
+        r.ClassNames = classes;
+        r.Readings = &Readings;
+        return BuildTask(r, TCKBook::Defaults(), prefs, *Rules);
+    }
+
+    std::unique_ptr<TFNMRuleBook> Rules;
+    T字音Manager Readings;
+};
+
+QStringList Row(const QString& name, int mark)
+{
+    return {name, QString::number(mark)};
+}
+
+TEST_F(InputWarnings, AnEmptyRowEndsTheListAndTheRowsBelowItAreCounted)
+{
+    struct Case
+    {
+        const char* what;
+        QList<QStringList> rows; // below the titles 姓名, 语文
+        int students;
+        QStringList warnings;
+    };
+    const QStringList empty;
+    const QStringList blanks = {U(" \t"), U("\u3000")}; // blank and control characters only
+    const QStringList noteOutside = {U(""), U(""), U(""), U("制表：王老师")};
+    const QList<Case> cases = {
+        {"no empty row", {Row(U("甲"), 90), Row(U("乙"), 80), Row(U("丙"), 70)}, 3, {}},
+        {"empty rows at the end only", {Row(U("甲"), 90), Row(U("乙"), 80), empty, {U("")}, empty}, 2, {}},
+        {"one empty row in the middle",
+         {Row(U("甲"), 90), Row(U("乙"), 80), empty, Row(U("丙"), 70), Row(U("丁"), 60)},
+         2,
+         {U("第4行为空行，其后的2行未导入")}},
+        {"a row of blanks counts as empty, later empty rows are not counted",
+         {Row(U("甲"), 90), Row(U("乙"), 80), blanks, Row(U("丙"), 70), empty, empty, Row(U("丁"), 60)},
+         2,
+         {U("第4行为空行，其后的2行未导入")}},
+        {"a note outside the mapped columns is not a left-out student",
+         {Row(U("甲"), 90), Row(U("乙"), 80), empty, noteOutside},
+         2,
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sheetio::Sheet sheet = MakeSheet({{"姓名", "语文"}});
+        sheet.Rows.append(c.rows);
+        const TTaskBuildResult r = Build(sheet);
+        ASSERT_TRUE(r.Inst) << r.Error.toStdString() << r.Findings.join(u'\n').toStdString();
+        EXPECT_EQ(static_cast<int>(r.Inst->Students().size()), c.students);
+        EXPECT_EQ(r.Warnings, c.warnings);
+    }
+    // The same text for the wizard, from the sheet alone.
+    sheetio::Sheet sheet = MakeSheet({{"姓名", "语文"}, {"甲", "1"}, {}, {"乙", "2"}});
+    EXPECT_EQ(RowsLeftOutWarning(TSheetData::FromSheet(sheet).RowsLeftOut(2)),
+              U("第3行为空行，其后的1行未导入"));
+}
+
+TEST_F(InputWarnings, AnEmptySecondRowImportsNobodyAndSaysWhy)
+{
+    const TTaskBuildResult r = Build(MakeSheet({{"姓名", "语文"}, {}, {"甲", "1"}}));
+    EXPECT_FALSE(r.Inst);
+    EXPECT_EQ(r.Error, U("名单中没有可导入的学生！"));
+    EXPECT_EQ(r.Warnings, L({"第2行为空行，其后的1行未导入"}));
+}
+
+TEST_F(InputWarnings, MarksOutsideTheUsualRangeAndTooManyClasses)
+{
+    sheetio::Sheet sheet = MakeSheet({{"姓名", "语文", "数学"}});
+    for (int i = 0; i < 10; ++i)
+        sheet.Rows.append(
+            {QStringLiteral("学生%1").arg(i + 1), QStringLiteral("100"), QStringLiteral("120")});
+    sheet.Rows[3][1] = QStringLiteral("990"); // a key slipped
+    sheet.Rows[5][2] = QStringLiteral("0");
+    sheet.Rows[7][2] = QStringLiteral("12");
+    {
+        const TTaskBuildResult r = Build(sheet);
+        ASSERT_TRUE(r.Inst) << r.Error.toStdString();
+        // 语文: average 189, high line 1.8 × 189 = 340.2; 数学: average 97.2, low line 29.16.
+        EXPECT_EQ(r.Warnings, L({"第4行“学生3”的“语文”分值990过高（平均分189，过高警戒线340.2）",
+                                 "第6行“学生5”的“数学”分值0过低（平均分97.2，过低警戒线29.2）",
+                                 "第8行“学生7”的“数学”分值12过低（平均分97.2，过低警戒线29.2）"}));
+    }
+    {
+        TUserPrefs prefs;
+        prefs.ZeroNeglect = true; // a 0 is no mark then
+        prefs.HighMarkWarning = false;
+        const TTaskBuildResult r =
+            Build(sheet, L({"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11"}), prefs);
+        ASSERT_TRUE(r.Inst) << r.Error.toStdString();
+        EXPECT_EQ(r.Warnings, L({"班级数（11）多于学生数（10），将有班级分不到学生",
+                                 "第8行“学生7”的“数学”分值12过低（平均分97.2，过低警戒线29.2）"}));
+    }
+}
+
+TEST_F(InputWarnings, ManyMarksOutOfRangeAreListedUpToALimitThenCounted)
+{
+    sheetio::Sheet sheet = MakeSheet({{"姓名", "语文"}});
+    for (int i = 0; i < 200; ++i)
+        sheet.Rows.append(
+            {QStringLiteral("学生%1").arg(i + 1), i < 30 ? QStringLiteral("1") : QStringLiteral("100")});
+    const TTaskBuildResult r = Build(sheet);
+    ASSERT_TRUE(r.Inst);
+    ASSERT_EQ(r.Warnings.size(), kMaxMarkWarningsPerSubject + 1);
+    EXPECT_EQ(r.Warnings.last(), U("“语文”另有10个分值超出常见范围"));
+}
+
+TEST_F(InputWarnings, AHeadingAboveTheTitlesIsNamed)
+{
+    const QList<std::pair<sheetio::Sheet, QString>> cases = {
+        {MakeSheet({{"2024级新生名单"}, {}, {"序", "姓名", "语文"}, {"1", "甲", "90"}}),
+         U("请确定姓名字段！工作表第1行中没有“姓名”列，第3行看来才是列标题行：列标题必须在第1行，请删除其上方"
+           "的行后再导入。")},
+        {MakeSheet({{"名字", "分"}, {"甲", "90"}}),
+         U("请确定姓名字段！工作表第1行中没有可识别的列标题（如“姓名”）：名单的第1行必须是列标题行。")},
+        {MakeSheet({{"语文"}, {"90"}}), U("请确定姓名字段！")}, // a known title: the list only lacks names
+    };
+    for (const auto& [sheet, error] : cases) {
+        const TTaskBuildResult r = Build(sheet);
+        EXPECT_FALSE(r.Inst);
+        EXPECT_EQ(r.Error, error);
+    }
+}
+
+TEST_F(InputWarnings, AStudentTableBeyondTheCellLimitIsRefusedBeforeItIsBuilt)
+{
+    // A few hundred cells in the sheet, but a title row as wide as a sheet can be.
+    sheetio::Sheet sheet;
+    QStringList titles{U("姓名")};
+    for (int c = 1; c < 16384; ++c)
+        titles.append(QStringLiteral("列%1").arg(c));
+    sheet.Rows.append(titles);
+    for (int r = 0; r < 300; ++r)
+        sheet.Rows.append({QStringLiteral("学生%1").arg(r)});
+    const TTaskBuildResult r = Build(sheet);
+    EXPECT_FALSE(r.Inst);
+    EXPECT_EQ(
+        r.Error,
+        U("名单过大：300行×16384列超出了可导入的范围（至多4000000个单元格），请删去多余的行或列后再导入"));
+}
+
+// A list of 480 students with one stray cell at the sheet's last cell (XFD1048576), as left
+// behind by a careless keystroke: the tables hold the stored cells, never the whole grid.
+TEST_F(InputWarnings, AStrayFarCellCostsNothing)
+{
+    sheetio::BookDoc doc;
+    doc.Sheets.append(sheetio::SheetDoc());
+    sheetio::SheetDoc& sheet = doc.Sheets[0];
+    sheet.Name = U("名单");
+    sheet.SetText(0, 0, U("姓名"));
+    sheet.SetText(0, 1, U("语文"));
+    for (int r = 1; r <= 480; ++r) {
+        sheet.SetText(r, 0, QStringLiteral("学生%1").arg(r));
+        sheet.SetNumber(r, 1, 60 + r % 40);
+    }
+    sheet.SetText(1048575, 16383, U("x"));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(U("名单.xlsx"));
+    QString error;
+    ASSERT_TRUE(sheetio::WriteXlsx(doc, path, &error)) << error.toStdString();
+    const std::optional<sheetio::Workbook> book = sheetio::ReadWorkbook(path, &error);
+    ASSERT_TRUE(book) << error.toStdString();
+
+    const TSheetData data = TSheetData::FromSheet(book->Sheets[0]);
+    EXPECT_EQ(data.RowCount, 1048576);
+    EXPECT_EQ(data.ColCount, 16384);
+    EXPECT_EQ(data.CellAArray[1].size(), 2); // rows are not padded to the last column
+    EXPECT_TRUE(data.CellAArray[1000].isEmpty());
+
+    const TTaskBuildResult r = Build(book->Sheets[0]);
+    ASSERT_TRUE(r.Inst) << r.Error.toStdString();
+    EXPECT_EQ(r.Inst->Students().size(), 480u);
+    EXPECT_TRUE(r.Warnings.isEmpty()) << r.Warnings.join(u'\n').toStdString();
+}
+
+} // namespace
