@@ -295,7 +295,10 @@ QStringList MarkRangeWarnings(TXMTable& table, bool zeroNeglect)
     const int current = table.CurrentRow();
     for (size_t i = 0; i < map.MSubjectDKFields.size(); ++i) {
         const TStudentFieldInfo* field = map.MSubjectDKFields[i];
-        const int subject = static_cast<const TMSubject*>(field->LinkedObject())->Index();
+        const TMSubject* linked = field->MSubject();
+        if (!linked)
+            continue;
+        const int subject = linked->Index();
         if (subject < 0 || static_cast<size_t>(subject) >= table.MSubjecs().size())
             continue;
         const TXMTableMSubject& stats = table.MSubjecs()[static_cast<size_t>(subject)];
