@@ -228,7 +228,12 @@ int Divide(const QStringList& args, QTextStream& out, QTextStream& err, QTextStr
         return kBadInput;
     }
     const QString path = positional.first();
+    // One bar on the terminal follows every phase: reading, building the task, dividing, export.
+    TTerminalProgress terminalProgress(err);
+    TProgress* const progress = isatty(STDERR_FILENO) == 1 ? &terminalProgress : nullptr;
+    ProgressTitle(progress, QStringLiteral("正在读取名单..."));
     std::optional<sheetio::Workbook> book = sheetio::ReadWorkbook(path, &error);
+    terminalProgress.Finish();
     if (!book) {
         err << error << Qt::endl;
         return kBadInput;
@@ -287,7 +292,9 @@ int Divide(const QStringList& args, QTextStream& out, QTextStream& err, QTextStr
         }
     } logout{signedIn};
 
+    request.Progress = progress;
     TTaskBuildResult built = BuildTask(request, ckBook, prefs, *rules);
+    terminalProgress.Finish();
     if (!built.Inst) {
         if (!built.Error.isEmpty())
             err << built.Error << Qt::endl;
@@ -312,11 +319,10 @@ int Divide(const QStringList& args, QTextStream& out, QTextStream& err, QTextStr
     try {
         if (!inst.CheckBeforeExecuteFenban())
             return kBadInput;
-        const bool terminal = isatty(STDERR_FILENO) == 1;
-        TTerminalProgress progress(err);
-        inst.Execute(prefs.TripLimit(), terminal ? &progress : nullptr);
-        progress.Finish();
+        inst.Execute(prefs.TripLimit(), progress);
+        terminalProgress.Finish();
     } catch (const std::exception& e) {
+        terminalProgress.Finish();
         err << QStringLiteral("分班出错：") << QString::fromUtf8(e.what()) << Qt::endl;
         if (signedIn)
             WriteUserLog(TUserLogOperation::分班出错, QString::fromUtf8(e.what()));
@@ -327,8 +333,12 @@ int Divide(const QStringList& args, QTextStream& out, QTextStream& err, QTextStr
         options.Seed = seedValue;
         options.InputPath = path;
         options.Version = QStringLiteral(ZEB_VERSION);
+        options.Progress = progress;
         QString written;
-        if (!TryExportInstResult(inst, parser.value(output), options, false, &error, &written)) {
+        const bool exported =
+            TryExportInstResult(inst, parser.value(output), options, false, &error, &written);
+        terminalProgress.Finish();
+        if (!exported) {
             err << error << Qt::endl;
             return kFailure;
         }

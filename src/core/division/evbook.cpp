@@ -430,6 +430,11 @@ bool TEVSan::GetStudentAmount(const TStudent* s, double& amount) const
     return true;
 }
 
+int TEVSan::Settled涉评人数() const
+{
+    return FInst->EVBook().SettledNOS();
+}
+
 // ---- TEVBook
 
 TEVBook::TEVBook(TInst* inst) : FInst(inst)
@@ -590,6 +595,7 @@ TEVSan* TEVBook::FindSan(const TSan* san) const
 
 void TEVBook::Reset()
 {
+    FSettledNOS = 0;
     for (auto& item : FItems)
         item->Reset();
 }

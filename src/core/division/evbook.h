@@ -47,7 +47,8 @@ public:
     double GetPC0() const { return GetCK() / GetPC0E(); }
     void CalcEvaluation();
 
-    int Settled涉评人数() const { return FSettled涉评人数; }
+    // Students placed through this item; an item with none is left out of the book's sum.
+    virtual int Settled涉评人数() const { return FSettled涉评人数; }
     double 相对偏差() const { return F相对偏差; }
     double Evaluation() const { return FEvaluation; }
 
@@ -216,6 +217,8 @@ public:
     double GetCKBase() const override;
     double GetDeviation() override;
     bool GetStudentAmount(const TStudent* s, double& amount) const override;
+    // Every placed student is concerned by a group, though only members visit its item.
+    int Settled涉评人数() const override;
     TSan* San() const { return FSan; }
 
 private:
@@ -254,6 +257,9 @@ public:
     const std::vector<std::unique_ptr<TEVDSubject>>& DSubjects() const { return FDSubjects; }
     const std::unordered_map<const TSan*, TEVSan*>& Sans() const { return FSans; }
     double Evaluation() const { return FEvaluation; }
+    // Students placed since the last Reset.
+    int SettledNOS() const { return FSettledNOS; }
+    void DoOnStudentSettled() { ++FSettledNOS; }
 
     TEVWishMeet* AddWishMeet();
     PEVMSubject AddMSubject(int mSubjectIndex);
@@ -292,6 +298,7 @@ private:
     std::vector<std::unique_ptr<TEVDSubject>> FDSubjects;
     std::unordered_map<const TSan*, TEVSan*> FSans;
     double FEvaluation = 0;
+    int FSettledNOS = 0;
     // The coefficient and check values the cached scores were computed with.
     std::array<double, 7> FScoredWith{};
 };

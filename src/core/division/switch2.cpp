@@ -45,8 +45,18 @@ void TSwitch2GroupList::BuldList(const TStudentList& byItems, TProgress* progres
     }
 }
 
-void TSwitch2GroupList::QuickSortASCAll()
+void TSwitch2GroupList::QuickSortASCAll(TProgress* progress)
 {
+    ProgressReset(progress, static_cast<std::int64_t>(FItems.size()));
+    // Pairs placed for good are reported in batches, so that the partition loop stays free of calls.
+    std::int64_t placed = 0;
+    const auto report = [&](long long n) {
+        placed += n;
+        if (placed >= (1 << 16)) {
+            ProgressStep(progress, placed);
+            placed = 0;
+        }
+    };
     if (FItems.size() > 1) {
         // The partition procedure recurses into [left, j] and [i, right]; the two ranges are
         // disjoint, so sorting the smaller one by recursion and the larger one in this loop
@@ -76,6 +86,8 @@ void TSwitch2GroupList::QuickSortASCAll()
                 auto [i, j] = partition(left, right);
                 Range a{left, j}, b{i, right};
                 const bool aSort = left < j, bSort = i < right;
+                // The two ranges are disjoint: what neither of them takes on is in place.
+                report((right - left + 1) - (aSort ? j - left + 1 : 0) - (bSort ? right - i + 1 : 0));
                 if (aSort && bSort) {
                     if (a.right - a.left < b.right - b.left) {
                         self(self, a.left, a.right);
@@ -99,6 +111,7 @@ void TSwitch2GroupList::QuickSortASCAll()
         };
         sort(sort, 0, static_cast<long long>(FItems.size()) - 1);
     }
+    ProgressSet(progress, static_cast<std::int64_t>(FItems.size()));
     FSorted = true;
     FSortSCKind = sckASC;
 }

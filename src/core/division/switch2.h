@@ -36,7 +36,8 @@ public:
     // Every two students of the list once, the earlier-listed first, with their difference.
     void BuldList(const TStudentList& byItems, TProgress* progress);
     // Sorts by difference, smallest first, in the order the partition procedure leaves ties.
-    void QuickSortASCAll();
+    // Progress counts the pairs that have reached their final place.
+    void QuickSortASCAll(TProgress* progress = nullptr);
     // One group per student of the target class without a preset, the moving student first.
     void BuldList已决学生调班(const TStudent* 主动学生, const TBan* 目标班级);
 

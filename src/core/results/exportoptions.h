@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <optional>
 
+class TProgress;
+
 // Settings of one export of a division result.
 struct TExportOptions
 {
@@ -17,6 +19,8 @@ struct TExportOptions
     std::optional<std::uint64_t> Seed;
     QString InputPath;
     QString Version;
+    // Told as the sheets are built and the file is written; null: no report.
+    TProgress* Progress = nullptr;
 };
 
 // The lowercase hexadecimal SHA-256 digest of a file's bytes, or an empty text with *error
