@@ -6,12 +6,25 @@
 #include "balancing/san.h"
 #include "common/numeric.h"
 #include "common/progress.h"
+#include "common/zeberror.h"
 #include "division/evbook.h"
 #include "division/inst.h"
 
 #include <cmath>
 #include <limits>
 #include <utility>
+
+static_assert(kMaxNOSOfInst <= 65536, "a pair record holds task indices in 16 bits");
+
+namespace {
+// Task indices beyond 16 bits cannot be held in a pair record; such a task is refused before
+// any division (CheckNOSWithinLimit), so this guards only against a caller that skipped it.
+void CheckPairIndexRange(const TInst* inst)
+{
+    if (inst->Students().GetNOS() > 65536)
+        throw EZebError(QStringLiteral("TSwitch2GroupList(%1)").arg(inst->Students().GetNOS()));
+}
+} // namespace
 
 TStudent* TSwitch2GroupList::Item0(std::size_t i) const
 {
@@ -25,12 +38,13 @@ TStudent* TSwitch2GroupList::Item1(std::size_t i) const
 
 void TSwitch2GroupList::AddGroup(const TStudent* item0, const TStudent* item1, double difference)
 {
-    FItems.push_back({static_cast<std::uint32_t>(item0->Index()), static_cast<std::uint32_t>(item1->Index()),
+    FItems.push_back({static_cast<std::uint16_t>(item0->Index()), static_cast<std::uint16_t>(item1->Index()),
                       difference});
 }
 
 void TSwitch2GroupList::BuldList(const TStudentList& byItems, TProgress* progress)
 {
+    CheckPairIndexRange(FInst);
     const long long n = static_cast<long long>(byItems.size());
     ProgressReset(progress, n + RoundHalfEven(static_cast<double>(n) * (n - 1) / 2.0));
     TPairDifference diff(FInst, byItems);
@@ -118,6 +132,7 @@ void TSwitch2GroupList::QuickSortASCAll(TProgress* progress)
 
 void TSwitch2GroupList::BuldList已决学生调班(const TStudent* 主动学生, const TBan* 目标班级)
 {
+    CheckPairIndexRange(FInst);
     for (TStudent* s : 目标班级->Students())
         if (s->BWK() == bwkUnmeaning)
             AddGroup(主动学生, s, 0);
