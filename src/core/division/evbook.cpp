@@ -18,6 +18,11 @@ void TEVItem::DoOnSettle涉评StudentToBan(TStudent* s, int banIndex)
     DoOnMove涉评StudentInToBan(s, banIndex);
 }
 
+int TEVItem::Settled涉评人数() const
+{
+    return FConcernsEveryStudent ? FInst->EVBook().SettledNOS() : FSettled涉评人数;
+}
+
 void TEVItem::Reset()
 {
     FSettled涉评人数 = 0;
@@ -384,7 +389,10 @@ bool TEVDivisionItem::GetStudentAmount(const TStudent* s, double& amount) const
 
 // ---- TEVSan
 
-TEVSan::TEVSan(TInst* inst, TSan* san) : TEV班积序列(inst), FSan(san) {}
+TEVSan::TEVSan(TInst* inst, TSan* san) : TEV班积序列(inst), FSan(san)
+{
+    FConcernsEveryStudent = true;
+}
 
 QString TEVSan::Name() const
 {
@@ -428,11 +436,6 @@ bool TEVSan::GetStudentAmount(const TStudent* s, double& amount) const
         return false;
     amount = 1.0;
     return true;
-}
-
-int TEVSan::Settled涉评人数() const
-{
-    return FInst->EVBook().SettledNOS();
 }
 
 // ---- TEVBook
@@ -610,7 +613,7 @@ void TEVBook::CalcEvaluation()
     FScoredWith = with;
     double evaluation = 0;
     for (auto& item : FItems) {
-        if (item->Settled涉评人数() <= 0)
+        if ((item->ConcernsEveryStudent() ? FSettledNOS : item->Visited涉评人数()) <= 0)
             continue;
         if (rescoreAll || item->Dirty())
             item->CalcEvaluation();

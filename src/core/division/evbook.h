@@ -47,8 +47,12 @@ public:
     double GetPC0() const { return GetCK() / GetPC0E(); }
     void CalcEvaluation();
 
-    // Students placed through this item; an item with none is left out of the book's sum.
-    virtual int Settled涉评人数() const { return FSettled涉评人数; }
+    // Students concerned by this item who are placed; an item with none is left out of the
+    // book's sum. A group concerns every student, though only its members visit its item.
+    int Settled涉评人数() const;
+    bool ConcernsEveryStudent() const { return FConcernsEveryStudent; }
+    // Students placed through this item (its visits).
+    int Visited涉评人数() const { return FSettled涉评人数; }
     double 相对偏差() const { return F相对偏差; }
     double Evaluation() const { return FEvaluation; }
 
@@ -62,6 +66,7 @@ protected:
     double F相对偏差 = 0;
     double FEvaluation = 0;
     bool FDirty = true;
+    bool FConcernsEveryStudent = false;
 };
 
 // Students placed outside their wished class.
@@ -217,8 +222,6 @@ public:
     double GetCKBase() const override;
     double GetDeviation() override;
     bool GetStudentAmount(const TStudent* s, double& amount) const override;
-    // Every placed student is concerned by a group, though only members visit its item.
-    int Settled涉评人数() const override;
     TSan* San() const { return FSan; }
 
 private:
