@@ -80,8 +80,10 @@ void Build(const TTaskBuildRequest& request, const TCKBook& ckBook, const TUserP
     TXMTable table(inst.get());
     table.SetMarkWarningSetting(WarningSettingOf(prefs));
     ProgressTitle(progress, QStringLiteral("正在导入学生名单..."));
-    ProgressReset(progress, std::max(0, sheetData.RowCount - 1));
+    const int sheetRows = std::max(0, sheetData.RowCount - 1);
+    ProgressReset(progress, sheetRows);
     MapAndImport(table, columns, fields, sheetData, progress);
+    ProgressSet(progress, sheetRows); // rows after a blank one are not read, but the step is over
     // Everything after the import grows faster than the number of students.
     if (!CheckNOSWithinLimit(table.RowCount(), &result.Error))
         return;
