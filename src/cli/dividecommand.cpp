@@ -184,7 +184,8 @@ int SignIn(const TDivideOptions& o, TUserContext& context, QTextStream& err, QTe
 }
 
 // Reads the groups file and the workbook into a build request.
-int ReadInput(const TDivideOptions& o, TTaskBuildRequest& request, QTextStream& err)
+int ReadInput(const TDivideOptions& o, TTaskBuildRequest& request, TTerminalProgress& terminal,
+              TProgress* progress, QTextStream& err)
 {
     QString error;
     request.ClassNames = o.ClassNames;
@@ -206,7 +207,9 @@ int ReadInput(const TDivideOptions& o, TTaskBuildRequest& request, QTextStream& 
             << Qt::endl;
         return kBadInput;
     }
+    ProgressTitle(progress, QStringLiteral("正在读取名单..."));
     const std::optional<sheetio::Workbook> book = sheetio::ReadWorkbook(o.Workbook, &error);
+    terminal.Finish();
     if (!book || !SelectSheet(*book, o.Sheet, request.Sheet, &error)) {
         err << error << Qt::endl;
         return kBadInput;
@@ -217,7 +220,8 @@ int ReadInput(const TDivideOptions& o, TTaskBuildRequest& request, QTextStream& 
 }
 
 // Registers the task of a signed-in user and divides it.
-int Divide(TInst& inst, const TUserContext& user, QTextStream& out, QTextStream& err)
+int Divide(TInst& inst, const TUserContext& user, TTerminalProgress& terminal, TProgress* progress,
+           QTextStream& out, QTextStream& err)
 {
     if (user.SignedIn) {
         TInstManager manager;
@@ -231,11 +235,10 @@ int Divide(TInst& inst, const TUserContext& user, QTextStream& out, QTextStream&
     try {
         if (!inst.CheckBeforeExecuteFenban())
             return kBadInput;
-        const bool terminal = isatty(STDERR_FILENO) == 1;
-        TTerminalProgress progress(err);
-        inst.Execute(user.Prefs.TripLimit(), terminal ? &progress : nullptr);
-        progress.Finish();
+        inst.Execute(user.Prefs.TripLimit(), progress);
+        terminal.Finish();
     } catch (const std::exception& e) {
+        terminal.Finish();
         err << QStringLiteral("分班出错：") << QString::fromUtf8(e.what()) << Qt::endl;
         // The shared log gets "Error", not the exception text, which may hold local details.
         if (user.SignedIn)
@@ -247,8 +250,8 @@ int Divide(TInst& inst, const TUserContext& user, QTextStream& out, QTextStream&
 
 // Writes the workbook and the report (the report also when the workbook fails) and the summary.
 int WriteResults(TInst& inst, const TDivideOptions& o, const TRandomSource::TRunSeed& seed,
-                 const QStringList& inputWarnings, const TUserContext& user, QTextStream& out,
-                 QTextStream& err)
+                 const QStringList& inputWarnings, const TUserContext& user, TTerminalProgress& terminal,
+                 TProgress* progress, QTextStream& out, QTextStream& err)
 {
     const TResultWarnings resultWarnings = CollectResultWarnings(inst);
     PrintWarnings(resultWarnings.Texts, err);
@@ -259,8 +262,11 @@ int WriteResults(TInst& inst, const TDivideOptions& o, const TRandomSource::TRun
         TExportOptions options;
         options.Seed = seed;
         options.Version = QStringLiteral(ZEB_VERSION);
+        options.Progress = progress;
         QString written;
-        if (TryExportInstResult(inst, o.OutputPath, options, false, &error, &written)) {
+        const bool exported = TryExportInstResult(inst, o.OutputPath, options, false, &error, &written);
+        terminal.Finish();
+        if (exported) {
             if (user.SignedIn)
                 WriteUserLog(TUserLogOperation::导出);
             out << QStringLiteral("结果已导出：") << written << Qt::endl;
@@ -299,8 +305,12 @@ int RunDivide(const TDivideOptions& o, QTextStream& out, QTextStream& err, QText
     // Seeded before the task is built: building can draw too (ties between classes).
     const TRunSeedScope seed(o.Seed);
 
+    // One bar on a terminal follows every phase: reading, building the task, dividing, export.
+    TTerminalProgress terminal(err);
+    TProgress* const progress = isatty(STDERR_FILENO) == 1 ? &terminal : nullptr;
+
     TTaskBuildRequest request;
-    if (const int status = ReadInput(o, request, err); status != kOk)
+    if (const int status = ReadInput(o, request, terminal, progress, err); status != kOk)
         return status;
 
     TStreamMessageSink sink(err);
@@ -318,8 +328,12 @@ int RunDivide(const TDivideOptions& o, QTextStream& out, QTextStream& err, QText
         request.Readings = user.DefaultReadings.get();
     }
 
+    request.Progress = progress;
     TTaskBuildResult built = BuildTask(request, user.CKBook, user.Prefs, *user.Rules);
+    terminal.Finish();
     if (!built.Inst) {
+        // Rows left out after a blank row often explain a failed check.
+        PrintWarnings(built.Warnings, err);
         if (!built.Error.isEmpty())
             err << built.Error << Qt::endl;
         if (!built.Findings.isEmpty())
@@ -333,7 +347,7 @@ int RunDivide(const TDivideOptions& o, QTextStream& out, QTextStream& err, QText
             << Qt::endl;
         return kBadInput;
     }
-    if (const int status = Divide(*built.Inst, user, out, err); status != kOk)
+    if (const int status = Divide(*built.Inst, user, terminal, progress, out, err); status != kOk)
         return status;
-    return WriteResults(*built.Inst, o, seed.Seed, built.Warnings, user, out, err);
+    return WriteResults(*built.Inst, o, seed.Seed, built.Warnings, user, terminal, progress, out, err);
 }

@@ -7,6 +7,9 @@ TTerminalProgress::~TTerminalProgress()
 
 void TTerminalProgress::SetTitle(const QString& title)
 {
+    // Each phase keeps its own line.
+    if (title != FTitle)
+        Finish();
     FTitle = title;
     FShown = -1;
     Draw();

@@ -86,7 +86,7 @@ TEST(San, MemberListsFlagsAndPlans)
     const TEVItem* removedEV = san->EV();
     inst->Sans().Remove(san);
     // No trace of the removed group: no class keeps its entry, no placement visits its item,
-    // and the flags of the group that stays are untouched (李四 was in both).
+    // and the membership of the group that stays is untouched (李四 was in both).
     ASSERT_EQ(inst->Sans().Count(), 1);
     for (int b = 0; b < inst->Bans().Count(); ++b) {
         EXPECT_EQ(inst->Bans()[b]->Sans().size(), 1u);
@@ -96,7 +96,8 @@ TEST(San, MemberListsFlagsAndPlans)
         EXPECT_EQ(s->Sans(other).Agree, s == st[0] || s == st[7]);
         const std::vector<TEVItem*>& visits = s->EVVisits();
         EXPECT_EQ(std::count(visits.begin(), visits.end(), removedEV), 0);
-        EXPECT_EQ(std::count(visits.begin(), visits.end(), other->EV()), 1);
+        // Only members visit a group's item.
+        EXPECT_EQ(std::count(visits.begin(), visits.end(), other->EV()), s == st[0] || s == st[7] ? 1 : 0);
     }
     EXPECT_EQ(inst->EVBook().Sans().size(), 1u);
     EXPECT_EQ(inst->EVBook().Sans().count(san), 0u);

@@ -1,5 +1,6 @@
 #include "zebcli.h"
 
+#include "division/inst.h"
 #include "sheetio/workbook.h"
 
 #include <QCryptographicHash>
@@ -159,6 +160,17 @@ TEST_F(Divide, BadInputExitsTwoWithoutReport)
     const ZebRun missing = Zeb({QStringLiteral("divide"), dir.filePath(QStringLiteral("nothere.csv")),
                              QStringLiteral("--classes"), QStringLiteral("2"), QStringLiteral("--report"), report});
     EXPECT_EQ(missing.status, 2);
+    EXPECT_FALSE(QFile::exists(report));
+}
+
+TEST_F(Divide, AGradeAboveTheLimitIsRefusedWithTheLimitNamed)
+{
+    const QString input = Write(QStringLiteral("huge.csv"), Grade(kMaxNOSOfInst + 1, 400).toUtf8());
+    const QString report = dir.filePath(QStringLiteral("huge.json"));
+    const ZebRun r = Zeb({QStringLiteral("divide"), input, QStringLiteral("--classes"), QStringLiteral("400"),
+                          QStringLiteral("--report"), report, QStringLiteral("--seed"), QStringLiteral("1")});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(r.err.contains(QString::number(kMaxNOSOfInst))) << r.err.toStdString();
     EXPECT_FALSE(QFile::exists(report));
 }
 

@@ -218,6 +218,39 @@ TEST(Evaluation, GroupSpreadWithinOneCountsAsPerfect)
     EXPECT_LT(e2, 1);
 }
 
+TEST(Evaluation, AGroupCountsEveryPlacedStudentThoughOnlyMembersVisitIt)
+{
+    TStudentRows rows;
+    for (int i = 0; i < 6; ++i)
+        rows.Rows.append(Row(QStringLiteral("生%1").arg(i)));
+    auto inst = MakeTask(2, {}, {}, rows);
+    TSanInfo members;
+    members.Add(inst->Students()[4]);
+    members.Add(inst->Students()[5]);
+    TSan* san = inst->Sans().Add(members);
+    TEVSan* ev = san->EV();
+    // Nobody placed: the group is left out of the sum.
+    EXPECT_EQ(ev->Settled涉评人数(), 0);
+    // A non-member placed: the group is concerned (its members are spread perfectly so far).
+    inst->Students()[0]->SettleTo(inst->Bans()[0], true);
+    EXPECT_EQ(ev->Settled涉评人数(), 1);
+    EXPECT_DOUBLE_EQ(inst->EVBook().Evaluation(), 1.0);
+    EXPECT_EQ(inst->Students()[0]->EVVisits().size(), 0u);
+    ASSERT_EQ(inst->Students()[4]->EVVisits().size(), 1u);
+    EXPECT_EQ(inst->Students()[4]->EVVisits()[0], ev);
+    // Both members in one class: only their moves change the item's figures.
+    inst->Students()[4]->SettleTo(inst->Bans()[1], true);
+    inst->Students()[5]->SettleTo(inst->Bans()[1], true);
+    EXPECT_EQ(ev->Settled各班积数Array(), (std::vector<double>{0, 2}));
+    EXPECT_LT(inst->EVBook().Evaluation(), 1.0);
+    inst->Students()[0]->ExchangeWithAnother(inst->Students()[5]);
+    EXPECT_EQ(ev->Settled各班积数Array(), (std::vector<double>{1, 1}));
+    EXPECT_DOUBLE_EQ(inst->EVBook().Evaluation(), 1.0);
+    // Back to not divided: nobody is placed, the group is left out again.
+    inst->TurnToUnexecuted();
+    EXPECT_EQ(ev->Settled涉评人数(), 0);
+}
+
 TEST(Evaluation, UntouchedItemsAreLeftOutAndForcedPlacementDoesNotRecalculate)
 {
     TStudentRows rows;

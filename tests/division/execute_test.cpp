@@ -1,3 +1,4 @@
+#include "support/recordingprogress.h"
 #include "support/taskfactory.h"
 
 #include "common/messagesink.h"
@@ -371,4 +372,91 @@ TEST(Execute, MarksWhoseTotalOverflowsDoNotCrashTheRun)
         inst->Execute(3);
         ExpectDivided(*inst);
     }
+}
+
+TEST(Execute, EveryStageOfARunReportsProgressToItsEnd)
+{
+    TUserPrefs prefs;
+    prefs.OTCK = 500;
+    auto inst = MakeSyntheticTask(60, 3, 4, prefs);
+    TStudentList free;
+    inst->Students().GetNotForcedStudents(free);
+    const long long n = static_cast<long long>(free.size());
+    const long long pairs = n * (n - 1) / 2;
+    TRecordingProgress progress;
+    TScopedRandomSeed seed(3);
+    inst->Execute(0, &progress);
+
+    // First arrangement, pair list, pair sort, then one phase per trip.
+    ASSERT_EQ(progress.Phases.size(), static_cast<size_t>(3 + inst->LastTripCount()));
+    EXPECT_EQ(progress.Titles(), QStringList{QStringLiteral("正在自动分班,请稍候...")});
+    EXPECT_EQ(progress.Phases[0].Total, inst->Students().GetNOS());
+    EXPECT_EQ(progress.Phases[0].Done, n);
+    EXPECT_EQ(progress.Phases[1].Total, n + pairs);
+    EXPECT_EQ(progress.Phases[1].Done, pairs);
+    EXPECT_EQ(progress.Phases[2].Total, pairs);
+    EXPECT_EQ(progress.Phases[2].Done, pairs);
+    for (size_t t = 3; t < progress.Phases.size(); ++t) {
+        EXPECT_EQ(progress.Phases[t].Total, inst->LastTripSizes()[t - 3]);
+        EXPECT_EQ(progress.Phases[t].Done, progress.Phases[t].Total);
+    }
+}
+
+TEST(Execute, SortProgressCountsEveryPairOnceAndNeverRunsAhead)
+{
+    TInst inst;
+    TStudentRows rows;
+    rows.Rows = {Row(QStringLiteral("甲")), Row(QStringLiteral("乙"))};
+    inst.SetBans({QStringLiteral("1")});
+    inst.NewStudents(rows);
+    std::mt19937 rng(8);
+    std::uniform_int_distribution<int> few(0, 30);
+    TSwitch2GroupList list(&inst);
+    const int count = 300000; // several report batches
+    for (int i = 0; i < count; ++i)
+        list.AddGroup(inst.Students()[0], inst.Students()[1], few(rng));
+    TRecordingProgress progress;
+    list.QuickSortASCAll(&progress);
+    ASSERT_EQ(progress.Phases.size(), 1u);
+    EXPECT_EQ(progress.Phases[0].Total, count);
+    EXPECT_EQ(progress.Phases[0].Done, count);
+    EXPECT_EQ(progress.Phases[0].MaxDone, count);
+}
+
+TEST(Execute, AGradeAboveTheLimitIsRefusedBeforeAnyStudentIsPlaced)
+{
+    struct Case
+    {
+        long long nos;
+        bool ok;
+    };
+    for (const Case& c : {Case{0, true}, Case{kMaxNOSOfInst, true}, Case{kMaxNOSOfInst + 1LL, false},
+                          Case{200000, false}}) {
+        QString message;
+        EXPECT_EQ(CheckNOSWithinLimit(c.nos, &message), c.ok) << c.nos;
+        if (!c.ok) {
+            EXPECT_TRUE(message.contains(QString::number(kMaxNOSOfInst))) << message.toStdString();
+            EXPECT_TRUE(message.contains(QString::number(c.nos))) << message.toStdString();
+        }
+    }
+
+    TStudentRows rows;
+    for (int i = 0; i <= kMaxNOSOfInst; ++i)
+        rows.Rows.append(Row(QStringLiteral("生%1").arg(i)));
+    auto inst = MakeTask(2, {}, {}, rows);
+    TRecordingMessageSink sink;
+    TScopedMessageSink scoped(&sink);
+    EXPECT_FALSE(inst->CheckBeforeExecuteFenban());
+    ASSERT_EQ(sink.Entries.size(), 1);
+    EXPECT_TRUE(sink.Entries[0].Text.contains(QString::number(kMaxNOSOfInst)));
+    TRecordingProgress progress;
+    try {
+        inst->Execute(0, &progress);
+        ADD_FAILURE() << "a grade above the limit was divided";
+    } catch (const EZebError& e) {
+        EXPECT_TRUE(e.Message().contains(QString::number(kMaxNOSOfInst)));
+    }
+    EXPECT_FALSE(inst->Executed());
+    EXPECT_TRUE(progress.Phases.empty());
+    EXPECT_EQ(inst->Bans()[0]->NOS() + inst->Bans()[1]->NOS(), 0);
 }

@@ -124,7 +124,7 @@ TEST(QuickSortASCAll, TiedPairsEndWhereTheTwoSidedPartitionLeavesThem)
         for (auto [i, j] : pairs) {
             const double d = few(rng) / 4.0; // seven values over 2415 records: many ties
             list.AddGroup(st[i], st[j], d);
-            ref.push_back({static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j), d});
+            ref.push_back({static_cast<std::uint16_t>(i), static_cast<std::uint16_t>(j), d});
         }
         std::vector<TSwitch2Group> orig = ref;
         list.QuickSortASCAll();

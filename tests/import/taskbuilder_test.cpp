@@ -10,6 +10,7 @@
 #include "pronunciation/ziyinmanager.h"
 
 #include "importtestutil.h"
+#include "support/recordingprogress.h"
 
 #include <gtest/gtest.h>
 
@@ -178,6 +179,41 @@ TEST_F(TaskBuilderTest, RefusalsComeBackAsTextsWithoutATask)
         EXPECT_EQ(r.Error, c.error);
         EXPECT_TRUE(r.Findings.isEmpty());
     }
+}
+
+TEST_F(TaskBuilderTest, EveryStepReportsProgressToItsEnd)
+{
+    TTaskBuildRequest req = Request(FourColumns());
+    req.XingmingYinEnabled = true;
+    TRecordingProgress progress;
+    req.Progress = &progress;
+    TTaskBuildResult r = Build(req);
+    ASSERT_TRUE(r.Inst);
+    EXPECT_EQ(progress.Titles(), L({"正在导入学生名单...", "正在生成姓名读音...", "正在检查学生记录...", "正在建立任务..."}));
+    ASSERT_EQ(progress.Phases.size(), 4u);
+    EXPECT_EQ(progress.Phases[0].Total, 4); // the rows under the titles
+    for (const TRecordingProgress::TPhase& p : progress.Phases) {
+        EXPECT_GT(p.Total, 0) << p.Title.toStdString();
+        EXPECT_EQ(p.Done, p.Total) << p.Title.toStdString();
+    }
+}
+
+TEST_F(TaskBuilderTest, AGradeAboveTheLimitIsRefusedRightAfterItsRowsAreRead)
+{
+    sheetio::Sheet sheet = MakeSheet({{"姓名", "语文", "数学"}});
+    for (int i = 0; i <= kMaxNOSOfInst; ++i)
+        sheet.Rows.append(QStringList{QStringLiteral("学生%1").arg(i), QString::number(i % 100),
+                                      QString::number(i % 90)});
+    TTaskBuildRequest req = Request(sheet);
+    req.XingmingYinEnabled = true;
+    TRecordingProgress progress;
+    req.Progress = &progress;
+    TTaskBuildResult r = Build(req);
+    EXPECT_FALSE(r.Inst);
+    EXPECT_TRUE(r.Error.contains(QString::number(kMaxNOSOfInst))) << r.Error.toStdString();
+    EXPECT_TRUE(r.Error.contains(QString::number(kMaxNOSOfInst + 1))) << r.Error.toStdString();
+    // No readings, groups or segments were built.
+    EXPECT_EQ(progress.Titles(), L({"正在导入学生名单..."}));
 }
 
 TEST_F(TaskBuilderTest, FailedRowsComeBackAsFindingsBeforeAnyStudentIsRead)

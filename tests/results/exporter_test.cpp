@@ -4,6 +4,7 @@
 #include "common/numeric.h"
 #include "results/expevaluation.h"
 #include "resulttestutil.h"
+#include "support/recordingprogress.h"
 #include "sheetio/workbook.h"
 
 #include <QDir>
@@ -345,6 +346,24 @@ TEST(Export, WritesTheFileUnderTheCompletedName)
     auto book = sheetio::ReadWorkbook(written, &error);
     ASSERT_TRUE(book.has_value()) << S(error);
     EXPECT_EQ(book->Sheets.size(), 4);
+}
+
+TEST(Export, ReportsProgressUntilTheFileIsWritten)
+{
+    QTemporaryDir dir;
+    auto inst = MakeDividedTask(Shape::NoMarks, 40, 2);
+    for (const char* name : {"result.xls", "result.xlsx"}) {
+        TRecordingProgress progress;
+        TExportOptions options;
+        options.Progress = &progress;
+        QString error;
+        ASSERT_TRUE(TryExportInstResult(*inst, dir.filePath(QString::fromUtf8(name)), options, false, &error))
+            << S(error);
+        EXPECT_EQ(progress.Titles(), QStringList{QStringLiteral("正在导出分班结果...")}) << name;
+        ASSERT_EQ(progress.Phases.size(), 1u) << name;
+        EXPECT_GT(progress.Phases[0].Total, 3 * 40) << name;
+        EXPECT_EQ(progress.Phases[0].Done, progress.Phases[0].Total) << name;
+    }
 }
 
 TEST(Export, FailsWithoutWritingAnything)

@@ -57,19 +57,18 @@ TEVSan* TSan::EV() const
 
 bool TSan::IsMember(const TStudent* s) const
 {
-    const auto i = static_cast<std::size_t>(s->Index());
-    return i < FFlags.size() && FFlags[i];
+    return std::binary_search(FMemberIndices.begin(), FMemberIndices.end(),
+                              static_cast<std::uint32_t>(s->Index()));
 }
 
 void TSan::SetFlags(bool on)
 {
-    FFlags.resize(static_cast<std::size_t>(FInst->Students().GetNOS()), 0);
-    for (TStudent* s : FSanInfo) {
-        const auto i = static_cast<std::size_t>(s->Index());
-        if (i >= FFlags.size())
-            FFlags.resize(i + 1, 0);
-        FFlags[i] = on ? 1 : 0;
-    }
+    FMemberIndices.clear();
+    if (!on)
+        return;
+    for (const TStudent* s : FSanInfo)
+        FMemberIndices.push_back(static_cast<std::uint32_t>(s->Index()));
+    std::sort(FMemberIndices.begin(), FMemberIndices.end());
 }
 
 void TSan::CalcShare()

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -65,7 +66,9 @@ private:
     TSanInfo FSanInfo;
     double FNOAPercapita = 0;
     double FSD = 0;
-    std::vector<char> FFlags; // by student index
+    // Task indices of the members, ascending. A grade of 20,000 students can hold thousands
+    // of same-sound groups, so a flag per student and group would grow with their product.
+    std::vector<std::uint32_t> FMemberIndices;
 };
 
 inline const TSanInfo& PlanInfoOf(const TSan* s)

@@ -18,6 +18,11 @@ void TEVItem::DoOnSettle涉评StudentToBan(TStudent* s, int banIndex)
     DoOnMove涉评StudentInToBan(s, banIndex);
 }
 
+int TEVItem::Settled涉评人数() const
+{
+    return FConcernsEveryStudent ? FInst->EVBook().SettledNOS() : FSettled涉评人数;
+}
+
 void TEVItem::Reset()
 {
     FSettled涉评人数 = 0;
@@ -436,7 +441,15 @@ bool TEVDivisionItem::GetStudentAmount(const TStudent* s, double& amount) const
 
 // ---- TEVSan
 
-TEVSan::TEVSan(TInst* inst, TSan* san) : TEV班积序列(inst), FSan(san) {}
+TEVSan::TEVSan(TInst* inst, TSan* san) : TEV班积序列(inst), FSan(san)
+{
+    FConcernsEveryStudent = true;
+}
+
+bool TEVSan::Concerns(const TStudent* s) const
+{
+    return FSan->IsMember(s);
+}
 
 QString TEVSan::Name() const
 {
@@ -663,6 +676,7 @@ void TEVBook::FillFromPlacement(TEVItem* item)
 
 void TEVBook::Reset()
 {
+    FSettledNOS = 0;
     for (auto& item : FItems)
         item->Reset();
 }
@@ -677,7 +691,7 @@ void TEVBook::CalcEvaluation()
     FScoredWith = with;
     double evaluation = 0;
     for (auto& item : FItems) {
-        if (item->Settled涉评人数() <= 0)
+        if ((item->ConcernsEveryStudent() ? FSettledNOS : item->Visited涉评人数()) <= 0)
             continue;
         if (rescoreAll || item->Dirty())
             item->CalcEvaluation();

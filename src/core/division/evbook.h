@@ -49,7 +49,12 @@ public:
     double GetPC0() const { return GetCK() / GetPC0E(); }
     void CalcEvaluation();
 
-    int Settled涉评人数() const { return FSettled涉评人数; }
+    // Students concerned by this item who are placed; an item with none is left out of the
+    // book's sum. A group concerns every student, though only its members visit its item.
+    int Settled涉评人数() const;
+    bool ConcernsEveryStudent() const { return FConcernsEveryStudent; }
+    // Students placed through this item (its visits).
+    int Visited涉评人数() const { return FSettled涉评人数; }
     double 相对偏差() const { return F相对偏差; }
     double Evaluation() const { return FEvaluation; }
 
@@ -63,6 +68,7 @@ protected:
     double F相对偏差 = 0;
     double FEvaluation = 0;
     bool FDirty = true;
+    bool FConcernsEveryStudent = false;
 };
 
 // Students placed outside their wished class.
@@ -231,7 +237,9 @@ public:
     double GetNOA() const override;
     double GetCKBase() const override;
     double GetDeviation() override;
-    bool Concerns(const TStudent*) const override { return true; }
+    // Only members move the group's figures (and only they visit it); every placed student
+    // still counts as concerned (ConcernsEveryStudent).
+    bool Concerns(const TStudent* s) const override;
     bool GetStudentAmount(const TStudent* s, double& amount) const override;
     TSan* San() const { return FSan; }
 
@@ -271,6 +279,9 @@ public:
     const std::vector<std::unique_ptr<TEVDSubject>>& DSubjects() const { return FDSubjects; }
     const std::unordered_map<const TSan*, TEVSan*>& Sans() const { return FSans; }
     double Evaluation() const { return FEvaluation; }
+    // Students placed since the last Reset.
+    int SettledNOS() const { return FSettledNOS; }
+    void DoOnStudentSettled() { ++FSettledNOS; }
 
     TEVWishMeet* AddWishMeet();
     PEVMSubject AddMSubject(int mSubjectIndex);
@@ -316,6 +327,7 @@ private:
     std::vector<std::unique_ptr<TEVDSubject>> FDSubjects;
     std::unordered_map<const TSan*, TEVSan*> FSans;
     double FEvaluation = 0;
+    int FSettledNOS = 0;
     // The coefficient and check values the cached scores were computed with.
     std::array<double, 7> FScoredWith{};
 };

@@ -21,6 +21,17 @@
 #include <stdexcept>
 #include <unordered_map>
 
+bool CheckNOSWithinLimit(long long nos, QString* message)
+{
+    if (nos <= kMaxNOSOfInst)
+        return true;
+    if (message)
+        *message = QStringLiteral("学生人数（%1人）超过上限：一个分班任务最多%2名学生！")
+                       .arg(nos)
+                       .arg(kMaxNOSOfInst);
+    return false;
+}
+
 namespace {
 QString Figure(double v)
 {
@@ -56,6 +67,11 @@ bool HoldsBan(const TBans& bans, const TBan* ban)
 
 bool TInst::CheckBeforeExecuteFenban() const
 {
+    QString message;
+    if (!CheckNOSWithinLimit(FStudents.GetNOS(), &message)) {
+        ShowHint(message);
+        return false;
+    }
     if (FStudents.GetNOS() < CalcNOSAtLowestToExecuteFenban()) {
         ShowHint(QStringLiteral("学生数量过少!"));
         return false;
@@ -98,6 +114,10 @@ bool TInst::CheckBeforeExecuteFenban() const
 
 void TInst::Execute(int 轮回上限, TProgress* progress)
 {
+    // Refused before anything is allocated: the pair list of a larger grade would not fit.
+    QString tooMany;
+    if (!CheckNOSWithinLimit(FStudents.GetNOS(), &tooMany))
+        throw EZebError(tooMany);
     ProgressTitle(progress, QStringLiteral("正在自动分班,请稍候..."));
     // A run that failed part-way leaves students placed while the task is not divided; every
     // run therefore starts from a clean book and empty classes.
@@ -179,7 +199,7 @@ void TInst::DoOptimalizeSwitch2Unlimitedly(TStudentList& notForced, int 轮回�
 {
     TSwitch2GroupList groups(this);
     groups.BuldList(notForced, progress);
-    groups.QuickSortASCAll();
+    groups.QuickSortASCAll(progress);
     const long long P = static_cast<long long>(groups.Count());
     const long long V = FEVBook->Count();
     // CheckBeforeExecuteFenban refuses a budget of 0 or less; a run started without it tries

@@ -23,6 +23,16 @@ class TProgress;
 class TSwitch2GroupList;
 class TStudentRowSource;
 
+// The largest grade a task may hold. The division's pair list holds n(n-1)/2 records of 16
+// bytes for n free students: 3.2 GB at 20,000, 7.2 GB at 30,000. Building and sorting it also
+// grows with n^2 log n, so a larger grade would run for hours or end without memory.
+inline constexpr int kMaxNOSOfInst = 20000;
+static_assert(16LL * kMaxNOSOfInst * (kMaxNOSOfInst - 1) / 2 < (4LL << 30),
+              "the pair list of the largest grade must stay below 4 GiB");
+
+// Refuses a grade above kMaxNOSOfInst with a message that gives the limit and the count.
+bool CheckNOSWithinLimit(long long nos, QString* message);
+
 // One class-division task: the grade's students, the classes, the subjects, groups and notes,
 // and the books that score a placement. The task owns all of them; cross references between
 // them are plain, non-owning pointers.
@@ -90,9 +100,9 @@ public:
     // Division run.
     int CalcNOSAtLowestToExecuteFenban() const { return 0; }
     // Refuses, through the message sink ("提示", one finding per line), a task that a run
-    // cannot divide soundly: too few students, no classes, a preset student without a valid
-    // preset class, a check value or priority coefficient that is not greater than 0, an OTCK
-    // that is not greater than 0.
+    // cannot divide soundly: too few students or more than kMaxNOSOfInst, no classes, a preset
+    // student without a valid preset class, a check value or priority coefficient that is not
+    // greater than 0, an OTCK that is not greater than 0.
     bool CheckBeforeExecuteFenban() const;
     // Places every student; 轮回上限 <= 0 means no trip limit. Errors propagate.
     void Execute(int 轮回上限, TProgress* progress = nullptr);

@@ -125,9 +125,12 @@ const std::vector<TEVItem*>& TStudent::EVVisits()
             if (items[k]->NeedEV())
                 FEVVisits.push_back(items[k]->EV());
     }
+    // A group's figures change only when one of its members moves; every student still counts
+    // as concerned by it (TEVSan::Settled涉评人数).
     const TSans& sans = FInst->Sans();
     for (int g = 0; g < sans.Count(); ++g)
-        FEVVisits.push_back(sans[g]->EV());
+        if (sans[g]->IsMember(this))
+            FEVVisits.push_back(sans[g]->EV());
     FEVVisitsVersion = FInst->StructureVersion();
     return FEVVisits;
 }
@@ -165,6 +168,7 @@ void TStudent::SettleTo(TBan* ban, bool doEvaluation)
     const int i = ban->Index();
     for (TEVItem* item : visits)
         item->DoOnSettle涉评StudentToBan(this, i);
+    FInst->EVBook().DoOnStudentSettled();
     if (doEvaluation)
         FInst->EVBook().CalcEvaluation();
 }

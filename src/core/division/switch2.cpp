@@ -6,12 +6,25 @@
 #include "balancing/san.h"
 #include "common/numeric.h"
 #include "common/progress.h"
+#include "common/zeberror.h"
 #include "division/evbook.h"
 #include "division/inst.h"
 
 #include <cmath>
 #include <limits>
 #include <utility>
+
+static_assert(kMaxNOSOfInst <= 65536, "a pair record holds task indices in 16 bits");
+
+namespace {
+// Task indices beyond 16 bits cannot be held in a pair record; such a task is refused before
+// any division (CheckNOSWithinLimit), so this guards only against a caller that skipped it.
+void CheckPairIndexRange(const TInst* inst)
+{
+    if (inst->Students().GetNOS() > 65536)
+        throw EZebError(QStringLiteral("TSwitch2GroupList(%1)").arg(inst->Students().GetNOS()));
+}
+} // namespace
 
 TStudent* TSwitch2GroupList::Item0(std::size_t i) const
 {
@@ -25,12 +38,13 @@ TStudent* TSwitch2GroupList::Item1(std::size_t i) const
 
 void TSwitch2GroupList::AddGroup(const TStudent* item0, const TStudent* item1, double difference)
 {
-    FItems.push_back({static_cast<std::uint32_t>(item0->Index()), static_cast<std::uint32_t>(item1->Index()),
+    FItems.push_back({static_cast<std::uint16_t>(item0->Index()), static_cast<std::uint16_t>(item1->Index()),
                       difference});
 }
 
 void TSwitch2GroupList::BuldList(const TStudentList& byItems, TProgress* progress)
 {
+    CheckPairIndexRange(FInst);
     const long long n = static_cast<long long>(byItems.size());
     ProgressReset(progress, n + RoundHalfEven(static_cast<double>(n) * (n - 1) / 2.0));
     TPairDifference diff(FInst, byItems);
@@ -45,8 +59,18 @@ void TSwitch2GroupList::BuldList(const TStudentList& byItems, TProgress* progres
     }
 }
 
-void TSwitch2GroupList::QuickSortASCAll()
+void TSwitch2GroupList::QuickSortASCAll(TProgress* progress)
 {
+    ProgressReset(progress, static_cast<std::int64_t>(FItems.size()));
+    // Pairs placed for good are reported in batches, so that the partition loop stays free of calls.
+    std::int64_t placed = 0;
+    const auto report = [&](long long n) {
+        placed += n;
+        if (placed >= (1 << 16)) {
+            ProgressStep(progress, placed);
+            placed = 0;
+        }
+    };
     if (FItems.size() > 1) {
         // The partition procedure recurses into [left, j] and [i, right]; the two ranges are
         // disjoint, so sorting the smaller one by recursion and the larger one in this loop
@@ -76,6 +100,8 @@ void TSwitch2GroupList::QuickSortASCAll()
                 auto [i, j] = partition(left, right);
                 Range a{left, j}, b{i, right};
                 const bool aSort = left < j, bSort = i < right;
+                // The two ranges are disjoint: what neither of them takes on is in place.
+                report((right - left + 1) - (aSort ? j - left + 1 : 0) - (bSort ? right - i + 1 : 0));
                 if (aSort && bSort) {
                     if (a.right - a.left < b.right - b.left) {
                         self(self, a.left, a.right);
@@ -99,12 +125,14 @@ void TSwitch2GroupList::QuickSortASCAll()
         };
         sort(sort, 0, static_cast<long long>(FItems.size()) - 1);
     }
+    ProgressSet(progress, static_cast<std::int64_t>(FItems.size()));
     FSorted = true;
     FSortSCKind = sckASC;
 }
 
 void TSwitch2GroupList::BuldList已决学生调班(const TStudent* 主动学生, const TBan* 目标班级)
 {
+    CheckPairIndexRange(FInst);
     for (TStudent* s : 目标班级->Students())
         if (s->BWK() == bwkUnmeaning)
             AddGroup(主动学生, s, 0);

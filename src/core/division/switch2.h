@@ -11,14 +11,18 @@ class TStudentList;
 class TBan;
 class TProgress;
 
-// Two students and how different they are. Students are held by their task index so that a
-// record stays 16 bytes: the list of a grade of 3000 holds 4.5 million of them.
+// Two students and how different they are. Students are held by their task index, which the
+// limit on a task's students (kMaxNOSOfInst) keeps within 16 bits, and the record is packed to
+// 12 bytes: the list of a grade of 10,000 holds 50 million of them (600 MB).
+#pragma pack(push, 4)
 struct TSwitch2Group
 {
-    std::uint32_t Item0;
-    std::uint32_t Item1;
+    std::uint16_t Item0;
+    std::uint16_t Item1;
     double Difference;
 };
+#pragma pack(pop)
+static_assert(sizeof(TSwitch2Group) == 12);
 
 class TSwitch2GroupList
 {
@@ -36,7 +40,8 @@ public:
     // Every two students of the list once, the earlier-listed first, with their difference.
     void BuldList(const TStudentList& byItems, TProgress* progress);
     // Sorts by difference, smallest first, in the order the partition procedure leaves ties.
-    void QuickSortASCAll();
+    // Progress counts the pairs that have reached their final place.
+    void QuickSortASCAll(TProgress* progress = nullptr);
     // One group per student of the target class without a preset, the moving student first.
     void BuldList已决学生调班(const TStudent* 主动学生, const TBan* 目标班级);
 

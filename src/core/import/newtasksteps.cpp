@@ -5,6 +5,7 @@
 #include "balancing/san.h"
 #include "balancing/tentativescheme.h"
 #include "common/messagesink.h"
+#include "common/progress.h"
 #include "division/inst.h"
 #include "division/studentfield.h"
 #include "import/fnmrule.h"
@@ -116,18 +117,19 @@ std::vector<TStudentFieldInfo*> BuildStudentFields(TInst& inst, const QList<TImp
 }
 
 void MapAndImport(TXMTable& table, const QList<TImportColumn>& columns,
-                  const std::vector<TStudentFieldInfo*>& fields, const TSheetData& sheetData)
+                  const std::vector<TStudentFieldInfo*>& fields, const TSheetData& sheetData,
+                  TProgress* progress)
 {
     table.XMap().ClearItems();
     for (qsizetype i = 0; i < columns.size(); ++i)
         table.XMap().AddItem(columns[i].XLSColumnName, fields[static_cast<size_t>(i)]);
     table.BuildFields();
     table.BuildMSubjects();
-    table.ImportFromXLS(sheetData);
+    table.ImportFromXLS(sheetData, progress);
 }
 
 void PrepareXingmingYins(TXMTable& table, const T字音Manager& manager, const THanDict* dict,
-                         QHash<int, QStringList>* candidates)
+                         QHash<int, QStringList>* candidates, TProgress* progress)
 {
     const int current = table.CurrentRow();
     for (int r = 0; r < table.RowCount(); ++r) {
@@ -142,6 +144,7 @@ void PrepareXingmingYins(TXMTable& table, const T字音Manager& manager, const T
             candidates->insert(table.SN1(), yins);
         }
         table.SetXingmingYinAsString(manager.Get姓名默认读音(name));
+        ProgressStep(progress);
     }
     table.SetCurrentRow(current);
 }

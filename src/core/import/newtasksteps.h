@@ -11,6 +11,7 @@
 
 class TFNMRuleBook;
 class TInst;
+class TProgress;
 class TStudentFieldInfo;
 class TXMTable;
 class T字音Manager;
@@ -36,15 +37,16 @@ bool CheckImportColumnKinds(const QList<TImportColumn>& columns, QString* messag
 std::vector<TStudentFieldInfo*> BuildStudentFields(TInst& inst, const QList<TImportColumn>& columns);
 
 // Maps each column's title to its descriptor, defines the table's fields and statistics records,
-// and imports the worksheet's rows.
+// and imports the worksheet's rows (one progress step per row read).
 void MapAndImport(TXMTable& table, const QList<TImportColumn>& columns,
-                  const std::vector<TStudentFieldInfo*>& fields, const struct TSheetData& sheetData);
+                  const std::vector<TStudentFieldInfo*>& fields, const struct TSheetData& sheetData,
+                  TProgress* progress = nullptr);
 
 // Gives every row its name's default reading. With candidates, also stores under each row's
 // 序号 all readings of the name when every character of it is known to the manager, and an
-// empty list otherwise.
+// empty list otherwise. One progress step per row.
 void PrepareXingmingYins(TXMTable& table, const T字音Manager& manager, const THanDict* dict = nullptr,
-                         QHash<int, QStringList>* candidates = nullptr);
+                         QHash<int, QStringList>* candidates = nullptr, TProgress* progress = nullptr);
 
 // The total: when no mark field has "总分" in its name, the task has more than one mark subject
 // and autoZK is on, a composite subject "总分" over all mark subjects (weight 1.0 each) with its

@@ -1,6 +1,7 @@
 #include "taskbuilder.h"
 
 #include "balancing/msubject.h"
+#include "common/progress.h"
 #include "common/zeberror.h"
 #include "division/studentfield.h"
 #include "import/fnmrulebook.h"
@@ -13,6 +14,8 @@
 #include "pronunciation/handict.h"
 #include "pronunciation/xingmingmarkwarningsetting.h"
 #include "pronunciation/ziyinmanager.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -80,22 +83,38 @@ void Build(const TTaskBuildRequest& request, const TCKBook& ckBook, const TUserP
     inst->SetPVStyleZK(request.PVStyleZK.value_or(pvs计数));
     inst->SetXingmingYinEnabled(request.XingmingYinEnabled.value_or(prefs.XingmingYinEnabled));
 
+    TProgress* const progress = request.Progress;
     const std::vector<TStudentFieldInfo*> fields = BuildStudentFields(*inst, columns);
     TXMTable table(inst.get());
     table.SetMarkWarningSetting(WarningSettingOf(prefs));
-    MapAndImport(table, columns, fields, sheetData);
-    if (inst->XingmingYinEnabled())
-        PrepareXingmingYins(table, request.Readings ? *request.Readings : The字音Manager());
+    ProgressTitle(progress, QStringLiteral("正在导入学生名单..."));
+    const int sheetRows = std::max(0, sheetData.RowCount - 1);
+    ProgressReset(progress, sheetRows);
+    MapAndImport(table, columns, fields, sheetData, progress);
+    ProgressSet(progress, sheetRows); // rows after a blank one are not read, but the step is over
+    // Everything after the import grows faster than the number of students.
+    if (!CheckNOSWithinLimit(table.RowCount(), &result.Error))
+        return;
+    if (inst->XingmingYinEnabled()) {
+        ProgressTitle(progress, QStringLiteral("正在生成姓名读音..."));
+        ProgressReset(progress, table.RowCount());
+        PrepareXingmingYins(table, request.Readings ? *request.Readings : The字音Manager(), nullptr, nullptr,
+                            progress);
+    }
+    ProgressTitle(progress, QStringLiteral("正在检查学生记录..."));
+    ProgressReset(progress, 2);
     table.导入后初步统计分值();
     const QString leftOut = RowsLeftOutWarning(sheetData.RowsLeftOut(table.XMap().Count()));
     if (!leftOut.isEmpty())
         result.Warnings.append(leftOut);
+    ProgressStep(progress);
 
     if (table.RowCount() == 0) {
         result.Error = QStringLiteral("名单中没有可导入的学生！");
         return;
     }
     const TXMDataChecker checker(request.ClassNames, table);
+    ProgressStep(progress);
     if (!checker.GetOk()) {
         result.Findings = checker.ErrorText;
         return;
@@ -106,13 +125,19 @@ void Build(const TTaskBuildRequest& request, const TCKBook& ckBook, const TUserP
         result.Warnings.append(classes);
     result.Warnings.append(MarkRangeWarnings(table, prefs.ZeroNeglect));
 
+    ProgressTitle(progress, QStringLiteral("正在建立任务..."));
+    ProgressReset(progress, 4);
     SetUpTotalSubject(*inst, prefs.AutoZK);
     inst->NewStudents(table);
+    ProgressStep(progress);
     GenerateTotalMexparas(*inst, prefs.AutoGenHMexparas, prefs.AutoGenLMexparas);
+    ProgressStep(progress);
     if (!AddDispersionGroups(*inst, request.Groups, &result.Error))
         return;
+    ProgressStep(progress);
     if (inst->XingmingYinEnabled())
         AddSameSoundSans(*inst, TheHanDict());
+    ProgressStep(progress);
     inst->SetTaskBrief(request.Brief.isEmpty() ? AutoTaskBrief(request.SourceFileName, request.Sheet.Name)
                                                : request.Brief);
     inst->SetInputDigest(request.InputDigest);

@@ -15,12 +15,15 @@
 #include <optional>
 
 class TFNMRuleBook;
+class TProgress;
 class T字音Manager;
 
 // Everything the new-task wizard does that is not drawing, for the wizard and for `zeb divide`:
 // map the worksheet's titles by the rule book, run the column checks, build the fields, import
 // the rows, run the table check, then create the task (total subject, students, segments of the
 // total, given and same-sound dispersion groups). Registration on the server is the caller's.
+// A sheet of more than kMaxNOSOfInst students is refused once its rows are read, before the
+// readings, groups and segments are built.
 struct TTaskBuildRequest
 {
     sheetio::Sheet Sheet;                           // row 0 holds the titles
@@ -36,6 +39,9 @@ struct TTaskBuildRequest
     // Gives the names their default readings when the same-sound check is on; null: the
     // process-wide The字音Manager() (loaded from the database on first use).
     const T字音Manager* Readings = nullptr;
+    // Told each step (import of the rows, readings, record check, students, segments, groups);
+    // null: no report.
+    TProgress* Progress = nullptr;
 };
 
 struct TTaskBuildResult

@@ -2,6 +2,7 @@
 
 #include "balancing/dsubject.h"
 #include "balancing/msubject.h"
+#include "common/progress.h"
 #include "division/inst.h"
 #include "division/note.h"
 #include "division/studentfield.h"
@@ -61,7 +62,7 @@ int TXMTable::FieldIndexByName(const QString& name) const
     return -1;
 }
 
-void TXMTable::ImportFromXLS(const TSheetData& sheetData)
+void TXMTable::ImportFromXLS(const TSheetData& sheetData, TProgress* progress)
 {
     const int k = FXMap.Count();
     std::vector<int> targets;
@@ -91,6 +92,7 @@ void TXMTable::ImportFromXLS(const TSheetData& sheetData)
         // A preset class without a marker column means the student is bound to it.
         if (markForced && bwkField >= 0 && wantBanField >= 0 && !CurrentText(wantBanField).isEmpty())
             SetCurrentText(bwkField, BWKToString(bwkForced));
+        ProgressStep(progress);
     }
     if (!FRows.isEmpty())
         FRow = 0;

@@ -11,6 +11,7 @@
 #include <vector>
 
 class TInst;
+class TProgress;
 class TStudentFieldInfo;
 struct TSheetData;
 
@@ -62,7 +63,8 @@ public:
 
     // Appends the worksheet's rows under the map (see the import rules in the .cpp). The map must
     // hold one entry per title of the worksheet, in worksheet order.
-    void ImportFromXLS(const TSheetData& sheetData);
+    // One progress step per worksheet row read.
+    void ImportFromXLS(const TSheetData& sheetData, TProgress* progress = nullptr);
     // Appends one empty row and makes it current.
     void AppendRow();
 

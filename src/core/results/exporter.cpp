@@ -1,6 +1,7 @@
 #include "exporter.h"
 
 #include "common/messagesink.h"
+#include "common/progress.h"
 #include "common/zeberror.h"
 #include "division/inst.h"
 #include "expbanlist.h"
@@ -96,16 +97,29 @@ TExporter::~TExporter() = default;
 
 void TExporter::BuildSheets()
 {
+    // Parts are students: the whole list, the class lists, then writing them (SaveToFile);
+    // the evaluation sheet counts one.
+    TProgress* const progress = FOptions.Progress;
+    const std::int64_t nos = FInst.Students().GetNOS();
+    ProgressTitle(progress, QStringLiteral("正在导出分班结果..."));
+    ProgressReset(progress, 3 * nos + 1);
     FEXP全体名单->doCells();
-    for (const auto& writer : FEXP按班名单s)
-        writer->doCells();
+    ProgressStep(progress, nos);
+    for (std::size_t c = 0; c < FEXP按班名单s.size(); ++c) {
+        FEXP按班名单s[c]->doCells();
+        ProgressStep(progress, FInst.Bans()[static_cast<int>(c)]->NOS());
+    }
     FEXP分班结果评估->doCells();
+    ProgressStep(progress, 1);
 }
 
 bool TExporter::SaveToFile(const QString& path, QString* error) const
 {
-    return IsXlsxFileName(path) ? sheetio::WriteXlsx(FBook, path, error)
-                                : sheetio::WriteXls(FBook, path, error);
+    const bool ok =
+        IsXlsxFileName(path) ? sheetio::WriteXlsx(FBook, path, error) : sheetio::WriteXls(FBook, path, error);
+    if (ok)
+        ProgressStep(FOptions.Progress, FInst.Students().GetNOS());
+    return ok;
 }
 
 QString ExportFileName(const QString& chosen)

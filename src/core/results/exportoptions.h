@@ -6,6 +6,8 @@
 
 #include <optional>
 
+class TProgress;
+
 // Settings of one export of a division result.
 struct TExportOptions
 {
@@ -17,4 +19,6 @@ struct TExportOptions
     // (TInst::InputDigest), taken from the bytes that were imported.
     std::optional<TRandomSource::TRunSeed> Seed;
     QString Version;
+    // Told as the sheets are built and the file is written; null: no report.
+    TProgress* Progress = nullptr;
 };
