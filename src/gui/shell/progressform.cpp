@@ -19,6 +19,8 @@ TProgressForm* TheProgressForm = nullptr;
 
 // The bar runs over a fixed range so that totals beyond int still show.
 constexpr int BarRange = 10000;
+// The clock is read at least once per this many calls.
+constexpr int MaxCheckStride = 1024;
 
 std::int64_t SteadyMs()
 {
@@ -69,7 +71,7 @@ TProgressForm::TProgressForm(QWidget* owner)
     layout->addWidget(FBar);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    FLastPump = FClock();
+    FLastPump = FLastCheck = FClock();
 }
 
 TProgressForm::~TProgressForm()
@@ -86,7 +88,8 @@ TProgressForm* TProgressForm::Current()
 void TProgressForm::SetTitle(const QString& title)
 {
     FTitleLabel->setText(title);
-    Pump(true);
+    FCheckStride = 1;
+    Pump(FClock());
 }
 
 QString TProgressForm::Title() const
@@ -98,19 +101,20 @@ void TProgressForm::SetTotalParts(std::int64_t total)
 {
     FTotal = std::max<std::int64_t>(total, 0);
     FDone = std::min(FDone, FTotal);
+    FCheckStride = 1;
     RefreshBar();
 }
 
 void TProgressForm::SetPartsCompleted(std::int64_t done)
 {
     FDone = std::clamp<std::int64_t>(done, 0, FTotal);
-    Pump(false);
+    CountCall();
 }
 
 void TProgressForm::IncreasePartsCompleted(std::int64_t n)
 {
     FDone = std::clamp<std::int64_t>(FDone + n, 0, FTotal);
-    Pump(false);
+    CountCall();
 }
 
 int TProgressForm::ProPercent() const
@@ -137,13 +141,15 @@ void TProgressForm::ShowAndPaint()
     if (QWidget* owner = parentWidget())
         move(owner->window()->geometry().center() - rect().center());
     show();
-    Pump(true);
+    Pump(FClock());
 }
 
 void TProgressForm::SetClock(TClock clock)
 {
     FClock = std::move(clock);
-    FLastPump = FClock();
+    FLastPump = FLastCheck = FClock();
+    FCheckStride = 1;
+    FCallsSinceCheck = 0;
 }
 
 void TProgressForm::SetEventPump(TEventPump pump)
@@ -164,11 +170,24 @@ void TProgressForm::closeEvent(QCloseEvent* event)
     event->ignore();
 }
 
-void TProgressForm::Pump(bool force)
+void TProgressForm::CountCall()
 {
-    const std::int64_t now = FClock();
-    if (!force && now - FLastPump < PumpIntervalMs)
+    if (++FCallsSinceCheck < FCheckStride)
         return;
+    FCallsSinceCheck = 0;
+    const std::int64_t now = FClock();
+    const std::int64_t sinceCheck = now - FLastCheck;
+    FLastCheck = now;
+    if (sinceCheck < 1 && FCheckStride < MaxCheckStride)
+        FCheckStride *= 2;
+    else if (sinceCheck > 4 && FCheckStride > 1)
+        FCheckStride /= 2;
+    if (now - FLastPump >= PumpIntervalMs)
+        Pump(now);
+}
+
+void TProgressForm::Pump(std::int64_t now)
+{
     FLastPump = now;
     RefreshBar();
     FEventPump();

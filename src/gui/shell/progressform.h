@@ -16,7 +16,9 @@ class QTimer;
 // does so on every path). At most one exists at a time: Current() returns it, or nullptr.
 //
 // The core reports very often (once per tried pair), so IncreasePartsCompleted and SetPartsCompleted
-// only count; the bar is updated and pending events pass at most once per PumpIntervalMs.
+// mostly only count: the clock is read once per stride of calls (the stride doubles while calls come
+// faster than one per millisecond, halves when they are slow, and starts again at 1 with a new title or
+// total), and the bar is updated and pending events pass at most once per PumpIntervalMs.
 class TProgressForm : public QDialog, public TProgress
 {
     Q_OBJECT
@@ -65,7 +67,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void Pump(bool force);
+    void CountCall();
+    void Pump(std::int64_t now);
     void RefreshBar();
 
     QLabel* FTitleLabel;
@@ -74,6 +77,9 @@ private:
     std::int64_t FTotal = 100;
     std::int64_t FDone = 0;
     std::int64_t FLastPump = 0;
+    std::int64_t FLastCheck = 0;
+    int FCheckStride = 1;
+    int FCallsSinceCheck = 0;
     TClock FClock;
     TEventPump FEventPump;
 };

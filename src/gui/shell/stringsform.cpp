@@ -20,7 +20,7 @@ TStringsForm::TStringsForm(const QString& caption, const QStringList& items, TMo
     FList->addItems(items);
     FList->setSelectionMode(QAbstractItemView::SingleSelection);
     FList->setUniformItemSizes(true);
-    if (!items.isEmpty())
+    if (!items.isEmpty() && mode == TMode::Select)
         FList->setCurrentRow(0);
 
     auto* groupLayout = new QVBoxLayout(FGroup);
@@ -56,7 +56,7 @@ TStringsForm::TStringsForm(const QString& caption, const QStringList& items, TMo
     int width = metrics.horizontalAdvance(caption) + 48;
     for (const QString& item : items)
         width = std::max(width, metrics.horizontalAdvance(item) + 64);
-    width = std::clamp(width, metrics.horizontalAdvance(QLatin1Char('M')) * 22, 640);
+    width = std::clamp(width, metrics.horizontalAdvance(QLatin1Char('M')) * 26, 640);
     resize(width, std::clamp(static_cast<int>(items.size()) * (metrics.height() + 6) + 140, 240, 480));
 }
 

@@ -26,11 +26,12 @@ void TProgressFormTest::throttlesEventsByClock_data()
     QTest::addColumn<int>("calls");
     QTest::addColumn<int>("msPerCall");
     QTest::addColumn<int>("pumps");
+    QTest::addColumn<int>("maxClockReads");
     // A fast run: a thousand calls a millisecond let events pass only every 50 ms of work.
-    QTest::newRow("1000 calls over 1 s") << 1000 << 1 << 20;
-    QTest::newRow("100000 calls within 1 ms") << 100000 << 0 << 0;
+    QTest::newRow("1000 calls over 1 s") << 1000 << 1 << 20 << 1000;
+    QTest::newRow("100000 calls within 1 ms") << 100000 << 0 << 0 << 200;
     // Slow parts each let the window repaint.
-    QTest::newRow("10 calls of 60 ms") << 10 << 60 << 10;
+    QTest::newRow("10 calls of 60 ms") << 10 << 60 << 10 << 10;
 }
 
 void TProgressFormTest::throttlesEventsByClock()
@@ -38,11 +39,16 @@ void TProgressFormTest::throttlesEventsByClock()
     QFETCH(int, calls);
     QFETCH(int, msPerCall);
     QFETCH(int, pumps);
+    QFETCH(int, maxClockReads);
     std::int64_t now = 1000;
     int pumped = 0;
+    int clockReads = 0;
     TProgressForm form;
     form.SetTotalParts(calls);
-    form.SetClock([&now] { return now; });
+    form.SetClock([&now, &clockReads] {
+        ++clockReads;
+        return now;
+    });
     form.SetEventPump([&pumped] { ++pumped; });
 
     for (int i = 0; i < calls; ++i) {
@@ -50,9 +56,14 @@ void TProgressFormTest::throttlesEventsByClock()
         form.IncreasePartsCompleted(1);
     }
     QCOMPARE(pumped, pumps);
+    // Fast calls read the clock only once per stride of calls.
+    QVERIFY2(clockReads <= maxClockReads + 1, qPrintable(QString::number(clockReads)));
     QCOMPARE(form.ProPartsComplete(), std::int64_t(calls));
+    if (pumps > 0)
+        QCOMPARE(form.BarValue(), 10000);
 
-    // SetPartsCompleted is throttled the same way.
+    // A new phase starts reading the clock at every call again; SetPartsCompleted is throttled the same way.
+    form.SetTotalParts(100);
     pumped = 0;
     for (int i = 0; i < 49; ++i) {
         ++now;

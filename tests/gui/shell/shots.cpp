@@ -11,6 +11,8 @@
 #include <QStyleFactory>
 #include <QTimer>
 
+#include <QElapsedTimer>
+
 #include <cstdio>
 #include <functional>
 
@@ -115,5 +117,23 @@ int main(int argc, char* argv[])
         TMessageBox::Question(
             nullptr, QStringLiteral("是否立即执行自动分班？\n选择'是'立即执行自动分班,选择'否'稍候再执行。"));
     });
+
+    // What the window costs a run that reports once per tried pair.
+    {
+        constexpr std::int64_t calls = 100'000'000;
+        TProgressFormHolder progress(nullptr, QStringLiteral("正在分班..."), calls);
+        int pumps = 0;
+        progress->SetEventPump([&pumps] {
+            ++pumps;
+            QApplication::processEvents();
+        });
+        QElapsedTimer clock;
+        clock.start();
+        for (std::int64_t i = 0; i < calls; ++i)
+            progress->IncreasePartsCompleted(1);
+        const double ns = static_cast<double>(clock.nsecsElapsed());
+        std::printf("IncreasePartsCompleted: %.1f ns per call, %d event passes over %.0f ms\n", ns / calls,
+                    pumps, ns / 1e6);
+    }
     return 0;
 }
