@@ -73,6 +73,8 @@ TMessageBox::TButton TMessageBox::Show(QWidget* parent, QMessageBox::Icon icon, 
 
     QMessageBox box(icon, title, text, QMessageBox::NoButton, parent);
     box.setObjectName(QStringLiteral("messageBox"));
+    // Texts carry names and file paths from outside: never read them as markup.
+    box.setTextFormat(Qt::PlainText);
     box.setStandardButtons(buttons);
     // The system speaks Chinese whatever translations are installed.
     for (QAbstractButton* button : box.buttons()) {
