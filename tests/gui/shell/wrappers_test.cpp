@@ -42,9 +42,11 @@ void TWrappersTest::questionTakesNextAnswerOnce()
 void TWrappersTest::realBoxSpeaksChinese()
 {
     QStringList captions;
-    QTimer::singleShot(0, this, [&captions] {
+    Qt::TextFormat format = Qt::AutoText;
+    QTimer::singleShot(0, this, [&captions, &format] {
         QTRY_VERIFY(qobject_cast<QMessageBox*>(QApplication::activeModalWidget()));
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        format = box->textFormat();
         for (QAbstractButton* button : box->buttons())
             captions << button->text();
         box->button(QMessageBox::Ok)->click();
@@ -52,6 +54,8 @@ void TWrappersTest::realBoxSpeaksChinese()
     QCOMPARE(TMessageBox::Question(nullptr, QStringLiteral("重新分班将清除当前分班结果，确定继续吗?"),
                                    QMessageBox::Ok | QMessageBox::Cancel),
              QMessageBox::Ok);
+    // Texts from outside (names, paths) are never read as markup.
+    QCOMPARE(format, Qt::PlainText);
     captions.sort();
     QStringList expected{QStringLiteral("确定"), QStringLiteral("取消")};
     expected.sort();
