@@ -8,13 +8,13 @@ packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev libgl1-mesa-dev libqt6sql6-sqlite libqt6sql6-psql
   libgsf-1-dev libquazip1-qt6-dev libsodium-dev
+  fonts-wqy-microhei # Chinese text of the desktop program and its offscreen tests
 )
 if [[ $mode == test ]]; then
   packages+=(
     libgtest-dev libgmock-dev libbenchmark-dev
     postgresql
     python3-xlrd python3-openpyxl libspreadsheet-parseexcel-perl
-    fonts-wqy-microhei
   )
 fi
 

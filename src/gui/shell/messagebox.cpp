@@ -1,0 +1,88 @@
+#include "shell/messagebox.h"
+
+#include <QPushButton>
+
+namespace {
+
+TMessageBox::TButton NextAnswer = QMessageBox::NoButton;
+QList<TMessageBox::TShown> ShownBoxes;
+
+QString ButtonText(QMessageBox::StandardButton button)
+{
+    switch (button) {
+    case QMessageBox::Ok:
+        return QStringLiteral("确定");
+    case QMessageBox::Cancel:
+        return QStringLiteral("取消");
+    case QMessageBox::Yes:
+        return QStringLiteral("是");
+    case QMessageBox::No:
+        return QStringLiteral("否");
+    default:
+        return QString();
+    }
+}
+
+} // namespace
+
+void TMessageBox::Information(QWidget* parent, const QString& text, const QString& title)
+{
+    Show(parent, QMessageBox::Information, title, text, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+void TMessageBox::Warning(QWidget* parent, const QString& text, const QString& title)
+{
+    Show(parent, QMessageBox::Warning, title, text, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+void TMessageBox::Error(QWidget* parent, const QString& text, const QString& title)
+{
+    Show(parent, QMessageBox::Critical, title, text, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+TMessageBox::TButton TMessageBox::Question(QWidget* parent, const QString& text, TButtons buttons,
+                                           TButton defaultButton, const QString& title)
+{
+    return Show(parent, QMessageBox::NoIcon, title, text, buttons, defaultButton);
+}
+
+void TMessageBox::SetNextAnswer(TButton button)
+{
+    NextAnswer = button;
+}
+
+const QList<TMessageBox::TShown>& TMessageBox::Shown()
+{
+    return ShownBoxes;
+}
+
+void TMessageBox::ClearShown()
+{
+    ShownBoxes.clear();
+}
+
+TMessageBox::TButton TMessageBox::Show(QWidget* parent, QMessageBox::Icon icon, const QString& title,
+                                       const QString& text, TButtons buttons, TButton defaultButton)
+{
+    ShownBoxes.push_back({text, title, icon, buttons});
+    if (NextAnswer != QMessageBox::NoButton) {
+        const TButton answer = NextAnswer;
+        NextAnswer = QMessageBox::NoButton;
+        return answer;
+    }
+
+    QMessageBox box(icon, title, text, QMessageBox::NoButton, parent);
+    box.setObjectName(QStringLiteral("messageBox"));
+    // Texts carry names and file paths from outside: never read them as markup.
+    box.setTextFormat(Qt::PlainText);
+    box.setStandardButtons(buttons);
+    // The system speaks Chinese whatever translations are installed.
+    for (QAbstractButton* button : box.buttons()) {
+        const QString caption = ButtonText(box.standardButton(button));
+        if (!caption.isEmpty())
+            button->setText(caption);
+    }
+    if (defaultButton != QMessageBox::NoButton)
+        box.setDefaultButton(defaultButton);
+    return static_cast<TButton>(box.exec());
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QList>
+#include <QMessageBox>
+#include <QString>
+
+// Every message box and question of the program goes through here, so that tests can answer the next
+// one without a modal window: SetNextAnswer(button) makes the next call return that button at once.
+// Calls are recorded either way (Shown()), for tests to read the text, title and icon.
+class TMessageBox
+{
+public:
+    using TButton = QMessageBox::StandardButton;
+    using TButtons = QMessageBox::StandardButtons;
+
+    struct TShown
+    {
+        QString Text;
+        QString Title;
+        QMessageBox::Icon Icon;
+        TButtons Buttons;
+    };
+
+    // "提示", information icon.
+    static void Information(QWidget* parent, const QString& text, const QString& title = Hint());
+    // "提示" with the warning icon is guidance; "警告" is a failure to load or save.
+    static void Warning(QWidget* parent, const QString& text, const QString& title = WarningTitle());
+    // "错误", error icon: a failure that ends an operation or the program.
+    static void Error(QWidget* parent, const QString& text, const QString& title = ErrorTitle());
+    // A question without icon; returns the chosen button (Escape gives the last of the buttons).
+    static TButton Question(QWidget* parent, const QString& text,
+                            TButtons buttons = QMessageBox::Yes | QMessageBox::No,
+                            TButton defaultButton = QMessageBox::NoButton, const QString& title = Hint());
+
+    static QString Hint() { return QStringLiteral("提示"); }
+    static QString WarningTitle() { return QStringLiteral("警告"); }
+    static QString ErrorTitle() { return QStringLiteral("错误"); }
+
+    // For tests. The answer is used once; NoButton clears it.
+    static void SetNextAnswer(TButton button);
+    static const QList<TShown>& Shown();
+    static void ClearShown();
+
+private:
+    static TButton Show(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
+                        TButtons buttons, TButton defaultButton);
+};

@@ -1,0 +1,69 @@
+// What the progress window costs a division: the same synthetic grade and seed divided without a
+// progress report and with the shared window, alternately, median of the runs each. Times are the
+// thread's CPU time, so that other work on a shared machine does not swamp the difference.
+// QT_QPA_PLATFORM=offscreen gui_shell_progressmeasure [students classes runs]
+#include "shell/progressform.h"
+#include "support/taskfactory.h"
+
+#include "common/randomsource.h"
+
+#include <QApplication>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+using namespace testsupport;
+
+namespace {
+
+double CpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    const int students = argc > 1 ? std::atoi(argv[1]) : 1000;
+    const int classes = argc > 2 ? std::atoi(argv[2]) : 20;
+    const int runs = argc > 3 ? std::atoi(argv[3]) : 3;
+
+    std::vector<double> plain;
+    std::vector<double> windowed;
+    double plainEvaluation = 0;
+    double windowEvaluation = 0;
+    for (int run = 0; run < runs; ++run) {
+        for (bool withWindow : {false, true}) {
+            auto inst = MakeSyntheticTask(students, classes, 12345);
+            TScopedRandomSeed seed(7);
+            const double start = CpuMs();
+            if (withWindow) {
+                TProgressFormHolder progress(nullptr, QStringLiteral("进行状态"));
+                inst->Execute(inst->Prefs().TripLimit(), progress.Form());
+            } else {
+                inst->Execute(inst->Prefs().TripLimit());
+            }
+            const double ms = CpuMs() - start;
+            (withWindow ? windowed : plain).push_back(ms);
+            (withWindow ? windowEvaluation : plainEvaluation) = inst->EVBook().Evaluation();
+        }
+    }
+    const double a = Median(plain);
+    const double b = Median(windowed);
+    std::printf("%d students, %d classes, median of %d: without window %.0f ms CPU, with window %.0f ms CPU, "
+                "ratio %.3f; same result: %s\n",
+                students, classes, runs, a, b, b / a, plainEvaluation == windowEvaluation ? "yes" : "no");
+    return plainEvaluation == windowEvaluation ? 0 : 1;
+}

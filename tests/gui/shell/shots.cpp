@@ -1,0 +1,139 @@
+// Writes a picture of every shell dialog into the folder given as the only argument, for looking at
+// them: QT_QPA_PLATFORM=offscreen gui_shell_shots /tmp/shots
+#include "shell/messagebox.h"
+#include "shell/progressform.h"
+#include "shell/stringform.h"
+#include "shell/stringsform.h"
+#include "shell/textform.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QStyleFactory>
+#include <QTimer>
+
+#include <QElapsedTimer>
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+QString OutDir;
+
+void Save(QWidget* widget, const QString& name)
+{
+    widget->show();
+    QApplication::processEvents();
+    const QString path = QDir(OutDir).filePath(name + QStringLiteral(".png"));
+    if (!widget->grab().save(path))
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+}
+
+// Grabs the modal window that action opens, then closes it.
+void SaveModal(const QString& name, const std::function<void()>& action)
+{
+    QTimer::singleShot(50, [name] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            Save(modal, name);
+            modal->close();
+        }
+    });
+    action();
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setApplicationName(QStringLiteral("ZebClient"));
+    OutDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/shots");
+    QDir().mkpath(OutDir);
+
+    {
+        TProgressFormHolder progress(nullptr, QStringLiteral("正在分班..."), 200);
+        progress->SetPartsCompleted(74);
+        progress->ShowAndPaint();
+        Save(progress.Form(), QStringLiteral("progress"));
+    }
+    {
+        TProgressFormHolder progress(nullptr, QStringLiteral("进行状态"));
+        Save(progress.Form(), QStringLiteral("progress-default"));
+    }
+    {
+        TTextForm form(QStringLiteral("您有任何建议或评论，请在此给我们留言："),
+                       {QStringLiteral("分班结果很均衡，谢谢！")}, TTextForm::TMode::Editable);
+        Save(&form, QStringLiteral("text-editable"));
+    }
+    {
+        TTextForm form(QStringLiteral("检查结果"),
+                       {QStringLiteral("第3行：姓名为空"), QStringLiteral("第7行：总分不是数字")},
+                       TTextForm::TMode::ReadOnly);
+        Save(&form, QStringLiteral("text-readonly"));
+    }
+    {
+        TStringForm::TOptions options;
+        options.Masked = true;
+        options.EmptyAllowed = false;
+        TStringForm form(QStringLiteral("请输入新密码"), QString(), options);
+        Save(&form, QStringLiteral("string-password-empty"));
+    }
+    {
+        TStringForm form(QStringLiteral("请输入分班轨数,以逗号间隔,例:3,4,6"), QStringLiteral("6,8,10"), {});
+        Save(&form, QStringLiteral("string-tracks"));
+    }
+    {
+        TStringForm::TOptions options;
+        options.Choices = {QStringLiteral("语文"), QStringLiteral("数学"), QStringLiteral("英语"),
+                           QStringLiteral("物理"), QStringLiteral("总分")};
+        options.ChoicesOnly = true;
+        TStringForm form(QStringLiteral("科目"), QStringLiteral("数学"), options);
+        Save(&form, QStringLiteral("string-choices"));
+    }
+    {
+        TStringsForm form(QStringLiteral("请选择"),
+                          {QStringLiteral("语文"), QStringLiteral("数学"), QStringLiteral("英语"),
+                           QStringLiteral("物理"), QStringLiteral("总分")});
+        Save(&form, QStringLiteral("strings-select"));
+    }
+    {
+        TStringsForm form(QStringLiteral("请选择"), {});
+        Save(&form, QStringLiteral("strings-empty"));
+    }
+    {
+        TStringsForm form(QStringLiteral("同音姓名"),
+                          {QStringLiteral("张伟 / 章玮"), QStringLiteral("李娜 / 李纳")},
+                          TStringsForm::TMode::Browse);
+        Save(&form, QStringLiteral("strings-browse"));
+    }
+    SaveModal(QStringLiteral("box-hint"),
+              [] { TMessageBox::Information(nullptr, QStringLiteral("已成功创建分班任务！")); });
+    SaveModal(QStringLiteral("box-warning"),
+              [] { TMessageBox::Warning(nullptr, QStringLiteral("分班结果导出失败！")); });
+    SaveModal(QStringLiteral("box-error"),
+              [] { TMessageBox::Error(nullptr, QStringLiteral("ZebClient已有运行实例!")); });
+    SaveModal(QStringLiteral("box-question"), [] {
+        TMessageBox::Question(
+            nullptr, QStringLiteral("是否立即执行自动分班？\n选择'是'立即执行自动分班,选择'否'稍候再执行。"));
+    });
+
+    // What the window costs a run that reports once per tried pair.
+    {
+        constexpr std::int64_t calls = 100'000'000;
+        TProgressFormHolder progress(nullptr, QStringLiteral("正在分班..."), calls);
+        int pumps = 0;
+        progress->SetEventPump([&pumps] {
+            ++pumps;
+            QApplication::processEvents();
+        });
+        QElapsedTimer clock;
+        clock.start();
+        for (std::int64_t i = 0; i < calls; ++i)
+            progress->IncreasePartsCompleted(1);
+        const double ns = static_cast<double>(clock.nsecsElapsed());
+        std::printf("IncreasePartsCompleted: %.1f ns per call, %d event passes over %.0f ms\n", ns / calls,
+                    pumps, ns / 1e6);
+    }
+    return 0;
+}
