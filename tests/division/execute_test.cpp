@@ -213,7 +213,7 @@ TEST(Execute, QuickSortKeepsThePartitionOrderAndBoundsTheStack)
     list.QuickSortASCAll();
     ReferenceQuickSort(ref, 0, static_cast<long long>(ref.size()) - 1);
     for (size_t i = 0; i < ref.size(); ++i)
-        ASSERT_EQ(list[i].Difference, ref[i]);
+        ASSERT_EQ(static_cast<double>(list[i].Difference), ref[i]);
     EXPECT_TRUE(list.Sorted());
 
     // Already sorted input is the worst case for a left pivot; the stack stays bounded.
@@ -221,7 +221,7 @@ TEST(Execute, QuickSortKeepsThePartitionOrderAndBoundsTheStack)
     for (int i = 0; i < 200000; ++i)
         sorted.AddGroup(inst.Students()[0], inst.Students()[1], i);
     sorted.QuickSortASCAll();
-    EXPECT_EQ(sorted[199999].Difference, 199999);
+    EXPECT_EQ(static_cast<double>(sorted[199999].Difference), 199999);
 }
 
 TEST(Execute, TooFewStudentsCheckAlwaysPassesAtZero)

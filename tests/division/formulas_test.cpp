@@ -166,6 +166,6 @@ TEST(PairDifference, MeanOfTheScaledQuantitiesInWhichTwoStudentsDiffer)
     ASSERT_EQ(list.Count(), 10u);
     for (std::size_t k = 0; k < list.Count(); ++k) {
         EXPECT_LT(list[k].Item0, list[k].Item1);
-        EXPECT_DOUBLE_EQ(list[k].Difference, diff.Difference(list[k].Item0, list[k].Item1));
+        EXPECT_DOUBLE_EQ(static_cast<double>(list[k].Difference), diff.Difference(list[k].Item0, list[k].Item1));
     }
 }

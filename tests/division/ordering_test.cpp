@@ -131,7 +131,7 @@ TEST(QuickSortASCAll, TiedPairsEndWhereTheTwoSidedPartitionLeavesThem)
         ReferenceQuickSort(ref, 0, static_cast<long long>(ref.size()) - 1);
         ASSERT_EQ(list.Count(), ref.size());
         for (std::size_t k = 0; k < ref.size(); ++k) {
-            ASSERT_EQ(list[k].Difference, ref[k].Difference) << "position " << k;
+            ASSERT_EQ(static_cast<double>(list[k].Difference), static_cast<double>(ref[k].Difference)) << "position " << k;
             ASSERT_EQ(list[k].Item0, ref[k].Item0) << "position " << k << ", seed " << seed;
             ASSERT_EQ(list[k].Item1, ref[k].Item1) << "position " << k << ", seed " << seed;
         }

@@ -13,7 +13,8 @@ class TProgress;
 
 // Two students and how different they are. Students are held by their task index, which the
 // limit on a task's students (kMaxNOSOfInst) keeps within 16 bits, and the record is packed to
-// 12 bytes: the list of a grade of 10,000 holds 50 million of them (600 MB).
+// 12 bytes: the list of a grade of 10,000 holds 50 million of them (600 MB). Difference is
+// then 4-byte aligned: read it by value, never bind a reference or pointer to it.
 #pragma pack(push, 4)
 struct TSwitch2Group
 {
