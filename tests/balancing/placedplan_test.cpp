@@ -13,15 +13,7 @@ namespace {
 // which the twin below does not repeat), with a total and a group.
 std::unique_ptr<TInst> MakeGrade()
 {
-    SyntheticGrade g = MakeSyntheticGrade(90, 3, 17, 0.03, 0);
-    auto inst = std::make_unique<TInst>();
-    inst->SetBans(ClassNames(3));
-    TXKCalcTerms terms;
-    for (const QString& s : g.Subjects)
-        terms.push_back({inst->MSubjects().NewItem(s), 1.0});
-    inst->neoZKMSubject = inst->MSubjects().NewItem(QStringLiteral("总分"), terms);
-    inst->DSubjects().NewItem(QStringLiteral("性别"));
-    inst->NewStudents(g.Rows);
+    auto inst = TaskOfGrade(MakeSyntheticGrade(90, 3, 17, 0.03, 0), 3);
     TSanInfo members;
     for (int i : {2, 5, 8, 11})
         members.Add(inst->Students()[static_cast<std::size_t>(i)]);

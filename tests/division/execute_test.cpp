@@ -1,4 +1,5 @@
 #include "support/recordingprogress.h"
+#include "support/referencesort.h"
 #include "support/taskfactory.h"
 
 #include "common/messagesink.h"
@@ -31,27 +32,6 @@ void ExpectDivided(TInst& inst)
     }
 }
 
-// The partition sort as literally described, recursing on both sides.
-void ReferenceQuickSort(std::vector<double>& v, long long left, long long right)
-{
-    const double p = v[static_cast<size_t>(left)];
-    long long i = left, j = right;
-    while (j >= i) {
-        while (v[static_cast<size_t>(i)] < p && i < right)
-            ++i;
-        while (v[static_cast<size_t>(j)] > p && j > left)
-            --j;
-        if (j >= i) {
-            std::swap(v[static_cast<size_t>(i)], v[static_cast<size_t>(j)]);
-            ++i;
-            --j;
-        }
-    }
-    if (left < j)
-        ReferenceQuickSort(v, left, j);
-    if (i < right)
-        ReferenceQuickSort(v, i, right);
-}
 } // namespace
 
 TEST(Execute, DividesWithBalancedSizesAndForcedStudentsInPlace)
@@ -211,7 +191,7 @@ TEST(Execute, QuickSortKeepsThePartitionOrderAndBoundsTheStack)
         list.AddGroup(inst.Students()[0], inst.Students()[1], d);
     }
     list.QuickSortASCAll();
-    ReferenceQuickSort(ref, 0, static_cast<long long>(ref.size()) - 1);
+    ReferenceQuickSort(ref, 0, static_cast<long long>(ref.size()) - 1, [](double d) { return d; });
     for (size_t i = 0; i < ref.size(); ++i)
         ASSERT_EQ(static_cast<double>(list[i].Difference), ref[i]);
     EXPECT_TRUE(list.Sorted());

@@ -1,5 +1,6 @@
 // The order of equal figures: students of equal restlessness and pairs of equal difference end
 // where the literal procedures put them, which decides who is placed or tried first.
+#include "support/referencesort.h"
 #include "support/taskfactory.h"
 
 #include "division/switch2.h"
@@ -32,28 +33,6 @@ void ReferenceRestlessSort(std::vector<std::pair<TStudent*, double>>& v)
             std::swap(v[q - 1], v[q]);
 }
 
-// The two-sided partition sort as described, recursing on both sides; each record keeps its
-// students so that the order of equal differences can be compared.
-void ReferenceQuickSort(std::vector<TSwitch2Group>& v, long long left, long long right)
-{
-    const double p = v[static_cast<std::size_t>(left)].Difference;
-    long long i = left, j = right;
-    while (j >= i) {
-        while (v[static_cast<std::size_t>(i)].Difference < p && i < right)
-            ++i;
-        while (v[static_cast<std::size_t>(j)].Difference > p && j > left)
-            --j;
-        if (j >= i) {
-            std::swap(v[static_cast<std::size_t>(i)], v[static_cast<std::size_t>(j)]);
-            ++i;
-            --j;
-        }
-    }
-    if (left < j)
-        ReferenceQuickSort(v, left, j);
-    if (i < right)
-        ReferenceQuickSort(v, i, right);
-}
 } // namespace
 
 TEST(SortByRestlessDESCAll, EqualRestlessnessKeepsTheListOrder)
@@ -128,7 +107,8 @@ TEST(QuickSortASCAll, TiedPairsEndWhereTheTwoSidedPartitionLeavesThem)
         }
         std::vector<TSwitch2Group> orig = ref;
         list.QuickSortASCAll();
-        ReferenceQuickSort(ref, 0, static_cast<long long>(ref.size()) - 1);
+        ReferenceQuickSort(ref, 0, static_cast<long long>(ref.size()) - 1,
+                           [](const TSwitch2Group& g) { return static_cast<double>(g.Difference); });
         ASSERT_EQ(list.Count(), ref.size());
         for (std::size_t k = 0; k < ref.size(); ++k) {
             ASSERT_EQ(static_cast<double>(list[k].Difference), static_cast<double>(ref[k].Difference)) << "position " << k;

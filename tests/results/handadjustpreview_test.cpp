@@ -15,15 +15,7 @@ namespace {
 // A divided grade with many forced and wished students, so that every class holds some.
 std::unique_ptr<TInst> MakeTask(unsigned seed)
 {
-    testsupport::SyntheticGrade g = testsupport::MakeSyntheticGrade(160, 4, seed, 0.08, 0.12);
-    auto inst = std::make_unique<TInst>();
-    inst->SetBans(testsupport::ClassNames(4));
-    TXKCalcTerms terms;
-    for (const QString& s : g.Subjects)
-        terms.push_back({inst->MSubjects().NewItem(s), 1.0});
-    inst->neoZKMSubject = inst->MSubjects().NewItem(QStringLiteral("总分"), terms);
-    inst->DSubjects().NewItem(QStringLiteral("性别"));
-    inst->NewStudents(g.Rows);
+    auto inst = testsupport::TaskOfGrade(testsupport::MakeSyntheticGrade(160, 4, seed, 0.08, 0.12), 4);
     GenerateMexparasOfSide(*inst, inst->neoZKMSubject, meH);
     GenerateMexparasOfSide(*inst, inst->neoZKMSubject, meL);
     TScopedRandomSeed scoped(seed);

@@ -93,11 +93,10 @@ inline SyntheticGrade MakeSyntheticGrade(int students, int classes, unsigned see
     return g;
 }
 
-// The synthetic grade as a task with a composite total "总分" over the six subjects.
-inline std::unique_ptr<TInst> MakeSyntheticTask(int students, int classes, unsigned seed,
-                                                const TUserPrefs& prefs = TUserPrefs())
+// A synthetic grade as a task of `classes` classes with a composite total "总分" over the six
+// subjects and the division subject 性别.
+inline std::unique_ptr<TInst> TaskOfGrade(SyntheticGrade g, int classes, const TUserPrefs& prefs = TUserPrefs())
 {
-    SyntheticGrade g = MakeSyntheticGrade(students, classes, seed);
     auto inst = std::make_unique<TInst>(TCKBook::Defaults(), prefs);
     inst->SetBans(ClassNames(classes));
     TXKCalcTerms terms;
@@ -107,6 +106,12 @@ inline std::unique_ptr<TInst> MakeSyntheticTask(int students, int classes, unsig
     inst->DSubjects().NewItem(QStringLiteral("性别"));
     inst->NewStudents(g.Rows);
     return inst;
+}
+
+inline std::unique_ptr<TInst> MakeSyntheticTask(int students, int classes, unsigned seed,
+                                                const TUserPrefs& prefs = TUserPrefs())
+{
+    return TaskOfGrade(MakeSyntheticGrade(students, classes, seed), classes, prefs);
 }
 
 } // namespace testsupport
