@@ -1,5 +1,6 @@
 #include "shell/messagebox.h"
 
+#include <QIcon>
 #include <QPushButton>
 
 namespace {
@@ -76,11 +77,13 @@ TMessageBox::TButton TMessageBox::Show(QWidget* parent, QMessageBox::Icon icon, 
     // Texts carry names and file paths from outside: never read them as markup.
     box.setTextFormat(Qt::PlainText);
     box.setStandardButtons(buttons);
-    // The system speaks Chinese whatever translations are installed.
+    // The system speaks Chinese whatever translations are installed; and its buttons are plain
+    // text, like every other dialog's (desktop themes otherwise add their own icons here).
     for (QAbstractButton* button : box.buttons()) {
         const QString caption = ButtonText(box.standardButton(button));
         if (!caption.isEmpty())
             button->setText(caption);
+        button->setIcon(QIcon());
     }
     if (defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(defaultButton);

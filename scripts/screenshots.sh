@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Builds the desktop program's widgets and writes a picture of every window it has so far into
+# docs/screenshots/, shown as real windows on a virtual X display (xvfb-run).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh build
+if ! command -v xvfb-run >/dev/null; then
+  sudo_cmd=()
+  [[ $(id -u) == 0 ]] || sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends xvfb xauth
+fi
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j "$(nproc)" --target gui_shell_shots
+out=docs/screenshots
+mkdir -p "$out"
+QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24" build/tests/gui/gui_shell_shots "$out"
+ls "$out"
