@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 
 #include <cstdio>
+#include <optional>
 #include <cstring>
 #include <termios.h>
 #include <unistd.h>
@@ -155,20 +156,34 @@ QString ParserErrorText(const QCommandLineParser& parser)
     return QStringLiteral("命令行有误：%1").arg(text);
 }
 
-int DbCommand(const QStringList& args, QTextStream& out, QTextStream& err)
+namespace {
+
+// Parses a database subcommand's arguments with the database options and --help. Returns the
+// exit status when the command ends here (a parse error, or the help printed), else nothing.
+std::optional<int> ParseDBCommand(QCommandLineParser& parser, const QStringList& args, const QString& usage,
+                                  QTextStream& out, QTextStream& err)
 {
-    QCommandLineParser parser;
     parser.addOptions(DBOptions());
     parser.addOption(QCommandLineOption(QStringList{QStringLiteral("h"), QStringLiteral("help")}));
-    parser.addPositionalArgument(QStringLiteral("init"), QString());
     if (!parser.parse(QStringList{QStringLiteral("zeb")} + args)) {
-        err << ParserErrorText(parser) << Qt::endl << DbUsage();
+        err << ParserErrorText(parser) << Qt::endl << usage;
         return kBadInput;
     }
     if (parser.isSet(QStringLiteral("help"))) {
-        out << DbUsage();
+        out << usage;
         return kOk;
     }
+    return std::nullopt;
+}
+
+} // namespace
+
+int DbCommand(const QStringList& args, QTextStream& out, QTextStream& err)
+{
+    QCommandLineParser parser;
+    parser.addPositionalArgument(QStringLiteral("init"), QString());
+    if (const std::optional<int> done = ParseDBCommand(parser, args, DbUsage(), out, err))
+        return *done;
     if (parser.positionalArguments() != QStringList{QStringLiteral("init")}) {
         err << (parser.positionalArguments().isEmpty()
                     ? QStringLiteral("缺少子命令 init")
@@ -197,18 +212,10 @@ int DbCommand(const QStringList& args, QTextStream& out, QTextStream& err)
 int UserCommand(const QStringList& args, QTextStream& out, QTextStream& err, QTextStream* in)
 {
     QCommandLineParser parser;
-    parser.addOptions(DBOptions());
-    parser.addOption(QCommandLineOption(QStringList{QStringLiteral("h"), QStringLiteral("help")}));
     parser.addPositionalArgument(QStringLiteral("add|passwd"), QString());
     parser.addPositionalArgument(QStringLiteral("code"), QString());
-    if (!parser.parse(QStringList{QStringLiteral("zeb")} + args)) {
-        err << ParserErrorText(parser) << Qt::endl << UserUsage();
-        return kBadInput;
-    }
-    if (parser.isSet(QStringLiteral("help"))) {
-        out << UserUsage();
-        return kOk;
-    }
+    if (const std::optional<int> done = ParseDBCommand(parser, args, UserUsage(), out, err))
+        return *done;
     const QStringList pos = parser.positionalArguments();
     if (pos.isEmpty() || (pos[0] != QStringLiteral("add") && pos[0] != QStringLiteral("passwd"))) {
         err << (pos.isEmpty() ? QStringLiteral("缺少子命令 add 或 passwd")
