@@ -199,14 +199,6 @@ int ReadInput(const TDivideOptions& o, TTaskBuildRequest& request, TTerminalProg
         err << error << Qt::endl;
         return kBadInput;
     }
-    // A device or a pipe under a workbook's name would be read without end.
-    const QFileInfo info(o.Workbook);
-    if (!info.exists() || !info.isFile()) {
-        err << QStringLiteral("学生名单“%1”%2")
-                   .arg(o.Workbook, info.exists() ? QStringLiteral("不是普通文件") : QStringLiteral("不存在"))
-            << Qt::endl;
-        return kBadInput;
-    }
     ProgressTitle(progress, QStringLiteral("正在读取名单..."));
     const std::optional<sheetio::Workbook> book = sheetio::ReadWorkbook(o.Workbook, &error);
     terminal.Finish();

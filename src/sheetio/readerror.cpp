@@ -6,6 +6,9 @@ QString ReadProblemText(ReadProblem problem, const QString& fileName)
 {
     QString reason;
     switch (problem) {
+    case ReadProblem::Missing:
+        reason = QStringLiteral("文件不存在，请检查文件名和所在的文件夹");
+        break;
     case ReadProblem::CannotOpen:
         reason = QStringLiteral("文件无法打开，请检查文件是否存在、是否正被其他程序占用");
         break;

@@ -7,6 +7,7 @@ namespace sheetio {
 // Why a workbook could not be read. Every reader reports one of these; the text shown to the
 // user always names the file, so that a wizard can pass it on unchanged.
 enum class ReadProblem {
+    Missing,     // no file of that name
     CannotOpen,  // the file cannot be opened or read at all
     UnknownType, // the extension is none of .xls, .xlsx, .csv
     Corrupt,     // damaged, truncated, or not a workbook of the claimed kind

@@ -18,15 +18,21 @@ namespace {
 
 // Reads the whole file, never more than kMaxFileBytes: the size a file claims is not trusted
 // (it may grow while being read), so the bytes are read in pieces and counted.
+// Links are followed; what they lead to must exist and be a plain file. Opening a pipe would
+// wait for a writer, and a device such as /dev/zero never ends.
+bool IsPlainFile(const QString& path, const QString& fileName, QString* error)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return Fail(error, ReadProblem::Missing, fileName);
+    if (!info.isFile())
+        return Fail(error, ReadProblem::NotAFile, fileName);
+    return true;
+}
+
+// For a path that IsPlainFile accepted; a file swapped for a pipe since is still refused below.
 std::optional<QByteArray> ReadFileBytes(const QString& path, const QString& fileName, QString* error)
 {
-    // Links are followed; what they lead to must be a plain file. Opening a pipe would wait for a
-    // writer, and a device such as /dev/zero never ends.
-    const QFileInfo info(path);
-    if (info.exists() && !info.isFile()) {
-        Fail(error, ReadProblem::NotAFile, fileName);
-        return std::nullopt;
-    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         Fail(error, ReadProblem::CannotOpen, fileName);
@@ -101,6 +107,9 @@ std::optional<Workbook> ReadWorkbookData(const QByteArray& bytes, const QString&
 std::optional<Workbook> ReadWorkbook(const QString& path, QString* error)
 {
     const QString fileName = QFileInfo(path).fileName();
+    // What the name is comes first: a folder is not "an unknown type".
+    if (!IsPlainFile(path, fileName, error))
+        return std::nullopt;
     if (!IsKnownSuffix(QFileInfo(path).suffix().toLower())) {
         Fail(error, ReadProblem::UnknownType, fileName);
         return std::nullopt;

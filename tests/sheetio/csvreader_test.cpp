@@ -169,7 +169,7 @@ TEST(ReadWorkbook, NamesTheFileInItsErrors)
     QTemporaryDir dir;
     QString error;
     EXPECT_FALSE(ReadWorkbook(dir.filePath(QStringLiteral("没有.csv")), &error));
-    EXPECT_EQ(error, QStringLiteral("无法读取文件“没有.csv”：文件无法打开，请检查文件是否存在、是否正被其他程序占用"));
+    EXPECT_EQ(error, QStringLiteral("无法读取文件“没有.csv”：文件不存在，请检查文件名和所在的文件夹"));
 
     const QString txt = dir.filePath(QStringLiteral("名单.txt"));
     QFile f(txt);
