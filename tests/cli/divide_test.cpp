@@ -456,9 +456,10 @@ TEST_F(Divide, InputWarningsArePrintedReportedAndRefusedWithStrict)
     const ZebRun lenient = Zeb(args);
     ASSERT_EQ(lenient.status, 0) << lenient.err.toStdString();
     const QJsonArray warnings = Report(report)[QStringLiteral("warnings")].toArray();
-    if (warnings.isEmpty())
-        GTEST_SKIP() << "the import gives no warning about rows after a blank row";
+    ASSERT_FALSE(warnings.isEmpty());
+    // Title row 1, 20 students on rows 2–21, the blank row 22, then 6 students.
     const QString first = warnings.first().toString();
+    EXPECT_EQ(first, QStringLiteral("第22行为空行，其后的6行未导入"));
     EXPECT_TRUE(lenient.err.contains(QStringLiteral("警告: ") + first)) << lenient.err.toStdString();
     QFile::remove(report);
     QFile::remove(output);
