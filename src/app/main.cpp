@@ -1,4 +1,3 @@
-#include "shell/firstaccountform.h"
 #include "shell/guimessagesink.h"
 #include "shell/loginform.h"
 #include "shell/look.h"
@@ -9,7 +8,6 @@
 #include "storage/localsettings.h"
 #include "storage/settingscipher.h"
 #include "storage/storagecontext.h"
-#include "storage/useradmin.h"
 
 #include <QApplication>
 #include <QDir>
@@ -50,34 +48,6 @@ int Exit(TExitCode code)
     return static_cast<int>(code);
 }
 
-// The embedded database is made on first start, and a database without any user gets its first
-// account here; the code typed there goes into the sign-in dialog.
-bool PrepareEmbeddedDatabase(const TDBSettings& db, QString& firstUserCode, bool& cancelled)
-{
-    cancelled = false;
-    QString error;
-    if (!TryCreateDatabase(db, &error)) {
-        TMessageBox::Error(nullptr,
-                           QStringLiteral("无法建立数据库 %1\n%2").arg(DatabaseDisplayName(db), error));
-        return false;
-    }
-    int users = 0;
-    if (!TryCountUsers(db, users, &error)) {
-        TMessageBox::Error(nullptr,
-                           QStringLiteral("无法读取数据库 %1\n%2").arg(DatabaseDisplayName(db), error));
-        return false;
-    }
-    if (users > 0)
-        return true;
-    TFirstAccountForm form(db);
-    if (form.exec() != QDialog::Accepted) {
-        cancelled = true;
-        return false;
-    }
-    firstUserCode = form.UserCode();
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char* argv[])
@@ -88,8 +58,11 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(identity.Title);
     ApplyZebLook(app);
 
+    // The core's messages become message boxes for as long as the program runs.
     TGuiMessageSink sink;
     SetMessageSink(&sink);
+    const std::unique_ptr<TGuiMessageSink, void (*)(TGuiMessageSink*)> sinkScope(
+        &sink, [](TGuiMessageSink*) { SetMessageSink(nullptr); });
 
     TStartOptions options;
     QString error;
@@ -116,17 +89,11 @@ int main(int argc, char* argv[])
     TLocalSettings settings(LocalSettingsFilePath(identity, options.SettingsFile), *cipher);
     TDBSettings db;
     QString addressPage;
-    if (!settings.TryLoadBasic(db, addressPage, DefaultAddressPage(), &error)) {
-        TMessageBox::Error(nullptr, TLocalSettings::BasicErrorText());
+    if (!LoadStartSettings(settings, db, addressPage))
         return Exit(TExitCode::SettingsFailed);
-    }
     StorageContext().SetDBSettings(db);
 
-    qint64 divisionCount = 0;
-    if (!settings.TryLoadETM(divisionCount, &error)) {
-        TMessageBox::Error(nullptr, TLocalSettings::ETMErrorText());
-        divisionCount = 0;
-    }
+    qint64 divisionCount = LoadDivisionCount(settings);
     if (ShouldShowIntro(divisionCount, identity.Folder)) {
         TIntroForm intro(QDir(identity.Folder).filePath(IntroPictureName()));
         intro.exec();
@@ -136,7 +103,6 @@ int main(int argc, char* argv[])
     StorageContext().ClientCity = QStringLiteral("未查");
 
     std::unique_ptr<QMainWindow> mainWindow = CreateMainWindow(identity, settings, divisionCount);
-    sink = TGuiMessageSink(mainWindow.get());
 
     QString firstUserCode;
     if (!db.IsServer()) {
@@ -156,8 +122,5 @@ int main(int argc, char* argv[])
         return Exit(TExitCode::NoNewPassword);
 
     DoAfterUserLogin(*mainWindow);
-    const int result = QApplication::exec();
-    mainWindow.reset();
-    SetMessageSink(nullptr);
-    return result;
+    return QApplication::exec();
 }

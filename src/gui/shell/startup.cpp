@@ -1,11 +1,13 @@
 #include "shell/startup.h"
 
+#include "shell/firstaccountform.h"
 #include "shell/messagebox.h"
 #include "shell/stringform.h"
 
 #include "storage/dbconnection.h"
 #include "storage/localsettings.h"
 #include "storage/storagecontext.h"
+#include "storage/useradmin.h"
 #include "storage/userinfo.h"
 
 #include <QCommandLineParser>
@@ -145,6 +147,23 @@ QString LocalSettingsFilePath(const TProgramIdentity& identity, const QString& o
     return QDir(configFolder).filePath(fileName);
 }
 
+bool LoadStartSettings(TLocalSettings& settings, TDBSettings& db, QString& addressPage, QWidget* parent)
+{
+    if (settings.TryLoadBasic(db, addressPage, DefaultAddressPage()))
+        return true;
+    TMessageBox::Error(parent, TLocalSettings::BasicErrorText());
+    return false;
+}
+
+qint64 LoadDivisionCount(TLocalSettings& settings, QWidget* parent)
+{
+    qint64 count = 0;
+    if (settings.TryLoadETM(count))
+        return count;
+    TMessageBox::Error(parent, TLocalSettings::ETMErrorText());
+    return 0;
+}
+
 bool RecordDivisionRun(TLocalSettings& settings, qint64& divisionCount, QWidget* parent)
 {
     ++divisionCount;
@@ -194,7 +213,7 @@ QString FetchClientAddress(const QString& page, int timeoutMs, qint64 maxBytes)
     QTimer::singleShot(timeoutMs, &loop, [reply] { reply->abort(); });
     if (!reply->isFinished())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
-    if (answer.size() < maxBytes)
+    if (answer.size() < maxBytes && reply->isOpen())
         answer += reply->read(maxBytes - answer.size());
     const bool ok = reply->error() == QNetworkReply::NoError || answer.size() >= maxBytes;
     reply->deleteLater();
@@ -274,6 +293,33 @@ bool TryCountUsers(const TDBSettings& settings, int& count, QString* error)
         return false;
     }
     count = q->value(0).toInt();
+    return true;
+}
+
+bool PrepareEmbeddedDatabase(const TDBSettings& db, QString& firstUserCode, bool& cancelled, QWidget* parent)
+{
+    cancelled = false;
+    firstUserCode.clear();
+    QString error;
+    if (!TryCreateDatabase(db, &error)) {
+        TMessageBox::Error(parent,
+                           QStringLiteral("无法建立数据库 %1\n%2").arg(DatabaseDisplayName(db), error));
+        return false;
+    }
+    int users = 0;
+    if (!TryCountUsers(db, users, &error)) {
+        TMessageBox::Error(parent,
+                           QStringLiteral("无法读取数据库 %1\n%2").arg(DatabaseDisplayName(db), error));
+        return false;
+    }
+    if (users > 0)
+        return true;
+    TFirstAccountForm form(db, parent);
+    if (form.exec() != QDialog::Accepted) {
+        cancelled = true;
+        return false;
+    }
+    firstUserCode = form.UserCode();
     return true;
 }
 

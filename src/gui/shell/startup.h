@@ -14,6 +14,7 @@
 class QLabel;
 class QLockFile;
 class QTimer;
+class TLocalSettings;
 
 // The steps of the desktop program's start-up, each on its own so that tests can run them:
 //   identity -> single copy -> local settings -> division counter (introduction window) ->
@@ -87,9 +88,15 @@ private:
 // program installed in a system folder cannot keep its settings beside itself).
 QString LocalSettingsFilePath(const TProgramIdentity& identity, const QString& overrideFile = QString());
 
+// The basic part of the settings file (database settings and address page, the latter written
+// with DefaultAddressPage() when missing). Shows "LoadCULI_Basic Error!" ("错误") on failure.
+bool LoadStartSettings(TLocalSettings& settings, TDBSettings& db, QString& addressPage,
+                       QWidget* parent = nullptr);
+// The division counter; on failure shows "culi_ETM_ETM Error!" ("错误") and gives 0.
+qint64 LoadDivisionCount(TLocalSettings& settings, QWidget* parent = nullptr);
+
 // After every division run: the counter grows by one and is written to the settings file; a
 // failure shows "culi_ETM_ETM Error!" ("错误") and keeps the grown count in memory.
-class TLocalSettings;
 bool RecordDivisionRun(TLocalSettings& settings, qint64& divisionCount, QWidget* parent = nullptr);
 
 // The address page written into a new settings file: none. No request leaves the computer
@@ -131,6 +138,14 @@ private:
 
 // Whether the database holds any user (an embedded database opened for the first time has none).
 bool TryCountUsers(const TDBSettings& settings, int& count, QString* error = nullptr);
+
+// Before the first sign-in on an embedded database: creates the database file when missing,
+// and when it holds no user yet, asks for the first account (TFirstAccountForm). False with a
+// shown message ("错误", naming the database) when the database cannot be made or read, or
+// with cancelled set when the user closed the first-account dialog. firstUserCode is the code
+// of an account made here (empty otherwise), for the sign-in dialog.
+bool PrepareEmbeddedDatabase(const TDBSettings& db, QString& firstUserCode, bool& cancelled,
+                             QWidget* parent = nullptr);
 
 // Readable name of a database for messages: the SQLite file path, or "host:port/database".
 QString DatabaseDisplayName(const TDBSettings& settings);
