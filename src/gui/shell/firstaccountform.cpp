@@ -21,12 +21,12 @@ TFirstAccountForm::TFirstAccountForm(const TDBSettings& settings, QWidget* paren
     setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
-    auto* intro = new QLabel(QStringLiteral("数据库中还没有帐号。请创建第一个帐号，之后用它登录。"), this);
+    auto* intro = new QLabel(QStringLiteral("数据库中还没有帐号。\n请创建第一个帐号，之后用它登录。"), this);
     intro->setObjectName(QStringLiteral("introLabel"));
     intro->setWordWrap(true);
 
     FCodeEdit->setObjectName(QStringLiteral("codeEdit"));
-    FCodeEdit->setMinimumWidth(FCodeEdit->fontMetrics().horizontalAdvance(QLatin1Char('M')) * 20);
+    FCodeEdit->setMinimumWidth(FCodeEdit->fontMetrics().horizontalAdvance(QLatin1Char('M')) * 24);
     FPasswordEdit->setObjectName(QStringLiteral("passwordEdit"));
     FPasswordEdit->setEchoMode(QLineEdit::Password);
     FAgainEdit->setObjectName(QStringLiteral("againEdit"));

@@ -240,9 +240,14 @@ TIntroForm::TIntroForm(const QString& picturePath, int tickMs, QWidget* parent) 
     auto* picture = new QLabel(this);
     picture->setObjectName(QStringLiteral("introPicture"));
     picture->setAlignment(Qt::AlignCenter);
-    const QPixmap pixmap(picturePath);
-    if (!pixmap.isNull())
-        picture->setPixmap(pixmap.scaled(680, 360, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    QPixmap pixmap(picturePath);
+    if (!pixmap.isNull()) {
+        // Scaled for the screen's pixels, so that the picture stays sharp on scaled displays.
+        const qreal ratio = devicePixelRatioF();
+        pixmap = pixmap.scaled(QSize(680, 360) * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        pixmap.setDevicePixelRatio(ratio);
+        picture->setPixmap(pixmap);
+    }
     auto* prompt = new QLabel(QStringLiteral("请您目光稍稍停留"), this);
     prompt->setObjectName(QStringLiteral("introPrompt"));
     FDotsLabel = new QLabel(this);
