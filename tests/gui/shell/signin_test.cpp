@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -77,6 +78,7 @@ private slots:
     void emptyCodeIsRefused();
     void wrongPasswordKeepsDialogOpen();
     void rightPasswordSignsIn();
+    void serverSignIn();
     void unreachableDatabaseIsNamed_data();
     void unreachableDatabaseIsNamed();
 
@@ -205,6 +207,44 @@ void TSignInTest::rightPasswordSignsIn()
     QVERIFY(StorageContext().CurrentUser());
     QCOMPARE(StorageContext().CurrentUser()->UserCode(), kCode);
     QVERIFY(!StorageContext().CurrentUser()->NeedsNewPassword());
+}
+
+// The same dialog against the throwaway PostgreSQL server of scripts/pg.sh, when one runs.
+void TSignInTest::serverSignIn()
+{
+    if (qEnvironmentVariableIsEmpty("ZEB_TEST_PG_HOST"))
+        QSKIP("no test PostgreSQL server (source scripts/pg.sh; pg_start)");
+    const QString host = qEnvironmentVariable("ZEB_TEST_PG_HOST");
+    const int port = qEnvironmentVariable("ZEB_TEST_PG_PORT").toInt();
+    const QString login = qEnvironmentVariable("ZEB_TEST_PG_USER");
+    const QString name = QStringLiteral("zebsignin_%1").arg(QCoreApplication::applicationPid());
+    const TDBSettings server = TDBSettings::Server(host, port, login, name, QString());
+    QString error;
+    QVERIFY2(TryCreateDatabase(server, &error), qPrintable(error));
+    const auto dropDatabase = qScopeGuard([&] {
+        TDBConnection admin(TDBSettings::Server(host, port, login, QStringLiteral("postgres"), QString()));
+        if (admin.Open(false))
+            admin.Exec(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(name));
+    });
+    QVERIFY2(TryAddUser(server, kCode, kPassword, &error), qPrintable(error));
+    StorageContext().SetDBSettings(server);
+
+    TLoginForm form(*FSettings);
+    form.SetUserCode(kCode);
+    form.show();
+    QTest::keyClicks(Child<QLineEdit>(&form, "passwordEdit"), QStringLiteral("wrong"));
+    TMessageBox::SetNextAnswer(QMessageBox::Ok);
+    QTest::keyClick(Child<QLineEdit>(&form, "passwordEdit"), Qt::Key_Return);
+    QCOMPARE(TMessageBox::Shown().size(), 1);
+    QCOMPARE(TMessageBox::Shown()[0].Text, QStringLiteral("验证失败！"));
+    QVERIFY(form.isVisible());
+
+    Child<QLineEdit>(&form, "passwordEdit")->setText(kPassword);
+    QTest::keyClick(Child<QLineEdit>(&form, "passwordEdit"), Qt::Key_Return);
+    QCOMPARE(form.result(), int(QDialog::Accepted));
+    QCOMPARE(StorageContext().CurrentUserCode(), kCode);
+    StorageContext().SetCurrentUser(nullptr);
+    StorageContext().SetDBSettings(FDb);
 }
 
 void TSignInTest::unreachableDatabaseIsNamed_data()
