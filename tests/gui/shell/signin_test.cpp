@@ -369,7 +369,12 @@ void TSignInTest::rememberDialogWriteFailureKeepsItOpen()
     form.show();
     TMessageBox::SetNextAnswer(QMessageBox::Ok);
     QTest::mouseClick(Child<QPushButton>(&form, "okButton"), Qt::LeftButton);
-    QCOMPARE(TMessageBox::Shown().size(), 2);
+    QVERIFY(form.isVisible());
+    // The sign-in dialog reports the same failure and starts empty.
+    TMessageBox::SetNextAnswer(QMessageBox::Ok);
+    TLoginForm login(settings);
+    QVERIFY(login.UserCode().isEmpty());
+    QCOMPARE(TMessageBox::Shown().size(), 3);
     for (const TMessageBox::TShown& box : TMessageBox::Shown()) {
         QCOMPARE(box.Text, QStringLiteral("culi Error!"));
         QCOMPARE(box.Title, QStringLiteral("错误"));
