@@ -1,0 +1,51 @@
+#include "shell/look.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QPalette>
+#include <QStyle>
+#include <QStyleFactory>
+
+void ApplyZebLook(QApplication& app)
+{
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+
+    QPalette palette = QApplication::style()->standardPalette();
+    const QColor window(0xEE, 0xF3, 0xF9);
+    const QColor button(0xDD, 0xE8, 0xF5);
+    const QColor highlight(0x2F, 0x6E, 0xBA);
+    const QColor text(0x1B, 0x26, 0x33);
+    palette.setColor(QPalette::Window, window);
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Base, Qt::white);
+    palette.setColor(QPalette::AlternateBase, QColor(0xF4, 0xF8, 0xFC));
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::Button, button);
+    palette.setColor(QPalette::ButtonText, text);
+    palette.setColor(QPalette::Highlight, highlight);
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::Link, highlight);
+    palette.setColor(QPalette::LinkVisited, highlight.darker(120));
+    palette.setColor(QPalette::ToolTipBase, QColor(0xFF, 0xFF, 0xF0));
+    palette.setColor(QPalette::ToolTipText, text);
+    const QColor disabledText(0x8A, 0x94, 0xA0);
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, disabledText);
+    palette.setColor(QPalette::Disabled, QPalette::Text, disabledText);
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, disabledText);
+    palette.setColor(QPalette::Disabled, QPalette::Highlight, QColor(0xA8, 0xB8, 0xCC));
+    QApplication::setPalette(palette);
+
+    // Keep the platform's size; only make sure the family list reaches a font with Chinese glyphs.
+    QFont font = QApplication::font();
+    const QString chinese = QStringLiteral("WenQuanYi Micro Hei");
+    QStringList families = font.families();
+    if (families.isEmpty())
+        families << font.family();
+    for (const QString& family :
+         {QStringLiteral("Noto Sans CJK SC"), chinese, QStringLiteral("Microsoft YaHei")})
+        if (!families.contains(family))
+            families << family;
+    font.setFamilies(families);
+    QFont::insertSubstitutions(font.family(), {QStringLiteral("Noto Sans CJK SC"), chinese});
+    app.setFont(font);
+}

@@ -1,0 +1,372 @@
+#include "shell/startup.h"
+
+#include "shell/firstaccountform.h"
+#include "shell/messagebox.h"
+#include "shell/stringform.h"
+
+#include "storage/dbconnection.h"
+#include "storage/localsettings.h"
+#include "storage/storagecontext.h"
+#include "storage/useradmin.h"
+#include "storage/userinfo.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLockFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPixmap>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+void SetError(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+}
+
+std::optional<quint64>& SeedValue()
+{
+    static std::optional<quint64> seed;
+    return seed;
+}
+
+} // namespace
+
+TProgramIdentity TProgramIdentity::FromProgramPath(const QString& programFilePath)
+{
+    const QFileInfo info(programFilePath);
+    TProgramIdentity identity;
+    identity.Name = info.completeBaseName();
+    identity.Folder = QDir(info.absolutePath()).absolutePath();
+    if (!identity.Folder.endsWith(QLatin1Char('/')))
+        identity.Folder += QLatin1Char('/');
+    identity.Title = identity.Name;
+    return identity;
+}
+
+bool ParseStartOptions(const QStringList& arguments, TStartOptions& options, QString* error)
+{
+    const QCommandLineOption seed(QStringLiteral("seed"), QString(), QStringLiteral("S"));
+    const QCommandLineOption settings(QStringLiteral("settings"), QString(), QStringLiteral("FILE"));
+    QCommandLineParser parser;
+    parser.addOption(seed);
+    parser.addOption(settings);
+    if (!parser.parse(arguments)) {
+        SetError(error, parser.errorText());
+        return false;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        SetError(error,
+                 QStringLiteral("多余的参数“%1”").arg(parser.positionalArguments().join(QLatin1Char(' '))));
+        return false;
+    }
+    options = TStartOptions();
+    if (parser.isSet(seed)) {
+        bool ok = false;
+        const quint64 value = parser.value(seed).toULongLong(&ok);
+        if (!ok) {
+            SetError(error,
+                     QStringLiteral("--seed 的值“%1”不正确：随机种子应为非负整数").arg(parser.value(seed)));
+            return false;
+        }
+        options.Seed = value;
+    }
+    if (parser.isSet(settings)) {
+        options.SettingsFile = parser.value(settings);
+        if (options.SettingsFile.isEmpty()) {
+            SetError(error, QStringLiteral("--settings 需要设置文件的路径"));
+            return false;
+        }
+    }
+    return true;
+}
+
+std::optional<quint64> StartSeed()
+{
+    return SeedValue();
+}
+
+void SetStartSeed(std::optional<quint64> seed)
+{
+    SeedValue() = seed;
+}
+
+TSingleInstance::TSingleInstance(const QString& title, const QString& lockFolder)
+{
+    QString folder = lockFolder;
+    if (folder.isEmpty())
+        folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty())
+        folder = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
+    // The title comes from the program's file name; keep it a single, harmless file name.
+    QString name = title;
+    name.replace(QLatin1Char('/'), QLatin1Char('_')).replace(QLatin1Char('\\'), QLatin1Char('_'));
+    FPath = QDir(folder).filePath(name + QStringLiteral(".lock"));
+    FLock = std::make_unique<QLockFile>(FPath);
+    // Only a lock whose process is gone is stale; a running copy keeps it however long it runs.
+    FLock->setStaleLockTime(0);
+}
+
+TSingleInstance::~TSingleInstance() = default;
+
+bool TSingleInstance::TryAcquire()
+{
+    return FLock->tryLock(0);
+}
+
+QString TSingleInstance::LockFilePath() const
+{
+    return FPath;
+}
+
+QString TSingleInstance::AlreadyRunningText(const QString& title)
+{
+    return title + QStringLiteral("已有运行实例!");
+}
+
+QString LocalSettingsFilePath(const TProgramIdentity& identity, const QString& overrideFile)
+{
+    if (!overrideFile.isEmpty())
+        return QFileInfo(overrideFile).absoluteFilePath();
+    const QString fileName = identity.Name + QStringLiteral(".culi");
+    const QFileInfo folder(identity.Folder);
+    if (folder.isDir() && folder.isWritable())
+        return QDir(identity.Folder).filePath(fileName);
+    const QString configFolder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    QDir().mkpath(configFolder);
+    return QDir(configFolder).filePath(fileName);
+}
+
+bool LoadStartSettings(TLocalSettings& settings, TDBSettings& db, QString& addressPage, QWidget* parent)
+{
+    if (settings.TryLoadBasic(db, addressPage, DefaultAddressPage()))
+        return true;
+    TMessageBox::Error(parent, TLocalSettings::BasicErrorText());
+    return false;
+}
+
+qint64 LoadDivisionCount(TLocalSettings& settings, QWidget* parent)
+{
+    qint64 count = 0;
+    if (settings.TryLoadETM(count))
+        return count;
+    TMessageBox::Error(parent, TLocalSettings::ETMErrorText());
+    return 0;
+}
+
+bool RecordDivisionRun(TLocalSettings& settings, qint64& divisionCount, QWidget* parent)
+{
+    ++divisionCount;
+    QString error;
+    if (settings.TryStoreETM(divisionCount, &error))
+        return true;
+    TMessageBox::Error(parent, TLocalSettings::ETMErrorText());
+    return false;
+}
+
+QString DefaultAddressPage()
+{
+    return QString();
+}
+
+QString ExtractClientAddress(const QByteArray& answer)
+{
+    const qsizetype open = answer.indexOf('[');
+    const qsizetype close = answer.indexOf(']');
+    if (open < 0 || close < 0 || close < open)
+        return QString();
+    return QString::fromUtf8(answer.mid(open + 1, close - open - 1));
+}
+
+QString FetchClientAddress(const QString& page, int timeoutMs, qint64 maxBytes)
+{
+    if (page.trimmed().isEmpty())
+        return QString();
+    const QUrl url = QUrl::fromUserInput(page.trimmed());
+    if (!url.isValid() || (url.scheme() != QStringLiteral("http") && url.scheme() != QStringLiteral("https")))
+        return QString();
+
+    QNetworkAccessManager manager;
+    QNetworkRequest request(url);
+    request.setTransferTimeout(timeoutMs);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    QNetworkReply* reply = manager.get(request);
+    QByteArray answer;
+    QEventLoop loop;
+    // The page is tiny; an answer growing past the bound is not the address page.
+    QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
+        answer += reply->read(maxBytes - answer.size());
+        if (answer.size() >= maxBytes)
+            reply->abort();
+    });
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(timeoutMs, &loop, [reply] { reply->abort(); });
+    if (!reply->isFinished())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (answer.size() < maxBytes && reply->isOpen())
+        answer += reply->read(maxBytes - answer.size());
+    const bool ok = reply->error() == QNetworkReply::NoError || answer.size() >= maxBytes;
+    reply->deleteLater();
+    return ok ? ExtractClientAddress(answer) : QString();
+}
+
+QString IntroPictureName()
+{
+    return QStringLiteral("分班实测验证截图.jpg");
+}
+
+bool ShouldShowIntro(qint64 divisionCount, const QString& programFolder)
+{
+    return divisionCount == 0 && QFileInfo(QDir(programFolder).filePath(IntroPictureName())).isFile();
+}
+
+TIntroForm::TIntroForm(const QString& picturePath, int tickMs, QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("introForm"));
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    setModal(true);
+    setFixedSize(700, 450);
+
+    auto* picture = new QLabel(this);
+    picture->setObjectName(QStringLiteral("introPicture"));
+    picture->setAlignment(Qt::AlignCenter);
+    QPixmap pixmap(picturePath);
+    if (!pixmap.isNull()) {
+        // Scaled for the screen's pixels, so that the picture stays sharp on scaled displays.
+        const qreal ratio = devicePixelRatioF();
+        pixmap = pixmap.scaled(QSize(680, 360) * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        pixmap.setDevicePixelRatio(ratio);
+        picture->setPixmap(pixmap);
+    }
+    auto* prompt = new QLabel(QStringLiteral("请您目光稍稍停留"), this);
+    prompt->setObjectName(QStringLiteral("introPrompt"));
+    FDotsLabel = new QLabel(this);
+    FDotsLabel->setObjectName(QStringLiteral("introDots"));
+    auto* text = new QHBoxLayout;
+    text->addStretch();
+    text->addWidget(prompt);
+    text->addWidget(FDotsLabel);
+    text->addStretch();
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(picture, 1);
+    layout->addLayout(text);
+
+    if (const QScreen* screen = this->screen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    FTimer = new QTimer(this);
+    FTimer->setInterval(tickMs);
+    connect(FTimer, &QTimer::timeout, this, &TIntroForm::Tick);
+    FTimer->start();
+}
+
+QString TIntroForm::DotsText() const
+{
+    return FDotsLabel->text();
+}
+
+void TIntroForm::Tick()
+{
+    ++FTicks;
+    if (FTicks <= 5) {
+        FDotsLabel->setText(FDotsLabel->text() + QLatin1Char('.'));
+        return;
+    }
+    FTimer->stop();
+    accept();
+}
+
+bool TryCountUsers(const TDBSettings& settings, int& count, QString* error)
+{
+    TDBConnection conn(settings);
+    if (!conn.Open(false, error))
+        return false;
+    auto q = conn.Select(QStringLiteral("SELECT COUNT(*) FROM \"Users\""), {}, error);
+    if (!q || !q->next()) {
+        if (q)
+            SetError(error, QStringLiteral("无法读取用户表"));
+        return false;
+    }
+    count = q->value(0).toInt();
+    return true;
+}
+
+bool PrepareEmbeddedDatabase(const TDBSettings& db, QString& firstUserCode, bool& cancelled, QWidget* parent)
+{
+    cancelled = false;
+    firstUserCode.clear();
+    QString error;
+    if (!TryCreateDatabase(db, &error)) {
+        TMessageBox::Error(parent,
+                           QStringLiteral("无法建立数据库 %1\n%2").arg(DatabaseDisplayName(db), error));
+        return false;
+    }
+    int users = 0;
+    if (!TryCountUsers(db, users, &error)) {
+        TMessageBox::Error(parent,
+                           QStringLiteral("无法读取数据库 %1\n%2").arg(DatabaseDisplayName(db), error));
+        return false;
+    }
+    if (users > 0)
+        return true;
+    TFirstAccountForm form(db, parent);
+    if (form.exec() != QDialog::Accepted) {
+        cancelled = true;
+        return false;
+    }
+    firstUserCode = form.UserCode();
+    return true;
+}
+
+QString DatabaseDisplayName(const TDBSettings& settings)
+{
+    if (settings.IsServer())
+        return QStringLiteral("%1:%2/%3").arg(settings.Host).arg(settings.Port).arg(settings.Database);
+    return QDir::toNativeSeparators(settings.EmbeddedFile());
+}
+
+bool AskNewPassword(QWidget* parent)
+{
+    TUserInfo* user = StorageContext().CurrentUser();
+    if (!user)
+        return false;
+    TStringForm::TOptions options;
+    options.Masked = true;
+    options.EmptyAllowed = false;
+    for (;;) {
+        QString first;
+        QString second;
+        if (!TStringForm::Ask(parent, QStringLiteral("请输入新密码"), &first, options))
+            return false;
+        if (!TStringForm::Ask(parent, QStringLiteral("请再输一遍"), &second, options))
+            return false;
+        if (first != second) {
+            TMessageBox::Warning(parent, QStringLiteral("两次输入不一致！"), TMessageBox::Hint());
+            continue;
+        }
+        return user->TryChangePassword(first);
+    }
+}
+
+bool EnsureNewPassword(QWidget* parent, const TNewPasswordHook& hook)
+{
+    TUserInfo* user = StorageContext().CurrentUser();
+    if (!user || !user->NeedsNewPassword())
+        return true;
+    if (!hook || !hook(parent))
+        return false;
+    // The hook may store the password by another path than the record's own command.
+    if (TUserInfo* current = StorageContext().CurrentUser())
+        current->SetNeedsNewPassword(false);
+    return true;
+}
