@@ -16,6 +16,13 @@ class TSansPlan;
 class TStudent;
 class TProgress;
 
+// The signals carry these by pointer; queued connections and signal spies need them known.
+Q_DECLARE_OPAQUE_POINTER(TStudent*)
+Q_DECLARE_METATYPE(TStudent*)
+Q_DECLARE_OPAQUE_POINTER(TMSubject*)
+Q_DECLARE_METATYPE(TMSubject*)
+Q_DECLARE_METATYPE(TMextremeKind)
+
 // The five values of the refine dialog, in its row order.
 struct TPC0EValues
 {
