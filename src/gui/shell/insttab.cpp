@@ -146,7 +146,9 @@ TInstAspectTab* TFormInst::AddAspectTab(TInstAspectTabKind kind, TBan* ban, bool
 void TFormInst::InitAspectTabs()
 {
     const TInst& inst = FDocument->Inst();
-    TProgressFormHolder progress(window(), QStringLiteral("正在创建任务..."), InitProgressTotal(inst));
+    // Owned by the main window when the form is already in one; a form on its own has no owner to give.
+    TProgressFormHolder progress(parentWidget() ? window() : nullptr, QStringLiteral("正在创建任务..."),
+                                 InitProgressTotal(inst));
     progress->SetPartsCompleted(0);
 
     FAspectTabOfStudents = AddAspectTab(iatkStudnets, nullptr, true);
@@ -220,7 +222,7 @@ void TFormInst::DoAfterBalancingChange()
 
 TInstTab::TInstTab(std::unique_ptr<TInstDocument> doc, TDialogFactory& dialogs, TAspectViewFactory& views,
                    QTabWidget* pg)
-    : QWidget(nullptr), FDocument(std::move(doc)), FForm(nullptr), FPg(pg)
+    : QWidget(pg), FDocument(std::move(doc)), FForm(nullptr), FPg(pg)
 {
     setObjectName(QStringLiteral("instTab"));
     auto* layout = new QVBoxLayout(this);
