@@ -193,6 +193,20 @@ private slots:
         QVERIFY(!TProgressForm::Current());
     }
 
+    void tabMadeWhileAnotherOperationShowsTheProgressWindow()
+    {
+        TProgressFormHolder outer(nullptr, QStringLiteral("正在导入..."));
+        auto inst = Grade();
+        TInstDocument doc(inst.get());
+        TRecordingDialogs dialogs;
+        TRecordingViewFactory views;
+        TFormInst form(&doc, dialogs, views); // a second window would be refused
+        QCOMPARE(TProgressForm::Current(), outer.Form());
+        QCOMPARE(outer->Title(), QStringLiteral("正在创建任务..."));
+        QCOMPARE(views.ProgressTotal, (QList<qint64>{14, 14}));
+        QCOMPARE(outer->ProPartsComplete(), qint64(1 + kClasses));
+    }
+
     void classViewIsMadeWhenItsTabIsShown()
     {
         TFixture f;
