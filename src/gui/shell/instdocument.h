@@ -1,11 +1,13 @@
 #pragma once
 
+#include "common/randomsource.h"
 #include "division/enums.h"
 
 #include <QObject>
 #include <QUndoStack>
 
 #include <memory>
+#include <optional>
 
 class TInst;
 class TMSubject;
@@ -13,6 +15,13 @@ class TMexparasPlan;
 class TSansPlan;
 class TStudent;
 class TProgress;
+
+// The signals carry these by pointer; queued connections and signal spies need them known.
+Q_DECLARE_OPAQUE_POINTER(TStudent*)
+Q_DECLARE_METATYPE(TStudent*)
+Q_DECLARE_OPAQUE_POINTER(TMSubject*)
+Q_DECLARE_METATYPE(TMSubject*)
+Q_DECLARE_METATYPE(TMextremeKind)
 
 // The five values of the refine dialog, in its row order.
 struct TPC0EValues
@@ -22,6 +31,7 @@ struct TPC0EValues
     double MextremeL = 1.0;
     double DivisionItem = 1.0;
     double San = 1.0;
+    friend bool operator==(const TPC0EValues&, const TPC0EValues&) = default;
 };
 
 // One open task as the desktop program sees it: the only way the interface changes the task, and the
@@ -48,21 +58,33 @@ public:
     QUndoStack* UndoStack() const;
 
     // Runs the division (the caller has made the checks, asked its questions and shows the progress
-    // window). On failure the placements of the run are cleared and the task is left not divided;
-    // *error receives the core's reason. Emits Executed() on success, UnExecuted() on failure.
+    // window). On failure (an error of the core, or a run that ends without placing everyone) the
+    // placements of the run are cleared and the task is left not divided; *error receives the core's
+    // reason. Emits Executed() on success, UnExecuted() on failure; either way the undo stack is emptied.
+    // No exception leaves this function.
     bool Divide(int tripLimit, TProgress* progress, QString* error = nullptr);
-    // Clears the division result (nothing when not divided); emits UnExecuted().
+    // The seed of the next division: a given one repeats a run, none draws one from the clock (the
+    // default, taken again after every run).
+    void SetNextRunSeed(std::optional<std::uint64_t> seed) { FNextRunSeed = seed; }
+    // The seed the last division ran with (for the export's record); none before the first.
+    std::optional<TRandomSource::TRunSeed> LastRunSeed() const { return FLastRunSeed; }
+    // Clears the division result and empties the undo stack; emits UnExecuted(). Nothing at all when
+    // the task holds no result.
     void ClearResult();
     // Exchanges two settled students of different classes by hand; false (and nothing changed) when the
     // core refuses. Undoable; emits Exchanged().
     bool ExchangeSettled(TStudent* s1, TStudent* s2);
 
     // Applies a segment plan of one subject and side, announced by BeforeMexparasChange and
-    // AfterMexparasChange.
-    void ApplyMexparasPlan(TMSubject* subject, TMextremeKind side, TMexparasPlan& plan);
-    // Applies a dispersion-group plan; emits SansChanged().
-    void ApplySansPlan(TSansPlan& plan);
-    // Sets the priority coefficients (the wish coefficient becomes 1.0); undoable; emits PC0EChanged().
+    // AfterMexparasChange (both also when the core fails: false, *error the core's reason). On a divided
+    // task the evaluation follows at once. Not undoable: the plan owns the descriptions it applied.
+    bool ApplyMexparasPlan(TMSubject* subject, TMextremeKind side, TMexparasPlan& plan,
+                           QString* error = nullptr);
+    // Applies a dispersion-group plan; emits SansChanged() (also on failure, as above). Not undoable.
+    bool ApplySansPlan(TSansPlan& plan, QString* error = nullptr);
+    // Sets the priority coefficients (the wish coefficient becomes 1.0); a divided task's evaluation
+    // is recalculated with them. Undoable; emits PC0EChanged() on do, undo and redo. Equal values push
+    // nothing.
     void SetPC0E(const TPC0EValues& values);
     TPC0EValues PC0E() const;
 
@@ -76,6 +98,13 @@ signals:
     void PC0EChanged();
 
 private:
+    friend class TExchangeCommand;
+    friend class TSetPC0ECommand;
+    bool ExchangeNow(TStudent* s1, TStudent* s2);
+    void ApplyPC0E(const TPC0EValues& values, double wishMeet);
+
     TInst* FInst;
     std::unique_ptr<QUndoStack> FUndoStack;
+    std::optional<std::uint64_t> FNextRunSeed;
+    std::optional<TRandomSource::TRunSeed> FLastRunSeed;
 };

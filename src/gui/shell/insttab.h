@@ -3,8 +3,10 @@
 #include "division/enums.h"
 
 #include <QMap>
+#include <QPointer>
 #include <QWidget>
 
+#include <cstdint>
 #include <memory>
 
 class QMenu;
@@ -36,6 +38,9 @@ public:
     virtual void DoBeforeMexparasChange(TMSubject* subject, TMextremeKind side) = 0;
     virtual void DoAfterMexparasChange(TMSubject* subject, TMextremeKind side) = 0;
     virtual void DoAfter已决学生调班(TStudent* student1, TStudent* student2) = 0;
+    // The dispersion groups or the priority coefficients changed (the evaluation with them); views
+    // that show them refresh. The form sends it to the result view only.
+    virtual void DoAfterBalancingChange() {}
 
 private:
     TInstDocument* FDocument;
@@ -62,7 +67,15 @@ public:
     TInstAspectTabKind TabKind() const { return FTabKind; }
     TBan* Ban() const { return FBan; }
     TFormInstAspect* TheAspectForm() const { return FAspectForm; } // null before first show
+    // Makes the view once, from the form's view factory; later calls do nothing.
     void CreateTheAspectForm();
+    // "全体学生", the class's name or "各班录取情况统计".
+    QString Caption() const;
+
+    // Pass the notification on to the view, when it exists.
+    void DoOfExecuted();
+    void DoOfUnExecuted();
+    void DoAfter已决学生调班(TStudent* student1, TStudent* student2);
 
 private:
     TFormInst* FForm;
@@ -71,14 +84,15 @@ private:
     TFormInstAspect* FAspectForm = nullptr;
 };
 
-// The form that fills a task tab: inner tabs "全体学生", one per class, "各班录取情况统计", and the per-subject
-// menus of the two balancing buttons.
+// The form that fills a task tab: inner tabs "全体学生", one per class, "各班录取情况统计", and the
+// per-subject menus of the two balancing buttons.
 class TFormInst : public QWidget
 {
     Q_OBJECT
 
 public:
-    TFormInst(TInstDocument* doc, TDialogFactory& dialogs, TAspectViewFactory& views, QWidget* parent = nullptr);
+    TFormInst(TInstDocument* doc, TDialogFactory& dialogs, TAspectViewFactory& views,
+              QWidget* parent = nullptr);
 
     TInstDocument* Document() const { return FDocument; }
     QTabWidget* pg() const { return FPg; }
@@ -94,9 +108,18 @@ public:
     void DoBeforeMexparasChange(TMSubject* subject, TMextremeKind side);
     void DoAfterMexparasChange(TMSubject* subject, TMextremeKind side);
     void DoAfter已决学生调班(TStudent* student1, TStudent* student2);
+    void DoAfterBalancingChange();
+
+    // The progress window's total while the tabs are made: classes + mark subjects + 1 + (with a total
+    // subject: its high and low parameters) + the division items that need evaluation. The tabs advance
+    // one part each up to the result tab; the views may advance the rest.
+    static std::int64_t InitProgressTotal(const TInst& inst);
 
 private:
     void InitAspectTabs();
+    TInstAspectTab* AddAspectTab(TInstAspectTabKind kind, TBan* ban, bool immedAspectForm);
+    void BuildMexparasMenu(QMenu* menu, TMextremeKind side);
+    void DoBeforeShowTab(int index);
 
     TInstDocument* FDocument;
     TDialogFactory& FDialogs;
@@ -110,7 +133,8 @@ private:
 };
 
 // A tab of the main window's task tab control: caption TaskBrief, holds the task's form and owns the task's
-// document. Creating it adds it to pg (which becomes visible).
+// document. Creating it adds it to pg (which becomes visible); destroying the last tab of pg hides pg
+// (whether it was removed from pg first or is deleted while still in it).
 class TInstTab : public QWidget
 {
     Q_OBJECT
@@ -127,4 +151,5 @@ public:
 private:
     std::unique_ptr<TInstDocument> FDocument;
     TFormInst* FForm;
+    QPointer<QTabWidget> FPg;
 };

@@ -1,0 +1,214 @@
+#include "shell/instdocument.h"
+
+#include "balancing/mexpara.h"
+#include "balancing/msubject.h"
+#include "balancing/san.h"
+#include "common/zeberror.h"
+#include "division/evbook.h"
+#include "division/inst.h"
+
+#include <QUndoCommand>
+
+#include <exception>
+
+namespace {
+
+// The reason of a failure the core reported by raising; nothing of it reaches the event loop.
+template <typename F> bool RunGuarded(F&& f, QString* error)
+{
+    QString reason;
+    try {
+        f();
+        return true;
+    } catch (const EZebError& e) {
+        reason = e.Message();
+    } catch (const std::bad_alloc&) {
+        reason = QStringLiteral("内存不足");
+    } catch (const std::exception& e) {
+        reason = QString::fromUtf8(e.what());
+    } catch (...) {
+        reason = QStringLiteral("未知错误");
+    }
+    if (error)
+        *error = reason;
+    return false;
+}
+
+} // namespace
+
+// A hand exchange of two settled students. Exchanging the same two again puts each back into his
+// former class (at the end of its list) and brings the evaluation back with the moves.
+class TExchangeCommand : public QUndoCommand
+{
+public:
+    TExchangeCommand(TInstDocument* doc, TStudent* s1, TStudent* s2)
+        : QUndoCommand(QStringLiteral("调班")), FDoc(doc), FStudent1(s1), FStudent2(s2)
+    {
+    }
+    void redo() override
+    {
+        // The first do happened before the push, where a refusal could still push nothing.
+        if (FDone) {
+            FDone = false;
+            return;
+        }
+        FDoc->ExchangeNow(FStudent1, FStudent2);
+    }
+    void undo() override { FDoc->ExchangeNow(FStudent1, FStudent2); }
+    void MarkDone() { FDone = true; }
+
+private:
+    TInstDocument* FDoc;
+    TStudent* FStudent1;
+    TStudent* FStudent2;
+    bool FDone = false;
+};
+
+class TSetPC0ECommand : public QUndoCommand
+{
+public:
+    TSetPC0ECommand(TInstDocument* doc, const TPC0EValues& before, double wishMeetBefore,
+                    const TPC0EValues& after)
+        : QUndoCommand(QStringLiteral("优化调节")), FDoc(doc), FBefore(before),
+          FWishMeetBefore(wishMeetBefore), FAfter(after)
+    {
+    }
+    void redo() override { FDoc->ApplyPC0E(FAfter, 1.0); }
+    void undo() override { FDoc->ApplyPC0E(FBefore, FWishMeetBefore); }
+
+private:
+    TInstDocument* FDoc;
+    TPC0EValues FBefore;
+    double FWishMeetBefore;
+    TPC0EValues FAfter;
+};
+
+TInstDocument::TInstDocument(TInst* inst, QObject* parent)
+    : QObject(parent), FInst(inst), FUndoStack(std::make_unique<QUndoStack>())
+{
+}
+
+TInstDocument::~TInstDocument() = default;
+
+const TInst& TInstDocument::Inst() const
+{
+    return *FInst;
+}
+
+TInst& TInstDocument::MutableInstForPreview()
+{
+    return *FInst;
+}
+
+QUndoStack* TInstDocument::UndoStack() const
+{
+    return FUndoStack.get();
+}
+
+bool TInstDocument::Divide(int tripLimit, TProgress* progress, QString* error)
+{
+    FLastRunSeed = RandomSource().StartRun(FNextRunSeed);
+    FNextRunSeed.reset();
+    // Exchanges and coefficient steps of the old result refer to a placement about to go.
+    FUndoStack->clear();
+    QString reason;
+    bool ok = RunGuarded([&] { FInst->Execute(tripLimit, progress); }, &reason);
+    if (ok && !FInst->Executed()) {
+        ok = false;
+        reason = QStringLiteral("分班未完成");
+    }
+    if (!ok) {
+        // A run that failed part-way leaves some students placed: the task goes back to a clean
+        // "not divided", so that no view shows a half result as a division.
+        QString clearError;
+        if (!RunGuarded([&] { FInst->TurnToUnexecuted(); }, &clearError))
+            reason += QStringLiteral("；") + clearError;
+        if (error)
+            *error = reason;
+        emit UnExecuted();
+        return false;
+    }
+    emit Executed();
+    return true;
+}
+
+void TInstDocument::ClearResult()
+{
+    if (!FInst->Executed() && !FInst->EVBook().HasPlacement())
+        return;
+    FUndoStack->clear();
+    RunGuarded([&] { FInst->TurnToUnexecuted(); }, nullptr);
+    emit UnExecuted();
+}
+
+bool TInstDocument::ExchangeNow(TStudent* s1, TStudent* s2)
+{
+    bool exchanged = false;
+    if (!RunGuarded([&] { exchanged = FInst->已决学生调班Execute(s1, s2); }, nullptr) || !exchanged)
+        return false;
+    emit Exchanged(s1, s2);
+    return true;
+}
+
+bool TInstDocument::ExchangeSettled(TStudent* s1, TStudent* s2)
+{
+    if (!FInst->Executed() || !ExchangeNow(s1, s2))
+        return false;
+    auto* command = new TExchangeCommand(this, s1, s2);
+    command->MarkDone();
+    FUndoStack->push(command);
+    return true;
+}
+
+bool TInstDocument::ApplyMexparasPlan(TMSubject* subject, TMextremeKind side, TMexparasPlan& plan,
+                                      QString* error)
+{
+    emit BeforeMexparasChange(subject, side);
+    // The side's items refresh the evaluation of a divided task themselves (see TMexparas::ApplyPlan).
+    const bool ok = RunGuarded([&] { ApplyPlan(plan); }, error);
+    emit AfterMexparasChange(subject, side);
+    return ok;
+}
+
+bool TInstDocument::ApplySansPlan(TSansPlan& plan, QString* error)
+{
+    const bool ok = RunGuarded(
+        [&] {
+            std::vector<TSan*> created;
+            FInst->Sans().ApplyPlan(plan, created);
+            plan.DoAfterApply(created);
+        },
+        error);
+    emit SansChanged();
+    return ok;
+}
+
+TPC0EValues TInstDocument::PC0E() const
+{
+    const TPC0EBook& b = FInst->PC0EBook();
+    TPC0EValues v;
+    v.Maverage = b.Maverage;
+    v.MextremeH = b.MextremeHLSides[meH];
+    v.MextremeL = b.MextremeHLSides[meL];
+    v.DivisionItem = b.DivisionItem;
+    v.San = b.San;
+    return v;
+}
+
+void TInstDocument::SetPC0E(const TPC0EValues& values)
+{
+    const TPC0EValues before = PC0E();
+    const double wishMeetBefore = FInst->PC0EBook().WishMeet;
+    if (before == values && wishMeetBefore == 1.0)
+        return;
+    FUndoStack->push(new TSetPC0ECommand(this, before, wishMeetBefore, values));
+}
+
+void TInstDocument::ApplyPC0E(const TPC0EValues& v, double wishMeet)
+{
+    FInst->PC0EBook().SetValues(wishMeet, v.Maverage, v.MextremeH, v.MextremeL, v.DivisionItem, v.San, true);
+    // The book rescored everything at its next calculation; a divided task shows the new figure now.
+    if (FInst->EVBook().HasPlacement())
+        RunGuarded([&] { FInst->EVBook().CalcEvaluation(); }, nullptr);
+    emit PC0EChanged();
+}

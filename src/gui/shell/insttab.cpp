@@ -1,0 +1,256 @@
+#include "shell/insttab.h"
+
+#include "shell/dialogfactory.h"
+#include "shell/instdocument.h"
+#include "shell/progressform.h"
+
+#include "balancing/dsubject.h"
+#include "balancing/mexpara.h"
+#include "balancing/msubject.h"
+#include "division/inst.h"
+
+#include <QMenu>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+// ---- TFormInstAspect
+
+TFormInstAspect::TFormInstAspect(TInstDocument* doc, QWidget* parent) : QWidget(parent), FDocument(doc) {}
+
+// ---- TInstAspectTab
+
+TInstAspectTab::TInstAspectTab(TFormInst* form, TInstAspectTabKind kind, TBan* ban, bool immedAspectForm)
+    : QWidget(nullptr), FForm(form), FTabKind(kind), FBan(ban)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (immedAspectForm)
+        CreateTheAspectForm();
+}
+
+QString TInstAspectTab::Caption() const
+{
+    switch (FTabKind) {
+    case iatkStudnets:
+        return QStringLiteral("全体学生");
+    case iatkBan:
+        return FBan ? FBan->Name() : QString();
+    case iatkRet:
+        return QStringLiteral("各班录取情况统计");
+    }
+    return QString();
+}
+
+void TInstAspectTab::CreateTheAspectForm()
+{
+    if (FAspectForm)
+        return;
+    FAspectForm = FForm->Views().CreateView(FTabKind, FForm->Document(), FBan, this);
+    if (FAspectForm)
+        layout()->addWidget(FAspectForm);
+}
+
+void TInstAspectTab::DoOfExecuted()
+{
+    if (FAspectForm)
+        FAspectForm->DoOfExecuted();
+}
+
+void TInstAspectTab::DoOfUnExecuted()
+{
+    if (FAspectForm)
+        FAspectForm->DoOfUnExecuted();
+}
+
+void TInstAspectTab::DoAfter已决学生调班(TStudent* student1, TStudent* student2)
+{
+    if (FAspectForm)
+        FAspectForm->DoAfter已决学生调班(student1, student2);
+}
+
+// ---- TFormInst
+
+TFormInst::TFormInst(TInstDocument* doc, TDialogFactory& dialogs, TAspectViewFactory& views, QWidget* parent)
+    : QWidget(parent), FDocument(doc), FDialogs(dialogs), FViews(views), FPg(new QTabWidget(this)),
+      FpmMEHParas(new QMenu(this)), FpmMELParas(new QMenu(this))
+{
+    setObjectName(QStringLiteral("instForm"));
+    FPg->setObjectName(QStringLiteral("aspectTabWidget"));
+    FpmMEHParas->setObjectName(QStringLiteral("pmMEHParas"));
+    FpmMELParas->setObjectName(QStringLiteral("pmMELParas"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(FPg);
+
+    BuildMexparasMenu(FpmMEHParas, meH);
+    BuildMexparasMenu(FpmMELParas, meL);
+
+    // currentChanged comes before the new page paints: its view exists by the time it is seen.
+    connect(FPg, &QTabWidget::currentChanged, this, &TFormInst::DoBeforeShowTab);
+    InitAspectTabs();
+
+    connect(FDocument, &TInstDocument::Executed, this, &TFormInst::DoOfExecuted);
+    connect(FDocument, &TInstDocument::UnExecuted, this, &TFormInst::DoOfUnExecuted);
+    connect(FDocument, &TInstDocument::BeforeMexparasChange, this, &TFormInst::DoBeforeMexparasChange);
+    connect(FDocument, &TInstDocument::AfterMexparasChange, this, &TFormInst::DoAfterMexparasChange);
+    connect(FDocument, &TInstDocument::Exchanged, this, &TFormInst::DoAfter已决学生调班);
+    connect(FDocument, &TInstDocument::SansChanged, this, &TFormInst::DoAfterBalancingChange);
+    connect(FDocument, &TInstDocument::PC0EChanged, this, &TFormInst::DoAfterBalancingChange);
+
+    if (FDocument->Inst().Executed())
+        DoOfExecuted();
+    else
+        DoOfUnExecuted();
+}
+
+void TFormInst::BuildMexparasMenu(QMenu* menu, TMextremeKind side)
+{
+    const TMSubjects& subjects = FDocument->Inst().MSubjects();
+    for (int i = 0; i < subjects.Count(); ++i) {
+        TMSubject* subject = subjects[i];
+        if (subject->IsZK())
+            continue;
+        QAction* action = menu->addAction(subject->Name());
+        connect(action, &QAction::triggered, this, [this, subject, side] {
+            // Only the total subject can balance point by point; the others count.
+            if (subject->PVStyle() == pvs拟值)
+                FDialogs.RunTentativeMexparas(window(), *FDocument, *subject, side);
+            else
+                FDialogs.RunCountMexparas(window(), *FDocument, *subject, side);
+        });
+    }
+}
+
+std::int64_t TFormInst::InitProgressTotal(const TInst& inst)
+{
+    std::int64_t total = inst.Bans().Count() + inst.MSubjects().Count() + 1;
+    if (const TMSubject* zk = inst.neoZKMSubject)
+        total += zk->MextremeHLSides(meH)->Mexparas().Count() + zk->MextremeHLSides(meL)->Mexparas().Count();
+    const TDSubjects& dsubjects = inst.DSubjects();
+    for (int i = 0; i < dsubjects.Count(); ++i) {
+        const TDivisionItems& items = dsubjects[i]->DivisionItems();
+        for (int j = 0; j < items.Count(); ++j)
+            if (items[j]->NeedEV())
+                ++total;
+    }
+    return total;
+}
+
+TInstAspectTab* TFormInst::AddAspectTab(TInstAspectTabKind kind, TBan* ban, bool immedAspectForm)
+{
+    auto* tab = new TInstAspectTab(this, kind, ban, immedAspectForm);
+    FPg->addTab(tab, tab->Caption());
+    return tab;
+}
+
+void TFormInst::InitAspectTabs()
+{
+    const TInst& inst = FDocument->Inst();
+    TProgressFormHolder progress(window(), QStringLiteral("正在创建任务..."), InitProgressTotal(inst));
+    progress->SetPartsCompleted(0);
+
+    FAspectTabOfStudents = AddAspectTab(iatkStudnets, nullptr, true);
+    progress->IncreasePartsCompleted(1);
+    for (int i = 0; i < inst.Bans().Count(); ++i) {
+        TBan* ban = inst.Bans()[i];
+        FAspectTabsOfBan.insert(ban, AddAspectTab(iatkBan, ban, false));
+        progress->IncreasePartsCompleted(1);
+    }
+    FAspectTabOfRet = AddAspectTab(iatkRet, nullptr, true);
+}
+
+void TFormInst::DoBeforeShowTab(int index)
+{
+    if (auto* tab = qobject_cast<TInstAspectTab*>(FPg->widget(index)))
+        tab->CreateTheAspectForm();
+}
+
+void TFormInst::DoOfExecuted()
+{
+    FAspectTabOfStudents->DoOfExecuted();
+    for (TInstAspectTab* tab : std::as_const(FAspectTabsOfBan))
+        tab->DoOfExecuted();
+    FAspectTabOfRet->DoOfExecuted();
+    FPg->setCurrentWidget(FAspectTabOfRet);
+}
+
+void TFormInst::DoOfUnExecuted()
+{
+    FAspectTabOfStudents->DoOfUnExecuted();
+    for (TInstAspectTab* tab : std::as_const(FAspectTabsOfBan))
+        tab->DoOfUnExecuted();
+    FAspectTabOfRet->DoOfUnExecuted();
+    FPg->setCurrentWidget(FAspectTabOfStudents);
+}
+
+void TFormInst::DoBeforeMexparasChange(TMSubject* subject, TMextremeKind side)
+{
+    if (TFormInstAspect* view = FAspectTabOfRet->TheAspectForm())
+        view->DoBeforeMexparasChange(subject, side);
+}
+
+void TFormInst::DoAfterMexparasChange(TMSubject* subject, TMextremeKind side)
+{
+    if (TFormInstAspect* view = FAspectTabOfRet->TheAspectForm())
+        view->DoAfterMexparasChange(subject, side);
+}
+
+void TFormInst::DoAfter已决学生调班(TStudent* student1, TStudent* student2)
+{
+    FAspectTabOfStudents->DoAfter已决学生调班(student1, student2);
+    // The classes the two are settled in now (each holds one of them either way).
+    TBan* bans[2] = {student1 ? student1->SettledBan() : nullptr,
+                     student2 ? student2->SettledBan() : nullptr};
+    for (int i = 0; i < 2; ++i) {
+        if (!bans[i] || (i == 1 && bans[1] == bans[0]))
+            continue;
+        if (TInstAspectTab* tab = FAspectTabsOfBan.value(bans[i]))
+            tab->DoAfter已决学生调班(student1, student2);
+    }
+    FAspectTabOfRet->DoAfter已决学生调班(student1, student2);
+}
+
+void TFormInst::DoAfterBalancingChange()
+{
+    if (TFormInstAspect* view = FAspectTabOfRet->TheAspectForm())
+        view->DoAfterBalancingChange();
+}
+
+// ---- TInstTab
+
+TInstTab::TInstTab(std::unique_ptr<TInstDocument> doc, TDialogFactory& dialogs, TAspectViewFactory& views,
+                   QTabWidget* pg)
+    : QWidget(nullptr), FDocument(std::move(doc)), FForm(nullptr), FPg(pg)
+{
+    setObjectName(QStringLiteral("instTab"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    FForm = new TFormInst(FDocument.get(), dialogs, views, this);
+    layout->addWidget(FForm);
+    if (pg) {
+        pg->addTab(this, FDocument->Inst().TaskBrief());
+        pg->setVisible(true);
+    }
+}
+
+TInstTab::~TInstTab()
+{
+    // The views read the document: they go before it.
+    delete FForm;
+    FForm = nullptr;
+    if (FPg) {
+        const int others = FPg->count() - (FPg->indexOf(this) >= 0 ? 1 : 0);
+        if (others == 0)
+            FPg->hide();
+    }
+}
+
+TInstDocument* TInstTab::Document() const
+{
+    return FDocument.get();
+}
+
+const TInst& TInstTab::Inst() const
+{
+    return FDocument->Inst();
+}

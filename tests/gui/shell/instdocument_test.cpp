@@ -1,0 +1,334 @@
+// The task document: divisions that succeed or fail, clearing, hand exchanges and coefficient changes
+// with their undo, and plans applied to a divided task.
+#include "shell/instdocument.h"
+#include "support/taskfactory.h"
+
+#include "balancing/mexpara.h"
+#include "balancing/san.h"
+#include "common/progress.h"
+#include "common/zeberror.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <cmath>
+#include <stdexcept>
+
+using namespace testsupport;
+
+namespace {
+
+constexpr int kStudents = 90;
+constexpr int kClasses = 3;
+constexpr unsigned kGradeSeed = 4242;
+
+std::unique_ptr<TInst> Grade()
+{
+    return MakeSyntheticTask(kStudents, kClasses, kGradeSeed);
+}
+
+// Throws from the n-th report of the run (1 = the first), in the way the core's errors arrive.
+class TThrowingProgress : public TProgress
+{
+public:
+    TThrowingProgress(int throwAt, bool zebError) : FThrowAt(throwAt), FZebError(zebError) {}
+    void SetTitle(const QString&) override { Count(); }
+    void SetTotalParts(std::int64_t) override { Count(); }
+    void SetPartsCompleted(std::int64_t) override { Count(); }
+    void IncreasePartsCompleted(std::int64_t) override { Count(); }
+
+private:
+    void Count()
+    {
+        if (++FCalls != FThrowAt)
+            return;
+        if (FZebError)
+            throw EZebError(QStringLiteral("TestProgress(%1)").arg(FCalls));
+        throw std::runtime_error("test progress failed");
+    }
+    int FThrowAt;
+    bool FZebError;
+    int FCalls = 0;
+};
+
+std::vector<int> Placement(const TInst& inst)
+{
+    std::vector<int> bans;
+    for (const TStudent* s : inst.Students())
+        bans.push_back(s->SettledBan() ? s->SettledBan()->Index() : -1);
+    return bans;
+}
+
+int PlacedCount(const TInst& inst)
+{
+    int n = 0;
+    for (int i = 0; i < inst.Bans().Count(); ++i)
+        n += inst.Bans()[i]->NOS();
+    return n;
+}
+
+// The evaluation of a placement counted from scratch: every student settled in task order into a
+// task that never held another placement.
+double Recount(TInst& fresh, const std::vector<int>& placement)
+{
+    for (std::size_t i = 0; i < placement.size(); ++i)
+        fresh.Students()[i]->SettleTo(fresh.Bans()[placement[i]], false);
+    fresh.EVBook().CalcEvaluation();
+    return fresh.EVBook().Evaluation();
+}
+
+bool Near(double a, double b)
+{
+    return std::abs(a - b) <= 1e-9 * std::max(1.0, std::abs(b));
+}
+
+// Two students of different classes, both free.
+std::pair<TStudent*, TStudent*> TwoOfDifferentClasses(const TInst& inst)
+{
+    TStudent* a = nullptr;
+    for (TStudent* s : inst.Students()) {
+        if (s->BWK() != bwkUnmeaning)
+            continue;
+        if (!a)
+            a = s;
+        else if (s->SettledBan() != a->SettledBan())
+            return {a, s};
+    }
+    return {nullptr, nullptr};
+}
+
+// A segment that holds the whole high side of the subject.
+void AddWholeSideSegment(TInst& inst, TMSubject* subject, std::unique_ptr<TMexparasPlan>& plan)
+{
+    plan = std::make_unique<TMexparasPlan>(&inst, subject, meH);
+    TMPInterval interval;
+    interval.LeftLimited = false;
+    interval.RightLimited = false;
+    plan->AddItem(std::make_unique<TMexparaInfo>(false, QStringLiteral("全段"), interval));
+}
+
+void AddGroupOfFirst(TInst& inst, TSansPlan& plan, int members)
+{
+    auto info = std::make_unique<TSanInfo>();
+    for (int i = 0; i < members; ++i)
+        info->Add(inst.Students()[static_cast<std::size_t>(i)]);
+    plan.AddItem(std::move(info));
+}
+
+} // namespace
+
+class InstDocumentTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void divideEmitsExecutedOnceAndPlacesEveryone()
+    {
+        auto inst = Grade();
+        TInstDocument doc(inst.get());
+        QSignalSpy executed(&doc, &TInstDocument::Executed);
+        QSignalSpy unexecuted(&doc, &TInstDocument::UnExecuted);
+        QString error;
+        doc.SetNextRunSeed(7);
+        QVERIFY2(doc.Divide(10, nullptr, &error), qPrintable(error));
+        QCOMPARE(executed.count(), 1);
+        QCOMPARE(unexecuted.count(), 0);
+        QVERIFY(doc.Inst().Executed());
+        QCOMPARE(PlacedCount(doc.Inst()), kStudents);
+        QVERIFY(doc.LastRunSeed().has_value());
+        QCOMPARE(doc.LastRunSeed()->Value, std::uint64_t(7));
+    }
+
+    void failedDivisionLeavesTaskNotDivided_data()
+    {
+        QTest::addColumn<int>("throwAt");
+        QTest::addColumn<bool>("zebError");
+        QTest::newRow("core error at the first report") << 1 << true;
+        QTest::newRow("other error part-way") << 40 << false;
+    }
+    void failedDivisionLeavesTaskNotDivided()
+    {
+        QFETCH(int, throwAt);
+        QFETCH(bool, zebError);
+        auto inst = Grade();
+        TInstDocument doc(inst.get());
+        QVERIFY(doc.Divide(10, nullptr));
+        // An exchange of the old result must not survive the failed run.
+        auto [a, b] = TwoOfDifferentClasses(doc.Inst());
+        QVERIFY(doc.ExchangeSettled(a, b));
+        QSignalSpy executed(&doc, &TInstDocument::Executed);
+        QSignalSpy unexecuted(&doc, &TInstDocument::UnExecuted);
+        TThrowingProgress progress(throwAt, zebError);
+        QString error;
+        QVERIFY(!doc.Divide(10, &progress, &error));
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(executed.count(), 0);
+        QCOMPARE(unexecuted.count(), 1);
+        QVERIFY(!doc.Inst().Executed());
+        QCOMPARE(PlacedCount(doc.Inst()), 0);
+        for (const TStudent* s : doc.Inst().Students())
+            QVERIFY(!s->SettledBan());
+        QCOMPARE(doc.UndoStack()->count(), 0);
+        // The task divides again afterwards.
+        QVERIFY(doc.Divide(10, nullptr));
+        QCOMPARE(PlacedCount(doc.Inst()), kStudents);
+    }
+
+    void clearResultEmptiesClassesAndUndo()
+    {
+        auto inst = Grade();
+        TInstDocument doc(inst.get());
+        QSignalSpy unexecuted(&doc, &TInstDocument::UnExecuted);
+        doc.ClearResult(); // nothing to clear
+        QCOMPARE(unexecuted.count(), 0);
+        QVERIFY(doc.Divide(10, nullptr));
+        auto [a, b] = TwoOfDifferentClasses(doc.Inst());
+        QVERIFY(doc.ExchangeSettled(a, b));
+        doc.ClearResult();
+        QCOMPARE(unexecuted.count(), 1);
+        QVERIFY(!doc.Inst().Executed());
+        QCOMPARE(PlacedCount(doc.Inst()), 0);
+        QCOMPARE(doc.UndoStack()->count(), 0);
+    }
+
+    void exchangeUndoRestoresPlacementAndEvaluation()
+    {
+        auto inst = Grade();
+        TInstDocument doc(inst.get());
+        QVERIFY(doc.Divide(10, nullptr));
+        const std::vector<int> before = Placement(doc.Inst());
+        const double evaluationBefore = doc.Inst().EVBook().Evaluation();
+        auto [a, b] = TwoOfDifferentClasses(doc.Inst());
+        QVERIFY(a && b);
+        TBan* banA = a->SettledBan();
+        TBan* banB = b->SettledBan();
+        QSignalSpy exchanged(&doc, &TInstDocument::Exchanged);
+
+        QVERIFY(doc.ExchangeSettled(a, b));
+        QCOMPARE(a->SettledBan(), banB);
+        QCOMPARE(b->SettledBan(), banA);
+        const double evaluationAfter = doc.Inst().EVBook().Evaluation();
+        {
+            auto fresh = Grade();
+            QVERIFY(Near(evaluationAfter, Recount(*fresh, Placement(doc.Inst()))));
+        }
+
+        doc.UndoStack()->undo();
+        QCOMPARE(Placement(doc.Inst()), before);
+        QVERIFY2(Near(doc.Inst().EVBook().Evaluation(), evaluationBefore),
+                 qPrintable(
+                     QStringLiteral("%1 vs %2").arg(doc.Inst().EVBook().Evaluation()).arg(evaluationBefore)));
+
+        doc.UndoStack()->redo();
+        QCOMPARE(a->SettledBan(), banB);
+        QVERIFY(Near(doc.Inst().EVBook().Evaluation(), evaluationAfter));
+
+        QCOMPARE(exchanged.count(), 3); // do, undo, redo
+        for (const QList<QVariant>& call : exchanged) {
+            QCOMPARE(call.at(0).value<TStudent*>(), a);
+            QCOMPARE(call.at(1).value<TStudent*>(), b);
+        }
+    }
+
+    void refusedExchangePushesNothing()
+    {
+        auto inst = Grade();
+        TInstDocument doc(inst.get());
+        auto [a0, b0] = std::pair<TStudent*, TStudent*>{inst->Students()[0], inst->Students()[1]};
+        QVERIFY(!doc.ExchangeSettled(a0, b0)); // not divided
+        QVERIFY(doc.Divide(10, nullptr));
+        QSignalSpy exchanged(&doc, &TInstDocument::Exchanged);
+        TStudent* first = doc.Inst().Bans()[0]->Students()[0];
+        TStudent* second = doc.Inst().Bans()[0]->Students()[1];
+        QVERIFY(!doc.ExchangeSettled(first, second)); // same class
+        QVERIFY(!doc.ExchangeSettled(first, first));
+        QVERIFY(!doc.ExchangeSettled(first, nullptr));
+        QCOMPARE(doc.UndoStack()->count(), 0);
+        QCOMPARE(exchanged.count(), 0);
+    }
+
+    void setPC0EIsUndoable()
+    {
+        auto inst = Grade();
+        TInstDocument doc(inst.get());
+        QVERIFY(doc.Divide(10, nullptr));
+        const double evaluationBefore = doc.Inst().EVBook().Evaluation();
+        const TPC0EValues original = doc.PC0E();
+        QSignalSpy changed(&doc, &TInstDocument::PC0EChanged);
+
+        TPC0EValues tighter;
+        tighter.Maverage = 4.0;
+        tighter.MextremeH = 2.0;
+        tighter.San = 0.5;
+        doc.SetPC0E(tighter);
+        QCOMPARE(doc.PC0E(), tighter);
+        QCOMPARE(doc.Inst().PC0EBook().WishMeet, 1.0);
+        const double evaluationTighter = doc.Inst().EVBook().Evaluation();
+        QVERIFY(evaluationTighter != evaluationBefore);
+        {
+            // The evaluation shown is the one the new coefficients give, not a stale one.
+            auto fresh = Grade();
+            fresh->PC0EBook().SetValues(1.0, 4.0, 2.0, 1.0, 1.0, 0.5, false);
+            QVERIFY(Near(evaluationTighter, Recount(*fresh, Placement(doc.Inst()))));
+        }
+
+        doc.UndoStack()->undo();
+        QCOMPARE(doc.PC0E(), original);
+        QVERIFY(Near(doc.Inst().EVBook().Evaluation(), evaluationBefore));
+        doc.UndoStack()->redo();
+        QCOMPARE(doc.PC0E(), tighter);
+        QVERIFY(Near(doc.Inst().EVBook().Evaluation(), evaluationTighter));
+        QCOMPARE(changed.count(), 3);
+
+        doc.SetPC0E(tighter); // no change, no step
+        QCOMPARE(doc.UndoStack()->count(), 1);
+    }
+
+    void mexparasPlanOnDividedTaskKeepsEvaluationRight()
+    {
+        auto inst = Grade();
+        TInstDocument doc(inst.get());
+        QVERIFY(doc.Divide(10, nullptr));
+        TMSubject* subject = doc.Inst().MSubjects()[1];
+        QSignalSpy beforeSpy(&doc, &TInstDocument::BeforeMexparasChange);
+        QSignalSpy afterSpy(&doc, &TInstDocument::AfterMexparasChange);
+        std::unique_ptr<TMexparasPlan> plan;
+        AddWholeSideSegment(doc.MutableInstForPreview(), subject, plan);
+        QString error;
+        QVERIFY2(doc.ApplyMexparasPlan(subject, meH, *plan, &error), qPrintable(error));
+        QCOMPARE(subject->MextremeHLSides(meH)->Mexparas().Count(), 1);
+        QCOMPARE(beforeSpy.count(), 1);
+        QCOMPARE(afterSpy.count(), 1);
+        QCOMPARE(afterSpy.at(0).at(0).value<TMSubject*>(), subject);
+        QCOMPARE(afterSpy.at(0).at(1).value<TMextremeKind>(), meH);
+
+        auto fresh = Grade();
+        std::unique_ptr<TMexparasPlan> freshPlan;
+        AddWholeSideSegment(*fresh, fresh->MSubjects()[1], freshPlan);
+        ApplyPlan(*freshPlan);
+        QVERIFY(Near(doc.Inst().EVBook().Evaluation(), Recount(*fresh, Placement(doc.Inst()))));
+    }
+
+    void sansPlanOnDividedTaskKeepsEvaluationRight()
+    {
+        auto inst = Grade();
+        TInstDocument doc(inst.get());
+        QVERIFY(doc.Divide(10, nullptr));
+        QSignalSpy sansChanged(&doc, &TInstDocument::SansChanged);
+        TSansPlan plan(&doc.MutableInstForPreview());
+        AddGroupOfFirst(doc.MutableInstForPreview(), plan, 6);
+        QVERIFY(doc.ApplySansPlan(plan));
+        QCOMPARE(doc.Inst().Sans().Count(), 1);
+        QCOMPARE(sansChanged.count(), 1);
+
+        auto fresh = Grade();
+        TSansPlan freshPlan(fresh.get());
+        AddGroupOfFirst(*fresh, freshPlan, 6);
+        std::vector<TSan*> created;
+        fresh->Sans().ApplyPlan(freshPlan, created);
+        QVERIFY(Near(doc.Inst().EVBook().Evaluation(), Recount(*fresh, Placement(doc.Inst()))));
+    }
+};
+
+QTEST_MAIN(InstDocumentTest)
+#include "instdocument_test.moc"
