@@ -105,6 +105,7 @@ QToolButton* TFormMain::AddButton(const QString& text, const QString& objectName
     button->setText(text);
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
     if (standardIcon >= 0)
         button->setIcon(style()->standardIcon(static_cast<QStyle::StandardPixmap>(standardIcon)));
     FToolBar->addWidget(button);
@@ -138,9 +139,9 @@ void TFormMain::BuildToolBar()
     connect(AddButton(QStringLiteral("互斥分散"), QStringLiteral("sansToolButton"),
                       QStyle::SP_FileDialogListView),
             &QToolButton::clicked, this, &TFormMain::Sans);
-    connect(AddButton(QStringLiteral("优化调节"), QStringLiteral("refineToolButton"),
-                      QStyle::SP_FileDialogDetailedView),
-            &QToolButton::clicked, this, &TFormMain::Refine);
+    connect(
+        AddButton(QStringLiteral("优化调节"), QStringLiteral("refineToolButton"), QStyle::SP_BrowserReload),
+        &QToolButton::clicked, this, &TFormMain::Refine);
     connect(AddButton(QStringLiteral("自动分班"), QStringLiteral("divideToolButton"), QStyle::SP_MediaPlay),
             &QToolButton::clicked, this, &TFormMain::Divide);
     connect(AddButton(QStringLiteral("导出结果"), QStringLiteral("exportToolButton"),
@@ -152,15 +153,16 @@ void TFormMain::BuildToolBar()
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     FToolBar->addWidget(spacer);
 
-    QToolButton* systemButton =
-        AddButton(QStringLiteral("系统"), QStringLiteral("systemToolButton"), QStyle::SP_ComputerIcon);
+    QToolButton* systemButton = AddButton(QStringLiteral("系统"), QStringLiteral("systemToolButton"),
+                                          QStyle::SP_FileDialogDetailedView);
     systemButton->setMenu(FSystemMenu);
     systemButton->setPopupMode(QToolButton::InstantPopup);
     connect(AddButton(QStringLiteral("留言"), QStringLiteral("feedbackToolButton"),
-                      QStyle::SP_MessageBoxInformation),
+                      QStyle::SP_FileDialogContentsView),
             &QToolButton::clicked, this, &TFormMain::Feedback);
-    connect(AddButton(QStringLiteral("帮助"), QStringLiteral("helpToolButton"), QStyle::SP_DialogHelpButton),
-            &QToolButton::clicked, this, &TFormMain::Help);
+    connect(
+        AddButton(QStringLiteral("帮助"), QStringLiteral("helpToolButton"), QStyle::SP_MessageBoxQuestion),
+        &QToolButton::clicked, this, &TFormMain::Help);
 }
 
 void TFormMain::BuildSystemMenu()

@@ -25,13 +25,13 @@ QString TStartPage::BuiltInHtml(const QUrl& remotePage)
 {
     QString html =
         QStringLiteral(
-            "<html><body style=\"margin:24px;\">"
-            "<h2>欢迎使用智能均衡分班</h2>"
+            "<html><body style=\"margin:24px; font-size:11pt;\">"
+            "<p style=\"font-size:17pt;\"><b>欢迎使用智能均衡分班</b></p>"
             "<p>本程序把一个年级的学生分成若干个均衡的平行班：各班的各科平均分、高分段和低分段人数、"
             "男女人数等尽量接近，互斥的学生分在不同的班，预设班级的学生优先满足。</p>"
-            "<p style=\"font-size:large;\"><a "
+            "<p style=\"font-size:13pt;\"><a "
             "href=\"%1\"><b>新建任务</b></a>（选择分班轨数，导入学生名单）</p>"
-            "<h3>使用步骤</h3>"
+            "<p style=\"font-size:13pt;\"><b>使用步骤</b></p>"
             "<ol>"
             "<li><b>新建任务</b>：点击工具栏的“新建任务”，选择要分的班数；</li>"
             "<li><b>导入名单</b>：选择学生名单工作簿（.xls、.xlsx 或 .csv），核对各列的识别结果；</li>"
