@@ -250,10 +250,6 @@ void TFormMain::CSPInst(const TInstDocument* doc)
                 form = tab->TheInstForm();
         }
     }
-    // A task without a total subject has nothing on the high button's face: the button then only
-    // opens its menu of subjects.
-    const bool highFace = !doc || doc->Inst().neoZKMSubject;
-    FHighButton->setPopupMode(highFace ? QToolButton::MenuButtonPopup : QToolButton::InstantPopup);
     FHighButton->setMenu(form ? form->pmMEHParas() : nullptr);
     FLowButton->setMenu(form ? form->pmMELParas() : nullptr);
 }
@@ -399,6 +395,7 @@ void TFormMain::Balancing(bool high)
         TMessageBox::Information(this, QStringLiteral("当前任务没有分值科目！"));
         return;
     }
+    // Without a total subject the face does nothing; the subjects stay in the button's menu.
     TMSubject* total = inst.neoZKMSubject;
     if (!total)
         return;

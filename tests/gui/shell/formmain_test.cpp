@@ -11,6 +11,7 @@
 #include "shell/stringform.h"
 #include "shell/textform.h"
 
+#include "balancing/msubject.h"
 #include "common/messagesink.h"
 #include "common/zeberror.h"
 #include "division/ban.h"
@@ -33,6 +34,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStackedWidget>
@@ -148,6 +150,10 @@ private slots:
     void taskCommandsWithoutTaskSayNoTask();
     void newTaskOpensTabAndDivides();
     void cancelledWizardLeavesNothing();
+    void refusedListLeavesNothing();
+    void balancingFaces_data();
+    void balancingFaces();
+    void aboutNamesProgramAndVersion();
     void askedDivisionFollowsTheAnswer_data();
     void askedDivisionFollowsTheAnswer();
     void redivideCancelKeepsResult();
@@ -449,6 +455,75 @@ void TFormMainTest::cancelledWizardLeavesNothing()
     QVERIFY(FManager->Insts().empty());
     QCOMPARE(FForm->pg()->count(), 0);
     QVERIFY(TMessageBox::Shown().isEmpty());
+}
+
+void TFormMainTest::refusedListLeavesNothing()
+{
+    const QString path = FDir->filePath(QStringLiteral("无姓名.csv"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("语文,数学\n90,80\n70,60\n");
+    f.close();
+    TFileDialog::SetNextFileName(path);
+    FForm->NewInst(2);
+    QVERIFY(FManager->Insts().empty());
+    QCOMPARE(FForm->pg()->count(), 0);
+    QCOMPARE(TMessageBox::Shown().size(), 1);
+    QVERIFY2(TMessageBox::Shown().first().Text.startsWith(QStringLiteral("请确定姓名字段！")),
+             qPrintable(TMessageBox::Shown().first().Text));
+}
+
+void TFormMainTest::balancingFaces_data()
+{
+    QTest::addColumn<QByteArray>("list");
+    QTest::addColumn<bool>("autoTotal");
+    QTest::addColumn<QStringList>("high");
+    QTest::addColumn<QStringList>("low");
+    const QStringList notAvailable{TPlaceholderDialogFactory::NotAvailableText()};
+    QTest::newRow("with total")
+        << QByteArray("姓名,性别,语文,数学\n张三,男,90,80\n李四,女,85,95\n王五,男,70,60\n赵六,女,88,77\n")
+        << true << notAvailable << notAvailable;
+    QTest::newRow("marks without total")
+        << QByteArray("姓名,性别,语文,数学\n张三,男,90,80\n李四,女,85,95\n王五,男,70,60\n赵六,女,88,77\n")
+        << false << QStringList() << QStringList();
+    QTest::newRow("without marks") << QByteArray("姓名,性别\n张三,男\n李四,女\n王五,男\n赵六,女\n") << true
+                                   << QStringList{QStringLiteral("当前任务没有分值科目！")} << QStringList();
+}
+
+void TFormMainTest::balancingFaces()
+{
+    QFETCH(QByteArray, list);
+    QFETCH(bool, autoTotal);
+    QFETCH(QStringList, high);
+    QFETCH(QStringList, low);
+    const QString path = FDir->filePath(QStringLiteral("小名单.csv"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(list);
+    f.close();
+    User()->Prefs().自动分班时机 = 2;
+    User()->Prefs().AutoZK = autoTotal;
+    TFileDialog::SetNextFileName(path);
+    FForm->NewInst(2);
+    QVERIFY(FForm->ActiveInst());
+    QCOMPARE(FForm->ActiveInst()->neoZKMSubject != nullptr,
+             autoTotal && FForm->ActiveInst()->MSubjects().Count() > 0);
+    TMessageBox::ClearShown();
+    FForm->HighBalancingButton()->click();
+    QCOMPARE(ShownTexts(), high);
+    TMessageBox::ClearShown();
+    FForm->LowBalancingButton()->click();
+    QCOMPARE(ShownTexts(), low);
+}
+
+void TFormMainTest::aboutNamesProgramAndVersion()
+{
+    FForm->SystemMenu()->findChild<QAction*>(QStringLiteral("aboutAction"))->trigger();
+    QCOMPARE(TMessageBox::Shown().size(), 1);
+    QCOMPARE(TMessageBox::Shown().first().Title, QStringLiteral("关于"));
+    QVERIFY(TMessageBox::Shown().first().Text.contains(QStringLiteral("ZebClient")));
+    QVERIFY(
+        TMessageBox::Shown().first().Text.contains(QRegularExpression(QStringLiteral("\\d+\\.\\d+\\.\\d+"))));
 }
 
 void TFormMainTest::askedDivisionFollowsTheAnswer_data()
