@@ -13,6 +13,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <optional>
+
 // ---- TFormInstAspect
 
 TFormInstAspect::TFormInstAspect(TInstDocument* doc, QWidget* parent) : QWidget(parent), FDocument(doc) {}
@@ -146,7 +148,19 @@ TInstAspectTab* TFormInst::AddAspectTab(TInstAspectTabKind kind, TBan* ban, bool
 void TFormInst::InitAspectTabs()
 {
     const TInst& inst = FDocument->Inst();
-    TProgressFormHolder progress(window(), QStringLiteral("正在创建任务..."), InitProgressTotal(inst));
+    const QString title = QStringLiteral("正在创建任务...");
+    const std::int64_t total = InitProgressTotal(inst);
+    // There is one progress window at a time: a tab made while another operation shows it reports there.
+    std::optional<TProgressFormHolder> holder;
+    TProgressForm* progress = TProgressForm::Current();
+    if (progress) {
+        progress->SetTitle(title);
+        progress->SetTotalParts(total);
+    } else {
+        // Owned by the main window when the form is already in one; a form on its own has no owner to give.
+        holder.emplace(parentWidget() ? window() : nullptr, title, total);
+        progress = holder->Form();
+    }
     progress->SetPartsCompleted(0);
 
     FAspectTabOfStudents = AddAspectTab(iatkStudnets, nullptr, true);
@@ -220,7 +234,7 @@ void TFormInst::DoAfterBalancingChange()
 
 TInstTab::TInstTab(std::unique_ptr<TInstDocument> doc, TDialogFactory& dialogs, TAspectViewFactory& views,
                    QTabWidget* pg)
-    : QWidget(nullptr), FDocument(std::move(doc)), FForm(nullptr), FPg(pg)
+    : QWidget(pg), FDocument(std::move(doc)), FForm(nullptr), FPg(pg)
 {
     setObjectName(QStringLiteral("instTab"));
     auto* layout = new QVBoxLayout(this);

@@ -4,6 +4,8 @@
 
 #include "balancing/dsubject.h"
 #include "balancing/msubject.h"
+#include "division/note.h"
+#include "division/studentfield.h"
 #include "division/inst.h"
 
 #include <QAbstractTableModel>
@@ -16,8 +18,8 @@
 
 namespace {
 
-// The students of the task, or of one class in the class's order: 序号, 姓名, each mark subject, each
-// division subject, and the class a student is settled in.
+// The students of the task, or of one class in the class's order, with one column per field of the
+// task's field list that a student list shows (the class a student is settled in: all-students only).
 class TStudentsModel : public QAbstractTableModel
 {
 public:
@@ -29,6 +31,28 @@ public:
     void Reload()
     {
         beginResetModel();
+        FColumns.clear();
+        const TStudentFieldInfos& fields = FInst.StudentFieldInfos();
+        for (int i = 0; i < fields.Count(); ++i) {
+            const TStudentFieldInfo* f = fields[i];
+            switch (f->StudentFieldKind()) {
+            case sfkSettledBan:
+                if (!FBan)
+                    FColumns.push_back(f);
+                break;
+            case sfkSN1:
+            case sfkXingming:
+            case sfkWantBan:
+            case sfkMSubjectDK:
+            case sfkMSubjectXK:
+            case sfkDSubject:
+            case sfkNote:
+                FColumns.push_back(f);
+                break;
+            default:
+                break;
+            }
+        }
         FRows.clear();
         if (FBan)
             FRows.assign(FBan->Students().begin(), FBan->Students().end());
@@ -37,65 +61,76 @@ public:
         endResetModel();
     }
 
+    // The column of a field kind (the first), -1 when not shown.
+    int ColumnOf(TStudentFieldKind kind) const
+    {
+        for (std::size_t i = 0; i < FColumns.size(); ++i)
+            if (FColumns[i]->StudentFieldKind() == kind)
+                return static_cast<int>(i);
+        return -1;
+    }
+
     int rowCount(const QModelIndex& parent = {}) const override
     {
         return parent.isValid() ? 0 : static_cast<int>(FRows.size());
     }
     int columnCount(const QModelIndex& parent = {}) const override
     {
-        return parent.isValid() ? 0 : 3 + FInst.MSubjects().Count() + FInst.DSubjects().Count();
+        return parent.isValid() ? 0 : static_cast<int>(FColumns.size());
     }
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
-        if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
+            section >= columnCount())
             return QAbstractTableModel::headerData(section, orientation, role);
-        const int nm = FInst.MSubjects().Count();
-        const int nd = FInst.DSubjects().Count();
-        if (section == 0)
-            return QStringLiteral("序号");
-        if (section == 1)
-            return QStringLiteral("姓名");
-        if (section < 2 + nm)
-            return FInst.MSubjects()[section - 2]->Name();
-        if (section < 2 + nm + nd)
-            return FInst.DSubjects()[section - 2 - nm]->Name();
-        return QStringLiteral("分班结果");
+        return FColumns[static_cast<std::size_t>(section)]->Name();
     }
 
     QVariant data(const QModelIndex& index, int role) const override
     {
-        if (!index.isValid() || index.row() >= rowCount())
+        if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
             return {};
-        const TStudent* s = FRows[static_cast<std::size_t>(index.row())];
-        const int c = index.column();
-        const int nm = FInst.MSubjects().Count();
-        const int nd = FInst.DSubjects().Count();
+        const TStudentFieldInfo* f = FColumns[static_cast<std::size_t>(index.column())];
         if (role == Qt::TextAlignmentRole)
-            return c == 1 ? QVariant(Qt::AlignLeft | Qt::AlignVCenter) : QVariant(Qt::AlignCenter);
+            return f->StudentFieldKind() == sfkXingming || f->StudentFieldKind() == sfkNote
+                       ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)
+                       : QVariant(Qt::AlignCenter);
         if (role != Qt::DisplayRole)
             return {};
-        if (c == 0)
+        const TStudent* s = FRows[static_cast<std::size_t>(index.row())];
+        switch (f->StudentFieldKind()) {
+        case sfkSN1:
             return s->SN1();
-        if (c == 1)
+        case sfkXingming:
             return s->Xingming();
-        if (c < 2 + nm) {
-            const TStudentMSubject& m = s->MSubjects()[static_cast<std::size_t>(c - 2)];
+        case sfkSettledBan:
+            return s->SettledBan() ? s->SettledBan()->Name() : QString();
+        case sfkWantBan:
+            return s->WantBan() ? s->WantBan()->Name() : QString();
+        case sfkMSubjectDK:
+        case sfkMSubjectXK: {
+            const TStudentMSubject& m = s->MSubjects()[static_cast<std::size_t>(f->MSubject()->Index())];
             return m.MarkIsNull ? QVariant() : QVariant(m.MarkValue);
         }
-        if (c < 2 + nm + nd)
-            return s->DSubjects()[static_cast<std::size_t>(c - 2 - nm)].DivisionedItemAsString;
-        return s->SettledBan() ? s->SettledBan()->Name() : QString();
+        case sfkDSubject:
+            return s->DSubjects()[static_cast<std::size_t>(f->DSubject()->Index())].DivisionedItemAsString;
+        case sfkNote:
+            return s->Notes()[static_cast<std::size_t>(f->Note()->Index())].Value;
+        default:
+            return {};
+        }
     }
 
 private:
     const TInst& FInst;
     const TBan* FBan;
+    std::vector<const TStudentFieldInfo*> FColumns;
     std::vector<const TStudent*> FRows;
 };
 
-// One row per class: 班级, 人数, and when divided the class's mean of each mark subject; a last row
-// "全体" over the whole grade.
+// One row per class and a last row "全体" over the grade: 班级, each mark subject's mean, the count of each
+// division item that needs evaluation ("性别|男"), 人数. Class figures are shown once the task is divided.
 class TRetModel : public QAbstractTableModel
 {
 public:
@@ -104,77 +139,115 @@ public:
     void Reload()
     {
         beginResetModel();
-        const int nm = FInst.MSubjects().Count();
+        FTitles = {QStringLiteral("班级")};
+        const TMSubjects& subjects = FInst.MSubjects();
+        for (int j = 0; j < subjects.Count(); ++j)
+            FTitles << subjects[j]->Name();
+        std::vector<const TDivisionItem*> items;
+        const TDSubjects& dsubjects = FInst.DSubjects();
+        for (int d = 0; d < dsubjects.Count(); ++d) {
+            const TDivisionItems& di = dsubjects[d]->DivisionItems();
+            for (int k = 0; k < di.Count(); ++k)
+                if (di[k]->NeedEV()) {
+                    items.push_back(di[k]);
+                    FTitles << dsubjects[d]->Name() + QLatin1Char('|') + di[k]->Division();
+                }
+        }
+        FTitles << QStringLiteral("人数");
+
         const int nb = FInst.Bans().Count();
-        FMeans.assign(static_cast<std::size_t>(nb + 1), std::vector<QVariant>(static_cast<std::size_t>(nm)));
-        for (int j = 0; j < nm; ++j) {
+        FCells.assign(static_cast<std::size_t>(nb + 1),
+                      std::vector<QVariant>(static_cast<std::size_t>(FTitles.size())));
+        for (int r = 0; r <= nb; ++r)
+            FCells[static_cast<std::size_t>(r)][0] =
+                r == nb ? QStringLiteral("全体") : FInst.Bans()[r]->Name();
+        // Row r of a student: his class, and the whole grade.
+        auto rowsOf = [&](const TStudent* s, int rows[2]) {
+            rows[0] = nb;
+            rows[1] = FInst.Executed() && s->SettledBan() ? s->SettledBan()->Index() : -1;
+        };
+        for (int j = 0; j < subjects.Count(); ++j) {
             std::vector<double> sums(static_cast<std::size_t>(nb + 1), 0.0);
             std::vector<int> counts(static_cast<std::size_t>(nb + 1), 0);
             for (const TStudent* s : FInst.Students()) {
                 const TStudentMSubject& m = s->MSubjects()[static_cast<std::size_t>(j)];
                 if (m.MarkIsNull)
                     continue;
-                sums[static_cast<std::size_t>(nb)] += m.MarkValue;
-                ++counts[static_cast<std::size_t>(nb)];
-                if (const TBan* b = s->SettledBan()) {
-                    sums[static_cast<std::size_t>(b->Index())] += m.MarkValue;
-                    ++counts[static_cast<std::size_t>(b->Index())];
+                int rows[2];
+                rowsOf(s, rows);
+                for (int r : rows)
+                    if (r >= 0) {
+                        sums[static_cast<std::size_t>(r)] += m.MarkValue;
+                        ++counts[static_cast<std::size_t>(r)];
+                    }
+            }
+            for (int r = 0; r <= nb; ++r)
+                if (counts[static_cast<std::size_t>(r)] > 0)
+                    FCells[static_cast<std::size_t>(r)][static_cast<std::size_t>(1 + j)] = QString::number(
+                        sums[static_cast<std::size_t>(r)] / counts[static_cast<std::size_t>(r)], 'f', 2);
+        }
+        const std::size_t firstItem = 1 + static_cast<std::size_t>(subjects.Count());
+        const std::size_t nosColumn = firstItem + items.size();
+        std::vector<std::vector<int>> itemCounts(static_cast<std::size_t>(nb + 1),
+                                                 std::vector<int>(items.size()));
+        std::vector<int> nos(static_cast<std::size_t>(nb + 1), 0);
+        for (const TStudent* s : FInst.Students()) {
+            int rows[2];
+            rowsOf(s, rows);
+            for (int r : rows) {
+                if (r < 0)
+                    continue;
+                ++nos[static_cast<std::size_t>(r)];
+                for (std::size_t k = 0; k < items.size(); ++k) {
+                    const int d = items[k]->DSubject()->Index();
+                    if (s->DSubjects()[static_cast<std::size_t>(d)].DivisionedItem == items[k])
+                        ++itemCounts[static_cast<std::size_t>(r)][k];
                 }
             }
-            for (int i = 0; i <= nb; ++i)
-                if (counts[static_cast<std::size_t>(i)] > 0)
-                    FMeans[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] = QString::number(
-                        sums[static_cast<std::size_t>(i)] / counts[static_cast<std::size_t>(i)], 'f', 2);
+        }
+        for (int r = 0; r <= nb; ++r) {
+            if (r < nb && !FInst.Executed())
+                continue;
+            auto& row = FCells[static_cast<std::size_t>(r)];
+            for (std::size_t k = 0; k < items.size(); ++k)
+                row[firstItem + k] = itemCounts[static_cast<std::size_t>(r)][k];
+            row[nosColumn] = nos[static_cast<std::size_t>(r)];
         }
         endResetModel();
     }
 
     int rowCount(const QModelIndex& parent = {}) const override
     {
-        return parent.isValid() ? 0 : FInst.Bans().Count() + 1;
+        return parent.isValid() ? 0 : static_cast<int>(FCells.size());
     }
     int columnCount(const QModelIndex& parent = {}) const override
     {
-        return parent.isValid() ? 0 : 2 + FInst.MSubjects().Count();
+        return parent.isValid() ? 0 : static_cast<int>(FTitles.size());
     }
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
-        if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
+            section >= columnCount())
             return QAbstractTableModel::headerData(section, orientation, role);
-        if (section == 0)
-            return QStringLiteral("班级");
-        if (section == 1)
-            return QStringLiteral("人数");
-        return FInst.MSubjects()[section - 2]->Name() + QStringLiteral("均分");
+        return FTitles[section];
     }
 
     QVariant data(const QModelIndex& index, int role) const override
     {
-        if (!index.isValid() || index.row() >= rowCount())
+        if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
             return {};
         if (role == Qt::TextAlignmentRole)
             return QVariant(Qt::AlignCenter);
         if (role != Qt::DisplayRole)
             return {};
-        const int r = index.row();
-        const int c = index.column();
-        const bool whole = r == FInst.Bans().Count();
-        if (c == 0)
-            return whole ? QStringLiteral("全体") : FInst.Bans()[r]->Name();
-        if (c == 1)
-            return whole ? FInst.Students().GetNOS() : FInst.Bans()[r]->NOS();
-        // Class means only mean something once everybody is placed.
-        if (!whole && !FInst.Executed())
-            return {};
-        if (static_cast<std::size_t>(r) >= FMeans.size())
-            return {};
-        return FMeans[static_cast<std::size_t>(r)][static_cast<std::size_t>(c - 2)];
+        return FCells[static_cast<std::size_t>(index.row())][static_cast<std::size_t>(index.column())];
     }
 
 private:
     const TInst& FInst;
-    std::vector<std::vector<QVariant>> FMeans;
+    QStringList FTitles;
+    std::vector<std::vector<QVariant>> FCells;
 };
 
 QTableView* MakeTable(QAbstractItemModel* model, QWidget* parent)
@@ -195,8 +268,8 @@ QTableView* MakeTable(QAbstractItemModel* model, QWidget* parent)
 template <typename TModel> class TTableView : public TFormInstAspect
 {
 public:
-    TTableView(TInstDocument* doc, TModel* model, QWidget* parent)
-        : TFormInstAspect(doc, parent), FModel(model)
+    TTableView(TInstDocument* doc, TModel* model, const TBan* ban, QWidget* parent)
+        : TFormInstAspect(doc, parent), FModel(model), FBan(ban)
     {
         model->setParent(this);
         auto* layout = new QVBoxLayout(this);
@@ -221,16 +294,17 @@ private:
     {
         FModel->Reload();
         const TInst& inst = Document()->Inst();
-        FLabel->setText(inst.Executed() ? QStringLiteral("已分班：%1名学生，%2个班")
-                                              .arg(inst.Students().GetNOS())
-                                              .arg(inst.Bans().Count())
-                                        : QStringLiteral("尚未分班：%1名学生，%2个班")
-                                              .arg(inst.Students().GetNOS())
-                                              .arg(inst.Bans().Count()));
+        if (FBan)
+            FLabel->setText(QStringLiteral("%1班：%2名学生").arg(FBan->Name()).arg(FBan->NOS()));
+        else
+            FLabel->setText(
+                (inst.Executed() ? QStringLiteral("已分班：") : QStringLiteral("尚未分班：")) +
+                QStringLiteral("%1名学生，%2个班").arg(inst.Students().GetNOS()).arg(inst.Bans().Count()));
         FTable->resizeColumnsToContents();
     }
 
     TModel* FModel;
+    const TBan* FBan;
     QLabel* FLabel;
     QTableView* FTable;
 };
@@ -244,15 +318,16 @@ TFormInstAspect* TPlaceholderViewFactory::CreateView(TInstAspectTabKind kind, TI
     TFormInstAspect* view = nullptr;
     switch (kind) {
     case iatkStudnets:
-        view = new TTableView<TStudentsModel>(doc, new TStudentsModel(inst, nullptr, nullptr), parent);
+        view =
+            new TTableView<TStudentsModel>(doc, new TStudentsModel(inst, nullptr, nullptr), nullptr, parent);
         view->setObjectName(QStringLiteral("studentsView"));
         break;
     case iatkBan:
-        view = new TTableView<TStudentsModel>(doc, new TStudentsModel(inst, ban, nullptr), parent);
+        view = new TTableView<TStudentsModel>(doc, new TStudentsModel(inst, ban, nullptr), ban, parent);
         view->setObjectName(QStringLiteral("banView"));
         break;
     case iatkRet:
-        view = new TTableView<TRetModel>(doc, new TRetModel(inst, nullptr), parent);
+        view = new TTableView<TRetModel>(doc, new TRetModel(inst, nullptr), nullptr, parent);
         view->setObjectName(QStringLiteral("retView"));
         break;
     }

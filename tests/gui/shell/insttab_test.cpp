@@ -1,0 +1,399 @@
+// The task tab and its form: the inner tabs and when their views are made, where each notification
+// goes, the per-subject balancing menus and the progress window while the tabs are made.
+#include "shell/dialogfactory.h"
+#include "shell/instdocument.h"
+#include "shell/insttab.h"
+#include "shell/placeholderviews.h"
+#include "shell/progressform.h"
+#include "support/taskfactory.h"
+
+#include "balancing/mexpara.h"
+
+#include <QAbstractItemModelTester>
+#include <QMenu>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+
+using namespace testsupport;
+
+namespace {
+
+struct TViewEvent
+{
+    TInstAspectTabKind Kind;
+    QString Ban;
+    QString What;
+};
+
+class TRecordingView;
+
+// Makes views that write every notification they receive into one shared log.
+class TRecordingViewFactory : public TAspectViewFactory
+{
+public:
+    TFormInstAspect* CreateView(TInstAspectTabKind kind, TInstDocument* doc, TBan* ban,
+                                QWidget* parent) override;
+
+    QStringList Created;        // "students", a class's name, "ret"
+    QList<qint64> ProgressDone; // the progress window's parts at each creation, -1 without window
+    QList<qint64> ProgressTotal;
+    QStringList Log; // "<view>:<notification>"
+};
+
+QString ViewName(TInstAspectTabKind kind, const TBan* ban)
+{
+    switch (kind) {
+    case iatkStudnets:
+        return QStringLiteral("students");
+    case iatkBan:
+        return ban->Name();
+    case iatkRet:
+        return QStringLiteral("ret");
+    }
+    return QString();
+}
+
+class TRecordingView : public TFormInstAspect
+{
+public:
+    TRecordingView(TRecordingViewFactory& factory, const QString& name, TInstDocument* doc, QWidget* parent)
+        : TFormInstAspect(doc, parent), FFactory(factory), FName(name)
+    {
+    }
+    void DoOfUnExecuted() override { Note(QStringLiteral("UnExecuted")); }
+    void DoOfExecuted() override { Note(QStringLiteral("Executed")); }
+    void DoBeforeMexparasChange(TMSubject* s, TMextremeKind) override
+    {
+        Note(QStringLiteral("Before ") + s->Name());
+    }
+    void DoAfterMexparasChange(TMSubject* s, TMextremeKind) override
+    {
+        Note(QStringLiteral("After ") + s->Name());
+    }
+    void DoAfter已决学生调班(TStudent* a, TStudent* b) override
+    {
+        Note(QStringLiteral("Exchanged %1 %2").arg(a->SN1()).arg(b->SN1()));
+    }
+    void DoAfterBalancingChange() override { Note(QStringLiteral("Balancing")); }
+
+private:
+    void Note(const QString& what) { FFactory.Log << FName + QLatin1Char(':') + what; }
+    TRecordingViewFactory& FFactory;
+    QString FName;
+};
+
+TFormInstAspect* TRecordingViewFactory::CreateView(TInstAspectTabKind kind, TInstDocument* doc, TBan* ban,
+                                                   QWidget* parent)
+{
+    const QString name = ViewName(kind, ban);
+    Created << name;
+    TProgressForm* progress = TProgressForm::Current();
+    ProgressDone << (progress ? progress->ProPartsComplete() : -1);
+    ProgressTotal << (progress ? progress->ProTotalParts() : -1);
+    return new TRecordingView(*this, name, doc, parent);
+}
+
+class TRecordingDialogs : public TDialogFactory
+{
+public:
+    bool RunNewInstWizard(QWidget*, TInst&) override { return false; }
+    void RunCountMexparas(QWidget*, TInstDocument&, TMSubject& subject, TMextremeKind side) override
+    {
+        Calls << QStringLiteral("Count %1 %2")
+                     .arg(subject.Name())
+                     .arg(side == meH ? QLatin1Char('H') : QLatin1Char('L'));
+    }
+    void RunTentativeMexparas(QWidget*, TInstDocument&, TMSubject& subject, TMextremeKind side) override
+    {
+        Calls << QStringLiteral("Tentative %1 %2")
+                     .arg(subject.Name())
+                     .arg(side == meH ? QLatin1Char('H') : QLatin1Char('L'));
+    }
+    void RunSans(QWidget*, TInstDocument&) override {}
+    void RunRefine(QWidget*, TInstDocument&) override {}
+    void RunFNMRuleBook(QWidget*) override {}
+    void RunXingmingMarkWarningSetting(QWidget*, TUserInfo&) override {}
+    void RunUserSettingMEX(QWidget*, TUserInfo&) override {}
+    void RunPolyphoneReadings(QWidget*) override {}
+
+    QStringList Calls;
+};
+
+constexpr int kClasses = 3;
+
+// 3 classes, 语文 … 生物 and the total 总分 (7 mark subjects), 性别 with 男 and 女 evaluated, and one
+// high-side segment of the total subject.
+std::unique_ptr<TInst> Grade()
+{
+    auto inst = MakeSyntheticTask(60, kClasses, 99);
+    inst->SetTaskBrief(QStringLiteral("初一分班"));
+    TMexparasPlan plan(inst.get(), inst->neoZKMSubject, meH);
+    TMPInterval all;
+    all.LeftLimited = false;
+    all.RightLimited = false;
+    plan.AddItem(std::make_unique<TMexparaInfo>(false, QStringLiteral("全段"), all));
+    ApplyPlan(plan);
+    return inst;
+}
+
+TStudent* FirstFreeOf(const TBan* ban)
+{
+    for (TStudent* s : ban->Students())
+        if (s->BWK() == bwkUnmeaning)
+            return s;
+    return nullptr;
+}
+
+struct TFixture
+{
+    std::unique_ptr<TInst> Inst = Grade();
+    TInstDocument Doc{Inst.get()};
+    TRecordingDialogs Dialogs;
+    TRecordingViewFactory Views;
+    TFormInst Form{&Doc, Dialogs, Views};
+
+    TBan* Ban(int i) const { return Inst->Bans()[i]; }
+    int IndexOfBanTab(int i) const { return Form.pg()->indexOf(Form.AspectTabsOfBan().value(Ban(i))); }
+};
+
+} // namespace
+
+class InstTabTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void tabsAndViewsOfANewForm()
+    {
+        TFixture f;
+        QTabWidget* pg = f.Form.pg();
+        QStringList captions;
+        for (int i = 0; i < pg->count(); ++i)
+            captions << pg->tabText(i);
+        QCOMPARE(captions, (QStringList{QStringLiteral("全体学生"), QStringLiteral("1"), QStringLiteral("2"),
+                                        QStringLiteral("3"), QStringLiteral("各班录取情况统计")}));
+        QCOMPARE(f.Views.Created, (QStringList{QStringLiteral("students"), QStringLiteral("ret")}));
+        for (int i = 0; i < kClasses; ++i)
+            QVERIFY(!f.Form.AspectTabsOfBan().value(f.Ban(i))->TheAspectForm());
+        // Not divided: the views are told so and the all-students tab is in front.
+        QCOMPARE(f.Views.Log,
+                 (QStringList{QStringLiteral("students:UnExecuted"), QStringLiteral("ret:UnExecuted")}));
+        QCOMPARE(pg->currentWidget(), f.Form.AspectTabOfStudents());
+    }
+
+    void progressWindowWhileTabsAreMade()
+    {
+        TFixture f;
+        // classes 3 + mark subjects 7 + 1 + the total's segments 1 + 0 + division items 2
+        QCOMPARE(TFormInst::InitProgressTotal(*f.Inst), qint64(14));
+        QCOMPARE(f.Views.ProgressTotal, (QList<qint64>{14, 14}));
+        // The all-students view before any part, the result view after it and the classes.
+        QCOMPARE(f.Views.ProgressDone, (QList<qint64>{0, 1 + kClasses}));
+        QVERIFY(!TProgressForm::Current());
+    }
+
+    void tabMadeWhileAnotherOperationShowsTheProgressWindow()
+    {
+        TProgressFormHolder outer(nullptr, QStringLiteral("正在导入..."));
+        auto inst = Grade();
+        TInstDocument doc(inst.get());
+        TRecordingDialogs dialogs;
+        TRecordingViewFactory views;
+        TFormInst form(&doc, dialogs, views); // a second window would be refused
+        QCOMPARE(TProgressForm::Current(), outer.Form());
+        QCOMPARE(outer->Title(), QStringLiteral("正在创建任务..."));
+        QCOMPARE(views.ProgressTotal, (QList<qint64>{14, 14}));
+        QCOMPARE(outer->ProPartsComplete(), qint64(1 + kClasses));
+    }
+
+    void classViewIsMadeWhenItsTabIsShown()
+    {
+        TFixture f;
+        f.Views.Created.clear();
+        f.Form.pg()->setCurrentIndex(f.IndexOfBanTab(1));
+        // Made at the switch, before anything paints.
+        QCOMPARE(f.Views.Created, QStringList{QStringLiteral("2")});
+        QVERIFY(f.Form.AspectTabsOfBan().value(f.Ban(1))->TheAspectForm());
+        QVERIFY(!f.Form.AspectTabsOfBan().value(f.Ban(0))->TheAspectForm());
+        f.Form.pg()->setCurrentIndex(0);
+        f.Form.pg()->setCurrentIndex(f.IndexOfBanTab(1));
+        QCOMPARE(f.Views.Created, QStringList{QStringLiteral("2")}); // once
+    }
+
+    void divideAndClearReachTheExistingViews()
+    {
+        TFixture f;
+        f.Form.pg()->setCurrentIndex(f.IndexOfBanTab(2));
+        f.Views.Log.clear();
+        QVERIFY(f.Doc.Divide(10, nullptr));
+        QCOMPARE(f.Views.Log, (QStringList{QStringLiteral("students:Executed"), QStringLiteral("3:Executed"),
+                                           QStringLiteral("ret:Executed")}));
+        QCOMPARE(f.Form.pg()->currentWidget(), f.Form.AspectTabOfRet());
+
+        f.Views.Log.clear();
+        f.Doc.ClearResult();
+        QCOMPARE(f.Views.Log,
+                 (QStringList{QStringLiteral("students:UnExecuted"), QStringLiteral("3:UnExecuted"),
+                              QStringLiteral("ret:UnExecuted")}));
+        QCOMPARE(f.Form.pg()->currentWidget(), f.Form.AspectTabOfStudents());
+    }
+
+    void exchangeReachesTheTwoClassesViewsOnly()
+    {
+        TFixture f;
+        QVERIFY(f.Doc.Divide(10, nullptr));
+        // Views of classes 1 and 3 exist; 2 has none.
+        f.Form.pg()->setCurrentIndex(f.IndexOfBanTab(0));
+        f.Form.pg()->setCurrentIndex(f.IndexOfBanTab(2));
+        TStudent* a = FirstFreeOf(f.Ban(0));
+        TStudent* b = FirstFreeOf(f.Ban(1));
+        QVERIFY(a && b);
+        f.Views.Log.clear();
+        QVERIFY(f.Doc.ExchangeSettled(a, b));
+        const QString e = QStringLiteral(":Exchanged %1 %2").arg(a->SN1()).arg(b->SN1());
+        const QStringList expected{QStringLiteral("students") + e, QStringLiteral("1") + e,
+                                   QStringLiteral("ret") + e};
+        QCOMPARE(f.Views.Log, expected);
+        // Undo tells the same views of the same two.
+        f.Views.Log.clear();
+        f.Doc.UndoStack()->undo();
+        QCOMPARE(f.Views.Log, expected);
+    }
+
+    void balancingChangesGoToTheResultViewOnly()
+    {
+        TFixture f;
+        f.Form.pg()->setCurrentIndex(f.IndexOfBanTab(0));
+        f.Views.Log.clear();
+        TMSubject* subject = f.Inst->MSubjects()[0];
+        TMexparasPlan plan(f.Inst.get(), subject, meL);
+        QVERIFY(f.Doc.ApplyMexparasPlan(subject, meL, plan));
+        TPC0EValues values;
+        values.San = 2.0;
+        f.Doc.SetPC0E(values);
+        QCOMPARE(f.Views.Log,
+                 (QStringList{QStringLiteral("ret:Before 语文"), QStringLiteral("ret:After 语文"),
+                              QStringLiteral("ret:Balancing")}));
+    }
+
+    void balancingMenusListTheSubjectsAndOpenTheirDialogs_data()
+    {
+        QTest::addColumn<bool>("high");
+        QTest::newRow("high") << true;
+        QTest::newRow("low") << false;
+    }
+    void balancingMenusListTheSubjectsAndOpenTheirDialogs()
+    {
+        QFETCH(bool, high);
+        TFixture f;
+        QMenu* menu = high ? f.Form.pmMEHParas() : f.Form.pmMELParas();
+        QStringList items;
+        for (QAction* action : menu->actions())
+            items << action->text();
+        // In subject order, without the total subject.
+        QCOMPARE(items,
+                 (QStringList{QStringLiteral("语文"), QStringLiteral("数学"), QStringLiteral("英语"),
+                              QStringLiteral("物理"), QStringLiteral("化学"), QStringLiteral("生物")}));
+        menu->actions().at(2)->trigger();
+        const QString side = high ? QStringLiteral("H") : QStringLiteral("L");
+        QCOMPARE(f.Dialogs.Calls, QStringList{QStringLiteral("Count 英语 ") + side});
+    }
+
+    void instTabShowsAndHidesTheTaskTabControl()
+    {
+        auto inst1 = Grade();
+        auto inst2 = Grade();
+        inst2->SetTaskBrief(QStringLiteral("初二分班"));
+        TRecordingDialogs dialogs;
+        TRecordingViewFactory views;
+        QTabWidget pg;
+        pg.hide();
+        auto* tab1 = new TInstTab(std::make_unique<TInstDocument>(inst1.get()), dialogs, views, &pg);
+        QVERIFY(!pg.isHidden());
+        auto* tab2 = new TInstTab(std::make_unique<TInstDocument>(inst2.get()), dialogs, views, &pg);
+        QCOMPARE(pg.count(), 2);
+        QCOMPARE(pg.tabText(0), QStringLiteral("初一分班"));
+        QCOMPARE(pg.tabText(1), QStringLiteral("初二分班"));
+        QCOMPARE(&tab2->Inst(), inst2.get());
+        QCOMPARE(tab2->TheInstForm()->Document(), tab2->Document());
+        delete tab1;
+        QVERIFY(!pg.isHidden());
+        pg.removeTab(0); // closed the way a tab's close button does: out of pg, then freed
+        delete tab2;
+        QVERIFY(pg.isHidden());
+    }
+
+    void placeholderViewsShowTheTask()
+    {
+        auto inst = Grade();
+        // The field list as an import makes it.
+        inst->AddSField(sfkSN1);
+        inst->AddSField(sfkXingming);
+        inst->AddSField(sfkBWK);
+        for (int i = 0; i < inst->MSubjects().Count(); ++i) {
+            TMSubject* subject = inst->MSubjects()[i];
+            inst->AddSField(subject->IsXK() ? sfkMSubjectXK : sfkMSubjectDK, subject);
+        }
+        inst->AddSField(sfkDSubject, inst->DSubjects()[0]);
+        inst->AddSField(sfkSettledBan);
+        TInstDocument doc(inst.get());
+        TRecordingDialogs dialogs;
+        TPlaceholderViewFactory views;
+        TFormInst form(&doc, dialogs, views);
+        auto tableOf = [](TInstAspectTab* tab) { return tab->TheAspectForm()->findChild<QTableView*>(); };
+        QAbstractItemModel* students = tableOf(form.AspectTabOfStudents())->model();
+        QAbstractItemModel* ret = tableOf(form.AspectTabOfRet())->model();
+        QAbstractItemModelTester studentsTester(students,
+                                                QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester retTester(ret, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QStringList titles;
+        for (int c = 0; c < students->columnCount(); ++c)
+            titles << students->headerData(c, Qt::Horizontal).toString();
+        // 预设标识 is no column of a student list.
+        QCOMPARE(titles, (QStringList{QStringLiteral("序号"), QStringLiteral("姓名"), QStringLiteral("语文"),
+                                      QStringLiteral("数学"), QStringLiteral("英语"), QStringLiteral("物理"),
+                                      QStringLiteral("化学"), QStringLiteral("生物"), QStringLiteral("总分"),
+                                      QStringLiteral("性别"), QStringLiteral("录取班级")}));
+        QCOMPARE(students->rowCount(), 60);
+        const int resultColumn = students->columnCount() - 1;
+        QCOMPARE(students->index(0, resultColumn).data().toString(), QString());
+        QCOMPARE(ret->index(0, 1).data(), QVariant()); // no class means before a division
+
+        QVERIFY(doc.Divide(10, nullptr));
+        const TStudent* first = inst->Students()[0];
+        QCOMPARE(students->index(0, resultColumn).data().toString(), first->SettledBan()->Name());
+        // 班级, 7 subject means, 性别|男, 性别|女, 人数
+        QCOMPARE(ret->columnCount(), 11);
+        QCOMPARE(ret->headerData(8, Qt::Horizontal).toString(), QStringLiteral("性别|男"));
+        QCOMPARE(ret->index(0, 10).data().toInt(), inst->Bans()[0]->NOS());
+        double sum = 0;
+        int boys = 0;
+        for (const TStudent* s : inst->Bans()[0]->Students()) {
+            sum += s->MSubjects()[0].MarkValue;
+            boys += s->DSubjects()[0].DivisionedItemAsString == QStringLiteral("男") ? 1 : 0;
+        }
+        QCOMPARE(ret->index(0, 1).data().toString(), QString::number(sum / inst->Bans()[0]->NOS(), 'f', 2));
+        QCOMPARE(ret->index(0, 8).data().toInt(), boys);
+        QCOMPARE(ret->index(kClasses, 10).data().toInt(), 60); // 全体
+
+        // A class view lists that class only, and follows an exchange.
+        form.pg()->setCurrentWidget(form.AspectTabsOfBan().value(inst->Bans()[0]));
+        QAbstractItemModel* banModel = tableOf(form.AspectTabsOfBan().value(inst->Bans()[0]))->model();
+        QCOMPARE(banModel->rowCount(), inst->Bans()[0]->NOS());
+        TStudent* a = FirstFreeOf(inst->Bans()[0]);
+        TStudent* b = FirstFreeOf(inst->Bans()[1]);
+        QVERIFY(doc.ExchangeSettled(a, b));
+        QStringList names;
+        for (int r = 0; r < banModel->rowCount(); ++r)
+            names << banModel->index(r, 1).data().toString();
+        QVERIFY(names.contains(b->Xingming()));
+        QVERIFY(!names.contains(a->Xingming()));
+        // A class view has no column of the settled class.
+        QCOMPARE(banModel->columnCount(), students->columnCount() - 1);
+        QCOMPARE(students->index(a->Index(), resultColumn).data().toString(), inst->Bans()[1]->Name());
+    }
+};
+
+QTEST_MAIN(InstTabTest)
+#include "insttab_test.moc"
