@@ -11,9 +11,11 @@ if ! command -v xvfb-run >/dev/null; then
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends xvfb xauth
 fi
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)" --target gui_shell_shots gui_shell_startupshots
+shots=(gui_shell_shots gui_shell_startupshots gui_shell_mainshots gui_shell_insttabshots)
+cmake --build build -j "$(nproc)" --target "${shots[@]}"
 out=docs/screenshots
 mkdir -p "$out"
-QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24" build/tests/gui/gui_shell_shots "$out"
-QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24" build/tests/gui/gui_shell_startupshots "$out"
+for program in "${shots[@]}"; do
+  QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24" "build/tests/gui/$program" "$out"
+done
 ls "$out"

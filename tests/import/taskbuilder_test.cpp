@@ -3,6 +3,7 @@
 #include "balancing/mexpara.h"
 #include "balancing/msubject.h"
 #include "balancing/san.h"
+#include "division/ban.h"
 #include "division/inst.h"
 #include "division/student.h"
 #include "import/fnmrulebook.h"
@@ -181,6 +182,30 @@ TEST_F(TaskBuilderTest, RefusalsComeBackAsTextsWithoutATask)
     }
 }
 
+TEST_F(TaskBuilderTest, BuildingIntoAGivenTaskUsesItsClassesAndKeepsItsPreferences)
+{
+    TUserPrefs prefs;
+    prefs.AutoZK = false;
+    TInst given(TCKBook::Defaults(), prefs);
+    given.SetBans(L({"甲", "乙", "丙"}));
+    TTaskBuildRequest req = Request(FourColumns(), L({"1", "2"})); // not used: the task has its classes
+    TTaskBuildResult r;
+    ASSERT_TRUE(BuildTaskInto(&given, req, TCKBook::Defaults(), prefs, *Rules, r)) << r.Error.toStdString();
+    EXPECT_FALSE(r.Inst);
+    ASSERT_EQ(given.Bans().Count(), 3);
+    EXPECT_EQ(given.Bans()[2]->Name(), U("丙"));
+    EXPECT_EQ(given.Students().size(), 4u);
+    EXPECT_EQ(given.neoZKMSubject, nullptr); // the task's own preference
+    EXPECT_EQ(given.TaskBrief(), U("初一新生.Sheet1"));
+
+    // The given task's classes are checked like the class-name dialog checks them.
+    TInst duplicate;
+    duplicate.SetBans(L({"A1", "a1"}));
+    EXPECT_FALSE(BuildTaskInto(&duplicate, req, TCKBook::Defaults(), prefs, *Rules, r));
+    EXPECT_EQ(r.Error, U("班级名称不得重复!"));
+    EXPECT_TRUE(duplicate.Students().empty());
+}
+
 TEST_F(TaskBuilderTest, EveryStepReportsProgressToItsEnd)
 {
     TTaskBuildRequest req = Request(FourColumns());
@@ -189,7 +214,8 @@ TEST_F(TaskBuilderTest, EveryStepReportsProgressToItsEnd)
     req.Progress = &progress;
     TTaskBuildResult r = Build(req);
     ASSERT_TRUE(r.Inst);
-    EXPECT_EQ(progress.Titles(), L({"正在导入学生名单...", "正在生成姓名读音...", "正在检查学生记录...", "正在建立任务..."}));
+    EXPECT_EQ(progress.Titles(),
+              L({"正在导入学生名单...", "正在生成姓名读音...", "正在检查学生记录...", "正在建立任务..."}));
     ASSERT_EQ(progress.Phases.size(), 4u);
     EXPECT_EQ(progress.Phases[0].Total, 4); // the rows under the titles
     for (const TRecordingProgress::TPhase& p : progress.Phases) {
@@ -202,8 +228,8 @@ TEST_F(TaskBuilderTest, AGradeAboveTheLimitIsRefusedRightAfterItsRowsAreRead)
 {
     sheetio::Sheet sheet = MakeSheet({{"姓名", "语文", "数学"}});
     for (int i = 0; i <= kMaxNOSOfInst; ++i)
-        sheet.Rows.append(QStringList{QStringLiteral("学生%1").arg(i), QString::number(i % 100),
-                                      QString::number(i % 90)});
+        sheet.Rows.append(
+            QStringList{QStringLiteral("学生%1").arg(i), QString::number(i % 100), QString::number(i % 90)});
     TTaskBuildRequest req = Request(sheet);
     req.XingmingYinEnabled = true;
     TRecordingProgress progress;

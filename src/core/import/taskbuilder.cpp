@@ -54,29 +54,41 @@ bool ApplyKindOverrides(QList<TImportColumn>& columns, const QMap<QString, TStud
     return true;
 }
 
-void Build(const TTaskBuildRequest& request, const TCKBook& ckBook, const TUserPrefs& prefs,
+// Builds into given (whose classes are set) or, when null, into a new task kept in result.Inst.
+bool Build(const TTaskBuildRequest& request, TInst* given, const TCKBook& ckBook, const TUserPrefs& prefs,
            const TFNMRuleBook& rules, TTaskBuildResult& result)
 {
-    if (!CheckBanNames(request.ClassNames, false, &result.Error))
-        return;
+    QStringList classNames = request.ClassNames;
+    if (given) {
+        classNames.clear();
+        for (int i = 0; i < given->Bans().Count(); ++i)
+            classNames << given->Bans()[i]->Name();
+    }
+    if (!CheckBanNames(classNames, false, &result.Error))
+        return false;
 
     const TSheetData sheetData = TSheetData::FromSheet(request.Sheet);
     QList<TImportColumn> columns = MapImportColumns(sheetData.TitleRow(), rules);
     if (!ApplyKindOverrides(columns, request.KindOverrides, result.Error))
-        return;
+        return false;
     if (!CheckImportColumns(columns, false, &result.Error)) {
         // No 姓名 column: often a heading above the titles, which the message then names.
         QString nameCheck;
         if (!CheckImportColumns5(columns, false, &nameCheck) && result.Error == nameCheck)
             result.Error += TitleRowHint(sheetData, rules);
-        return;
+        return false;
     }
     if (!CheckImportColumnKinds(columns, &result.Error) ||
         !CheckImportSize(sheetData, static_cast<int>(columns.size()), &result.Error))
-        return;
+        return false;
 
-    auto inst = std::make_unique<TInst>(ckBook, prefs);
-    inst->SetBans(request.ClassNames);
+    std::unique_ptr<TInst> owned;
+    TInst* inst = given;
+    if (!inst) {
+        owned = std::make_unique<TInst>(ckBook, prefs);
+        inst = owned.get();
+        inst->SetBans(classNames);
+    }
     if (request.PBStyle)
         inst->SetPBStyle(*request.PBStyle);
     // The total's balancing style decides which scheme generates its segments below.
@@ -85,7 +97,7 @@ void Build(const TTaskBuildRequest& request, const TCKBook& ckBook, const TUserP
 
     TProgress* const progress = request.Progress;
     const std::vector<TStudentFieldInfo*> fields = BuildStudentFields(*inst, columns);
-    TXMTable table(inst.get());
+    TXMTable table(inst);
     table.SetMarkWarningSetting(WarningSettingOf(prefs));
     ProgressTitle(progress, QStringLiteral("正在导入学生名单..."));
     const int sheetRows = std::max(0, sheetData.RowCount - 1);
@@ -94,7 +106,7 @@ void Build(const TTaskBuildRequest& request, const TCKBook& ckBook, const TUserP
     ProgressSet(progress, sheetRows); // rows after a blank one are not read, but the step is over
     // Everything after the import grows faster than the number of students.
     if (!CheckNOSWithinLimit(table.RowCount(), &result.Error))
-        return;
+        return false;
     if (inst->XingmingYinEnabled()) {
         ProgressTitle(progress, QStringLiteral("正在生成姓名读音..."));
         ProgressReset(progress, table.RowCount());
@@ -111,16 +123,16 @@ void Build(const TTaskBuildRequest& request, const TCKBook& ckBook, const TUserP
 
     if (table.RowCount() == 0) {
         result.Error = QStringLiteral("名单中没有可导入的学生！");
-        return;
+        return false;
     }
-    const TXMDataChecker checker(request.ClassNames, table);
+    const TXMDataChecker checker(classNames, table);
     ProgressStep(progress);
     if (!checker.GetOk()) {
         result.Findings = checker.ErrorText;
-        return;
+        return false;
     }
 
-    const QString classes = ClassCountWarning(static_cast<int>(request.ClassNames.size()), table.RowCount());
+    const QString classes = ClassCountWarning(static_cast<int>(classNames.size()), table.RowCount());
     if (!classes.isEmpty())
         result.Warnings.append(classes);
     result.Warnings.append(MarkRangeWarnings(table, prefs.ZeroNeglect));
@@ -133,7 +145,7 @@ void Build(const TTaskBuildRequest& request, const TCKBook& ckBook, const TUserP
     GenerateTotalMexparas(*inst, prefs.AutoGenHMexparas, prefs.AutoGenLMexparas);
     ProgressStep(progress);
     if (!AddDispersionGroups(*inst, request.Groups, &result.Error))
-        return;
+        return false;
     ProgressStep(progress);
     if (inst->XingmingYinEnabled())
         AddSameSoundSans(*inst, TheHanDict());
@@ -141,7 +153,8 @@ void Build(const TTaskBuildRequest& request, const TCKBook& ckBook, const TUserP
     inst->SetTaskBrief(request.Brief.isEmpty() ? AutoTaskBrief(request.SourceFileName, request.Sheet.Name)
                                                : request.Brief);
     inst->SetInputDigest(request.InputDigest);
-    result.Inst = std::move(inst);
+    result.Inst = std::move(owned);
+    return true;
 }
 
 } // namespace
@@ -150,8 +163,16 @@ TTaskBuildResult BuildTask(const TTaskBuildRequest& request, const TCKBook& ckBo
                            const TFNMRuleBook& rules)
 {
     TTaskBuildResult result;
+    BuildTaskInto(nullptr, request, ckBook, prefs, rules, result);
+    return result;
+}
+
+bool BuildTaskInto(TInst* inst, const TTaskBuildRequest& request, const TCKBook& ckBook,
+                   const TUserPrefs& prefs, const TFNMRuleBook& rules, TTaskBuildResult& result)
+{
+    result = TTaskBuildResult();
     try {
-        Build(request, ckBook, prefs, rules, result);
+        return Build(request, inst, ckBook, prefs, rules, result);
     } catch (const EZebError& e) {
         result = TTaskBuildResult();
         result.Error = e.Message();
@@ -159,5 +180,5 @@ TTaskBuildResult BuildTask(const TTaskBuildRequest& request, const TCKBook& ckBo
         result = TTaskBuildResult();
         result.Error = QString::fromLocal8Bit(e.what());
     }
-    return result;
+    return false;
 }

@@ -61,3 +61,11 @@ struct TTaskBuildResult
 
 TTaskBuildResult BuildTask(const TTaskBuildRequest& request, const TCKBook& ckBook, const TUserPrefs& prefs,
                            const TFNMRuleBook& rules);
+
+// The same build over a task the caller has made (the task manager's new task, whose check book
+// and preferences it already holds) with its classes set: the request's ClassNames are not used,
+// the task's classes are checked instead, and result.Inst stays null. With inst null, a new task
+// is made as BuildTask does. False on any failure (result says why); the task may then hold part
+// of the build, and the caller discards it.
+bool BuildTaskInto(TInst* inst, const TTaskBuildRequest& request, const TCKBook& ckBook,
+                   const TUserPrefs& prefs, const TFNMRuleBook& rules, TTaskBuildResult& result);

@@ -1,0 +1,29 @@
+#include "changepassword.h"
+
+#include "shell/messagebox.h"
+#include "shell/stringform.h"
+
+#include "storage/storagecontext.h"
+#include "storage/userinfo.h"
+
+bool AskAndChangePassword(QWidget* parent)
+{
+    TUserInfo* user = StorageContext().CurrentUser();
+    if (!user)
+        return false;
+    TStringForm::TOptions options;
+    options.Masked = true;
+    // An empty password would let anybody sign in with the user code alone.
+    options.EmptyAllowed = false;
+    QString first;
+    if (!TStringForm::Ask(parent, QStringLiteral("请输入新密码"), &first, options))
+        return false;
+    QString second;
+    if (!TStringForm::Ask(parent, QStringLiteral("请再输一遍"), &second, options))
+        return false;
+    if (first != second) {
+        TMessageBox::Information(parent, QStringLiteral("两次输入不一致！"));
+        return false;
+    }
+    return user->TryChangePassword(first);
+}

@@ -1,0 +1,596 @@
+#include "formmain.h"
+
+#include "shell/aboutbox.h"
+#include "shell/changepassword.h"
+#include "shell/dialogfactory.h"
+#include "shell/filedialog.h"
+#include "shell/instdocument.h"
+#include "shell/insttab.h"
+#include "shell/messagebox.h"
+#include "shell/progressform.h"
+#include "shell/startpage.h"
+#include "shell/stringform.h"
+#include "shell/textform.h"
+
+#include "balancing/msubject.h"
+#include "common/zeberror.h"
+#include "division/inst.h"
+#include "results/exporter.h"
+#include "results/exportoptions.h"
+#include "storage/instmanager.h"
+#include "storage/storagecontext.h"
+#include "storage/userinfo.h"
+#include "storage/userlog.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QMenu>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+
+QString NoTaskText()
+{
+    return QStringLiteral("当前没有分班任务！");
+}
+
+TUserInfo* User()
+{
+    return StorageContext().CurrentUser();
+}
+
+} // namespace
+
+TFormMain::TFormMain(TInstManager& manager, TDialogFactory& dialogs, TAspectViewFactory& views,
+                     TETMCounter etmCounter, QWidget* parent)
+    : QMainWindow(parent), FManager(manager), FDialogs(dialogs), FViews(views),
+      FETMCounter(std::move(etmCounter)), FUrlOpener([](const QUrl& url) { QDesktopServices::openUrl(url); }),
+      FProgramFolder(QCoreApplication::applicationDirPath()), FToolBar(new QToolBar(this)),
+      FpmNew(new QMenu(this)), FSystemMenu(new QMenu(this)), FCentral(new QStackedWidget(this)),
+      FStartPage(new TStartPage(FCentral)), FPg(new QTabWidget(FCentral))
+{
+    setObjectName(QStringLiteral("formMain"));
+    FpmNew->setObjectName(QStringLiteral("pmNew"));
+    FSystemMenu->setObjectName(QStringLiteral("systemMenu"));
+    BuildSystemMenu();
+    BuildToolBar();
+
+    FPg->setObjectName(QStringLiteral("pgTabWidget"));
+    FPg->setTabPosition(QTabWidget::South);
+    FPg->setTabsClosable(true);
+    FPg->setMovable(true);
+    FPg->setDocumentMode(true);
+    FCentral->addWidget(FStartPage);
+    FCentral->addWidget(FPg);
+    setCentralWidget(FCentral);
+    UpdateCentral();
+
+    connect(FpmNew, &QMenu::triggered, this, [this](QAction* action) { NewInst(action->data().toInt()); });
+    connect(FPg, &QTabWidget::tabCloseRequested, this, &TFormMain::CloseInstTab);
+    connect(FPg, &QTabWidget::currentChanged, this, [this] {
+        UpdateCloseButtons();
+        TurnToInstTab(ActiveInstTab());
+    });
+    connect(FPg->tabBar(), &QTabBar::tabMoved, this, &TFormMain::UpdateCloseButtons);
+    connect(FStartPage, &TStartPage::NewTaskRequested, this, [this] { FpmNew->popup(QCursor::pos()); });
+    connect(FStartPage, &TStartPage::OpenUrlRequested, this, &TFormMain::OpenUrl);
+
+    resize(1100, 720);
+}
+
+TFormMain::~TFormMain()
+{
+    // Tabs go before the tasks they show; the tasks stay with the manager.
+    while (FPg->count() > 0) {
+        QWidget* tab = FPg->widget(0);
+        FPg->removeTab(0);
+        delete tab;
+    }
+}
+
+QToolButton* TFormMain::AddButton(const QString& text, const QString& objectName, int standardIcon)
+{
+    auto* button = new QToolButton(FToolBar);
+    button->setObjectName(objectName);
+    button->setText(text);
+    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    if (standardIcon >= 0)
+        button->setIcon(style()->standardIcon(static_cast<QStyle::StandardPixmap>(standardIcon)));
+    FToolBar->addWidget(button);
+    return button;
+}
+
+void TFormMain::BuildToolBar()
+{
+    FToolBar->setObjectName(QStringLiteral("headBandToolBar"));
+    FToolBar->setMovable(false);
+    FToolBar->setFloatable(false);
+    FToolBar->setIconSize(QSize(32, 32));
+    FToolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    FToolBar->toggleViewAction()->setVisible(false);
+    addToolBar(Qt::TopToolBarArea, FToolBar);
+
+    QToolButton* newButton =
+        AddButton(QStringLiteral("新建任务"), QStringLiteral("newInstToolButton"), QStyle::SP_FileIcon);
+    newButton->setMenu(FpmNew);
+    newButton->setPopupMode(QToolButton::InstantPopup);
+
+    FHighButton =
+        AddButton(QStringLiteral("高分均衡"), QStringLiteral("highBalancingToolButton"), QStyle::SP_ArrowUp);
+    FHighButton->setPopupMode(QToolButton::MenuButtonPopup);
+    connect(FHighButton, &QToolButton::clicked, this, &TFormMain::HighBalancing);
+    FLowButton =
+        AddButton(QStringLiteral("低分均衡"), QStringLiteral("lowBalancingToolButton"), QStyle::SP_ArrowDown);
+    FLowButton->setPopupMode(QToolButton::MenuButtonPopup);
+    connect(FLowButton, &QToolButton::clicked, this, &TFormMain::LowBalancing);
+
+    connect(AddButton(QStringLiteral("互斥分散"), QStringLiteral("sansToolButton"),
+                      QStyle::SP_FileDialogListView),
+            &QToolButton::clicked, this, &TFormMain::Sans);
+    connect(
+        AddButton(QStringLiteral("优化调节"), QStringLiteral("refineToolButton"), QStyle::SP_BrowserReload),
+        &QToolButton::clicked, this, &TFormMain::Refine);
+    connect(AddButton(QStringLiteral("自动分班"), QStringLiteral("divideToolButton"), QStyle::SP_MediaPlay),
+            &QToolButton::clicked, this, &TFormMain::Divide);
+    connect(AddButton(QStringLiteral("导出结果"), QStringLiteral("exportToolButton"),
+                      QStyle::SP_DialogSaveButton),
+            &QToolButton::clicked, this, &TFormMain::Export);
+
+    auto* spacer = new QWidget(FToolBar);
+    spacer->setObjectName(QStringLiteral("headBandSpacer"));
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    FToolBar->addWidget(spacer);
+
+    QToolButton* systemButton = AddButton(QStringLiteral("系统"), QStringLiteral("systemToolButton"),
+                                          QStyle::SP_FileDialogDetailedView);
+    systemButton->setMenu(FSystemMenu);
+    systemButton->setPopupMode(QToolButton::InstantPopup);
+    connect(AddButton(QStringLiteral("留言"), QStringLiteral("feedbackToolButton"),
+                      QStyle::SP_FileDialogContentsView),
+            &QToolButton::clicked, this, &TFormMain::Feedback);
+    connect(
+        AddButton(QStringLiteral("帮助"), QStringLiteral("helpToolButton"), QStyle::SP_MessageBoxQuestion),
+        &QToolButton::clicked, this, &TFormMain::Help);
+}
+
+void TFormMain::BuildSystemMenu()
+{
+    auto add = [this](const QString& text, const QString& objectName, bool shown) {
+        QAction* action = FSystemMenu->addAction(text);
+        action->setObjectName(objectName);
+        action->setVisible(shown);
+        return action;
+    };
+    connect(add(QStringLiteral("修改密码"), QStringLiteral("changePasswordAction"), true),
+            &QAction::triggered, this, &TFormMain::ChangePassword);
+    connect(add(QStringLiteral("常用分班轨数设置"), QStringLiteral("menuedTracksAction"), true),
+            &QAction::triggered, this, &TFormMain::EditMenuedTracks);
+    connect(add(QStringLiteral("导入字段识别规则"), QStringLiteral("fnmRuleBookAction"), false),
+            &QAction::triggered, this, [this] {
+                if (!Busy() && User())
+                    FDialogs.RunFNMRuleBook(this);
+            });
+    connect(add(QStringLiteral("异常姓名分值警示"), QStringLiteral("markWarningAction"), true),
+            &QAction::triggered, this, [this] {
+                if (!Busy() && User())
+                    FDialogs.RunXingmingMarkWarningSetting(this, *User());
+            });
+    connect(add(QStringLiteral("高低分均衡"), QStringLiteral("userSettingMEXAction"), true),
+            &QAction::triggered, this, [this] {
+                if (!Busy() && User())
+                    FDialogs.RunUserSettingMEX(this, *User());
+            });
+    F预设班级Action = add(QStringLiteral("显示预设班级"), QStringLiteral("presetClassVisibleAction"), false);
+    F预设班级Action->setCheckable(true);
+    connect(F预设班级Action, &QAction::triggered, this, &TFormMain::Toggle预设班级可见);
+    connect(add(QStringLiteral("多音字常用音"), QStringLiteral("polyphoneReadingsAction"), false),
+            &QAction::triggered, this, [this] {
+                if (!Busy() && User())
+                    FDialogs.RunPolyphoneReadings(this);
+            });
+    connect(add(QStringLiteral("关于"), QStringLiteral("aboutAction"), true), &QAction::triggered, this,
+            &TFormMain::About);
+}
+
+bool TFormMain::Busy()
+{
+    return TProgressForm::Current() != nullptr;
+}
+
+TInstTab* TFormMain::ActiveInstTab() const
+{
+    return qobject_cast<TInstTab*>(FPg->currentWidget());
+}
+
+TFormInst* TFormMain::ActiveInstForm() const
+{
+    TInstTab* tab = ActiveInstTab();
+    return tab ? tab->TheInstForm() : nullptr;
+}
+
+const TInst* TFormMain::ActiveInst() const
+{
+    TInstTab* tab = ActiveInstTab();
+    return tab ? &tab->Inst() : nullptr;
+}
+
+TInstDocument* TFormMain::ActiveDocument() const
+{
+    TInstTab* tab = ActiveInstTab();
+    return tab ? tab->Document() : nullptr;
+}
+
+TInstDocument* TFormMain::DocumentOrSay()
+{
+    TInstDocument* doc = ActiveDocument();
+    if (!doc)
+        TMessageBox::Information(this, NoTaskText());
+    return doc;
+}
+
+void TFormMain::CSPInst(const TInstDocument* doc)
+{
+    TFormInst* form = nullptr;
+    if (doc) {
+        for (int i = 0; i < FPg->count() && !form; ++i) {
+            auto* tab = qobject_cast<TInstTab*>(FPg->widget(i));
+            if (tab && tab->Document() == doc)
+                form = tab->TheInstForm();
+        }
+    }
+    FHighButton->setMenu(form ? form->pmMEHParas() : nullptr);
+    FLowButton->setMenu(form ? form->pmMELParas() : nullptr);
+}
+
+void TFormMain::TurnToInstTab(TInstTab* tab)
+{
+    CSPInst(tab ? tab->Document() : nullptr);
+}
+
+void TFormMain::UpdateCentral()
+{
+    FCentral->setCurrentWidget(FPg->count() > 0 ? static_cast<QWidget*>(FPg) : FStartPage);
+}
+
+void TFormMain::UpdateCloseButtons()
+{
+    QTabBar* bar = FPg->tabBar();
+    for (int i = 0; i < bar->count(); ++i)
+        for (QTabBar::ButtonPosition side : {QTabBar::LeftSide, QTabBar::RightSide})
+            if (QWidget* button = bar->tabButton(i, side))
+                button->setVisible(i == bar->currentIndex());
+}
+
+void TFormMain::RebuildPmNew()
+{
+    FpmNew->clear();
+    if (!User())
+        return;
+    for (int n : User()->MenuedTracks()) {
+        QAction* action = FpmNew->addAction(QStringLiteral("分%1个班").arg(n));
+        action->setData(n);
+    }
+}
+
+void TFormMain::DoAfterUserLogin()
+{
+    WriteUserLog(TUserLogOperation::Login);
+    RebuildPmNew();
+    if (TUserInfo* user = User()) {
+        F预设班级Action->setChecked(user->Prefs().预设班级可见);
+        FStartPage->Load(FProgramFolder, user->Prefs().WelcomePage);
+    } else {
+        FStartPage->Load(FProgramFolder, QString());
+    }
+}
+
+bool TFormMain::DoBeforeUserLogout()
+{
+    if (Busy())
+        return false;
+    WriteUserLog(TUserLogOperation::Logout);
+    while (FPg->count() > 0)
+        CloseInstTab(0);
+    return true;
+}
+
+void TFormMain::closeEvent(QCloseEvent* event)
+{
+    if (Busy()) {
+        event->ignore();
+        return;
+    }
+    if (TMessageBox::Question(this, QStringLiteral("确定要退出程序吗？！"),
+                              QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
+        event->ignore();
+        return;
+    }
+    DoBeforeUserLogout();
+    event->accept();
+}
+
+void TFormMain::CloseInstTab(int index)
+{
+    if (Busy())
+        return;
+    auto* tab = qobject_cast<TInstTab*>(FPg->widget(index));
+    if (!tab)
+        return;
+    // The document and the views refer to the task: they go first, then the manager frees it.
+    TInst* inst = &tab->Document()->MutableInstForPreview();
+    FPg->removeTab(index);
+    delete tab;
+    FManager.RemoveInst(inst);
+    UpdateCentral();
+    UpdateCloseButtons();
+    TurnToInstTab(ActiveInstTab());
+}
+
+void TFormMain::NewInst(int classCount)
+{
+    if (Busy() || !User() || classCount < 2)
+        return;
+    TInst* inst = nullptr;
+    try {
+        inst = FManager.NewInst();
+        QStringList names;
+        for (int i = 1; i <= classCount; ++i)
+            names << QString::number(i);
+        inst->SetBans(names);
+    } catch (const EZebError& e) {
+        if (inst)
+            FManager.RemoveInst(inst);
+        TMessageBox::Error(this, e.Message());
+        return;
+    }
+    if (!FDialogs.RunNewInstWizard(this, *inst)) {
+        FManager.RemoveInst(inst);
+        return;
+    }
+    repaint();
+    auto* tab = new TInstTab(std::make_unique<TInstDocument>(inst), FDialogs, FViews, FPg);
+    if (FPg->indexOf(tab) < 0)
+        FPg->addTab(tab, inst->TaskBrief());
+    FPg->setCurrentWidget(tab);
+    UpdateCentral();
+    UpdateCloseButtons();
+    TurnToInstTab(tab);
+    TMessageBox::Information(this, QStringLiteral("已成功创建分班任务！"));
+    switch (User()->Prefs().自动分班时机) {
+    case 0:
+        Divide();
+        break;
+    case 1:
+        if (TMessageBox::Question(
+                this, QStringLiteral("是否立即执行自动分班？\n选择'是'立即执行自动分班,选择'否'稍候再执行。"),
+                QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
+            Divide();
+        break;
+    default:
+        break;
+    }
+}
+
+void TFormMain::Balancing(bool high)
+{
+    if (Busy())
+        return;
+    TInstDocument* doc = DocumentOrSay();
+    if (!doc)
+        return;
+    const TInst& inst = doc->Inst();
+    if (high && inst.MSubjects().Count() == 0) {
+        TMessageBox::Information(this, QStringLiteral("当前任务没有分值科目！"));
+        return;
+    }
+    // Without a total subject the face does nothing; the subjects stay in the button's menu.
+    TMSubject* total = inst.neoZKMSubject;
+    if (!total)
+        return;
+    const TMextremeKind side = high ? meH : meL;
+    if (inst.PVStyleZK() == pvs计数)
+        FDialogs.RunCountMexparas(this, *doc, *total, side);
+    else
+        FDialogs.RunTentativeMexparas(this, *doc, *total, side);
+}
+
+void TFormMain::HighBalancing()
+{
+    Balancing(true);
+}
+
+void TFormMain::LowBalancing()
+{
+    Balancing(false);
+}
+
+void TFormMain::Sans()
+{
+    if (Busy())
+        return;
+    if (TInstDocument* doc = DocumentOrSay())
+        FDialogs.RunSans(this, *doc);
+}
+
+void TFormMain::Refine()
+{
+    if (Busy())
+        return;
+    if (TInstDocument* doc = DocumentOrSay())
+        FDialogs.RunRefine(this, *doc);
+}
+
+void TFormMain::Divide()
+{
+    if (Busy() || !User())
+        return;
+    TInstDocument* doc = DocumentOrSay();
+    if (!doc)
+        return;
+    if (doc->Inst().Executed()) {
+        if (TMessageBox::Question(this, QStringLiteral("重新分班将清除当前分班结果，确定继续吗?"),
+                                  QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
+            return;
+    }
+    // Checked before the result is cleared: a task that cannot be divided keeps the result it has.
+    if (!doc->Inst().CheckBeforeExecuteFenban())
+        return;
+    if (doc->Inst().Executed()) {
+        doc->ClearResult();
+        CSPInst(doc);
+    }
+
+    setEnabled(false);
+    bool ok = false;
+    QString error;
+    {
+        TProgressFormHolder progress(this, QStringLiteral("正在自动分班,请稍候..."));
+        // TODO(lead): progress->SetStopOffered(true); once the progress window offers "停止优化".
+        ok = doc->Divide(User()->Prefs().TripLimit(), progress.Form(), &error);
+    }
+    // Clicks made during the run reach a disabled window and are dropped here.
+    QCoreApplication::processEvents();
+    if (!ok) {
+        WriteUserLog(TUserLogOperation::分班出错, QStringLiteral("Error"));
+        setEnabled(true);
+        activateWindow();
+        QString text = QStringLiteral("当前网络保护，服务被拒绝，请退出程序重新尝试！");
+        if (!error.isEmpty())
+            text += QLatin1Char('\n') + error;
+        TMessageBox::Information(this, text);
+    }
+    if (FETMCounter && !FETMCounter())
+        TMessageBox::Error(this, QStringLiteral("culi_ETM_ETM Error!"));
+    CSPInst(doc);
+    QCoreApplication::processEvents();
+    setEnabled(true);
+    activateWindow();
+    setFocus();
+}
+
+void TFormMain::Export()
+{
+    if (Busy())
+        return;
+    TInstDocument* doc = DocumentOrSay();
+    if (!doc)
+        return;
+    if (!doc->Inst().Executed()) {
+        TMessageBox::Information(this, QStringLiteral("请先执行自动分班！"));
+        return;
+    }
+    QString fileName = TFileDialog::GetSaveFileName(this, QStringLiteral("导出结果"),
+                                                    doc->Inst().TaskBrief() + QStringLiteral("_分班结果"),
+                                                    QStringLiteral("Microsoft Excel Workbook (*.xls)"));
+    if (fileName.isEmpty())
+        return;
+    if (!fileName.endsWith(QLatin1String("xls"), Qt::CaseInsensitive))
+        fileName += QStringLiteral(".xls");
+    // The old file is replaced only once the new one is complete, so a failed export leaves it.
+    if (QFileInfo::exists(fileName) &&
+        TMessageBox::Question(this, QStringLiteral("已存在同名文件,继续执行将导致原文件被删除！是否继续?"),
+                              QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+    TExportOptions options;
+    options.Version = QStringLiteral(ZEB_VERSION);
+    bool ok = false;
+    QString error;
+    QString written;
+    {
+        TProgressFormHolder progress(this, QStringLiteral("正在导出分班结果..."));
+        options.Progress = progress.Form();
+        ok = TryExportInstResult(doc->MutableInstForPreview(), fileName, options, false, &error, &written);
+    }
+    if (!ok) {
+        TMessageBox::Warning(this, error);
+        return;
+    }
+    WriteUserLog(TUserLogOperation::导出);
+    TMessageBox::Information(this, QStringLiteral("分班结果已成功导出!"));
+    OpenUrl(QUrl::fromLocalFile(QFileInfo(written).absoluteFilePath()));
+}
+
+void TFormMain::Feedback()
+{
+    if (Busy() || !User())
+        return;
+    QStringList lines;
+    while (TTextForm::Edit(this, QStringLiteral("您有任何建议或评论，请在此给我们留言："), &lines)) {
+        if (WriteUserLog(TUserLogOperation::留言, lines.join(QLatin1Char('\n')))) {
+            TMessageBox::Information(this, QStringLiteral("感谢您的留言，我们将认真阅览！"));
+            return;
+        }
+        // The text is offered again, so nothing typed is lost.
+        TMessageBox::Warning(this, QStringLiteral("留言未能保存，请稍后再试。"), TMessageBox::Hint());
+    }
+}
+
+void TFormMain::ChangePassword()
+{
+    if (Busy())
+        return;
+    AskAndChangePassword(this);
+}
+
+void TFormMain::EditMenuedTracks()
+{
+    if (Busy() || !User())
+        return;
+    QString text = JoinMenuedTracks(User()->MenuedTracks());
+    if (!TStringForm::Ask(this, QStringLiteral("请输入分班轨数,以逗号间隔,例:3,4,6"), &text,
+                          TStringForm::TOptions()))
+        return;
+    const QList<int> tracks = ParseMenuedTracks(text);
+    if (tracks.isEmpty()) {
+        TMessageBox::Information(this, QStringLiteral("没有有效的分班轨数"));
+        return;
+    }
+    if (User()->TryStoreMenuedTracks(tracks))
+        RebuildPmNew();
+}
+
+void TFormMain::Help()
+{
+    if (Busy() || !User())
+        return;
+    // Only web addresses: the record is shared data, and a file or program address must not be
+    // started from it.
+    const QUrl url(User()->Prefs().HelpPage, QUrl::StrictMode);
+    if (IsWebAddress(url))
+        OpenUrl(url);
+}
+
+void TFormMain::About()
+{
+    if (Busy())
+        return;
+    ShowAbout(this);
+}
+
+void TFormMain::OpenUrl(const QUrl& url)
+{
+    if (FUrlOpener)
+        FUrlOpener(url);
+}
+
+void TFormMain::Toggle预设班级可见(bool visible)
+{
+    if (Busy() || !User()) {
+        F预设班级Action->setChecked(!visible);
+        return;
+    }
+    if (!User()->TrySet预设班级可见(visible))
+        F预设班级Action->setChecked(User()->Prefs().预设班级可见);
+}

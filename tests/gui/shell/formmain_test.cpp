@@ -1,0 +1,927 @@
+#include "shell/formmain.h"
+#include "shell/filedialog.h"
+#include "shell/guimessagesink.h"
+#include "shell/instdocument.h"
+#include "shell/insttab.h"
+#include "shell/messagebox.h"
+#include "shell/placeholderdialogs.h"
+#include "shell/placeholderviews.h"
+#include "shell/progressform.h"
+#include "shell/startpage.h"
+#include "shell/stringform.h"
+#include "shell/textform.h"
+
+#include "balancing/msubject.h"
+#include "common/messagesink.h"
+#include "common/zeberror.h"
+#include "division/ban.h"
+#include "division/inst.h"
+#include "division/student.h"
+#include "storage/instmanager.h"
+#include "storage/signin.h"
+#include "storage/storagecontext.h"
+#include "storage/theckbook.h"
+#include "storage/useradmin.h"
+#include "storage/userinfo.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+const QString kUser = QStringLiteral("u1");
+const QString kPassword = QStringLiteral("pw-1");
+
+// Answers every modal window the commands open: message boxes from Answers (Ok when none is
+// queued), every other dialog by the next of Steps. The progress window is left alone.
+class TModalDriver : public QObject
+{
+public:
+    TModalDriver()
+    {
+        FTimer.setInterval(5);
+        connect(&FTimer, &QTimer::timeout, this, &TModalDriver::Poll);
+        FTimer.start();
+    }
+
+    QList<QMessageBox::StandardButton> Answers;
+    QList<std::function<void(QWidget*)>> Steps;
+    QStringList Unexpected;
+
+private:
+    void Poll()
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || qobject_cast<TProgressForm*>(modal) || modal->property("zebDriven").toBool())
+            return;
+        modal->setProperty("zebDriven", true);
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            QMessageBox::StandardButton answer = QMessageBox::Ok;
+            if (!Answers.isEmpty())
+                answer = Answers.takeFirst();
+            else if (!(box->standardButtons() & QMessageBox::Ok))
+                Unexpected << box->text();
+            box->done(answer);
+            return;
+        }
+        if (Steps.isEmpty()) {
+            Unexpected << QString::fromLatin1(modal->metaObject()->className());
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->reject();
+            return;
+        }
+        Steps.takeFirst()(modal);
+    }
+
+    QTimer FTimer;
+};
+
+// A step that types text into the single-text prompt and confirms it (or cancels with empty text
+// and cancel true).
+std::function<void(QWidget*)> AnswerPrompt(const QString& text, bool cancel = false)
+{
+    return [text, cancel](QWidget* w) {
+        auto* form = qobject_cast<TStringForm*>(w);
+        QVERIFY(form);
+        auto* edit = form->findChild<QLineEdit*>(QStringLiteral("textLineEdit"));
+        edit->setText(text);
+        if (cancel)
+            form->reject();
+        else
+            form->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
+    };
+}
+
+QStringList ShownTexts()
+{
+    QStringList texts;
+    for (const TMessageBox::TShown& s : TMessageBox::Shown())
+        texts << s.Text;
+    return texts;
+}
+
+QStringList MenuTexts(const QMenu* menu, bool visibleOnly = true)
+{
+    QStringList texts;
+    for (const QAction* a : menu->actions())
+        if (!visibleOnly || a->isVisible())
+            texts << a->text();
+    return texts;
+}
+
+} // namespace
+
+class TFormMainTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void toolBarAndMenusInOrder();
+    void newTaskMenuFollowsTheRecord_data();
+    void newTaskMenuFollowsTheRecord();
+    void classCountsKeepValidPieces_data();
+    void classCountsKeepValidPieces();
+    void taskCommandsWithoutTaskSayNoTask_data();
+    void taskCommandsWithoutTaskSayNoTask();
+    void newTaskOpensTabAndDivides();
+    void cancelledWizardLeavesNothing();
+    void refusedListLeavesNothing();
+    void balancingFaces_data();
+    void balancingFaces();
+    void aboutNamesProgramAndVersion();
+    void askedDivisionFollowsTheAnswer_data();
+    void askedDivisionFollowsTheAnswer();
+    void redivideCancelKeepsResult();
+    void failedDivisionIsReportedAndClearedAndCounted();
+    void failedCounterStoreIsReported();
+    void exportNamesAndOverwrite_data();
+    void exportNamesAndOverwrite();
+    void exportOverwriteNoStops();
+    void closingTabsShowsStartPageAgain();
+    void commandsRefusedWhileProgressShown();
+    void leavingAsksAndLogsOut_data();
+    void leavingAsksAndLogsOut();
+    void feedbackIsLogged();
+    void failedFeedbackKeepsTheText();
+    void passwordPrompts_data();
+    void passwordPrompts();
+    void helpOpensOnlyWebAddresses_data();
+    void helpOpensOnlyWebAddresses();
+    void startPageSources();
+    void startPageLinks();
+    void presetClassToggleStoresPreference();
+
+private:
+    TUserInfo* User() const { return StorageContext().CurrentUser(); }
+    // A student list of the first n students of the sample grade.
+    QString SampleList(int n = 48);
+    // Opens a task of the sample list with the given class count; divides it when divide.
+    TInstDocument* OpenTask(int classes, bool divide);
+    QList<QPair<QString, QString>> LogRows();
+    QVariant UserColumn(const QString& column);
+
+    std::unique_ptr<QTemporaryDir> FDir;
+    std::unique_ptr<TGuiMessageSink> FSink;
+    std::unique_ptr<TScopedMessageSink> FScopedSink;
+    std::unique_ptr<TInstManager> FManager;
+    std::unique_ptr<TPlaceholderDialogFactory> FDialogs;
+    std::unique_ptr<TPlaceholderViewFactory> FViews;
+    std::unique_ptr<TFormMain> FForm;
+    std::unique_ptr<TModalDriver> FDriver;
+    QList<QUrl> FOpened;
+    int FETMCount = 0;
+    bool FETMStores = true;
+};
+
+void TFormMainTest::init()
+{
+    qputenv("ZEB_PWHASH_FAST", "1");
+    FDir = std::make_unique<QTemporaryDir>();
+    QVERIFY(FDir->isValid());
+    const TDBSettings settings = TDBSettings::Embedded(FDir->filePath(QStringLiteral("zeb.sqlite")));
+    QString error;
+    QVERIFY2(TryCreateDatabase(settings, &error), qPrintable(error));
+    QVERIFY2(TryAddUser(settings, kUser, kPassword, &error), qPrintable(error));
+    StorageContext().SetDBSettings(settings);
+    ResetTheCKBook();
+    QVERIFY2(TrySignInAsCurrentUser(kUser, kPassword, &error), qPrintable(error));
+
+    FSink = std::make_unique<TGuiMessageSink>();
+    FScopedSink = std::make_unique<TScopedMessageSink>(FSink.get());
+    FManager = std::make_unique<TInstManager>();
+    FDialogs = std::make_unique<TPlaceholderDialogFactory>(*FManager);
+    FViews = std::make_unique<TPlaceholderViewFactory>();
+    FETMCount = 0;
+    FETMStores = true;
+    FOpened.clear();
+    FForm = std::make_unique<TFormMain>(*FManager, *FDialogs, *FViews, [this] {
+        ++FETMCount;
+        return FETMStores;
+    });
+    FForm->SetProgramFolder(FDir->path());
+    FForm->SetUrlOpener([this](const QUrl& url) { FOpened << url; });
+    FForm->show();
+    FDriver = std::make_unique<TModalDriver>();
+    TMessageBox::SetNextAnswer(QMessageBox::NoButton);
+    TFileDialog::SetNextFileName(std::nullopt);
+    FForm->DoAfterUserLogin();
+    TMessageBox::ClearShown();
+}
+
+void TFormMainTest::cleanup()
+{
+    if (FDriver)
+        QVERIFY2(FDriver->Unexpected.isEmpty(), qPrintable(FDriver->Unexpected.join(QLatin1Char('|'))));
+    FDriver.reset();
+    FForm.reset();
+    FDialogs.reset();
+    FViews.reset();
+    FManager.reset();
+    FScopedSink.reset();
+    FSink.reset();
+    StorageContext().SetCurrentUser(nullptr);
+    ResetTheCKBook();
+    StorageContext().SetDBSettings(TDBSettings());
+    FDir.reset();
+}
+
+QString TFormMainTest::SampleList(int n)
+{
+    QFile in(QStringLiteral(ZEB_TEST_DATA "/../../examples/grade.csv"));
+    if (!in.open(QIODevice::ReadOnly))
+        return QString();
+    const QList<QByteArray> lines = in.readAll().split('\n');
+    const QString path = FDir->filePath(QStringLiteral("名单.csv"));
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        return QString();
+    for (int i = 0; i <= n && i < lines.size(); ++i)
+        out.write(lines[i] + '\n');
+    return path;
+}
+
+TInstDocument* TFormMainTest::OpenTask(int classes, bool divide)
+{
+    User()->Prefs().自动分班时机 = divide ? 0 : 2;
+    TFileDialog::SetNextFileName(SampleList());
+    const int before = FForm->pg()->count();
+    FForm->NewInst(classes);
+    if (FForm->pg()->count() != before + 1)
+        return nullptr;
+    return FForm->ActiveDocument();
+}
+
+QList<QPair<QString, QString>> TFormMainTest::LogRows()
+{
+    QList<QPair<QString, QString>> rows;
+    {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("formmain-test"));
+        db.setDatabaseName(FDir->filePath(QStringLiteral("zeb.sqlite")));
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.exec(QStringLiteral("SELECT \"Operation\", \"Note\" FROM \"UserLogs\" ORDER BY \"ID\""));
+            while (q.next())
+                rows << qMakePair(q.value(0).toString(), q.value(1).toString());
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("formmain-test"));
+    return rows;
+}
+
+QVariant TFormMainTest::UserColumn(const QString& column)
+{
+    QVariant value;
+    {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("formmain-test"));
+        db.setDatabaseName(FDir->filePath(QStringLiteral("zeb.sqlite")));
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("SELECT \"%1\" FROM \"Users\" WHERE \"UserCode\" = ?").arg(column));
+            q.addBindValue(kUser);
+            if (q.exec() && q.next())
+                value = q.value(0);
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("formmain-test"));
+    return value;
+}
+
+void TFormMainTest::toolBarAndMenusInOrder()
+{
+    QStringList texts;
+    bool spacerBeforeSystem = false;
+    for (QAction* action : FForm->ToolBar()->actions()) {
+        QWidget* w = FForm->ToolBar()->widgetForAction(action);
+        if (auto* button = qobject_cast<QToolButton*>(w))
+            texts << button->text();
+        else if (w && w->sizePolicy().horizontalPolicy() == QSizePolicy::Expanding)
+            spacerBeforeSystem = texts.size() == 7;
+    }
+    QCOMPARE(texts,
+             QStringList({QStringLiteral("新建任务"), QStringLiteral("高分均衡"), QStringLiteral("低分均衡"),
+                          QStringLiteral("互斥分散"), QStringLiteral("优化调节"), QStringLiteral("自动分班"),
+                          QStringLiteral("导出结果"), QStringLiteral("系统"), QStringLiteral("留言"),
+                          QStringLiteral("帮助")}));
+    QVERIFY(spacerBeforeSystem);
+    QCOMPARE(MenuTexts(FForm->SystemMenu(), false),
+             QStringList({QStringLiteral("修改密码"), QStringLiteral("常用分班轨数设置"),
+                          QStringLiteral("导入字段识别规则"), QStringLiteral("异常姓名分值警示"),
+                          QStringLiteral("高低分均衡"), QStringLiteral("显示预设班级"),
+                          QStringLiteral("多音字常用音"), QStringLiteral("关于")}));
+    QCOMPARE(MenuTexts(FForm->SystemMenu()),
+             QStringList({QStringLiteral("修改密码"), QStringLiteral("常用分班轨数设置"),
+                          QStringLiteral("异常姓名分值警示"), QStringLiteral("高低分均衡"),
+                          QStringLiteral("关于")}));
+    QCOMPARE(FForm->HighBalancingButton()->popupMode(), QToolButton::MenuButtonPopup);
+    QVERIFY(!FForm->HighBalancingButton()->menu());
+    QVERIFY(!FForm->LowBalancingButton()->menu());
+    // The start page shows while no task is open.
+    QCOMPARE(qobject_cast<QStackedWidget*>(FForm->centralWidget())->currentWidget(), FForm->wb());
+    QCOMPARE(FForm->pg()->tabPosition(), QTabWidget::South);
+}
+
+void TFormMainTest::newTaskMenuFollowsTheRecord_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QStringList>("items");
+    QTest::newRow("empty") << QString() << QStringList();
+    QTest::newRow("three") << QStringLiteral("4,6,12")
+                           << QStringList({QStringLiteral("分4个班"), QStringLiteral("分6个班"),
+                                           QStringLiteral("分12个班")});
+    QTest::newRow("invalid pieces dropped")
+        << QStringLiteral("1, 2,x 3") << QStringList({QStringLiteral("分2个班"), QStringLiteral("分3个班")});
+}
+
+void TFormMainTest::newTaskMenuFollowsTheRecord()
+{
+    QFETCH(QString, stored);
+    QFETCH(QStringList, items);
+    TUserPrefs prefs = User()->Prefs();
+    prefs.MenuedTracks = stored;
+    StorageContext().SetCurrentUser(std::make_unique<TUserInfo>(kUser, prefs));
+    FForm->DoAfterUserLogin();
+    QCOMPARE(MenuTexts(FForm->pmNew()), items);
+    for (QAction* a : FForm->pmNew()->actions())
+        QCOMPARE(a->text(), QStringLiteral("分%1个班").arg(a->data().toInt()));
+}
+
+void TFormMainTest::classCountsKeepValidPieces_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("commas and blanks")
+        << QStringLiteral("1, 2,x 3") << QStringLiteral("2,3") << QStringLiteral("轨数设置提交成功！");
+    QTest::newRow("nothing valid") << QStringLiteral("1,x, 0") << QStringLiteral("4,6,8,10,12")
+                                   << QStringLiteral("没有有效的分班轨数");
+    QTest::newRow("empty") << QString() << QStringLiteral("4,6,8,10,12")
+                           << QStringLiteral("没有有效的分班轨数");
+}
+
+void TFormMainTest::classCountsKeepValidPieces()
+{
+    QFETCH(QString, answer);
+    QFETCH(QString, stored);
+    QFETCH(QString, message);
+    QString prefilled;
+    FDriver->Steps << [&prefilled, answer](QWidget* w) {
+        prefilled = w->findChild<QLineEdit*>(QStringLiteral("textLineEdit"))->text();
+        AnswerPrompt(answer)(w);
+    };
+    FForm->EditMenuedTracks();
+    QCOMPARE(prefilled, QStringLiteral("4,6,8,10,12"));
+    QCOMPARE(ShownTexts(), QStringList{message});
+    QCOMPARE(UserColumn(QStringLiteral("MenuedTracks")).toString(), stored);
+    QCOMPARE(FForm->pmNew()->actions().size(), static_cast<qsizetype>(stored.split(QLatin1Char(',')).size()));
+}
+
+void TFormMainTest::taskCommandsWithoutTaskSayNoTask_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::newRow("高分均衡") << QStringLiteral("highBalancingToolButton");
+    QTest::newRow("低分均衡") << QStringLiteral("lowBalancingToolButton");
+    QTest::newRow("互斥分散") << QStringLiteral("sansToolButton");
+    QTest::newRow("优化调节") << QStringLiteral("refineToolButton");
+    QTest::newRow("自动分班") << QStringLiteral("divideToolButton");
+    QTest::newRow("导出结果") << QStringLiteral("exportToolButton");
+}
+
+void TFormMainTest::taskCommandsWithoutTaskSayNoTask()
+{
+    QFETCH(QString, button);
+    auto* b = FForm->ToolBar()->findChild<QToolButton*>(button);
+    QVERIFY(b);
+    b->click();
+    QCOMPARE(ShownTexts(), QStringList{QStringLiteral("当前没有分班任务！")});
+    QCOMPARE(TMessageBox::Shown().first().Title, QStringLiteral("提示"));
+    QCOMPARE(TMessageBox::Shown().first().Icon, QMessageBox::Information);
+}
+
+void TFormMainTest::newTaskOpensTabAndDivides()
+{
+    TInstDocument* doc = OpenTask(4, true);
+    QVERIFY(doc);
+    QCOMPARE(FManager->Insts().size(), size_t(1));
+    const TInst& inst = doc->Inst();
+    QCOMPARE(inst.Bans().Count(), 4);
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(inst.Bans()[i]->Name(), QString::number(i + 1));
+    QVERIFY(inst.Executed());
+    QVERIFY(!inst.ID().isEmpty()); // registered
+    QCOMPARE(FForm->pg()->tabText(0), inst.TaskBrief());
+    QCOMPARE(qobject_cast<QStackedWidget*>(FForm->centralWidget())->currentWidget(), FForm->pg());
+    QCOMPARE(ShownTexts(), QStringList{QStringLiteral("已成功创建分班任务！")});
+    QCOMPARE(TMessageBox::Shown().first().Title, QStringLiteral("提示"));
+    QCOMPARE(TMessageBox::Shown().first().Icon, QMessageBox::Information);
+    QCOMPARE(FETMCount, 1);
+    QVERIFY(FForm->isEnabled());
+    QCOMPARE(FForm->HighBalancingButton()->menu(), FForm->ActiveInstForm()->pmMEHParas());
+    QCOMPARE(FForm->LowBalancingButton()->menu(), FForm->ActiveInstForm()->pmMELParas());
+}
+
+void TFormMainTest::cancelledWizardLeavesNothing()
+{
+    TFileDialog::SetNextFileName(QString());
+    FForm->NewInst(4);
+    QVERIFY(FManager->Insts().empty());
+    QCOMPARE(FForm->pg()->count(), 0);
+    QVERIFY(TMessageBox::Shown().isEmpty());
+}
+
+void TFormMainTest::refusedListLeavesNothing()
+{
+    const QString path = FDir->filePath(QStringLiteral("无姓名.csv"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("语文,数学\n90,80\n70,60\n");
+    f.close();
+    TFileDialog::SetNextFileName(path);
+    FForm->NewInst(2);
+    QVERIFY(FManager->Insts().empty());
+    QCOMPARE(FForm->pg()->count(), 0);
+    QCOMPARE(TMessageBox::Shown().size(), 1);
+    QVERIFY2(TMessageBox::Shown().first().Text.startsWith(QStringLiteral("请确定姓名字段！")),
+             qPrintable(TMessageBox::Shown().first().Text));
+}
+
+void TFormMainTest::balancingFaces_data()
+{
+    QTest::addColumn<QByteArray>("list");
+    QTest::addColumn<bool>("autoTotal");
+    QTest::addColumn<QStringList>("high");
+    QTest::addColumn<QStringList>("low");
+    const QStringList notAvailable{TPlaceholderDialogFactory::NotAvailableText()};
+    QTest::newRow("with total")
+        << QByteArray("姓名,性别,语文,数学\n张三,男,90,80\n李四,女,85,95\n王五,男,70,60\n赵六,女,88,77\n")
+        << true << notAvailable << notAvailable;
+    QTest::newRow("marks without total")
+        << QByteArray("姓名,性别,语文,数学\n张三,男,90,80\n李四,女,85,95\n王五,男,70,60\n赵六,女,88,77\n")
+        << false << QStringList() << QStringList();
+    QTest::newRow("without marks") << QByteArray("姓名,性别\n张三,男\n李四,女\n王五,男\n赵六,女\n") << true
+                                   << QStringList{QStringLiteral("当前任务没有分值科目！")} << QStringList();
+}
+
+void TFormMainTest::balancingFaces()
+{
+    QFETCH(QByteArray, list);
+    QFETCH(bool, autoTotal);
+    QFETCH(QStringList, high);
+    QFETCH(QStringList, low);
+    const QString path = FDir->filePath(QStringLiteral("小名单.csv"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(list);
+    f.close();
+    User()->Prefs().自动分班时机 = 2;
+    User()->Prefs().AutoZK = autoTotal;
+    TFileDialog::SetNextFileName(path);
+    FForm->NewInst(2);
+    QVERIFY(FForm->ActiveInst());
+    QCOMPARE(FForm->ActiveInst()->neoZKMSubject != nullptr,
+             autoTotal && FForm->ActiveInst()->MSubjects().Count() > 0);
+    TMessageBox::ClearShown();
+    FForm->HighBalancingButton()->click();
+    QCOMPARE(ShownTexts(), high);
+    TMessageBox::ClearShown();
+    FForm->LowBalancingButton()->click();
+    QCOMPARE(ShownTexts(), low);
+}
+
+void TFormMainTest::aboutNamesProgramAndVersion()
+{
+    FForm->SystemMenu()->findChild<QAction*>(QStringLiteral("aboutAction"))->trigger();
+    QCOMPARE(TMessageBox::Shown().size(), 1);
+    QCOMPARE(TMessageBox::Shown().first().Title, QStringLiteral("关于"));
+    QVERIFY(TMessageBox::Shown().first().Text.contains(QStringLiteral("ZebClient")));
+    QVERIFY(
+        TMessageBox::Shown().first().Text.contains(QRegularExpression(QStringLiteral("\\d+\\.\\d+\\.\\d+"))));
+}
+
+void TFormMainTest::askedDivisionFollowsTheAnswer_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("divided");
+    QTest::newRow("yes") << int(QMessageBox::Yes) << true;
+    QTest::newRow("no") << int(QMessageBox::No) << false;
+}
+
+void TFormMainTest::askedDivisionFollowsTheAnswer()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, divided);
+    User()->Prefs().自动分班时机 = 1;
+    TFileDialog::SetNextFileName(SampleList());
+    FDriver->Answers << QMessageBox::Ok << static_cast<QMessageBox::StandardButton>(answer);
+    FForm->NewInst(3);
+    QVERIFY(FForm->ActiveInst());
+    QCOMPARE(ShownTexts(),
+             QStringList(
+                 {QStringLiteral("已成功创建分班任务！"),
+                  QStringLiteral("是否立即执行自动分班？\n选择'是'立即执行自动分班,选择'否'稍候再执行。")}));
+    QCOMPARE(TMessageBox::Shown().last().Icon, QMessageBox::NoIcon);
+    QCOMPARE(FForm->ActiveInst()->Executed(), divided);
+}
+
+void TFormMainTest::redivideCancelKeepsResult()
+{
+    TInstDocument* doc = OpenTask(3, true);
+    QVERIFY(doc && doc->Inst().Executed());
+    QList<const TBan*> placement;
+    for (const TStudent* s : doc->Inst().Students())
+        placement << s->SettledBan();
+    TMessageBox::ClearShown();
+    FDriver->Answers << QMessageBox::Cancel;
+    FForm->Divide();
+    QCOMPARE(ShownTexts(), QStringList{QStringLiteral("重新分班将清除当前分班结果，确定继续吗?")});
+    QCOMPARE(TMessageBox::Shown().first().Buttons, QMessageBox::Ok | QMessageBox::Cancel);
+    QVERIFY(doc->Inst().Executed());
+    for (std::size_t i = 0; i < doc->Inst().Students().size(); ++i)
+        QCOMPARE(static_cast<const TBan*>(doc->Inst().Students()[i]->SettledBan()), placement[i]);
+    QCOMPARE(FETMCount, 1);
+
+    FDriver->Answers << QMessageBox::Ok;
+    FForm->Divide();
+    QVERIFY(doc->Inst().Executed());
+    QCOMPARE(FETMCount, 2);
+}
+
+void TFormMainTest::failedDivisionIsReportedAndClearedAndCounted()
+{
+    TInstDocument* doc = OpenTask(3, false);
+    QVERIFY(doc && !doc->Inst().Executed());
+    // The run fails inside the core: once the progress window shows, its clock raises at the run's
+    // next report.
+    auto* poll = new QTimer(this);
+    connect(poll, &QTimer::timeout, this, [poll] {
+        TProgressForm* progress = TProgressForm::Current();
+        if (!progress || !progress->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        progress->SetClock([calls = 0]() mutable -> std::int64_t {
+            if (calls++ > 0) // the first call is SetClock's own
+                throw EZebError(QStringLiteral("测试中断"));
+            return 0;
+        });
+    });
+    poll->start(0);
+    TMessageBox::ClearShown();
+    FForm->Divide();
+    QVERIFY(!doc->Inst().Executed());
+    for (const TStudent* s : doc->Inst().Students())
+        QVERIFY(!s->SettledBan());
+    QCOMPARE(TMessageBox::Shown().size(), 1);
+    const QStringList lines = TMessageBox::Shown().first().Text.split(QLatin1Char('\n'));
+    QCOMPARE(lines.first(), QStringLiteral("当前网络保护，服务被拒绝，请退出程序重新尝试！"));
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines.last().contains(QStringLiteral("测试中断")), qPrintable(lines.last()));
+    QVERIFY(LogRows().contains(qMakePair(QStringLiteral("分班出错"), QStringLiteral("Error"))));
+    QCOMPARE(FETMCount, 1);
+    QVERIFY(FForm->isEnabled());
+    QVERIFY(!TProgressForm::Current());
+}
+
+void TFormMainTest::failedCounterStoreIsReported()
+{
+    FETMStores = false;
+    QVERIFY(OpenTask(3, true));
+    QCOMPARE(ShownTexts().last(), QStringLiteral("culi_ETM_ETM Error!"));
+    QCOMPARE(TMessageBox::Shown().last().Title, QStringLiteral("错误"));
+    QCOMPARE(TMessageBox::Shown().last().Icon, QMessageBox::Critical);
+}
+
+void TFormMainTest::exportNamesAndOverwrite_data()
+{
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("no extension") << QStringLiteral("结果") << QStringLiteral("结果.xls");
+    QTest::newRow("capitals kept") << QStringLiteral("A.XLS") << QStringLiteral("A.XLS");
+    QTest::newRow("other extension") << QStringLiteral("B.txt") << QStringLiteral("B.txt.xls");
+}
+
+void TFormMainTest::exportNamesAndOverwrite()
+{
+    QFETCH(QString, chosen);
+    QFETCH(QString, written);
+    TInstDocument* doc = OpenTask(3, true);
+    QVERIFY(doc);
+    TMessageBox::ClearShown();
+    TFileDialog::SetNextFileName(FDir->filePath(chosen));
+    FForm->Export();
+    QCOMPARE(ShownTexts(), QStringList{QStringLiteral("分班结果已成功导出!")});
+    const QString path = FDir->filePath(written);
+    QVERIFY(QFileInfo(path).isFile());
+    QCOMPARE(QDir(FDir->path()).entryList({QStringLiteral("*.xls"), QStringLiteral("*.XLS")}).size(), 1);
+    QCOMPARE(FOpened, QList<QUrl>{QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath())});
+    QVERIFY(LogRows().contains(qMakePair(QStringLiteral("导出"), QString())));
+
+    // The same name again: asked; Yes replaces the file.
+    TMessageBox::ClearShown();
+    FDriver->Answers << QMessageBox::Yes;
+    TFileDialog::SetNextFileName(FDir->filePath(chosen));
+    FForm->Export();
+    QCOMPARE(ShownTexts(),
+             QStringList({QStringLiteral("已存在同名文件,继续执行将导致原文件被删除！是否继续?"),
+                          QStringLiteral("分班结果已成功导出!")}));
+}
+
+void TFormMainTest::exportOverwriteNoStops()
+{
+    TInstDocument* doc = OpenTask(3, false);
+    QVERIFY(doc);
+    TMessageBox::ClearShown();
+    FForm->Export();
+    QCOMPARE(ShownTexts(), QStringList{QStringLiteral("请先执行自动分班！")});
+    FForm->Divide();
+
+    const QString path = FDir->filePath(QStringLiteral("old.xls"));
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+    TMessageBox::ClearShown();
+    FDriver->Answers << QMessageBox::No;
+    TFileDialog::SetNextFileName(path);
+    FForm->Export();
+    QCOMPARE(ShownTexts(),
+             QStringList{QStringLiteral("已存在同名文件,继续执行将导致原文件被删除！是否继续?")});
+    QCOMPARE(QFileInfo(path).size(), 3);
+    QVERIFY(FOpened.isEmpty());
+
+    // A cancelled dialog does nothing; the dialog offers the brief's name.
+    TMessageBox::ClearShown();
+    TFileDialog::SetNextFileName(QString());
+    FForm->Export();
+    QVERIFY(TMessageBox::Shown().isEmpty());
+}
+
+void TFormMainTest::closingTabsShowsStartPageAgain()
+{
+    QVERIFY(OpenTask(3, false));
+    QVERIFY(OpenTask(4, false));
+    QCOMPARE(FForm->pg()->count(), 2);
+    QTabBar* bar = FForm->pg()->tabBar();
+    // Only the active tab shows its close button.
+    QCOMPARE(bar->currentIndex(), 1);
+    QVERIFY(!bar->tabButton(0, QTabBar::RightSide)->isVisibleTo(bar));
+    QVERIFY(bar->tabButton(1, QTabBar::RightSide)->isVisibleTo(bar));
+
+    FForm->CloseInstTab(1);
+    QCOMPARE(FForm->pg()->count(), 1);
+    QCOMPARE(FManager->Insts().size(), size_t(1));
+    QVERIFY(bar->tabButton(0, QTabBar::RightSide)->isVisibleTo(bar));
+    QCOMPARE(FForm->HighBalancingButton()->menu(), FForm->ActiveInstForm()->pmMEHParas());
+
+    FForm->CloseInstTab(0);
+    QCOMPARE(FForm->pg()->count(), 0);
+    QVERIFY(FManager->Insts().empty());
+    QVERIFY(!FForm->ActiveInst());
+    QVERIFY(!FForm->HighBalancingButton()->menu());
+    QCOMPARE(qobject_cast<QStackedWidget*>(FForm->centralWidget())->currentWidget(), FForm->wb());
+    QVERIFY(FForm->wb()->isVisible());
+}
+
+void TFormMainTest::commandsRefusedWhileProgressShown()
+{
+    QVERIFY(OpenTask(3, false));
+    TMessageBox::ClearShown();
+    {
+        TProgressFormHolder progress(FForm.get(), QStringLiteral("进行状态"));
+        FForm->Divide();
+        FForm->Export();
+        FForm->HighBalancing();
+        FForm->Sans();
+        FForm->Refine();
+        FForm->Feedback();
+        FForm->EditMenuedTracks();
+        FForm->About();
+        FForm->NewInst(3);
+        FForm->CloseInstTab(0);
+        QVERIFY(!FForm->close());
+        QVERIFY(!FForm->DoBeforeUserLogout());
+    }
+    QVERIFY(TMessageBox::Shown().isEmpty());
+    QCOMPARE(FForm->pg()->count(), 1);
+    QVERIFY(!FForm->ActiveInst()->Executed());
+    QCOMPARE(FETMCount, 0);
+    QVERIFY(FForm->isVisible());
+}
+
+void TFormMainTest::leavingAsksAndLogsOut_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("left");
+    QTest::newRow("yes") << int(QMessageBox::Yes) << true;
+    QTest::newRow("no") << int(QMessageBox::No) << false;
+}
+
+void TFormMainTest::leavingAsksAndLogsOut()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, left);
+    QVERIFY(OpenTask(3, false));
+    QVERIFY(OpenTask(3, false));
+    TMessageBox::ClearShown();
+    FDriver->Answers << static_cast<QMessageBox::StandardButton>(answer);
+    QCOMPARE(FForm->close(), left);
+    QCOMPARE(ShownTexts(), QStringList{QStringLiteral("确定要退出程序吗？！")});
+    QCOMPARE(TMessageBox::Shown().first().Buttons, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(FForm->pg()->count(), left ? 0 : 2);
+    QCOMPARE(FManager->Insts().empty(), left);
+    QCOMPARE(LogRows().last().first, left ? QStringLiteral("Logout") : QStringLiteral("Login"));
+}
+
+void TFormMainTest::feedbackIsLogged()
+{
+    QString caption;
+    FDriver->Steps << [&caption](QWidget* w) {
+        caption = w->findChild<QLabel*>()->text();
+        w->findChild<QPlainTextEdit*>()->setPlainText(QStringLiteral("第一行\n第二行"));
+        w->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
+    };
+    FForm->Feedback();
+    QCOMPARE(caption, QStringLiteral("您有任何建议或评论，请在此给我们留言："));
+    QCOMPARE(ShownTexts(), QStringList{QStringLiteral("感谢您的留言，我们将认真阅览！")});
+    QCOMPARE(LogRows().last(), qMakePair(QStringLiteral("留言"), QStringLiteral("第一行\n第二行")));
+}
+
+void TFormMainTest::failedFeedbackKeepsTheText()
+{
+    {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("formmain-drop"));
+        db.setDatabaseName(FDir->filePath(QStringLiteral("zeb.sqlite")));
+        QVERIFY(db.open());
+        QVERIFY(QSqlQuery(db).exec(QStringLiteral("DROP TABLE \"UserLogs\"")));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("formmain-drop"));
+
+    QString offeredAgain;
+    FDriver->Steps << [](QWidget* w) {
+        w->findChild<QPlainTextEdit*>()->setPlainText(QStringLiteral("请增加打印功能"));
+        w->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
+    };
+    FDriver->Steps << [&offeredAgain](QWidget* w) {
+        offeredAgain = w->findChild<QPlainTextEdit*>()->toPlainText();
+        qobject_cast<QDialog*>(w)->reject();
+    };
+    FForm->Feedback();
+    QCOMPARE(offeredAgain, QStringLiteral("请增加打印功能"));
+    QVERIFY(!ShownTexts().contains(QStringLiteral("感谢您的留言，我们将认真阅览！")));
+    QVERIFY(ShownTexts().contains(QStringLiteral("留言未能保存，请稍后再试。")));
+}
+
+void TFormMainTest::passwordPrompts_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("changed");
+    QTest::newRow("equal") << QStringLiteral("new-pw") << QStringLiteral("new-pw")
+                           << QStringLiteral("密码修改成功！") << true;
+    QTest::newRow("different") << QStringLiteral("new-pw") << QStringLiteral("new-px")
+                               << QStringLiteral("两次输入不一致！") << false;
+    QTest::newRow("second cancelled") << QStringLiteral("new-pw") << QString() << QString() << false;
+}
+
+void TFormMainTest::passwordPrompts()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(QString, message);
+    QFETCH(bool, changed);
+    bool masked = false;
+    bool emptyRefused = false;
+    QString prompts;
+    FDriver->Steps << [&](QWidget* w) {
+        auto* edit = w->findChild<QLineEdit*>(QStringLiteral("textLineEdit"));
+        masked = edit->echoMode() == QLineEdit::Password;
+        edit->clear();
+        emptyRefused = !w->findChild<QPushButton*>(QStringLiteral("okButton"))->isEnabled();
+        prompts += w->findChild<QLabel*>(QStringLiteral("promptLabel"))->text();
+        AnswerPrompt(first)(w);
+    };
+    FDriver->Steps << [&](QWidget* w) {
+        prompts += QLatin1Char('|') + w->findChild<QLabel*>(QStringLiteral("promptLabel"))->text();
+        AnswerPrompt(second, second.isEmpty())(w);
+    };
+    FForm->ChangePassword();
+    QVERIFY(masked);
+    QVERIFY(emptyRefused);
+    QCOMPARE(prompts, QStringLiteral("请输入新密码|请再输一遍"));
+    QCOMPARE(ShownTexts(), message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(bool(TrySignIn(kUser, first)), changed);
+    QCOMPARE(bool(TrySignIn(kUser, kPassword)), !changed);
+}
+
+void TFormMainTest::helpOpensOnlyWebAddresses_data()
+{
+    QTest::addColumn<QString>("helpPage");
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("https") << QStringLiteral("https://example.org/help") << true;
+    QTest::newRow("http") << QStringLiteral("http://example.org/help?a=1") << true;
+    QTest::newRow("empty") << QString() << false;
+    QTest::newRow("local file") << QStringLiteral("file:///bin/sh") << false;
+    QTest::newRow("program path") << QStringLiteral("C:/Windows/system32/cmd.exe") << false;
+    QTest::newRow("other scheme") << QStringLiteral("javascript:alert(1)") << false;
+}
+
+void TFormMainTest::helpOpensOnlyWebAddresses()
+{
+    QFETCH(QString, helpPage);
+    QFETCH(bool, opened);
+    User()->Prefs().HelpPage = helpPage;
+    FForm->Help();
+    QCOMPARE(FOpened, opened ? QList<QUrl>{QUrl(helpPage)} : QList<QUrl>());
+    QVERIFY(TMessageBox::Shown().isEmpty());
+}
+
+void TFormMainTest::startPageSources()
+{
+    TStartPage* page = FForm->wb();
+    // Built in: the new-task link and the steps.
+    QVERIFY(page->ShownFile().isEmpty());
+    QVERIFY(page->toHtml().contains(TStartPage::NewTaskAddress()));
+    QVERIFY(page->toPlainText().contains(QStringLiteral("导出结果")));
+
+    // A remote page is not loaded: the built-in page links to it.
+    User()->Prefs().WelcomePage = QStringLiteral("https://school.example/welcome");
+    FForm->DoAfterUserLogin();
+    QVERIFY(page->ShownFile().isEmpty());
+    QVERIFY(page->toHtml().contains(QStringLiteral("https://school.example/welcome")));
+
+    // A local file named by the record.
+    const QString own = FDir->filePath(QStringLiteral("own.html"));
+    QFile f(own);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("<html><body><p>本校分班须知</p></body></html>");
+    f.close();
+    User()->Prefs().WelcomePage = own;
+    FForm->DoAfterUserLogin();
+    QCOMPARE(page->ShownFile(), own);
+    QVERIFY(page->toPlainText().contains(QStringLiteral("本校分班须知")));
+
+    // Welcome.html in the program folder comes first.
+    QFile w(FDir->filePath(TStartPage::LocalPageFileName()));
+    QVERIFY(w.open(QIODevice::WriteOnly));
+    w.write("<html><body><p>程序目录欢迎页</p></body></html>");
+    w.close();
+    FForm->DoAfterUserLogin();
+    QVERIFY(page->toPlainText().contains(QStringLiteral("程序目录欢迎页")));
+}
+
+void TFormMainTest::startPageLinks()
+{
+    TStartPage* page = FForm->wb();
+    emit page->anchorClicked(QUrl(TStartPage::NewTaskAddress()));
+    QTRY_VERIFY(FForm->pmNew()->isVisible());
+    FForm->pmNew()->hide();
+    emit page->anchorClicked(QUrl(QStringLiteral("https://school.example/")));
+    QCOMPARE(FOpened, QList<QUrl>{QUrl(QStringLiteral("https://school.example/"))});
+    emit page->anchorClicked(QUrl(QStringLiteral("file:///bin/sh")));
+    QCOMPARE(FOpened.size(), 1);
+}
+
+void TFormMainTest::presetClassToggleStoresPreference()
+{
+    QAction* action = FForm->SystemMenu()->findChild<QAction*>(QStringLiteral("presetClassVisibleAction"));
+    QVERIFY(action);
+    QVERIFY(action->isChecked());
+    action->trigger();
+    QVERIFY(!action->isChecked());
+    QVERIFY(!User()->Prefs().预设班级可见);
+    QCOMPARE(ShownTexts(), QStringList{QStringLiteral("已关闭预设班级可见！")});
+}
+
+QTEST_MAIN(TFormMainTest)
+#include "formmain_test.moc"

@@ -1,0 +1,107 @@
+// Writes pictures of the main window into the folder given as the first argument: the start page, and a
+// task of the sample grade divided into eight classes (second argument: the workbook; default
+// examples/grade.xls). For looking at them: QT_QPA_PLATFORM=offscreen gui_shell_mainshots /tmp/shots
+#include "shell/filedialog.h"
+#include "shell/formmain.h"
+#include "shell/guimessagesink.h"
+#include "shell/instdocument.h"
+#include "shell/insttab.h"
+#include "shell/messagebox.h"
+#include "shell/placeholderdialogs.h"
+#include "shell/placeholderviews.h"
+
+#include "common/messagesink.h"
+#include "storage/instmanager.h"
+#include "storage/signin.h"
+#include "storage/storagecontext.h"
+#include "storage/theckbook.h"
+#include "storage/useradmin.h"
+#include "storage/userinfo.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QMessageBox>
+#include <QStyleFactory>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+void Save(QWidget* widget, const QString& dir, const QString& name)
+{
+    QApplication::processEvents();
+    const QString path = QDir(dir).filePath(name + QStringLiteral(".png"));
+    if (!widget->grab().save(path))
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setApplicationName(QStringLiteral("ZebClient"));
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/shots");
+    const QString workbook = argc > 2 ? QString::fromLocal8Bit(argv[2])
+                                      : QStringLiteral(ZEB_TEST_DATA "/../../examples/grade.xls");
+    QDir().mkpath(out);
+
+    qputenv("ZEB_PWHASH_FAST", "1");
+    QTemporaryDir dir;
+    const TDBSettings settings = TDBSettings::Embedded(dir.filePath(QStringLiteral("zeb.sqlite")));
+    QString error;
+    if (!TryCreateDatabase(settings, &error) ||
+        !TryAddUser(settings, QStringLiteral("demo"), QStringLiteral("demo-pw"), &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    StorageContext().SetDBSettings(settings);
+    if (!TrySignInAsCurrentUser(QStringLiteral("demo"), QStringLiteral("demo-pw"), &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    // Message boxes are answered and noted, so that the run needs nobody.
+    QTimer boxes;
+    QObject::connect(&boxes, &QTimer::timeout, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            std::fprintf(stderr, "message: %s\n", qPrintable(box->text()));
+            box->done(QMessageBox::Ok);
+        }
+    });
+    boxes.start(20);
+
+    {
+        TGuiMessageSink sink;
+        TScopedMessageSink scopedSink(&sink);
+        TInstManager manager;
+        TPlaceholderDialogFactory dialogs(manager);
+        TPlaceholderViewFactory views;
+        TFormMain form(manager, dialogs, views, [] { return true; });
+        form.SetProgramFolder(dir.path());
+        form.SetUrlOpener([](const QUrl&) {});
+        form.setWindowTitle(QStringLiteral("ZebClient"));
+        form.show();
+        form.DoAfterUserLogin();
+        Save(&form, out, QStringLiteral("main-start"));
+
+        TFileDialog::SetNextFileName(workbook);
+        form.NewInst(8);
+        if (!form.ActiveInst()) {
+            std::fprintf(stderr, "no task was created\n");
+            return 1;
+        }
+        Save(&form, out, QStringLiteral("main-task"));
+        TFormInst* inst = form.ActiveInstForm();
+        inst->pg()->setCurrentIndex(0);
+        Save(&form, out, QStringLiteral("main-task-students"));
+        inst->pg()->setCurrentIndex(1);
+        Save(&form, out, QStringLiteral("main-task-class"));
+        StorageContext().SetCurrentUser(nullptr);
+        ResetTheCKBook();
+    }
+    return 0;
+}
