@@ -1,47 +1,27 @@
+#include "shell/changepassword.h"
+#include "shell/formmain.h"
 #include "shell/guimessagesink.h"
 #include "shell/loginform.h"
 #include "shell/look.h"
 #include "shell/messagebox.h"
+#include "shell/placeholderdialogs.h"
+#include "shell/placeholderviews.h"
 #include "shell/startup.h"
 
 #include "common/messagesink.h"
+#include "storage/instmanager.h"
 #include "storage/localsettings.h"
 #include "storage/settingscipher.h"
 #include "storage/storagecontext.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QMainWindow>
 
 #include <cstdio>
 #include <memory>
 
 namespace {
 
-// ---- Main window placeholder: replaced by TFormMain (shell/formmain.h) when it is merged. ----
-// What start-up needs of the main window: it is created before sign-in, DoAfterUserLogin runs
-// after a successful sign-in, and the new-password command serves users with a legacy password.
-// The real window also writes the division counter after each run (RecordDivisionRun).
-std::unique_ptr<QMainWindow> CreateMainWindow(const TProgramIdentity& identity, TLocalSettings& /*settings*/,
-                                              qint64& /*divisionCount*/)
-{
-    auto window = std::make_unique<QMainWindow>();
-    window->setObjectName(QStringLiteral("mainWindow"));
-    window->setWindowTitle(identity.Title);
-    window->resize(1024, 700);
-    return window;
-}
-
-void DoAfterUserLogin(QMainWindow& window)
-{
-    window.show();
-}
-
-bool AskNewPasswordInMainWindow(QWidget* window)
-{
-    return AskNewPassword(window);
-}
-// ---- end of the placeholder ----
 
 int Exit(TExitCode code)
 {
@@ -102,7 +82,18 @@ int main(int argc, char* argv[])
     StorageContext().ClientIP = FetchClientAddress(addressPage);
     StorageContext().ClientCity = QStringLiteral("未查");
 
-    std::unique_ptr<QMainWindow> mainWindow = CreateMainWindow(identity, settings, divisionCount);
+    // The tasks, the dialogs and views of the task tabs, and the window over them; the window goes
+    // first when main() ends (it refers to the others).
+    TInstManager manager;
+    TPlaceholderDialogFactory dialogs(manager);
+    TPlaceholderViewFactory views;
+    auto mainWindow = std::make_unique<TFormMain>(manager, dialogs, views, [&settings, &divisionCount] {
+        ++divisionCount;
+        return settings.TryStoreETM(divisionCount);
+    });
+    mainWindow->setObjectName(QStringLiteral("mainWindow"));
+    mainWindow->setWindowTitle(identity.Title);
+    mainWindow->SetProgramFolder(identity.Folder);
 
     QString firstUserCode;
     if (!db.IsServer()) {
@@ -118,9 +109,10 @@ int main(int argc, char* argv[])
         if (login.exec() != QDialog::Accepted)
             return Exit(TExitCode::Ok);
     }
-    if (!EnsureNewPassword(mainWindow.get(), &AskNewPasswordInMainWindow))
+    if (!EnsureNewPassword(mainWindow.get(), &AskAndChangePassword))
         return Exit(TExitCode::NoNewPassword);
 
-    DoAfterUserLogin(*mainWindow);
+    mainWindow->show();
+    mainWindow->DoAfterUserLogin();
     return QApplication::exec();
 }

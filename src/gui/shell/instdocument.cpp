@@ -1,4 +1,5 @@
 #include "shell/instdocument.h"
+#include "shell/startup.h"
 
 #include "balancing/mexpara.h"
 #include "balancing/msubject.h"
@@ -107,7 +108,8 @@ QUndoStack* TInstDocument::UndoStack() const
 
 bool TInstDocument::Divide(int tripLimit, TProgress* progress, QString* error)
 {
-    FLastRunSeed = RandomSource().StartRun(FNextRunSeed);
+    // A seed given for this run, else the program's --seed, else one drawn from the clock.
+    FLastRunSeed = RandomSource().StartRun(FNextRunSeed ? FNextRunSeed : StartSeed());
     FNextRunSeed.reset();
     // Exchanges and coefficient steps of the old result refer to a placement about to go.
     FUndoStack->clear();

@@ -3,7 +3,9 @@
 #include "shell/filedialog.h"
 #include "shell/messagebox.h"
 #include "shell/progressform.h"
+#include "shell/startup.h"
 
+#include "common/randomsource.h"
 #include "common/zeberror.h"
 #include "division/inst.h"
 #include "import/taskbuilder.h"
@@ -48,6 +50,8 @@ bool TPlaceholderDialogFactory::RunNewInstWizard(QWidget* parent, TInst& inst)
             request.SourceFileName = fileName;
             request.InputDigest = book->SourceSha256;
             request.Progress = progress.Form();
+            // Building can draw (拟值 segments): one run of the random source from here, as zeb does.
+            RandomSource().StartRun(StartSeed());
             try {
                 built = BuildTaskInto(&inst, request, inst.CKBook(), inst.Prefs(), TheFNMRuleBook(), result);
             } catch (const EZebError& e) {
