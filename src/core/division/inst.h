@@ -73,6 +73,7 @@ public:
     TNotes& Notes() { return FNotes; }
     const TNotes& Notes() const { return FNotes; }
     TStudentFieldInfos& StudentFieldInfos() { return FStudentFieldInfos; }
+    const TStudentFieldInfos& StudentFieldInfos() const { return FStudentFieldInfos; }
     TStudents& Students() { return FStudents; }
     const TStudents& Students() const { return FStudents; }
     TPC0EBook& PC0EBook() { return FPC0EBook; }
