@@ -440,3 +440,88 @@ TEST(Execute, AGradeAboveTheLimitIsRefusedBeforeAnyStudentIsPlaced)
     EXPECT_TRUE(progress.Phases.empty());
     EXPECT_EQ(inst->Bans()[0]->NOS() + inst->Bans()[1]->NOS(), 0);
 }
+
+namespace {
+// Asks to stop once the exchange trips have reported StopAfterTries tries (the phases after the
+// first arrangement, the pair list and the sort); -1 never.
+class TStoppingProgress : public TRecordingProgress
+{
+public:
+    explicit TStoppingProgress(long long stopAfterTries) : FStopAfterTries(stopAfterTries) {}
+    long long Tries() const
+    {
+        long long tries = 0;
+        for (std::size_t t = 3; t < Phases.size(); ++t)
+            tries += Phases[t].Done;
+        return tries;
+    }
+    bool StopRequested() const override { return FStopAfterTries >= 0 && Tries() >= FStopAfterTries; }
+
+private:
+    long long FStopAfterTries;
+};
+
+// A grade with forced students but none wished: the wish item's stored rate depends on the order in
+// which students were placed (it is recomputed only when the number of unmet wishes changes), so
+// only without it does the placement alone determine the evaluation.
+std::unique_ptr<TInst> StopTask(int students, int classes, unsigned gradeSeed, const TUserPrefs& prefs)
+{
+    return TaskOfGrade(MakeSyntheticGrade(students, classes, gradeSeed, 0.02, 0.0), classes, prefs);
+}
+
+// The evaluation worked out anew from the placement alone: the same task built again, every student
+// put into the class of the same number without the run's incremental bookkeeping.
+double Recount(const TInst& divided, int students, int classes, unsigned gradeSeed, const TUserPrefs& prefs)
+{
+    auto fresh = StopTask(students, classes, gradeSeed, prefs);
+    for (std::size_t i = 0; i < divided.Students().size(); ++i)
+        fresh->Students()[i]->SettleTo(fresh->Bans()[divided.Students()[i]->SettledBan()->Index()], false);
+    fresh->EVBook().CalcEvaluation();
+    return fresh->EVBook().Evaluation();
+}
+} // namespace
+
+TEST(Execute, AStopEndsTheTripsWithAValidDivision)
+{
+    TUserPrefs prefs;
+    prefs.OTCK = 3000;
+    const int students = 240, classes = 6;
+    const unsigned gradeSeed = 21;
+    long long fullTries = 0;
+    int fullTrips = 0;
+    {
+        auto inst = StopTask(students, classes, gradeSeed, prefs);
+        TStoppingProgress never(-1);
+        TScopedRandomSeed seed(8);
+        inst->Execute(0, &never);
+        EXPECT_FALSE(inst->LastRunStopped());
+        fullTries = never.Tries();
+        fullTrips = inst->LastTripCount();
+    }
+    ASSERT_GE(fullTrips, 2) << "the fixture must need more than one trip";
+
+    // Stop before any trip, after the first try, and part-way through the run.
+    for (const long long stopAfter : {0LL, 1LL, fullTries / 3, fullTries - 1}) {
+        SCOPED_TRACE(stopAfter);
+        auto inst = StopTask(students, classes, gradeSeed, prefs);
+        TStoppingProgress progress(stopAfter);
+        TScopedRandomSeed seed(8);
+        inst->Execute(0, &progress);
+
+        ExpectDivided(*inst);
+        EXPECT_TRUE(inst->LastRunStopped());
+        // The trips end at the report that saw the stop: not one try more.
+        EXPECT_EQ(progress.Tries(), stopAfter);
+        EXPECT_LT(progress.Tries(), fullTries);
+        EXPECT_LE(inst->LastTripCount(), fullTrips);
+        if (stopAfter == 0) {
+            EXPECT_EQ(inst->LastTripCount(), 0);
+        }
+        const double recount = Recount(*inst, students, classes, gradeSeed, prefs);
+        EXPECT_NEAR(inst->EVBook().Evaluation(), recount, 1e-9 * std::max(1.0, std::fabs(recount)));
+        // A later run without a stop is a full run again.
+        TStoppingProgress never(-1);
+        inst->Execute(0, &never);
+        EXPECT_FALSE(inst->LastRunStopped());
+    }
+}

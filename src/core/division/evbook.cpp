@@ -219,7 +219,7 @@ double TEV班均序列::SDOfAverages() const
     return std::sqrt(sq / static_cast<double>(count));
 }
 
-double TEV班均序列::GetADOfSettled各班均值Array()
+double TEV班均序列::GetADOfSettled各班均值Array() const
 {
     FADOfSettled各班均值Array = MeanAbsDeviation(AveragesForSpread());
     return FADOfSettled各班均值Array;

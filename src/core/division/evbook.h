@@ -113,7 +113,8 @@ public:
 
     // The per-class averages as the spread sees them (see AveragesForSpread): statistics
     // of the view and the result workbook.
-    double GetADOfSettled各班均值Array();
+    // Keeps the AD it computes in FADOfSettled各班均值Array, a cache that reading refreshes.
+    double GetADOfSettled各班均值Array() const;
     double GetMaxDValueOfSettled各班均值Array() const;
     double GetMaxDValueOfSettled各班积值Array() const;
 
@@ -135,7 +136,7 @@ protected:
     std::vector<double> FSettled各班积值Array;
     std::vector<double> FSettled各班均值Array;
     double FSDOfSettled各班均值Array = 0;
-    double FADOfSettled各班均值Array = 0;
+    mutable double FADOfSettled各班均值Array = 0;
 };
 
 class TEVMaverage : public TEV班均序列

@@ -124,6 +124,7 @@ void TInst::Execute(int 轮回上限, TProgress* progress)
     TurnToUnexecuted();
     FLastTripCount = 0;
     FLastTripSizes.clear();
+    FLastRunStopped = false;
     DoForcedStudents();
     TStudentList notForced;
     FStudents.GetNotForcedStudents(notForced);
@@ -197,8 +198,17 @@ void TInst::DoNotForcedStudents初排(TStudentList& notForced, TProgress* progre
 
 void TInst::DoOptimalizeSwitch2Unlimitedly(TStudentList& notForced, int 轮回上限, TProgress* progress)
 {
+    // A stop asked for before the trips begin leaves the first arrangement as it is.
+    if (ProgressStopRequested(progress)) {
+        FLastRunStopped = true;
+        return;
+    }
     TSwitch2GroupList groups(this);
     groups.BuldList(notForced, progress);
+    if (ProgressStopRequested(progress)) {
+        FLastRunStopped = true;
+        return;
+    }
     groups.QuickSortASCAll(progress);
     const long long P = static_cast<long long>(groups.Count());
     const long long V = FEVBook->Count();
@@ -228,6 +238,10 @@ void TInst::DoOptimalizeSwitch2Unlimitedly(TStudentList& notForced, int 轮回�
         FLastTripSizes.push_back(toTry);
         ++t;
         FLastTripCount = t;
+        if (ProgressStopRequested(progress)) {
+            FLastRunStopped = true;
+            break;
+        }
         if (exchanges == 0 || t == 轮回上限)
             break;
     }
@@ -249,7 +263,10 @@ void TInst::TryOptimalizeSwitch2Trip(TSwitch2GroupList& groups, long long toTryC
             else
                 a->ExchangeWithAnother(b);
         }
+        // The pair is settled (kept or undone) before the report, so a stop leaves a valid placement.
         ProgressStep(progress, 1);
+        if (ProgressStopRequested(progress))
+            return;
     }
 }
 

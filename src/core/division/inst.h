@@ -105,7 +105,9 @@ public:
     // student without a valid preset class, a check value or priority coefficient that is not
     // greater than 0, an OTCK that is not greater than 0.
     bool CheckBeforeExecuteFenban() const;
-    // Places every student; 轮回上限 <= 0 means no trip limit. Errors propagate.
+    // Places every student; 轮回上限 <= 0 means no trip limit. Errors propagate. When the progress
+    // asks to stop (TProgress::StopRequested), the exchange trips end at the next report and the
+    // task is divided as far as they came (LastRunStopped).
     void Execute(int 轮回上限, TProgress* progress = nullptr);
     void DoForcedStudents();
     void DoNotForcedStudents初排(TStudentList& notForced, TProgress* progress);
@@ -115,6 +117,9 @@ public:
     // The number of trips the last run made (for reports and tests).
     int LastTripCount() const { return FLastTripCount; }
     const std::vector<long long>& LastTripSizes() const { return FLastTripSizes; }
+    // Whether the last run ended its exchange trips early at the user's request; the trip cut short
+    // counts in LastTripCount with its planned size.
+    bool LastRunStopped() const { return FLastRunStopped; }
 
     // Back to not divided: the book resets, every class empties, every student is unplaced.
     void TurnToUnexecuted();
@@ -160,4 +165,5 @@ private:
     TStudentFieldInfos FStudentFieldInfos;
     int FLastTripCount = 0;
     std::vector<long long> FLastTripSizes;
+    bool FLastRunStopped = false;
 };

@@ -14,11 +14,13 @@ class TEXP按班名单
 {
 public:
     // The sheet is not owned; it must outlive the writer.
-    TEXP按班名单(TInst& inst, TBan* ban, sheetio::SheetDoc* sheet) : FInst(inst), Ban(ban), SHEET(sheet) {}
+    TEXP按班名单(const TInst& inst, TBan* ban, sheetio::SheetDoc* sheet) : FInst(inst), Ban(ban), SHEET(sheet)
+    {
+    }
     void doCells();
 
 private:
-    TInst& FInst;
+    const TInst& FInst;
 
 public:
     TBan* Ban;

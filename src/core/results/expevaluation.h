@@ -35,7 +35,7 @@ class TEXP分班结果评估
 {
 public:
     // The sheet is not owned; it must outlive the writer.
-    TEXP分班结果评估(TInst& inst, sheetio::SheetDoc* sheet, const TExportOptions& options)
+    TEXP分班结果评估(const TInst& inst, sheetio::SheetDoc* sheet, const TExportOptions& options)
         : FInst(inst), FOptions(options), SHEET(sheet)
     {
     }
@@ -56,7 +56,7 @@ public:
     static QString VersionLine(const TExportOptions& options);
 
 private:
-    TInst& FInst;
+    const TInst& FInst;
     TExportOptions FOptions;
     std::vector<TMSubjectMEExcelAbout> FMEExcelAbouts;
     int FP = 0;

@@ -74,7 +74,7 @@ QStringList ClassSheetNames(const QStringList& classNames)
     return out;
 }
 
-TExporter::TExporter(TInst& inst, const TExportOptions& options) : FInst(inst), FOptions(options)
+TExporter::TExporter(const TInst& inst, const TExportOptions& options) : FInst(inst), FOptions(options)
 {
     const int banCount = inst.Bans().Count();
     QStringList banNames;
@@ -145,7 +145,7 @@ bool Fail(const QString& text, bool dialogIfNotOk, QString* error)
 }
 } // namespace
 
-bool TryExportInstResult(TInst& inst, const QString& fileName, const TExportOptions& options,
+bool TryExportInstResult(const TInst& inst, const QString& fileName, const TExportOptions& options,
                          bool dialogIfNotOk, QString* error, QString* writtenPath)
 {
     const QString path = ExportFileName(fileName);

@@ -20,7 +20,7 @@ class TEXP分班结果评估;
 class TExporter
 {
 public:
-    TExporter(TInst& inst, const TExportOptions& options = TExportOptions());
+    TExporter(const TInst& inst, const TExportOptions& options = TExportOptions());
     ~TExporter();
     TExporter(const TExporter&) = delete;
     TExporter& operator=(const TExporter&) = delete;
@@ -36,7 +36,7 @@ public:
     bool SaveToFile(const QString& path, QString* error) const;
 
 private:
-    TInst& FInst;
+    const TInst& FInst;
     TExportOptions FOptions;
     sheetio::BookDoc FBook; // its sheets are created once, so the writers' pointers stay valid
     std::unique_ptr<TEXP全体名单> FEXP全体名单;
@@ -64,5 +64,5 @@ bool IsXlsxFileName(const QString& name);
 // or building or writing fails; then no file has been written or changed. With
 // dialogIfNotOk the error is also shown as a warning through the message sink.
 // *writtenPath, when given, receives the path written (also on failure: the path tried).
-bool TryExportInstResult(TInst& inst, const QString& fileName, const TExportOptions& options,
+bool TryExportInstResult(const TInst& inst, const QString& fileName, const TExportOptions& options,
                          bool dialogIfNotOk, QString* error, QString* writtenPath = nullptr);

@@ -13,12 +13,12 @@ QString FieldName(const TStudentFieldInfo* info, TStudentFieldKind kind)
 }
 } // namespace
 
-QString XingmingFieldName(TInst& inst)
+QString XingmingFieldName(const TInst& inst)
 {
     return FieldName(inst.StudentFieldInfos().XingmingItem, sfkXingming);
 }
 
-QString SettledBanFieldName(TInst& inst)
+QString SettledBanFieldName(const TInst& inst)
 {
     return FieldName(inst.StudentFieldInfos().SettledBanItem, sfkSettledBan);
 }
@@ -28,7 +28,7 @@ int StudentColumnCount(const TInst& inst)
     return 1 + inst.MSubjects().Count() + inst.DSubjects().Count() + inst.Notes().Count();
 }
 
-void WriteStudentTitles(TInst& inst, sheetio::SheetDoc& sheet, int firstCol)
+void WriteStudentTitles(const TInst& inst, sheetio::SheetDoc& sheet, int firstCol)
 {
     const int S = inst.MSubjects().Count();
     const int D = inst.DSubjects().Count();

@@ -12,11 +12,11 @@ class TEXP全体名单
 {
 public:
     // The sheet is not owned; it must outlive the writer.
-    TEXP全体名单(TInst& inst, sheetio::SheetDoc* sheet) : FInst(inst), SHEET(sheet) {}
+    TEXP全体名单(const TInst& inst, sheetio::SheetDoc* sheet) : FInst(inst), SHEET(sheet) {}
     void doCells();
 
 private:
-    TInst& FInst;
+    const TInst& FInst;
 
 public:
     sheetio::SheetDoc* SHEET;

@@ -32,7 +32,7 @@ std::vector<double> AmountsOf(const TEV班积序列* item, std::size_t classes)
     return item ? item->Settled各班积数Array() : std::vector<double>(classes, 0.0);
 }
 
-void CollectMSubjects(TInst& inst, TResultStatistics& st)
+void CollectMSubjects(const TInst& inst, TResultStatistics& st)
 {
     const auto classes = static_cast<std::size_t>(inst.TrackCount());
     for (int i = 0; i < inst.MSubjects().Count(); ++i) {
@@ -68,7 +68,7 @@ void CollectMSubjects(TInst& inst, TResultStatistics& st)
     }
 }
 
-void CollectDivisionItems(TInst& inst, TResultStatistics& st)
+void CollectDivisionItems(const TInst& inst, TResultStatistics& st)
 {
     const auto classes = static_cast<std::size_t>(inst.TrackCount());
     for (int j = 0; j < inst.DSubjects().Count(); ++j) {
@@ -86,7 +86,7 @@ void CollectDivisionItems(TInst& inst, TResultStatistics& st)
     }
 }
 
-void CollectWish(TInst& inst, TResultStatistics& st)
+void CollectWish(const TInst& inst, TResultStatistics& st)
 {
     const auto classes = static_cast<std::size_t>(inst.TrackCount());
     st.Wish.NOSWish = inst.NOSWish();
@@ -104,7 +104,7 @@ void CollectWish(TInst& inst, TResultStatistics& st)
     }
 }
 
-void CollectEVItems(TInst& inst, TResultStatistics& st)
+void CollectEVItems(const TInst& inst, TResultStatistics& st)
 {
     for (const auto& owned : inst.EVBook().Items()) {
         TEVItem* item = owned.get();
@@ -130,7 +130,7 @@ void CollectEVItems(TInst& inst, TResultStatistics& st)
 
 } // namespace
 
-TResultStatistics TResultStatistics::Collect(TInst& inst)
+TResultStatistics TResultStatistics::Collect(const TInst& inst)
 {
     TResultStatistics st;
     for (int c = 0; c < inst.Bans().Count(); ++c) {

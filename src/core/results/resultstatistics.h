@@ -79,9 +79,9 @@ struct TEVItemFigures
 class TResultStatistics
 {
 public:
-    // Reads the figures of the task's current placement. Non-const because the mean-mark
-    // items store the AD they compute.
-    static TResultStatistics Collect(TInst& inst);
+    // Reads the figures of the task's current placement; the mean-mark items keep the AD they
+    // compute as their cache.
+    static TResultStatistics Collect(const TInst& inst);
 
     QStringList BanNames;                    // class order
     std::vector<int> BanNOS;                 // students per class

@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -33,8 +34,8 @@ std::int64_t SteadyMs()
 TProgressForm::TProgressForm(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint),
       FTitleLabel(new QLabel(QStringLiteral("进行状态"), this)), FBar(new QProgressBar(this)),
-      FTimer(new QTimer(this)), FClock(&SteadyMs),
-      FEventPump([] { QCoreApplication::processEvents(QEventLoop::AllEvents); })
+      FStopButton(new QPushButton(QStringLiteral("停止优化"), this)), FTimer(new QTimer(this)),
+      FClock(&SteadyMs), FEventPump([] { QCoreApplication::processEvents(QEventLoop::AllEvents); })
 {
     if (TheProgressForm)
         throw EZebError(QStringLiteral("TProgressForm.Create(%1)").arg(TheProgressForm->Title()));
@@ -57,6 +58,12 @@ TProgressForm::TProgressForm(QWidget* owner)
     FBar->setTextVisible(true);
     FBar->setMinimumWidth(FBar->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 48);
 
+    FStopButton->setObjectName(QStringLiteral("stopButton"));
+    // Enter pressed by chance must not end the run: the button answers a click or the space key.
+    FStopButton->setAutoDefault(false);
+    FStopButton->hide();
+    connect(FStopButton, &QPushButton::clicked, this, &TProgressForm::RequestStop);
+
     FTimer->setObjectName(QStringLiteral("partsTimer"));
     FTimer->setInterval(100);
     connect(FTimer, &QTimer::timeout, this, [this] {
@@ -69,6 +76,7 @@ TProgressForm::TProgressForm(QWidget* owner)
     layout->setSpacing(12);
     layout->addWidget(FTitleLabel);
     layout->addWidget(FBar);
+    layout->addWidget(FStopButton, 0, Qt::AlignHCenter);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     FLastPump = FLastCheck = FClock();
@@ -122,6 +130,28 @@ int TProgressForm::ProPercent() const
     return FTotal > 0 ? static_cast<int>(FDone * 100 / FTotal) : 0;
 }
 
+void TProgressForm::SetStopOffered(bool on)
+{
+    FStopButton->setVisible(on);
+    if (on && !FStopRequested)
+        FStopButton->setFocus();
+    // The window grows or shrinks by the button; it stays centred on its owner.
+    if (isVisible())
+        Centre();
+}
+
+bool TProgressForm::StopOffered() const
+{
+    return !FStopButton->isHidden();
+}
+
+void TProgressForm::RequestStop()
+{
+    FStopRequested = true;
+    FStopButton->setEnabled(false);
+    FStopButton->setText(QStringLiteral("正在停止…"));
+}
+
 void TProgressForm::SetTimerEnabled(bool on)
 {
     if (on)
@@ -135,11 +165,16 @@ bool TProgressForm::TimerEnabled() const
     return FTimer->isActive();
 }
 
-void TProgressForm::ShowAndPaint()
+void TProgressForm::Centre()
 {
     adjustSize();
     if (QWidget* owner = parentWidget())
         move(owner->window()->geometry().center() - rect().center());
+}
+
+void TProgressForm::ShowAndPaint()
+{
+    Centre();
     show();
     Pump(FClock());
 }

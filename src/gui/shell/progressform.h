@@ -9,6 +9,7 @@
 
 class QLabel;
 class QProgressBar;
+class QPushButton;
 class QTimer;
 
 // The one shared progress window of every long operation. It is application-modal, stays on top and
@@ -46,6 +47,13 @@ public:
     int ProPercent() const;
     QString Title() const;
 
+    // Offers the button "停止优化" under the bar (hidden by default), for a division whose exchange
+    // trips may end early. A click, delivered while the operation lets events pass, makes
+    // StopRequested true from then on and disables the button; a new window starts not stopped.
+    void SetStopOffered(bool on);
+    bool StopOffered() const;
+    bool StopRequested() const override { return FStopRequested; }
+
     // The 100 ms timer that advances the bar by one part per tick and wraps to 0 after the last part;
     // for work that cannot count its parts. Off by default.
     void SetTimerEnabled(bool on);
@@ -70,9 +78,13 @@ private:
     void CountCall();
     void Pump(std::int64_t now);
     void RefreshBar();
+    void RequestStop();
+    void Centre();
 
     QLabel* FTitleLabel;
     QProgressBar* FBar;
+    QPushButton* FStopButton;
+    bool FStopRequested = false;
     QTimer* FTimer;
     std::int64_t FTotal = 100;
     std::int64_t FDone = 0;

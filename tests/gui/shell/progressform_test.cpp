@@ -2,7 +2,11 @@
 
 #include "common/zeberror.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTest>
 
 #include <stdexcept>
@@ -19,6 +23,9 @@ private slots:
     void userCannotClose();
     void timerWraps();
     void percentAndClamping();
+    void stopClickArrivesDuringThePump_data();
+    void stopClickArrivesDuringThePump();
+    void stopIsHiddenUnlessOffered();
 };
 
 void TProgressFormTest::throttlesEventsByClock_data()
@@ -141,6 +148,98 @@ void TProgressFormTest::percentAndClamping()
     QCOMPARE(form.ProPercent(), 100);
     form.SetTotalParts(0);
     QCOMPARE(form.ProPercent(), 0);
+}
+
+void TProgressFormTest::stopClickArrivesDuringThePump_data()
+{
+    QTest::addColumn<bool>("byKeyboard");
+    QTest::newRow("mouse") << false;
+    QTest::newRow("space key") << true;
+}
+
+void TProgressFormTest::stopClickArrivesDuringThePump()
+{
+    QFETCH(bool, byKeyboard);
+    QWidget owner;
+    owner.show();
+    std::int64_t now = 0;
+    {
+        TProgressFormHolder holder(&owner, QStringLiteral("正在自动分班,请稍候..."), 1000);
+        TProgressForm* form = holder.Form();
+        form->SetClock([&now] { return now; });
+        int pumps = 0;
+        form->SetEventPump([&pumps] {
+            ++pumps;
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        });
+        form->SetStopOffered(true);
+        QVERIFY(form->StopOffered());
+        QVERIFY(!form->StopRequested());
+        auto* stop = form->findChild<QPushButton*>(QStringLiteral("stopButton"));
+        QVERIFY(stop);
+        QVERIFY(stop->isVisible());
+        QCOMPARE(stop->text(), QStringLiteral("停止优化"));
+        QApplication::setActiveWindow(form);
+        QVERIFY(QTest::qWaitForWindowActive(form));
+
+        // The user's click waits in the queue while the core works; it arrives when the window
+        // lets events pass.
+        const QPoint centre = stop->rect().center();
+        if (byKeyboard) {
+            stop->setFocus();
+            QCoreApplication::postEvent(
+                stop, new QKeyEvent(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" ")));
+            QCoreApplication::postEvent(
+                stop, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" ")));
+        } else {
+            const QPointF global = stop->mapToGlobal(QPointF(centre));
+            QCoreApplication::postEvent(stop,
+                                        new QMouseEvent(QEvent::MouseButtonPress, QPointF(centre), global,
+                                                        Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+            QCoreApplication::postEvent(stop,
+                                        new QMouseEvent(QEvent::MouseButtonRelease, QPointF(centre), global,
+                                                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+        }
+        // Reports within the pump interval only count.
+        pumps = 0;
+        for (int i = 0; i < 10; ++i)
+            form->IncreasePartsCompleted(1);
+        QCOMPARE(pumps, 0);
+        QVERIFY(!form->StopRequested());
+        // The clock is read once per stride of reports; the first pass of events delivers the click.
+        now += TProgressForm::PumpIntervalMs;
+        for (int i = 0; i < 4096 && pumps == 0; ++i)
+            form->IncreasePartsCompleted(1);
+        QCOMPARE(pumps, 1);
+        QVERIFY(form->StopRequested());
+        QVERIFY(!stop->isEnabled());
+        QCOMPARE(stop->text(), QStringLiteral("正在停止…"));
+        // It stays stopped for the rest of the operation.
+        now += TProgressForm::PumpIntervalMs;
+        for (int i = 0; i < 4096 && pumps == 1; ++i)
+            form->IncreasePartsCompleted(1);
+        QVERIFY(form->StopRequested());
+    }
+    // The next operation's window starts afresh.
+    TProgressFormHolder next(&owner, QStringLiteral("进行状态"));
+    QVERIFY(!next->StopRequested());
+    QVERIFY(!next->StopOffered());
+}
+
+void TProgressFormTest::stopIsHiddenUnlessOffered()
+{
+    TProgressFormHolder holder(nullptr, QStringLiteral("进行状态"));
+    auto* stop = holder->findChild<QPushButton*>(QStringLiteral("stopButton"));
+    QVERIFY(stop);
+    QVERIFY(!stop->isVisible());
+    // Enter does not press it, even when it is offered and has the focus.
+    holder->SetStopOffered(true);
+    QVERIFY(stop->isVisible());
+    QTest::keyClick(holder.Form(), Qt::Key_Return);
+    QVERIFY(!holder->StopRequested());
+    holder->SetStopOffered(false);
+    QVERIFY(!stop->isVisible());
+    QVERIFY(!holder->StopRequested());
 }
 
 QTEST_MAIN(TProgressFormTest)

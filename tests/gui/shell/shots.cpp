@@ -1,5 +1,7 @@
-// Writes a picture of every shell dialog into the folder given as the only argument, for looking at
-// them: QT_QPA_PLATFORM=offscreen gui_shell_shots /tmp/shots
+// Writes a picture of every shell dialog and of the refine dialog into the folder given as the only argument,
+// for looking at them: QT_QPA_PLATFORM=offscreen gui_shell_shots /tmp/shots
+#include "division/ckbook.h"
+#include "division/pc0ebookform.h"
 #include "shell/messagebox.h"
 #include "shell/progressform.h"
 #include "shell/stringform.h"
@@ -60,6 +62,24 @@ int main(int argc, char* argv[])
     {
         TProgressFormHolder progress(nullptr, QStringLiteral("进行状态"));
         Save(progress.Form(), QStringLiteral("progress-default"));
+    }
+    {
+        TProgressFormHolder progress(nullptr, QStringLiteral("正在自动分班,请稍候..."), 200);
+        progress->SetStopOffered(true);
+        progress->SetPartsCompleted(120);
+        progress->ShowAndPaint();
+        Save(progress.Form(), QStringLiteral("progress-stop"));
+    }
+    {
+        TPC0EBook book;
+        TFMPC0EBook form(book);
+        Save(&form, QStringLiteral("pc0ebook-new"));
+    }
+    {
+        TPC0EBook book;
+        book.SetValues(1, 2, 0.5, 1024, 0.0009765625, 0.75, false);
+        TFMPC0EBook form(book);
+        Save(&form, QStringLiteral("pc0ebook-changed"));
     }
     {
         TTextForm form(QStringLiteral("您有任何建议或评论，请在此给我们留言："),
