@@ -457,7 +457,8 @@ void TFormMain::Divide()
     QString error;
     {
         TProgressFormHolder progress(this, QStringLiteral("正在自动分班,请稍候..."));
-        // TODO(lead): progress->SetStopOffered(true); once the progress window offers "停止优化".
+        // "停止优化" keeps the division reached so far; the window stays clickable for it.
+        progress->SetStopOffered(true);
         ok = doc->Divide(User()->Prefs().TripLimit(), progress.Form(), &error);
     }
     // Clicks made during the run reach a disabled window and are dropped here.
@@ -511,7 +512,7 @@ void TFormMain::Export()
     {
         TProgressFormHolder progress(this, QStringLiteral("正在导出分班结果..."));
         options.Progress = progress.Form();
-        ok = TryExportInstResult(doc->MutableInstForPreview(), fileName, options, false, &error, &written);
+        ok = TryExportInstResult(doc->Inst(), fileName, options, false, &error, &written);
     }
     if (!ok) {
         TMessageBox::Warning(this, error);

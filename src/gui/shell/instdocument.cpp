@@ -109,7 +109,10 @@ QUndoStack* TInstDocument::UndoStack() const
 bool TInstDocument::Divide(int tripLimit, TProgress* progress, QString* error)
 {
     // A seed given for this run, else the program's --seed, else one drawn from the clock.
-    FLastRunSeed = RandomSource().StartRun(FNextRunSeed ? FNextRunSeed : StartSeed());
+    std::optional<std::uint64_t> seed = FNextRunSeed;
+    if (!seed)
+        seed = StartSeed();
+    FLastRunSeed = RandomSource().StartRun(seed);
     FNextRunSeed.reset();
     // Exchanges and coefficient steps of the old result refer to a placement about to go.
     FUndoStack->clear();

@@ -1,5 +1,7 @@
 #include "placeholderdialogs.h"
 
+#include "division/pc0ebookform.h"
+
 #include "shell/filedialog.h"
 #include "shell/messagebox.h"
 #include "shell/progressform.h"
@@ -94,9 +96,12 @@ void TPlaceholderDialogFactory::RunSans(QWidget* parent, TInstDocument&)
     TMessageBox::Information(parent, NotAvailableText());
 }
 
-void TPlaceholderDialogFactory::RunRefine(QWidget* parent, TInstDocument&)
+void TPlaceholderDialogFactory::RunRefine(QWidget* parent, TInstDocument& doc)
 {
-    TMessageBox::Information(parent, NotAvailableText());
+    // The dialog edits its own rows; "应用" and "确定" hand them to the document, which changes the task.
+    TFMPC0EBook dialog(doc.Inst().PC0EBook(), parent);
+    QObject::connect(&dialog, &TFMPC0EBook::applied, &doc, &TInstDocument::SetPC0E);
+    dialog.exec();
 }
 
 void TPlaceholderDialogFactory::RunFNMRuleBook(QWidget* parent)

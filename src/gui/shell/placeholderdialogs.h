@@ -22,7 +22,7 @@ public:
     void RunTentativeMexparas(QWidget* parent, TInstDocument& doc, TMSubject& subject,
                               TMextremeKind side) override;
     void RunSans(QWidget* parent, TInstDocument& doc) override;
-    // TODO(lead): the refine dialog "优化调节" replaces this message.
+    // "优化调节": the real dialog.
     void RunRefine(QWidget* parent, TInstDocument& doc) override;
     void RunFNMRuleBook(QWidget* parent) override;
     void RunXingmingMarkWarningSetting(QWidget* parent, TUserInfo& user) override;

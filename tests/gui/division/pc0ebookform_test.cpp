@@ -59,12 +59,6 @@ struct TOpenDialog
     std::vector<TPC0EValues> Applied;
 };
 
-bool operator==(const TPC0EValues& a, const TPC0EValues& b)
-{
-    return a.Maverage == b.Maverage && a.MextremeH == b.MextremeH && a.MextremeL == b.MextremeL &&
-           a.DivisionItem == b.DivisionItem && a.San == b.San;
-}
-
 TPC0EValues Values(double maverage, double h, double l, double division, double san)
 {
     TPC0EValues v;

@@ -158,6 +158,7 @@ private slots:
     void askedDivisionFollowsTheAnswer();
     void redivideCancelKeepsResult();
     void failedDivisionIsReportedAndClearedAndCounted();
+    void stopDuringDivisionKeepsAValidDivision();
     void failedCounterStoreIsReported();
     void exportNamesAndOverwrite_data();
     void exportNamesAndOverwrite();
@@ -605,6 +606,38 @@ void TFormMainTest::failedDivisionIsReportedAndClearedAndCounted()
     QCOMPARE(lines.size(), 2);
     QVERIFY2(lines.last().contains(QStringLiteral("测试中断")), qPrintable(lines.last()));
     QVERIFY(LogRows().contains(qMakePair(QStringLiteral("分班出错"), QStringLiteral("Error"))));
+    QCOMPARE(FETMCount, 1);
+    QVERIFY(FForm->isEnabled());
+    QVERIFY(!TProgressForm::Current());
+}
+
+// "停止优化" is clicked with the mouse while the run reports: the window must be enabled although the
+// main window is disabled, and the division reached so far is kept, complete, logged and counted.
+void TFormMainTest::stopDuringDivisionKeepsAValidDivision()
+{
+    TInstDocument* doc = OpenTask(3, false);
+    QVERIFY(doc && !doc->Inst().Executed());
+    bool clickable = false;
+    auto* poll = new QTimer(this);
+    connect(poll, &QTimer::timeout, this, [poll, &clickable, this] {
+        TProgressForm* progress = TProgressForm::Current();
+        auto* stop = progress ? progress->findChild<QPushButton*>(QStringLiteral("stopButton")) : nullptr;
+        if (!stop || !stop->isVisible()) // the window shows before the run offers the button
+            return;
+        poll->stop();
+        poll->deleteLater();
+        clickable = !FForm->isEnabled() && stop->isEnabled() && progress->isEnabled();
+        QTest::mouseClick(stop, Qt::LeftButton);
+    });
+    poll->start(0);
+    TMessageBox::ClearShown();
+    FForm->Divide();
+    QVERIFY(clickable);
+    QVERIFY(doc->Inst().Executed());
+    QVERIFY(doc->Inst().LastRunStopped());
+    for (const TStudent* s : doc->Inst().Students())
+        QVERIFY(s->SettledBan());
+    QVERIFY(ShownTexts().isEmpty());
     QCOMPARE(FETMCount, 1);
     QVERIFY(FForm->isEnabled());
     QVERIFY(!TProgressForm::Current());
