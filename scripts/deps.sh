@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev libgl1-mesa-dev libqt6sql6-sqlite libqt6sql6-psql
   libgsf-1-dev libquazip1-qt6-dev libsodium-dev
   fonts-wqy-microhei # Chinese text of the desktop program and its offscreen tests
+  qt6-translations-l10n # Qt's own dialog texts (file dialog, edit menus) in Chinese
 )
 if [[ $mode == test ]]; then
   packages+=(

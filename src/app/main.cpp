@@ -22,7 +22,6 @@
 
 namespace {
 
-
 int Exit(TExitCode code)
 {
     return static_cast<int>(code);

@@ -1,5 +1,8 @@
 #include "shell/look.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QApplication>
 #include <QFont>
 #include <QPalette>
@@ -8,6 +11,16 @@
 
 void ApplyZebLook(QApplication& app)
 {
+    // The interface is Chinese whatever the system's language: Qt's own texts (file dialog, edit
+    // menus, standard buttons) too, when Qt's translations are installed.
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    auto* translator = new QTranslator(&app);
+    if (translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
+                         QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
+    else
+        delete translator;
+
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
 
     QPalette palette = QApplication::style()->standardPalette();

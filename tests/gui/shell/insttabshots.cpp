@@ -1,5 +1,6 @@
 // Writes pictures of a task tab over the sample grade, divided, into the folder given as the only
 // argument, for looking at them: QT_QPA_PLATFORM=offscreen gui_shell_insttabshots /tmp/shots
+#include "shell/look.h"
 #include "shell/dialogfactory.h"
 #include "shell/instdocument.h"
 #include "shell/insttab.h"
@@ -40,6 +41,7 @@ public:
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    ApplyZebLook(app); // the look ZebClient has
     if (argc < 2) {
         std::fprintf(stderr, "usage: gui_shell_insttabshots OUTDIR\n");
         return 2;

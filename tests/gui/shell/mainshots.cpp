@@ -1,6 +1,7 @@
 // Writes pictures of the main window into the folder given as the first argument: the start page, and a
 // task of the sample grade divided into eight classes (second argument: the workbook; default
 // examples/grade.xls). For looking at them: QT_QPA_PLATFORM=offscreen gui_shell_mainshots /tmp/shots
+#include "shell/look.h"
 #include "shell/filedialog.h"
 #include "shell/formmain.h"
 #include "shell/guimessagesink.h"
@@ -21,7 +22,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QMessageBox>
-#include <QStyleFactory>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -43,7 +43,7 @@ void Save(QWidget* widget, const QString& dir, const QString& name)
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    ApplyZebLook(app); // the look ZebClient has
     QApplication::setApplicationName(QStringLiteral("ZebClient"));
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/shots");
     const QString workbook = argc > 2 ? QString::fromLocal8Bit(argv[2])

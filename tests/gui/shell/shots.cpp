@@ -2,6 +2,7 @@
 // for looking at them: QT_QPA_PLATFORM=offscreen gui_shell_shots /tmp/shots
 #include "division/ckbook.h"
 #include "division/pc0ebookform.h"
+#include "shell/look.h"
 #include "shell/messagebox.h"
 #include "shell/progressform.h"
 #include "shell/stringform.h"
@@ -10,7 +11,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QStyleFactory>
 #include <QTimer>
 
 #include <QElapsedTimer>
@@ -48,7 +48,7 @@ void SaveModal(const QString& name, const std::function<void()>& action)
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    ApplyZebLook(app); // the look ZebClient has
     QApplication::setApplicationName(QStringLiteral("ZebClient"));
     OutDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/shots");
     QDir().mkpath(OutDir);
