@@ -1,12 +1,15 @@
 // The task document: divisions that succeed or fail, clearing, hand exchanges and coefficient changes
 // with their undo, and plans applied to a divided task.
 #include "shell/instdocument.h"
+#include "shell/startup.h"
 #include "support/taskfactory.h"
 
 #include "balancing/mexpara.h"
 #include "balancing/san.h"
 #include "common/progress.h"
 #include "common/zeberror.h"
+#include "division/ban.h"
+#include "division/student.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -137,6 +140,32 @@ private slots:
         QCOMPARE(PlacedCount(doc.Inst()), kStudents);
         QVERIFY(doc.LastRunSeed().has_value());
         QCOMPARE(doc.LastRunSeed()->Value, std::uint64_t(7));
+    }
+
+    // ZebClient --seed S: every division of the run follows S (the same task gives the same placement);
+    // without it each division draws its own seed from the clock.
+    void programSeedMakesDivisionsRepeatable()
+    {
+        const auto placement = [](const TInst& inst) {
+            std::vector<int> classes; // indexes: each task has its own classes
+            for (const TStudent* s : inst.Students())
+                classes.push_back(s->SettledBan() ? s->SettledBan()->Index() : -1);
+            return classes;
+        };
+        SetStartSeed(11);
+        auto first = Grade();
+        auto second = Grade();
+        TInstDocument doc1(first.get());
+        TInstDocument doc2(second.get());
+        QVERIFY(doc1.Divide(10, nullptr));
+        QVERIFY(doc2.Divide(10, nullptr));
+        QCOMPARE(doc1.LastRunSeed()->Value, std::uint64_t(11));
+        QCOMPARE(doc2.LastRunSeed()->Value, std::uint64_t(11));
+        QVERIFY(placement(doc1.Inst()) == placement(doc2.Inst()));
+
+        SetStartSeed(std::nullopt);
+        QVERIFY(doc1.Divide(10, nullptr));
+        QVERIFY(doc1.LastRunSeed()->Origin == TRandomSource::TSeedOrigin::Clock);
     }
 
     void failedDivisionLeavesTaskNotDivided_data()

@@ -2,6 +2,7 @@
 // task of the sample grade divided into eight classes (second argument: the workbook; default
 // examples/grade.xls). For looking at them: QT_QPA_PLATFORM=offscreen gui_shell_mainshots /tmp/shots
 #include "shell/look.h"
+#include "shell/startup.h"
 #include "shell/filedialog.h"
 #include "shell/formmain.h"
 #include "shell/guimessagesink.h"
@@ -51,6 +52,7 @@ int main(int argc, char* argv[])
     QDir().mkpath(out);
 
     qputenv("ZEB_PWHASH_FAST", "1");
+    SetStartSeed(2026); // as ZebClient --seed 2026: the same pictures on every run
     QTemporaryDir dir;
     const TDBSettings settings = TDBSettings::Embedded(dir.filePath(QStringLiteral("zeb.sqlite")));
     QString error;
