@@ -108,7 +108,8 @@ int main(int argc, char* argv[])
         if (login.exec() != QDialog::Accepted)
             return Exit(TExitCode::Ok);
     }
-    if (!EnsureNewPassword(mainWindow.get(), &AskAndChangePassword))
+    if (!EnsureNewPassword(mainWindow.get(),
+                           [](QWidget* parent) { return AskAndChangePassword(parent, true); }))
         return Exit(TExitCode::NoNewPassword);
 
     mainWindow->show();

@@ -6,7 +6,7 @@
 #include "storage/storagecontext.h"
 #include "storage/userinfo.h"
 
-bool AskAndChangePassword(QWidget* parent)
+bool AskAndChangePassword(QWidget* parent, bool repeatOnMismatch)
 {
     TUserInfo* user = StorageContext().CurrentUser();
     if (!user)
@@ -15,15 +15,17 @@ bool AskAndChangePassword(QWidget* parent)
     options.Masked = true;
     // An empty password would let anybody sign in with the user code alone.
     options.EmptyAllowed = false;
-    QString first;
-    if (!TStringForm::Ask(parent, QStringLiteral("请输入新密码"), &first, options))
-        return false;
-    QString second;
-    if (!TStringForm::Ask(parent, QStringLiteral("请再输一遍"), &second, options))
-        return false;
-    if (first != second) {
+    for (;;) {
+        QString first;
+        if (!TStringForm::Ask(parent, QStringLiteral("请输入新密码"), &first, options))
+            return false;
+        QString second;
+        if (!TStringForm::Ask(parent, QStringLiteral("请再输一遍"), &second, options))
+            return false;
+        if (first == second)
+            return user->TryChangePassword(first);
         TMessageBox::Information(parent, QStringLiteral("两次输入不一致！"));
-        return false;
+        if (!repeatOnMismatch)
+            return false;
     }
-    return user->TryChangePassword(first);
 }

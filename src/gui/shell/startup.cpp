@@ -2,7 +2,6 @@
 
 #include "shell/firstaccountform.h"
 #include "shell/messagebox.h"
-#include "shell/stringform.h"
 
 #include "storage/dbconnection.h"
 #include "storage/localsettings.h"
@@ -333,29 +332,6 @@ QString DatabaseDisplayName(const TDBSettings& settings)
     if (settings.IsServer())
         return QStringLiteral("%1:%2/%3").arg(settings.Host).arg(settings.Port).arg(settings.Database);
     return QDir::toNativeSeparators(settings.EmbeddedFile());
-}
-
-bool AskNewPassword(QWidget* parent)
-{
-    TUserInfo* user = StorageContext().CurrentUser();
-    if (!user)
-        return false;
-    TStringForm::TOptions options;
-    options.Masked = true;
-    options.EmptyAllowed = false;
-    for (;;) {
-        QString first;
-        QString second;
-        if (!TStringForm::Ask(parent, QStringLiteral("请输入新密码"), &first, options))
-            return false;
-        if (!TStringForm::Ask(parent, QStringLiteral("请再输一遍"), &second, options))
-            return false;
-        if (first != second) {
-            TMessageBox::Warning(parent, QStringLiteral("两次输入不一致！"), TMessageBox::Hint());
-            continue;
-        }
-        return user->TryChangePassword(first);
-    }
 }
 
 bool EnsureNewPassword(QWidget* parent, const TNewPasswordHook& hook)

@@ -153,9 +153,6 @@ QString DatabaseDisplayName(const TDBSettings& settings);
 // Called right after a sign-in whose password row is still in the legacy form; it must let the
 // user store a new password and return true only when one was stored.
 using TNewPasswordHook = std::function<bool(QWidget* parent)>;
-// A plain implementation: asks "请输入新密码" and "请再输一遍" (masked, empty not allowed) and
-// stores the password through the signed-in user's record.
-bool AskNewPassword(QWidget* parent);
 // Runs hook when the current user needs a new password; true when none is needed or the hook
 // stored one (the user's record then no longer needs one).
 bool EnsureNewPassword(QWidget* parent, const TNewPasswordHook& hook);

@@ -1,4 +1,5 @@
 #include "shell/formmain.h"
+#include "shell/changepassword.h"
 #include "shell/filedialog.h"
 #include "shell/guimessagesink.h"
 #include "shell/instdocument.h"
@@ -171,6 +172,7 @@ private slots:
     void failedFeedbackKeepsTheText();
     void passwordPrompts_data();
     void passwordPrompts();
+    void legacyPasswordPromptsAgainAfterMismatch();
     void helpOpensOnlyWebAddresses_data();
     void helpOpensOnlyWebAddresses();
     void startPageSources();
@@ -875,6 +877,17 @@ void TFormMainTest::passwordPrompts()
     QCOMPARE(ShownTexts(), message.isEmpty() ? QStringList() : QStringList{message});
     QCOMPARE(bool(TrySignIn(kUser, first)), changed);
     QCOMPARE(bool(TrySignIn(kUser, kPassword)), !changed);
+}
+
+// Start-up asks a user with a password in the legacy form until he sets one or cancels.
+void TFormMainTest::legacyPasswordPromptsAgainAfterMismatch()
+{
+    FDriver->Steps << AnswerPrompt(QStringLiteral("new-pw")) << AnswerPrompt(QStringLiteral("new-px"))
+                   << AnswerPrompt(QStringLiteral("new-pw")) << AnswerPrompt(QStringLiteral("new-pw"));
+    QVERIFY(AskAndChangePassword(FForm.get(), true));
+    QCOMPARE(ShownTexts(),
+             (QStringList{QStringLiteral("两次输入不一致！"), QStringLiteral("密码修改成功！")}));
+    QVERIFY(TrySignIn(kUser, QStringLiteral("new-pw")));
 }
 
 void TFormMainTest::helpOpensOnlyWebAddresses_data()
