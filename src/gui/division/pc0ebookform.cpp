@@ -16,17 +16,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TPC0EValues PC0EValuesOfBook(const TPC0EBook& book)
-{
-    TPC0EValues v;
-    v.Maverage = book.Maverage;
-    v.MextremeH = book.MextremeHLSides[meH];
-    v.MextremeL = book.MextremeHLSides[meL];
-    v.DivisionItem = book.DivisionItem;
-    v.San = book.San;
-    return v;
-}
-
 namespace {
 
 QPushButton* MakeButton(const QString& text, const QString& objectName, QWidget* parent)

@@ -10,10 +10,6 @@ class TPC0EBook;
 class TSettingItem;
 class QPushButton;
 
-// The five coefficients of the book the dialog edits (the wish coefficient has no row: whoever
-// applies the values sets it to 1.0).
-TPC0EValues PC0EValuesOfBook(const TPC0EBook& book);
-
 // "优化调节": lets the user halve or double the priority coefficients of a task's evaluation items.
 // The dialog only reads the book it is given: "应用" and "确定" emit applied() with the rows' values
 // (确定 before it closes), and the caller writes them into the task. Both first read the row being

@@ -188,16 +188,20 @@ bool TInstDocument::ApplySansPlan(TSansPlan& plan, QString* error)
     return ok;
 }
 
+TPC0EValues PC0EValuesOfBook(const TPC0EBook& book)
+{
+    TPC0EValues v;
+    v.Maverage = book.Maverage;
+    v.MextremeH = book.MextremeHLSides[meH];
+    v.MextremeL = book.MextremeHLSides[meL];
+    v.DivisionItem = book.DivisionItem;
+    v.San = book.San;
+    return v;
+}
+
 TPC0EValues TInstDocument::PC0E() const
 {
-    const TPC0EBook& b = FInst->PC0EBook();
-    TPC0EValues v;
-    v.Maverage = b.Maverage;
-    v.MextremeH = b.MextremeHLSides[meH];
-    v.MextremeL = b.MextremeHLSides[meL];
-    v.DivisionItem = b.DivisionItem;
-    v.San = b.San;
-    return v;
+    return PC0EValuesOfBook(FInst->PC0EBook());
 }
 
 void TInstDocument::SetPC0E(const TPC0EValues& values)

@@ -10,6 +10,7 @@
 #include <optional>
 
 class TInst;
+class TPC0EBook;
 class TMSubject;
 class TMexparasPlan;
 class TSansPlan;
@@ -33,6 +34,9 @@ struct TPC0EValues
     double San = 1.0;
     friend bool operator==(const TPC0EValues&, const TPC0EValues&) = default;
 };
+
+// The five values as a task's coefficient book holds them.
+TPC0EValues PC0EValuesOfBook(const TPC0EBook& book);
 
 // One open task as the desktop program sees it: the only way the interface changes the task, and the
 // announcer of every change. Views read the task through Inst() (const) and listen to the signals;
