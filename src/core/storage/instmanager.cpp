@@ -19,7 +19,7 @@ TInst* TInstManager::NewInst()
     return FInsts.back().get();
 }
 
-void TInstManager::RemoveInst(TInst* inst)
+void TInstManager::RemoveInst(const TInst* inst)
 {
     auto it = std::find_if(FInsts.begin(), FInsts.end(), [inst](const auto& p) { return p.get() == inst; });
     if (it != FInsts.end())

@@ -27,7 +27,7 @@ public:
     // sign-in); appended to Insts.
     TInst* NewInst();
     // Takes the task out of Insts and frees it; a task the manager does not own is left alone.
-    void RemoveInst(TInst* inst);
+    void RemoveInst(const TInst* inst);
 
     // Registers a created, filled task (see TryRegisterInst): its brief, class count, segment
     // basis, total subject's balancing style and reading flag, and each student's name and

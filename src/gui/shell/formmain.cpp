@@ -329,7 +329,7 @@ void TFormMain::CloseInstTab(int index)
     if (!tab)
         return;
     // The document and the views refer to the task: they go first, then the manager frees it.
-    TInst* inst = &tab->Document()->MutableInstForPreview();
+    const TInst* inst = &tab->Document()->Inst();
     FPg->removeTab(index);
     delete tab;
     FManager.RemoveInst(inst);
