@@ -19,6 +19,7 @@ ctest --test-dir build --output-on-failure -j "$jobs"
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZEB_SANITIZE=ON -DZEB_BUILD_BENCH=OFF -DZEB_BUILD_GUI=ON >/dev/null
 cmake --build build-asan -j "$jobs"
-# Leaks that belong to Qt's platform plugins and fontconfig, not to us, are named in lsan.supp.
-ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp UBSAN_OPTIONS=print_stacktrace=1 \
+# The widget tests run on the offscreen platform, which leaves no leak of Qt's or fontconfig's to
+# suppress.
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
