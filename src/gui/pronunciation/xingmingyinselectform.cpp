@@ -3,6 +3,7 @@
 #include "shell/messagebox.h"
 
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
@@ -127,6 +128,15 @@ void TCuFormXingmingYinSelect::PlaceUnderHost()
     if (!screen)
         return;
     setGeometry(PlaceXingmingYinPopup(onScreen, size(), screen->availableGeometry()));
+}
+
+void TCuFormXingmingYinSelect::paintEvent(QPaintEvent* event)
+{
+    QDialog::paintEvent(event);
+    // Without a window frame the popup needs an edge of its own against the grid beneath.
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::Dark));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 void TCuFormXingmingYinSelect::showEvent(QShowEvent* event)
