@@ -1,6 +1,7 @@
 #include "placeholderdialogs.h"
 
 #include "division/pc0ebookform.h"
+#include "pronunciation/xingmingmarkwarningsettingform.h"
 
 #include "shell/filedialog.h"
 #include "shell/messagebox.h"
@@ -11,11 +12,13 @@
 #include "common/zeberror.h"
 #include "division/inst.h"
 #include "import/taskbuilder.h"
+#include "pronunciation/xingmingmarkwarningsetting.h"
 #include "import/taskregistration.h"
 #include "import/thefnmrulebook.h"
 #include "sheetio/workbook.h"
 #include "storage/instmanager.h"
 #include "storage/storagecontext.h"
+#include "storage/userinfo.h"
 
 #include <optional>
 
@@ -109,9 +112,23 @@ void TPlaceholderDialogFactory::RunFNMRuleBook(QWidget* parent)
     TMessageBox::Information(parent, NotAvailableText());
 }
 
-void TPlaceholderDialogFactory::RunXingmingMarkWarningSetting(QWidget* parent, TUserInfo&)
+void TPlaceholderDialogFactory::RunXingmingMarkWarningSetting(QWidget* parent, TUserInfo& user)
 {
-    TMessageBox::Information(parent, NotAvailableText());
+    // The import judges names and marks by the process-wide setting: it takes the values the dialog
+    // put into the user's record (also when they could not be stored and last only for this run).
+    RunXingmingMarkWarningSettingDialog(parent, user, [&user] {
+        try {
+            TXingmingMarkWarningSetting& setting = TheXingmingMarkWarningSetting();
+            const TWarningColumns values = user.WarningColumns();
+            setting.SetXingmingWarning(values.XingmingWarning);
+            setting.SetLowMarkWarning(values.LowMarkWarning);
+            setting.SetLowMarkCordon(values.LowMarkCordon);
+            setting.SetHighMarkWarning(values.HighMarkWarning);
+            setting.SetHighMarkCordon(values.HighMarkCordon);
+        } catch (const EZebError&) {
+            // Not loadable now: the next use loads the stored values.
+        }
+    });
 }
 
 void TPlaceholderDialogFactory::RunUserSettingMEX(QWidget* parent, TUserInfo&)
