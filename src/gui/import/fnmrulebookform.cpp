@@ -217,7 +217,9 @@ TCuFormFNMRuleBook::TCuFormFNMRuleBook(TFNMRuleBook& book, QWidget* parent)
     FView->setDragDropOverwriteMode(true);
     FView->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     FView->horizontalHeader()->setStretchLastSection(true);
-    FView->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    FView->setWordWrap(false);
+    FView->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    FView->verticalHeader()->setDefaultSectionSize(FView->fontMetrics().height() + 10);
     FView->setContextMenuPolicy(Qt::ActionsContextMenu);
 
     auto* add = Button(QStringLiteral("添加规则"), QStringLiteral("addButton"), this);
@@ -486,6 +488,7 @@ TCuFormFNMRule::TCuFormFNMRule(TCuFormFNMRuleBook* owner, TFNMRule* rule, QWidge
     layout->addLayout(form);
     layout->addStretch();
     layout->addLayout(buttons);
+    setMinimumWidth(420);
 
     if (FRule) {
         ShowRule();

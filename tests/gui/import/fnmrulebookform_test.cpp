@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -287,6 +288,16 @@ void TFNMRuleBookFormTest::movingKeepsTheRuleSelectedAndStopsAtTheEnds()
     Select(book.View(), {4});
     book.MoveSelectedDown();
     QCOMPARE(Flags(book.WorkBook()), Letters("BCADE"));
+
+    // Dragging line 1 onto line 4 moves its rule there; ticking a box switches that rule only.
+    QAbstractItemModel* model = book.View()->model();
+    std::unique_ptr<QMimeData> drag(model->mimeData({model->index(0, 1)}));
+    model->dropMimeData(drag.get(), Qt::MoveAction, -1, -1, model->index(3, 1));
+    QCOMPARE(Flags(book.WorkBook()), Letters("CADBE"));
+    QCOMPARE(book.View()->selectionModel()->selectedRows().first().row(), 3);
+    QVERIFY(model->setData(model->index(1, 0), Qt::Unchecked, Qt::CheckStateRole));
+    QVERIFY(!book.WorkBook()[1]->Enabled());
+    QVERIFY(book.WorkBook()[0]->Enabled());
 }
 
 void TFNMRuleBookFormTest::failedSaveKeepsTheDialogOpenWithTheEdits()
