@@ -463,6 +463,8 @@ TCuFormFNMRule::TCuFormFNMRule(TCuFormFNMRuleBook* owner, TFNMRule* rule, QWidge
     FDeleteButton = Button(QStringLiteral("删除"), QStringLiteral("deleteButton"), this);
     FCancelButton = Button(QStringLiteral("取消"), QStringLiteral("cancelButton"), this);
     FOkButton = Button(QStringLiteral("确定"), QStringLiteral("okButton"), this);
+    // Enter in an input confirms, as the enabled "确定" would.
+    FOkButton->setDefault(true);
 
     connect(FEditButton, &QPushButton::clicked, this, &TCuFormFNMRule::Edit);
     connect(FDeleteButton, &QPushButton::clicked, this, &TCuFormFNMRule::Delete);

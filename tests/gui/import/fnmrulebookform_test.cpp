@@ -1,6 +1,7 @@
 #include "import/fnmrulebookform.h"
 
 #include "import/fnmrulebook.h"
+#include "import/thefnmrulebook.h"
 #include "shell/messagebox.h"
 #include "storage/dbconnection.h"
 #include "storage/dbsettings.h"
@@ -93,6 +94,7 @@ private slots:
     void movingKeepsTheRuleSelectedAndStopsAtTheEnds();
     void failedSaveKeepsTheDialogOpenWithTheEdits();
     void cancelChangesNothing();
+    void unreadableBookOpensNoDialog();
 
 private:
     void DropRuleTable();
@@ -125,6 +127,7 @@ void TFNMRuleBookFormTest::init()
 void TFNMRuleBookFormTest::cleanup()
 {
     FBook.reset();
+    SetTheFNMRuleBook(nullptr);
     StorageContext().SetDBSettings(TDBSettings());
     TDBConnection::ForgetCheckedSchemas();
     FDir.reset();
@@ -371,6 +374,17 @@ void TFNMRuleBookFormTest::cancelChangesNothing()
     }
     QVERIFY(TMessageBox::Shown().isEmpty());
     QCOMPARE(Rows(*FBook), before);
+}
+
+void TFNMRuleBookFormTest::unreadableBookOpensNoDialog()
+{
+    DropRuleTable();
+    SetTheFNMRuleBook(nullptr);
+    TMessageBox::SetNextAnswer(QMessageBox::Ok);
+    RunFNMRuleBookDialog(nullptr);
+    QCOMPARE(TMessageBox::Shown().size(), 1);
+    QCOMPARE(TMessageBox::Shown().first().Text, QStringLiteral("Error:TheFNMRuleBook"));
+    QCOMPARE(TMessageBox::Shown().first().Title, QStringLiteral("错误"));
 }
 
 QTEST_MAIN(TFNMRuleBookFormTest)
