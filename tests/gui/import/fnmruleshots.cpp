@@ -1,0 +1,58 @@
+// Writes pictures of the field-name rule dialogs (the rule list over the built-in rules, a rule
+// in browse mode, a new rule) into the folder given as the only argument:
+// QT_QPA_PLATFORM=offscreen gui_import_fnmruleshots /tmp/shots
+#include "import/fnmrulebookform.h"
+#include "shell/look.h"
+
+#include "import/fnmrulebook.h"
+#include "import/thefnmrulebook.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QItemSelectionModel>
+#include <QTableView>
+
+#include <cstdio>
+
+namespace {
+
+QString OutDir;
+
+void Save(QWidget* widget, const QString& name)
+{
+    widget->show();
+    QApplication::processEvents();
+    const QString path = QDir(OutDir).filePath(name + QStringLiteral(".png"));
+    if (!widget->grab().save(path))
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("ZebClient"));
+    ApplyZebLook(app);
+    OutDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/shots");
+    QDir().mkpath(OutDir);
+
+    std::unique_ptr<TFNMRuleBook> book = DefaultFNMRuleBook();
+    book->MakeRuleDisabled((*book)[2]);
+    TCuFormFNMRuleBook form(*book);
+    form.View()->selectionModel()->select(form.View()->model()->index(1, 0),
+                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    form.View()->selectionModel()->select(form.View()->model()->index(3, 0),
+                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    Save(&form, QStringLiteral("fnmrule-book"));
+    {
+        TCuFormFNMRule rule(&form, (*book)[1]);
+        Save(&rule, QStringLiteral("fnmrule-browse"));
+    }
+    {
+        TCuFormFNMRule rule(&form, nullptr);
+        Save(&rule, QStringLiteral("fnmrule-new"));
+    }
+    form.hide();
+    return 0;
+}
