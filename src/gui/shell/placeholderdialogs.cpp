@@ -1,6 +1,7 @@
 #include "placeholderdialogs.h"
 
 #include "division/pc0ebookform.h"
+#include "import/fnmrulebookform.h"
 #include "pronunciation/xingmingmarkwarningsettingform.h"
 
 #include "shell/filedialog.h"
@@ -109,7 +110,7 @@ void TPlaceholderDialogFactory::RunRefine(QWidget* parent, TInstDocument& doc)
 
 void TPlaceholderDialogFactory::RunFNMRuleBook(QWidget* parent)
 {
-    TMessageBox::Information(parent, NotAvailableText());
+    RunFNMRuleBookDialog(parent);
 }
 
 void TPlaceholderDialogFactory::RunXingmingMarkWarningSetting(QWidget* parent, TUserInfo& user)
