@@ -74,6 +74,7 @@ private slots:
     void applySavesAndUpdatesTheManager();
     void failedSaveKeepsEditsAndFilterAndTheNextTrySaves();
     void cancelChangesNothing();
+    void entryPointReportsAManagerThatCannotLoad();
 
 private:
     // Opens the cell's editor as a click does and returns its pick list.
@@ -349,6 +350,32 @@ void TUsualReadingsFormTest::cancelChangesNothing()
     };
     QVERIFY(same(FManager->ToRows(), before));
     QVERIFY(same(Reloaded()->ToRows(), before));
+}
+
+void TUsualReadingsFormTest::entryPointReportsAManagerThatCannotLoad()
+{
+    FForm.reset();
+    SetThe字音Manager(nullptr);
+    StorageContext().SetDBSettings(TDBSettings::Embedded(QStringLiteral("/proc/zeb-none/zeb.sqlite")));
+    RunUsualReadingsDialog(nullptr); // returns at once: nothing is opened
+    QVERIFY(!TMessageBox::Shown().isEmpty());
+    QCOMPARE(TMessageBox::Shown().last().Text, QStringLiteral("获取DYZCYY失败！"));
+    QVERIFY(!QApplication::activeModalWidget());
+
+    // The next request tries again and opens the dialog over the process-wide manager.
+    StorageContext().SetDBSettings(FDb);
+    TMessageBox::ClearShown();
+    bool opened = false;
+    QTimer::singleShot(50, [&opened] {
+        if (auto* form = qobject_cast<TFMUsualReadings*>(QApplication::activeModalWidget())) {
+            opened = form->Model()->rowCount() > 0;
+            form->reject();
+        }
+    });
+    RunUsualReadingsDialog(nullptr);
+    QVERIFY(opened);
+    QVERIFY(TMessageBox::Shown().isEmpty());
+    SetThe字音Manager(nullptr);
 }
 
 QTEST_MAIN(TUsualReadingsFormTest)
