@@ -2,6 +2,7 @@
 
 #include "division/pc0ebookform.h"
 #include "import/fnmrulebookform.h"
+#include "pronunciation/usualreadingsform.h"
 #include "pronunciation/xingmingmarkwarningsettingform.h"
 
 #include "shell/filedialog.h"
@@ -139,5 +140,5 @@ void TPlaceholderDialogFactory::RunUserSettingMEX(QWidget* parent, TUserInfo&)
 
 void TPlaceholderDialogFactory::RunPolyphoneReadings(QWidget* parent)
 {
-    TMessageBox::Information(parent, NotAvailableText());
+    RunUsualReadingsDialog(parent);
 }
