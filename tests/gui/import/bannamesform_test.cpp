@@ -129,6 +129,16 @@ void TBanNamesFormTest::okIsDisabledWhileAnEntryIsEdited()
     QTRY_VERIFY(form.OkButton()->isEnabled());
     QCOMPARE(form.Names(), (QStringList{QStringLiteral("1"), QStringLiteral("二班")}));
     QVERIFY(form.Confirm());
+
+    // A click on the selected entry opens its editor in place.
+    TfmBanNamesSetting clicked({QStringLiteral("1"), QStringLiteral("2")});
+    clicked.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&clicked));
+    Select(clicked.List(), {0});
+    const QPoint at = clicked.List()->visualItemRect(clicked.List()->item(0)).center();
+    QTest::mouseClick(clicked.List()->viewport(), Qt::LeftButton, {}, at);
+    QTRY_VERIFY(clicked.Editing());
+    QVERIFY(!clicked.OkButton()->isEnabled());
 }
 
 void TBanNamesFormTest::addModifyDeleteAndMove()
