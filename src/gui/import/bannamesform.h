@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QDialog>
+#include <QStringList>
+
+class QListWidget;
+class QPushButton;
+
+// Lets the user define the target classes' names, modally, starting from names. On "确定" the
+// names passed the class-name checks and replace names; on "取消" names stay as they were.
+bool RunBanNamesDialog(QWidget* parent, QStringList& names);
+
+// "目标班级定义": an editable list of class names. "确定" is disabled while an entry is being
+// edited, so an unfinished edit is never checked or taken.
+class TfmBanNamesSetting : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TfmBanNamesSetting(const QStringList& names, QWidget* parent = nullptr);
+
+    QStringList Names() const;
+    QListWidget* List() const { return FList; }
+    QPushButton* OkButton() const { return FOkButton; }
+    bool Editing() const { return FOpenEditors > 0; }
+
+    void Add();            // "添加"
+    void Modify();         // "修改"
+    void DeleteSelected(); // "删除"
+    void Clear();          // "清空"
+    void MoveUp();         // "↑"
+    void MoveDown();       // "↓"
+    // "确定": runs the class-name checks in order; the first failure is shown and keeps the
+    // dialog open, else the dialog closes with OK.
+    bool Confirm();
+
+private:
+    void MoveCurrent(int step);
+    void SetEditing(bool started);
+
+    QListWidget* FList;
+    QPushButton* FOkButton;
+    int FOpenEditors = 0;
+};
