@@ -28,7 +28,7 @@ public:
                           const QModelIndex& index) const override
     {
         QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
-        if (editor)
+        if (editor && FOnEditing)
             FOnEditing(true);
         return editor;
     }
@@ -36,8 +36,12 @@ public:
     void destroyEditor(QWidget* editor, const QModelIndex& index) const override
     {
         QStyledItemDelegate::destroyEditor(editor, index);
-        FOnEditing(false);
+        if (FOnEditing)
+            FOnEditing(false);
     }
+
+    // No more reports: the dialog that receives them is being destroyed.
+    void Detach() { FOnEditing = nullptr; }
 
 private:
     std::function<void(bool)> FOnEditing;
@@ -123,6 +127,14 @@ QStringList TfmBanNamesSetting::Names() const
     for (int i = 0; i < FList->count(); ++i)
         names.append(FList->item(i)->text());
     return names;
+}
+
+TfmBanNamesSetting::~TfmBanNamesSetting()
+{
+    // The list and its delegate go after this part of the dialog; an editor the list closes on its
+    // way out must not report to a dialog that is already gone.
+    if (auto* delegate = dynamic_cast<TEditWatchDelegate*>(FList->itemDelegate()))
+        delegate->Detach();
 }
 
 void TfmBanNamesSetting::SetEditing(bool started)

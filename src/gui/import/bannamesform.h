@@ -18,6 +18,7 @@ class TfmBanNamesSetting : public QDialog
 
 public:
     explicit TfmBanNamesSetting(const QStringList& names, QWidget* parent = nullptr);
+    ~TfmBanNamesSetting() override;
 
     QStringList Names() const;
     QListWidget* List() const { return FList; }
