@@ -1,9 +1,9 @@
 // Writes pictures of the class-name dialog (with an entry being edited, too) and of the
 // "超强逐点均衡" confirmation into the folder given as the only argument:
 // QT_QPA_PLATFORM=offscreen gui_import_bannamesshots /tmp/shots
+#include "../shotsupport.h"
 #include "import/bannamesform.h"
 #include "import/pvstyleconfirmform.h"
-#include "shell/look.h"
 
 #include <QApplication>
 #include <QDir>
@@ -11,28 +11,12 @@
 
 #include <cstdio>
 
-namespace {
-
-QString OutDir;
-
-void Save(QWidget* widget, const QString& name)
-{
-    widget->show();
-    QApplication::processEvents();
-    const QString path = QDir(OutDir).filePath(name + QStringLiteral(".png"));
-    if (!widget->grab().save(path))
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-}
-
-} // namespace
+using shots::Save;
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("ZebClient"));
-    ApplyZebLook(app);
-    OutDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/shots");
-    QDir().mkpath(OutDir);
+    shots::Begin(app, argc, argv);
 
     {
         TfmBanNamesSetting form(

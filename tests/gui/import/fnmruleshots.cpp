@@ -1,8 +1,8 @@
 // Writes pictures of the field-name rule dialogs (the rule list over the built-in rules, a rule
 // in browse mode, a new rule) into the folder given as the only argument:
 // QT_QPA_PLATFORM=offscreen gui_import_fnmruleshots /tmp/shots
+#include "../shotsupport.h"
 #include "import/fnmrulebookform.h"
-#include "shell/look.h"
 
 #include "import/fnmrulebook.h"
 #include "import/thefnmrulebook.h"
@@ -14,28 +14,12 @@
 
 #include <cstdio>
 
-namespace {
-
-QString OutDir;
-
-void Save(QWidget* widget, const QString& name)
-{
-    widget->show();
-    QApplication::processEvents();
-    const QString path = QDir(OutDir).filePath(name + QStringLiteral(".png"));
-    if (!widget->grab().save(path))
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-}
-
-} // namespace
+using shots::Save;
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("ZebClient"));
-    ApplyZebLook(app);
-    OutDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/shots");
-    QDir().mkpath(OutDir);
+    shots::Begin(app, argc, argv);
 
     std::unique_ptr<TFNMRuleBook> book = DefaultFNMRuleBook();
     book->MakeRuleDisabled((*book)[2]);

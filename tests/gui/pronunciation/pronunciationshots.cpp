@@ -1,8 +1,8 @@
 // Writes pictures of the name-warning dialog and the reading-select popup into the folder given
 // as the only argument: QT_QPA_PLATFORM=offscreen gui_pronunciation_shots /tmp/shots
+#include "../shotsupport.h"
 #include "pronunciation/xingmingmarkwarningsettingform.h"
 #include "pronunciation/xingmingyinselectform.h"
-#include "shell/look.h"
 
 #include "storage/userinfo.h"
 
@@ -11,28 +11,12 @@
 
 #include <cstdio>
 
-namespace {
-
-QString OutDir;
-
-void Save(QWidget* widget, const QString& name)
-{
-    widget->show();
-    QApplication::processEvents();
-    const QString path = QDir(OutDir).filePath(name + QStringLiteral(".png"));
-    if (!widget->grab().save(path))
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-}
-
-} // namespace
+using shots::Save;
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("ZebClient"));
-    ApplyZebLook(app);
-    OutDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/shots");
-    QDir().mkpath(OutDir);
+    shots::Begin(app, argc, argv);
 
     TUserPrefs prefs;
     prefs.XingmingWarning = true;

@@ -1,8 +1,8 @@
 // Writes pictures of the usual-readings dialog (all rows, and filtered with a cell open) into the
 // folder given as the only argument: QT_QPA_PLATFORM=offscreen gui_pronunciation_usualreadingsshots
 // /tmp/shots
+#include "../shotsupport.h"
 #include "pronunciation/usualreadingsform.h"
-#include "shell/look.h"
 
 #include "pronunciation/ziyinmanager.h"
 
@@ -16,28 +16,12 @@
 
 #include <cstdio>
 
-namespace {
-
-QString OutDir;
-
-void Save(QWidget* widget, const QString& name)
-{
-    widget->show();
-    QApplication::processEvents();
-    const QString path = QDir(OutDir).filePath(name + QStringLiteral(".png"));
-    if (!widget->grab().save(path))
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-}
-
-} // namespace
+using shots::Save;
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("ZebClient"));
-    ApplyZebLook(app);
-    OutDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/shots");
-    QDir().mkpath(OutDir);
+    shots::Begin(app, argc, argv);
 
     // The built-in rows stand in for the database's; nothing is saved.
     T字音Manager manager;
@@ -77,7 +61,7 @@ int main(int argc, char* argv[])
             painter.drawPixmap(0, 0, shot);
             painter.drawPixmap(at, const_cast<QWidget*>(popup)->grab());
             painter.end();
-            canvas.save(QDir(OutDir).filePath(QStringLiteral("usual-readings-picklist.png")));
+            canvas.save(QDir(shots::OutDir).filePath(QStringLiteral("usual-readings-picklist.png")));
         }
     }
     return 0;

@@ -1,8 +1,8 @@
 // Writes a picture of every shell dialog and of the refine dialog into the folder given as the only argument,
 // for looking at them: QT_QPA_PLATFORM=offscreen gui_shell_shots /tmp/shots
+#include "../shotsupport.h"
 #include "division/ckbook.h"
 #include "division/pc0ebookform.h"
-#include "shell/look.h"
 #include "shell/messagebox.h"
 #include "shell/progressform.h"
 #include "shell/stringform.h"
@@ -20,16 +20,7 @@
 
 namespace {
 
-QString OutDir;
-
-void Save(QWidget* widget, const QString& name)
-{
-    widget->show();
-    QApplication::processEvents();
-    const QString path = QDir(OutDir).filePath(name + QStringLiteral(".png"));
-    if (!widget->grab().save(path))
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-}
+using shots::Save;
 
 // Grabs the modal window that action opens, then closes it.
 void SaveModal(const QString& name, const std::function<void()>& action)
@@ -48,10 +39,7 @@ void SaveModal(const QString& name, const std::function<void()>& action)
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    ApplyZebLook(app); // the look ZebClient has
-    QApplication::setApplicationName(QStringLiteral("ZebClient"));
-    OutDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/shots");
-    QDir().mkpath(OutDir);
+    shots::Begin(app, argc, argv);
 
     {
         TProgressFormHolder progress(nullptr, QStringLiteral("正在分班..."), 200);

@@ -1,0 +1,36 @@
+#pragma once
+
+// What every picture program shares: it looks as ZebClient does and writes PNGs of its windows into
+// the folder given as the first argument (/tmp/shots without one).
+#include "shell/look.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QWidget>
+
+#include <cstdio>
+
+namespace shots {
+
+inline QString OutDir;
+
+// The application's name and look, and the picture folder (made when missing).
+inline void Begin(QApplication& app, int argc, char* argv[])
+{
+    QApplication::setApplicationName(QStringLiteral("ZebClient"));
+    ApplyZebLook(app);
+    OutDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/shots");
+    QDir().mkpath(OutDir);
+}
+
+// Shows the widget, lets it paint and writes it as OutDir/name.png.
+inline void Save(QWidget* widget, const QString& name)
+{
+    widget->show();
+    QApplication::processEvents();
+    const QString path = QDir(OutDir).filePath(name + QStringLiteral(".png"));
+    if (!widget->grab().save(path))
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+}
+
+} // namespace shots
