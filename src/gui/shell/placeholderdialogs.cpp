@@ -2,87 +2,30 @@
 
 #include "division/pc0ebookform.h"
 #include "import/fnmrulebookform.h"
+#include "import/newinstform.h"
 #include "pronunciation/usualreadingsform.h"
 #include "pronunciation/xingmingmarkwarningsettingform.h"
 
-#include "shell/filedialog.h"
 #include "shell/messagebox.h"
-#include "shell/progressform.h"
-#include "shell/startup.h"
 
-#include "common/randomsource.h"
 #include "common/zeberror.h"
 #include "division/inst.h"
-#include "import/taskbuilder.h"
 #include "pronunciation/xingmingmarkwarningsetting.h"
-#include "import/taskregistration.h"
 #include "import/thefnmrulebook.h"
-#include "sheetio/workbook.h"
 #include "storage/instmanager.h"
 #include "storage/storagecontext.h"
 #include "storage/userinfo.h"
 
-#include <optional>
-
-namespace {
-
-// A message box holds a screenful; the rest is counted.
-QString Shortened(const QStringList& lines, int most = 20)
-{
-    QStringList shown = lines.mid(0, most);
-    if (lines.size() > most)
-        shown << QStringLiteral("……（共%1条）").arg(lines.size());
-    return shown.join(QLatin1Char('\n'));
-}
-
-} // namespace
 
 bool TPlaceholderDialogFactory::RunNewInstWizard(QWidget* parent, TInst& inst)
 {
-    const QString fileName = TFileDialog::GetOpenFileName(parent, QStringLiteral("新建分班任务(导入名单)"),
-                                                          QString(), WorkbookFilter());
-    if (fileName.isEmpty())
-        return false;
-    QString error;
-    TTaskBuildRequest request;
-    TTaskBuildResult result;
-    bool built = false;
-    {
-        TProgressFormHolder progress(parent, QStringLiteral("正在读取名单..."));
-        const std::optional<sheetio::Workbook> book = sheetio::ReadWorkbook(fileName, &error);
-        if (book && book->Sheets.isEmpty())
-            error = QStringLiteral("工作簿中没有工作表！");
-        if (book && !book->Sheets.isEmpty()) {
-            request.Sheet = book->Sheets.first();
-            request.SourceFileName = fileName;
-            request.InputDigest = book->SourceSha256;
-            request.Progress = progress.Form();
-            // Building can draw (拟值 segments): one run of the random source from here, as zeb does.
-            RandomSource().StartRun(StartSeed());
-            try {
-                built = BuildTaskInto(&inst, request, inst.CKBook(), inst.Prefs(), TheFNMRuleBook(), result);
-            } catch (const EZebError& e) {
-                result.Error = e.Message();
-            }
-            error = result.Error;
-        }
-    }
-    if (!built) {
-        QStringList lines;
-        if (!error.isEmpty())
-            lines << error;
-        if (!result.Findings.isEmpty())
-            lines << QStringLiteral("请检查以下信息：") << result.Findings;
-        lines << result.Warnings;
-        TMessageBox::Warning(parent, Shortened(lines), TMessageBox::Hint());
-        return false;
-    }
-    if (!result.Warnings.isEmpty())
-        TMessageBox::Warning(parent, Shortened(result.Warnings), TMessageBox::Hint());
-    if (!StorageContext().CurrentUser())
-        return true;
-    TProgressFormHolder progress(parent, QStringLiteral("正在保存任务..."));
-    return RegisterNewTask(FManager, &inst, true, progress.Form());
+    TNewInstWizardContext context;
+    context.Manager = &FManager;
+    context.OpenWarningSetting = [this](QWidget* owner) {
+        if (TUserInfo* user = StorageContext().CurrentUser())
+            RunXingmingMarkWarningSetting(owner, *user);
+    };
+    return RunNewInstWizardDialog(parent, inst, context);
 }
 
 void TPlaceholderDialogFactory::RunCountMexparas(QWidget* parent, TInstDocument&, TMSubject&, TMextremeKind)

@@ -1,4 +1,5 @@
 #include "shell/formmain.h"
+#include "import/newinstform.h"
 #include "shell/changepassword.h"
 #include "shell/filedialog.h"
 #include "shell/guimessagesink.h"
@@ -24,6 +25,8 @@
 #include "storage/theckbook.h"
 #include "storage/useradmin.h"
 #include "storage/userinfo.h"
+
+#include "support/modaldriver.h"
 
 #include <QApplication>
 #include <QDir>
@@ -57,48 +60,6 @@ const QString kPassword = QStringLiteral("pw-1");
 
 // Answers every modal window the commands open: message boxes from Answers (Ok when none is
 // queued), every other dialog by the next of Steps. The progress window is left alone.
-class TModalDriver : public QObject
-{
-public:
-    TModalDriver()
-    {
-        FTimer.setInterval(5);
-        connect(&FTimer, &QTimer::timeout, this, &TModalDriver::Poll);
-        FTimer.start();
-    }
-
-    QList<QMessageBox::StandardButton> Answers;
-    QList<std::function<void(QWidget*)>> Steps;
-    QStringList Unexpected;
-
-private:
-    void Poll()
-    {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || qobject_cast<TProgressForm*>(modal) || modal->property("zebDriven").toBool())
-            return;
-        modal->setProperty("zebDriven", true);
-        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-            QMessageBox::StandardButton answer = QMessageBox::Ok;
-            if (!Answers.isEmpty())
-                answer = Answers.takeFirst();
-            else if (!(box->standardButtons() & QMessageBox::Ok))
-                Unexpected << box->text();
-            box->done(answer);
-            return;
-        }
-        if (Steps.isEmpty()) {
-            Unexpected << QString::fromLatin1(modal->metaObject()->className());
-            if (auto* dialog = qobject_cast<QDialog*>(modal))
-                dialog->reject();
-            return;
-        }
-        Steps.takeFirst()(modal);
-    }
-
-    QTimer FTimer;
-};
-
 // A step that types text into the single-text prompt and confirms it (or cancels with empty text
 // and cancel true).
 std::function<void(QWidget*)> AnswerPrompt(const QString& text, bool cancel = false)
@@ -230,6 +191,11 @@ void TFormMainTest::init()
     FForm->SetUrlOpener([this](const QUrl& url) { FOpened << url; });
     FForm->show();
     FDriver = std::make_unique<TModalDriver>();
+    // The wizard as a user goes through it with a good list: file, import, create.
+    SetNewInstWizardDriver([](TFormCuNewInst& wizard) {
+        wizard.ChooseFile();
+        return !wizard.SelectedXLSFileName().isEmpty() && wizard.ImportData() && wizard.CreateInst();
+    });
     TMessageBox::SetNextAnswer(QMessageBox::NoButton);
     TFileDialog::SetNextFileName(std::nullopt);
     FForm->DoAfterUserLogin();
@@ -241,6 +207,7 @@ void TFormMainTest::cleanup()
     if (FDriver)
         QVERIFY2(FDriver->Unexpected.isEmpty(), qPrintable(FDriver->Unexpected.join(QLatin1Char('|'))));
     FDriver.reset();
+    SetNewInstWizardDriver({});
     FForm.reset();
     FDialogs.reset();
     FViews.reset();
@@ -468,6 +435,8 @@ void TFormMainTest::refusedListLeavesNothing()
     f.write("语文,数学\n90,80\n70,60\n");
     f.close();
     TFileDialog::SetNextFileName(path);
+    // The column dialog opens after the failed check; the user gives up there.
+    FDriver->Steps << [](QWidget* dialog) { static_cast<QDialog*>(dialog)->reject(); };
     FForm->NewInst(2);
     QVERIFY(FManager->Insts().empty());
     QCOMPARE(FForm->pg()->count(), 0);

@@ -1,6 +1,7 @@
 // Writes pictures of the main window into the folder given as the first argument: the start page, and a
 // task of the sample grade divided into eight classes (second argument: the workbook; default
 // examples/grade.xls). For looking at them: QT_QPA_PLATFORM=offscreen gui_shell_mainshots /tmp/shots
+#include "import/newinstform.h"
 #include "shell/look.h"
 #include "shell/startup.h"
 #include "shell/filedialog.h"
@@ -90,8 +91,20 @@ int main(int argc, char* argv[])
         form.DoAfterUserLogin();
         Save(&form, out, QStringLiteral("main-start"));
 
+        // The wizard as a user goes through it, pictured empty, with the workbook chosen and imported.
+        SetNewInstWizardDriver([&out](TFormCuNewInst& wizard) {
+            wizard.show();
+            Save(&wizard, out, QStringLiteral("wizard-empty"));
+            wizard.ChooseFile();
+            Save(&wizard, out, QStringLiteral("wizard-chosen"));
+            if (!wizard.ImportData())
+                return false;
+            Save(&wizard, out, QStringLiteral("wizard-imported"));
+            return wizard.CreateInst();
+        });
         TFileDialog::SetNextFileName(workbook);
         form.NewInst(8);
+        SetNewInstWizardDriver({});
         if (!form.ActiveInst()) {
             std::fprintf(stderr, "no task was created\n");
             return 1;

@@ -1,0 +1,679 @@
+#include "newinstform.h"
+
+#include "import/bannamesform.h"
+#include "import/importfieldsform.h"
+#include "import/pvstyleconfirmform.h"
+#include "import/xmtablemodel.h"
+#include "shell/filedialog.h"
+#include "shell/messagebox.h"
+#include "shell/progressform.h"
+#include "shell/startup.h"
+#include "shell/stringsform.h"
+
+#include "common/randomsource.h"
+#include "common/zeberror.h"
+#include "division/inst.h"
+#include "division/studentfield.h"
+#include "import/newtasksteps.h"
+#include "import/taskbuilder.h"
+#include "import/taskregistration.h"
+#include "import/thefnmrulebook.h"
+#include "import/xmtable.h"
+#include "pronunciation/xingmingmarkwarningsetting.h"
+#include "pronunciation/ziyinmanager.h"
+#include "storage/storagecontext.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QStackedWidget>
+#include <QStandardPaths>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QString gLastFolder; // where the last workbook of this run was chosen
+
+QString FileDialogTitle()
+{
+    return QStringLiteral("请选择Excel名单文件(97-2003格式)");
+}
+
+QString WorkbookFilter()
+{
+    return QStringLiteral("学生名单 (*.xls *.xlsx *.csv);;Excel 97-2003 工作簿 (*.xls);;Excel 工作簿 (*.xlsx);;"
+                          "CSV 文件 (*.csv)");
+}
+
+// The guide shown before an import: the picture "NewTask.jpg" from the program's data folder or
+// its own folder when one is there, else the steps as text.
+void FillGuide(QLabel* guide)
+{
+    const QStringList folders{QStandardPaths::writableLocation(QStandardPaths::AppDataLocation),
+                              QCoreApplication::applicationDirPath()};
+    for (const QString& folder : folders) {
+        const QPixmap picture(QDir(folder).filePath(QStringLiteral("NewTask.jpg")));
+        if (!picture.isNull()) {
+            guide->setPixmap(picture);
+            return;
+        }
+    }
+    guide->setTextFormat(Qt::RichText);
+    guide->setText(QStringLiteral(
+        "<div style='line-height:160%'>"
+        "<p style='font-size:15pt; color:#1f4e8c'><b>从学生名单新建分班任务</b></p>"
+        "<p>① 选择学生名单所在的Excel文件（.xls、.xlsx）或CSV文件</p>"
+        "<p>② 选择名单所在的工作表，名单第一行应为列标题（姓名、性别、各科分数……）</p>"
+        "<p>③ 点击“导入数据”，确认各列的字段类型后导入</p>"
+        "<p>④ 在表格中核对、修改学生信息；黄色、红色单元格为需留意的姓名或分值</p>"
+        "<p>⑤ 设置目标班级、均衡模式后点击“创建分班任务”</p>"
+        "</div>"));
+}
+
+} // namespace
+
+TFormCuNewInst::TFormCuNewInst(TInst& newInst, const TNewInstWizardContext& context, QWidget* parent)
+    : QDialog(parent), FInst(newInst), FContext(context), FXMTable(std::make_unique<TXMTable>(&newInst))
+{
+    setWindowTitle(QStringLiteral("新建分班任务(导入名单)"));
+    for (int i = 0; i < FInst.Bans().Count(); ++i)
+        FBanNames << FInst.Bans()[i]->Name();
+    BuildLayout();
+    ApplyWarningSetting();
+    UpdateBanNamesBox();
+    FXingmingYinCheck->setChecked(FInst.XingmingYinEnabled());
+    {
+        const QSignalBlocker block(FPVStyleList);
+        FPVStyleList->setCurrentIndex(FInst.PVStyleZK() == pvs拟值 ? 1 : 0);
+    }
+    SetImportedState(false);
+    resize(900, 640);
+}
+
+TFormCuNewInst::~TFormCuNewInst()
+{
+    // The grid's model serves the table: it goes before the table does.
+    FGrid->setModel(nullptr);
+    delete FModel;
+    FModel = nullptr;
+    if (FFindings)
+        delete FFindings.data();
+}
+
+void TFormCuNewInst::BuildLayout()
+{
+    auto* top = new QGridLayout;
+    auto* fileLabel = new QLabel(QStringLiteral("名单XLS文件"));
+    FFileEdit = new QLineEdit;
+    FFileEdit->setReadOnly(true);
+    const QString fileHint = QStringLiteral("①选择学生名单所在的XLS文件(Excel97-2003格式)");
+    FFileEdit->setPlaceholderText(fileHint);
+    FFileEdit->setToolTip(fileHint);
+    FFileEdit->installEventFilter(this);
+    fileLabel->setBuddy(FFileEdit);
+    FFileButton = new QPushButton(QStringLiteral("浏览..."));
+    FFileButton->setToolTip(fileHint);
+    auto* sheetLabel = new QLabel(QStringLiteral("工作表"));
+    FSheetList = new QComboBox;
+    FSheetList->setMinimumContentsLength(12);
+    FSheetList->setToolTip(QStringLiteral("②选择名单所在的具体工作表Sheet"));
+    sheetLabel->setBuddy(FSheetList);
+    FImportButton = new QPushButton(QStringLiteral("导入数据"));
+    FImportButton->setToolTip(QStringLiteral("③执行导入"));
+    FClearButton = new QPushButton(QStringLiteral("清空数据"));
+    top->addWidget(fileLabel, 0, 0);
+    top->addWidget(FFileEdit, 0, 1);
+    top->addWidget(FFileButton, 0, 2);
+    top->addWidget(sheetLabel, 0, 3);
+    top->addWidget(FSheetList, 0, 4);
+    top->addWidget(FImportButton, 0, 5);
+    top->addWidget(FClearButton, 0, 6);
+    top->setColumnStretch(1, 3);
+    top->setColumnStretch(4, 1);
+
+    FCentre = new QStackedWidget;
+    FGuide = new QLabel;
+    FGuide->setAlignment(Qt::AlignCenter);
+    FGuide->setAutoFillBackground(true);
+    FGuide->setStyleSheet(QStringLiteral("QLabel { background: white; border: 1px solid #b8c7dc; }"));
+    FillGuide(FGuide);
+    FGrid = new TXMTableView;
+    FModel = new TXMTableModel(*FXMTable, Readings(), this);
+    FModel->SetCandidates(&F读音准备表);
+    FModel->SetNameEditedHook([this](int row) {
+        try {
+            RefreshRowXingmingYin(*FXMTable, row, Readings(), &F读音准备表);
+        } catch (const EZebError& e) {
+            TMessageBox::Warning(this, e.Message());
+        }
+    });
+    FGrid->setModel(FModel);
+    FGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(FGrid, &QWidget::customContextMenuRequested, this, &TFormCuNewInst::ShowGridMenu);
+    FCentre->addWidget(FGuide);
+    FCentre->addWidget(FGrid);
+
+    auto* below = new QHBoxLayout;
+    auto* banLabel = new QLabel(QStringLiteral("目标班级"));
+    FBanNamesEdit = new QLineEdit;
+    FBanNamesEdit->setReadOnly(true);
+    FBanNamesEdit->setToolTip(QStringLiteral("双击可编辑定义班级名称"));
+    FBanNamesEdit->installEventFilter(this);
+    banLabel->setBuddy(FBanNamesEdit);
+    FBanNamesButton = new QPushButton(QStringLiteral("定义..."));
+    FBanNamesButton->setToolTip(QStringLiteral("双击可编辑定义班级名称"));
+    auto* pvLabel = new QLabel(QStringLiteral("均衡模式"));
+    FPVStyleList = new QComboBox;
+    FPVStyleList->addItems(
+        {QStringLiteral("经典逐段均衡(各分段按人数均衡)"), QStringLiteral("超强逐点均衡(分数点级精细平滑)")});
+    pvLabel->setBuddy(FPVStyleList);
+    FXingmingYinCheck = new QCheckBox(QStringLiteral("同名易混读音识别"));
+    below->addWidget(banLabel);
+    below->addWidget(FBanNamesEdit, 1);
+    below->addWidget(FBanNamesButton);
+    below->addSpacing(12);
+    below->addWidget(pvLabel);
+    below->addWidget(FPVStyleList);
+    below->addSpacing(12);
+    below->addWidget(FXingmingYinCheck);
+
+    auto* foot = new QHBoxLayout;
+    auto* briefLabel = new QLabel(QStringLiteral("任务简述"));
+    FBriefEdit = new QLineEdit;
+    FBriefEdit->setMaxLength(200);
+    briefLabel->setBuddy(FBriefEdit);
+    FCreateButton = new QPushButton(QStringLiteral("创建分班任务"));
+    FCreateButton->setToolTip(QStringLiteral("⑤完成任务创建"));
+    FCancelButton = new QPushButton(QStringLiteral("取消"));
+    foot->addWidget(briefLabel);
+    foot->addWidget(FBriefEdit, 1);
+    foot->addSpacing(12);
+    foot->addWidget(FCreateButton);
+    foot->addWidget(FCancelButton);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(FCentre, 1);
+    layout->addLayout(below);
+    layout->addLayout(foot);
+
+    // Enter in a field must not create the task or cancel it behind the user's back.
+    for (QPushButton* b : {FFileButton, FImportButton, FClearButton, FBanNamesButton, FCreateButton, FCancelButton})
+        b->setAutoDefault(false);
+
+    connect(FFileButton, &QPushButton::clicked, this, &TFormCuNewInst::ChooseFile);
+    connect(FSheetList, &QComboBox::activated, this, &TFormCuNewInst::SelectSheet);
+    connect(FImportButton, &QPushButton::clicked, this, &TFormCuNewInst::ImportData);
+    connect(FClearButton, &QPushButton::clicked, this, &TFormCuNewInst::ClearData);
+    connect(FBanNamesButton, &QPushButton::clicked, this, &TFormCuNewInst::EditBanNames);
+    connect(FPVStyleList, &QComboBox::activated, this, &TFormCuNewInst::PVStyleChosen);
+    connect(FXingmingYinCheck, &QCheckBox::toggled, this, &TFormCuNewInst::XingmingYinToggled);
+    connect(FBriefEdit, &QLineEdit::textChanged, this, [this](const QString& text) { FInst.SetTaskBrief(text); });
+    connect(FBriefEdit, &QLineEdit::textEdited, this, [this] { FAutoTaskBrief = false; });
+    connect(FCreateButton, &QPushButton::clicked, this, &TFormCuNewInst::CreateInst);
+    connect(FCancelButton, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+QString TFormCuNewInst::TaskDescrip() const
+{
+    return FBriefEdit->text();
+}
+
+int TFormCuNewInst::SelectedXLSWorkSheetIndex() const
+{
+    return FSheetList->currentIndex();
+}
+
+QString TFormCuNewInst::StartFolder()
+{
+    return gLastFolder.isEmpty() ? QCoreApplication::applicationDirPath() : gLastFolder;
+}
+
+const TFNMRuleBook& TFormCuNewInst::Rules() const
+{
+    return FContext.Rules ? *FContext.Rules : TheFNMRuleBook();
+}
+
+const T字音Manager& TFormCuNewInst::Readings() const
+{
+    return FContext.Readings ? *FContext.Readings : The字音Manager();
+}
+
+bool TFormCuNewInst::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        if (watched == FFileEdit && FFileEdit->isEnabled()) {
+            ChooseFile();
+            return true;
+        }
+        if (watched == FBanNamesEdit && FBanNamesEdit->isEnabled()) {
+            EditBanNames();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Workbook and worksheet
+
+void TFormCuNewInst::ChooseFile()
+{
+    if (FImported)
+        return;
+    const QString fileName = TFileDialog::GetOpenFileName(this, FileDialogTitle(), StartFolder(), WorkbookFilter());
+    if (fileName.isEmpty())
+        return;
+    SetXLSFileName(fileName);
+}
+
+std::optional<sheetio::Workbook> TFormCuNewInst::ReadBook(const QString& fileName, QString* error) const
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    std::optional<sheetio::Workbook> book = sheetio::ReadWorkbook(fileName, error);
+    QApplication::restoreOverrideCursor();
+    return book;
+}
+
+bool TFormCuNewInst::SetXLSFileName(const QString& fileName)
+{
+    if (fileName == FFileName)
+        return true;
+    QString error;
+    std::optional<sheetio::Workbook> book = ReadBook(fileName, &error);
+    if (!book) {
+        TMessageBox::Warning(this, QStringLiteral("无法读取文件“%1”：\n%2").arg(QFileInfo(fileName).fileName(), error));
+        return false;
+    }
+    gLastFolder = QFileInfo(fileName).absolutePath();
+    if (!FFileName.isEmpty()) {
+        FSheetList->setEnabled(true);
+        FSheetList->setCurrentIndex(-1);
+        SheetStep();
+    }
+    FFileName = fileName;
+    FBook = std::move(book);
+    FFileEdit->setText(QDir::toNativeSeparators(fileName));
+    FFileEdit->setCursorPosition(0);
+    FSheetList->clear();
+    for (const sheetio::Sheet& sheet : FBook->Sheets)
+        FSheetList->addItem(sheet.Name);
+    FSheetList->setEnabled(FBook->Sheets.size() >= 2);
+    if (!FBook->Sheets.isEmpty()) {
+        FSheetList->setCurrentIndex(0);
+        SheetStep();
+    } else {
+        FSheetList->setCurrentIndex(-1);
+    }
+    UpdateAutoBrief();
+    return true;
+}
+
+void TFormCuNewInst::SelectSheet(int index)
+{
+    if (FImported || !FBook || index < 0 || index >= FBook->Sheets.size())
+        return;
+    FSheetList->setCurrentIndex(index);
+    SheetStep();
+}
+
+void TFormCuNewInst::SheetStep()
+{
+    FColumns.clear();
+    FXLSColumns.clear();
+    FSelectedSheetData = TSheetData();
+    const int index = FSheetList->currentIndex();
+    if (FBook && index >= 0 && index < FBook->Sheets.size()) {
+        FSelectedSheetData = TSheetData::FromSheet(FBook->Sheets[index]);
+        FXLSColumns = FSelectedSheetData.TitleRow();
+        FillColumnTable();
+    }
+    UpdateAutoBrief();
+}
+
+void TFormCuNewInst::FillColumnTable()
+{
+    try {
+        FColumns = MapImportColumns(FXLSColumns, Rules());
+    } catch (const EZebError& e) {
+        // Without the rule book every column is proposed as a note; the user sets the kinds.
+        FColumns = MapImportColumns(FXLSColumns, TFNMRuleBook());
+        TMessageBox::Warning(this, QStringLiteral("无法读取导入字段识别规则，请在导入时逐列确定字段类型。\n%1")
+                                       .arg(e.Message()));
+    }
+}
+
+void TFormCuNewInst::UpdateAutoBrief()
+{
+    if (!FAutoTaskBrief)
+        return;
+    const int index = FSheetList->currentIndex();
+    FBriefEdit->setText(AutoTaskBrief(FFileName, index >= 0 ? FSheetList->itemText(index) : QString()));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Import and clearing
+
+void TFormCuNewInst::EditColumns()
+{
+    RunImportFieldsDialog(this, FColumns);
+}
+
+bool TFormCuNewInst::ImportData()
+{
+    if (FImported)
+        return false;
+    if (FFileName.isEmpty()) {
+        TMessageBox::Information(this, QStringLiteral("请正确选择欲导入的Excel文件"));
+        return false;
+    }
+    const int index = FSheetList->currentIndex();
+    if (!FBook || index < 0 || index >= FBook->Sheets.size()) {
+        TMessageBox::Information(this, QStringLiteral("请正确选择目标工作表"));
+        return false;
+    }
+
+    // The workbook as it is now: it may have been corrected in Excel since it was chosen.
+    QString error;
+    std::optional<sheetio::Workbook> book = ReadBook(FFileName, &error);
+    if (!book) {
+        TMessageBox::Warning(
+            this, QStringLiteral("无法重新读取文件“%1”：\n%2").arg(QFileInfo(FFileName).fileName(), error));
+        return false;
+    }
+    const QString sheetName = FSheetList->itemText(index);
+    int found = -1;
+    for (int i = 0; i < book->Sheets.size() && found < 0; ++i)
+        if (book->Sheets[i].Name == sheetName)
+            found = i;
+    if (found < 0) {
+        // The sheet was renamed or removed: list the workbook's sheets again for a new choice.
+        FBook = std::move(book);
+        FSheetList->clear();
+        for (const sheetio::Sheet& sheet : FBook->Sheets)
+            FSheetList->addItem(sheet.Name);
+        FSheetList->setEnabled(FBook->Sheets.size() >= 2);
+        FSheetList->setCurrentIndex(FBook->Sheets.isEmpty() ? -1 : 0);
+        SheetStep();
+        TMessageBox::Warning(this, QStringLiteral("工作簿中已没有工作表“%1”，请重新选择目标工作表。").arg(sheetName));
+        return false;
+    }
+    FBook = std::move(book);
+    FSelectedSheetData = TSheetData::FromSheet(FBook->Sheets[found]);
+    const QStringList titles = FSelectedSheetData.TitleRow();
+    if (titles != FXLSColumns) {
+        FXLSColumns = titles;
+        FillColumnTable();
+        TMessageBox::Information(this, QStringLiteral("工作表“%1”的列标题已改变，已按新的列标题重新识别字段类型，请确认。")
+                                           .arg(sheetName));
+        if (!RunImportFieldsDialog(this, FColumns))
+            return false;
+    }
+
+    QString message;
+    if (!CheckImportColumns(FColumns, true) || !CheckImportColumnKinds(FColumns, &message)) {
+        if (!message.isEmpty())
+            TMessageBox::Information(this, message);
+        if (!RunImportFieldsDialog(this, FColumns))
+            return false;
+    }
+    if (!CheckImportColumnKinds(FColumns, &message) ||
+        !CheckImportSize(FSelectedSheetData, static_cast<int>(FColumns.size()), &message)) {
+        TMessageBox::Information(this, message);
+        return false;
+    }
+
+    QStringList warnings;
+    bool ok = false;
+    {
+        TProgressFormHolder progress(this, QStringLiteral("正在导入学生名单..."));
+        try {
+            ok = ImportTaskRows(FInst, *FXMTable, FSelectedSheetData, FColumns, FFileName, Readings(), &F读音准备表,
+                                progress.Form(), &error, &warnings);
+        } catch (const EZebError& e) {
+            ClearImportedTask(FInst, *FXMTable, &F读音准备表);
+            error = e.Message();
+        }
+    }
+    if (!ok) {
+        FModel->Reset();
+        TMessageBox::Warning(this, error);
+        return false;
+    }
+    FSheetHasBWKColumn = !FXMTable->XMap().BWKColumn.isEmpty();
+    FModel->Reset();
+    SetImportedState(true);
+    ApplyColumnVisibility();
+    if (FModel->rowCount() > 0)
+        FGrid->setCurrentIndex(FModel->index(0, 0));
+    FGrid->setFocus();
+    if (!warnings.isEmpty())
+        TMessageBox::Warning(this, warnings.join(QLatin1Char('\n')));
+    return true;
+}
+
+void TFormCuNewInst::ClearData()
+{
+    if (!FImported)
+        return;
+    FGrid->CommitOpenEditor();
+    if (FFindings)
+        FFindings->close();
+    FModel->Reset([this] { ClearImportedTask(FInst, *FXMTable, &F读音准备表); });
+    SetImportedState(false);
+}
+
+void TFormCuNewInst::SetImportedState(bool imported)
+{
+    FImported = imported;
+    FImportButton->setEnabled(!imported);
+    FClearButton->setEnabled(imported);
+    FCreateButton->setEnabled(imported);
+    FCancelButton->setEnabled(true);
+    FCentre->setCurrentWidget(imported ? static_cast<QWidget*>(FGrid) : FGuide);
+    FFileEdit->setEnabled(!imported);
+    FFileButton->setEnabled(!imported);
+    FSheetList->setEnabled(!imported && FBook && FBook->Sheets.size() >= 2);
+}
+
+void TFormCuNewInst::ApplyColumnVisibility()
+{
+    if (!FImported)
+        return;
+    const int yin = FModel->ColumnOfKind(sfkXingmingYin);
+    if (yin >= 0)
+        FGrid->setColumnHidden(yin, !FXingmingYinCheck->isChecked());
+    // The marker follows the class when the sheet has none of its own (set again before the
+    // check); a sheet's own marker column is shown so that it can be corrected.
+    const int bwk = FModel->ColumnOfKind(sfkBWK);
+    if (bwk >= 0)
+        FGrid->setColumnHidden(bwk, !FSheetHasBWKColumn);
+    const int wantBan = FModel->ColumnOfKind(sfkWantBan);
+    if (wantBan >= 0)
+        FGrid->setColumnHidden(wantBan, !FInst.Prefs().预设班级可见);
+    const int sn1 = FModel->ColumnOfKind(sfkSN1);
+    if (sn1 >= 0)
+        FGrid->resizeColumnToContents(sn1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Options below the grid
+
+void TFormCuNewInst::UpdateBanNamesBox()
+{
+    FBanNamesEdit->setText(QString::number(FBanNames.size()) + QStringLiteral("个班——") +
+                           FBanNames.join(QLatin1Char(',')));
+    FBanNamesEdit->setCursorPosition(0);
+}
+
+void TFormCuNewInst::EditBanNames()
+{
+    QStringList names = FBanNames;
+    if (!RunBanNamesDialog(this, names))
+        return;
+    try {
+        FInst.SetBans(names);
+    } catch (const EZebError& e) {
+        TMessageBox::Warning(this, e.Message());
+        return;
+    }
+    FBanNames = names;
+    UpdateBanNamesBox();
+}
+
+void TFormCuNewInst::PVStyleChosen(int index)
+{
+    if (index == 0) {
+        FInst.SetPVStyleZK(pvs计数);
+        return;
+    }
+    if (FInst.PVStyleZK() == pvs拟值)
+        return;
+    if (RunPVStyleConfirmDialog(this) == QMessageBox::Yes) {
+        FInst.SetPVStyleZK(pvs拟值);
+        return;
+    }
+    const QSignalBlocker block(FPVStyleList);
+    FPVStyleList->setCurrentIndex(0);
+}
+
+void TFormCuNewInst::XingmingYinToggled(bool checked)
+{
+    FInst.SetXingmingYinEnabled(checked);
+    ApplyColumnVisibility();
+}
+
+void TFormCuNewInst::ShowGridMenu(const QPoint& pos)
+{
+    QMenu menu(this);
+    QAction* copy = menu.addAction(QStringLiteral("复制"));
+    copy->setShortcut(QKeySequence::Copy);
+    connect(copy, &QAction::triggered, FGrid, &TXMTableView::CopySelection);
+    if (FContext.OpenWarningSetting) {
+        menu.addSeparator();
+        QAction* warning = menu.addAction(QStringLiteral("异常姓名分值警示..."));
+        connect(warning, &QAction::triggered, this, [this] {
+            FContext.OpenWarningSetting(this);
+            ApplyWarningSetting();
+        });
+    }
+    menu.exec(FGrid->viewport()->mapToGlobal(pos));
+}
+
+void TFormCuNewInst::ApplyWarningSetting()
+{
+    TXingmingMarkWarningSetting setting;
+    try {
+        setting = TheXingmingMarkWarningSetting();
+    } catch (const EZebError&) {
+        // Not loadable now: the user's own values, as they were read at sign-in.
+        const TUserPrefs& prefs = FInst.Prefs();
+        setting.SetXingmingWarning(prefs.XingmingWarning);
+        setting.SetLowMarkWarning(prefs.LowMarkWarning);
+        setting.SetLowMarkCordon(prefs.LowMarkCordon);
+        setting.SetHighMarkWarning(prefs.HighMarkWarning);
+        setting.SetHighMarkCordon(prefs.HighMarkCordon);
+    }
+    FModel->SetWarningSetting(setting);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Creating the task
+
+bool TFormCuNewInst::CreateInst()
+{
+    if (!FImported || !FCreateButton->isEnabled())
+        return false;
+    FGrid->CommitOpenEditor();
+    FCreateButton->setEnabled(false);
+    struct TReenable
+    {
+        QPushButton* Button;
+        ~TReenable() { Button->setEnabled(true); }
+    } reenable{FCreateButton};
+
+    if (FFindings)
+        FFindings->close();
+    TTaskBuildResult result;
+    bool built = false;
+    {
+        TProgressFormHolder progress(this, QStringLiteral("正在建立任务..."));
+        // Segments of the 拟值 style draw: one run of the random source from here, as zeb does.
+        RandomSource().StartRun(StartSeed());
+        built = CreateTaskFromTable(FInst, *FXMTable, FInst.Prefs(), {}, result);
+    }
+    if (!built && !result.Findings.isEmpty()) {
+        // The grid stays editable: the list window stays beside it while the rows are corrected.
+        FModel->Refresh();
+        FFindings = new TStringsForm(QStringLiteral("请检查以下信息："), result.Findings,
+                                     TStringsForm::TMode::Browse, this);
+        FFindings->setAttribute(Qt::WA_DeleteOnClose);
+        FFindings->setModal(false);
+        FFindings->show();
+        return false;
+    }
+    if (!built) {
+        // Students may have been made from part of the table: the task cannot be used.
+        TMessageBox::Warning(this, result.Error);
+        reject();
+        return false;
+    }
+    const QString classes = ClassCountWarning(FInst.Bans().Count(), FXMTable->RowCount());
+    if (!classes.isEmpty())
+        TMessageBox::Warning(this, classes);
+
+    if (FContext.Manager && StorageContext().CurrentUser()) {
+        QString error;
+        bool saved = false;
+        {
+            TProgressFormHolder progress(this, QStringLiteral("正在保存任务..."));
+            saved = RegisterNewTask(*FContext.Manager, &FInst, false, progress.Form(), &error);
+        }
+        if (!saved) {
+            QWidget* owner = parentWidget();
+            reject();
+            TMessageBox::Information(owner, error);
+            return false;
+        }
+    }
+    accept();
+    return true;
+}
+
+namespace {
+
+std::function<bool(TFormCuNewInst&)>& WizardDriver()
+{
+    static std::function<bool(TFormCuNewInst&)> driver;
+    return driver;
+}
+
+} // namespace
+
+bool RunNewInstWizardDialog(QWidget* parent, TInst& inst, const TNewInstWizardContext& context)
+{
+    TFormCuNewInst wizard(inst, context, parent);
+    if (WizardDriver())
+        return WizardDriver()(wizard);
+    return wizard.exec() == QDialog::Accepted;
+}
+
+void SetNewInstWizardDriver(std::function<bool(TFormCuNewInst&)> driver)
+{
+    WizardDriver() = std::move(driver);
+}

@@ -1,0 +1,153 @@
+#pragma once
+
+#include "import/importcolumns.h"
+#include "import/sheetdata.h"
+#include "sheetio/workbook.h"
+
+#include <QDialog>
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+class TFNMRuleBook;
+class TInst;
+class TInstManager;
+class TStringsForm;
+class TXMTable;
+class TXMTableModel;
+class TXMTableView;
+class T字音Manager;
+
+// What the wizard works with besides its task. Null members mean the process-wide ones (rule book,
+// reading manager) or no registration (manager, or nobody signed in).
+struct TNewInstWizardContext
+{
+    TInstManager* Manager = nullptr;
+    const TFNMRuleBook* Rules = nullptr;
+    const T字音Manager* Readings = nullptr;
+    // Opens the mark and name warning setting ("异常姓名分值警示") over the wizard; the grid then
+    // repaints with the setting in force. Null: the grid's menu does not offer it.
+    std::function<void(QWidget*)> OpenWarningSetting;
+};
+
+// "新建分班任务(导入名单)": from a worksheet of students to a new, checked and registered task.
+// The task is made by the caller (classes "1".."N" set) and only filled here; on "取消" the caller
+// discards it. Import and creation run the same core steps as `zeb divide`.
+class TFormCuNewInst : public QDialog
+{
+    Q_OBJECT
+
+public:
+    TFormCuNewInst(TInst& newInst, const TNewInstWizardContext& context = {}, QWidget* parent = nullptr);
+    ~TFormCuNewInst() override;
+
+    TInst& NewInst() const { return FInst; }
+    QString TaskDescrip() const;
+    QString SelectedXLSFileName() const { return FFileName; }
+    int SelectedXLSWorkSheetIndex() const;
+
+    // The steps a user takes, public for tests. Each shows its own messages.
+    void ChooseFile();                            // the file dialog, then SetXLSFileName
+    bool SetXLSFileName(const QString& fileName); // reads the workbook and lists its sheets
+    void SelectSheet(int index);                  // another worksheet: the sheet step
+    bool ImportData();                            // "导入数据"
+    void ClearData();                             // "清空数据"
+    bool CreateInst();                            // "创建分班任务"
+    void EditBanNames();                          // "目标班级": the class-name dialog
+    void EditColumns();                           // the column dialog over the column table
+
+    bool Imported() const { return FImported; }
+    const QList<TImportColumn>& Columns() const { return FColumns; }
+    const QStringList& XLSColumns() const { return FXLSColumns; }
+    TXMTable& XMTable() const { return *FXMTable; }
+    const QHash<int, QStringList>& Candidates() const { return F读音准备表; }
+    // The list window of the last failed record check; null when none is open.
+    TStringsForm* FindingsWindow() const { return FFindings; }
+
+    QLineEdit* FileEdit() const { return FFileEdit; }
+    QComboBox* SheetList() const { return FSheetList; }
+    QPushButton* ImportButton() const { return FImportButton; }
+    QPushButton* ClearButton() const { return FClearButton; }
+    QPushButton* CreateButton() const { return FCreateButton; }
+    QPushButton* CancelButton() const { return FCancelButton; }
+    QLineEdit* BanNamesEdit() const { return FBanNamesEdit; }
+    QComboBox* PVStyleList() const { return FPVStyleList; }
+    QCheckBox* XingmingYinCheck() const { return FXingmingYinCheck; }
+    QLineEdit* BriefEdit() const { return FBriefEdit; }
+    TXMTableView* Grid() const { return FGrid; }
+    TXMTableModel* Model() const { return FModel; }
+
+    // The folder the file dialog opens in: the last one a workbook was chosen from in this run,
+    // else the program's folder.
+    static QString StartFolder();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildLayout();
+    void SheetStep();
+    void FillColumnTable();
+    void UpdateAutoBrief();
+    void UpdateBanNamesBox();
+    void SetImportedState(bool imported);
+    void ApplyColumnVisibility();
+    void PVStyleChosen(int index);
+    void XingmingYinToggled(bool checked);
+    void ShowGridMenu(const QPoint& pos);
+    void ApplyWarningSetting();
+    std::optional<sheetio::Workbook> ReadBook(const QString& fileName, QString* error) const;
+    const TFNMRuleBook& Rules() const;
+    const T字音Manager& Readings() const;
+
+    TInst& FInst;
+    TNewInstWizardContext FContext;
+    std::unique_ptr<TXMTable> FXMTable;
+    QStringList FBanNames;
+    QString FFileName;
+    std::optional<sheetio::Workbook> FBook;
+    TSheetData FSelectedSheetData;
+    QStringList FXLSColumns;
+    QList<TImportColumn> FColumns; // the column table
+    QHash<int, QStringList> F读音准备表;
+    bool FAutoTaskBrief = true;
+    bool FImported = false;
+    bool FSheetHasBWKColumn = false;
+
+    QLineEdit* FFileEdit;
+    QPushButton* FFileButton;
+    QComboBox* FSheetList;
+    QPushButton* FImportButton;
+    QPushButton* FClearButton;
+    QStackedWidget* FCentre;
+    QLabel* FGuide;
+    TXMTableView* FGrid;
+    TXMTableModel* FModel;
+    QLineEdit* FBanNamesEdit;
+    QPushButton* FBanNamesButton;
+    QComboBox* FPVStyleList;
+    QCheckBox* FXingmingYinCheck;
+    QLineEdit* FBriefEdit;
+    QPushButton* FCreateButton;
+    QPushButton* FCancelButton;
+    QPointer<TStringsForm> FFindings;
+};
+
+// Runs the wizard modally over inst; true when it ended with OK (the task is created and, with a
+// manager and a signed-in user, registered).
+bool RunNewInstWizardDialog(QWidget* parent, TInst& inst, const TNewInstWizardContext& context);
+// For tests: while a driver is set, RunNewInstWizardDialog hands the wizard to it instead of showing
+// it, and returns what the driver returns. An empty function clears it.
+void SetNewInstWizardDriver(std::function<bool(TFormCuNewInst&)> driver);
