@@ -76,6 +76,17 @@ void TXMTableView::CopySelection() const
         QApplication::clipboard()->setText(SelectionText());
 }
 
+void TXMTableView::CommitOpenEditor()
+{
+    if (state() != QAbstractItemView::EditingState)
+        return;
+    QWidget* editor = indexWidget(currentIndex());
+    if (!editor)
+        return;
+    commitData(editor);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
 void TXMTableView::keyPressEvent(QKeyEvent* event)
 {
     // The base view would copy the current cell only.

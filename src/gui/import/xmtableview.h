@@ -21,6 +21,9 @@ public:
     // selected. Tabs and line breaks inside a cell become spaces so the shape survives pasting.
     QString SelectionText() const;
     void CopySelection() const;
+    // Hands an open cell editor's text to the model and closes it (before the wizard acts on
+    // the table).
+    void CommitOpenEditor();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

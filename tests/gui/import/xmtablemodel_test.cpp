@@ -17,6 +17,7 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QClipboard>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -298,6 +299,25 @@ private slots:
         QCOMPARE(cell.data().toString(), taken ? text : before);
         // The unchanged reading is always accepted, so closing an editor never complains.
         QVERIFY(g.model.setData(cell, cell.data().toString()));
+    }
+
+    void anOpenEditorIsCommittedOnRequest()
+    {
+        Grid g(MarksSheet());
+        TXMTableView view;
+        view.setModel(&g.model);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const QModelIndex cell = g.Cell(0, "语文");
+        view.setCurrentIndex(cell);
+        QTest::keyClick(view.viewport(), Qt::Key_9);
+        auto* editor = qobject_cast<QLineEdit*>(view.indexWidget(cell));
+        QVERIFY(editor);
+        QTest::keyClick(editor, Qt::Key_5);
+        view.CommitOpenEditor();
+        QCOMPARE(cell.data().toString(), QStringLiteral("95"));
+        QVERIFY(!view.indexWidget(cell));
+        QCOMPARE(g.table.MSubjecs()[0].SUM, 405.0);
     }
 
     void copyGivesTabSeparatedRows()
