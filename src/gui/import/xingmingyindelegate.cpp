@@ -110,7 +110,7 @@ void TXingmingYinDelegate::ChooseYin(const QPersistentModelIndex& index, const Q
         return;
     const QStringList candidates = index.data(TXMTableModel::CandidatesRole).toStringList();
     TCuFormXingmingYinSelect popup(FView, current, candidates, FView->viewport(), FView->visualRect(index));
-    if (popup.exec() != QDialog::Accepted || !index.isValid())
+    if (popup.exec() != QDialog::Accepted || !FView || !index.isValid() || index.model() != FView->model())
         return;
-    const_cast<QAbstractItemModel*>(index.model())->setData(index, popup.GetSelectedYin(), Qt::EditRole);
+    FView->model()->setData(index, popup.GetSelectedYin(), Qt::EditRole);
 }
