@@ -260,6 +260,25 @@ TEST(XMTable, MarkVerdictsFollowTheWarningSetting)
     EXPECT_EQ(e.table.CheckMSubjectDK(0), rkWarning);
 }
 
+TEST(XMTable, NewWarningRatiosMoveTheLinesAndVerdictsOfAnyRowKeepTheCurrentRow)
+{
+    Imported t(MakeSheet({{"姓名", "语文"}, {"a", "50"}, {"b", "150"}}), L({"姓名", "分值"}));
+    TXingmingMarkWarningSetting w;
+    w.SetHighMarkWarning(true);
+    w.SetHighMarkCordon(2);
+    t.table.SetMarkWarningSetting(w);
+    t.table.导入后初步统计分值();
+    t.table.SetCurrentRow(0);
+    EXPECT_EQ(t.table.CheckMSubjectDKAt(1, 0), rkOK); // 150 < 200
+    // The warning dialog may change the ratios after the import; the lines follow them.
+    w.SetHighMarkCordon(1.4);
+    t.table.SetMarkWarningSetting(w);
+    EXPECT_DOUBLE_EQ(t.table.MSubjecs()[0].HighLine, 140);
+    EXPECT_EQ(t.table.CheckMSubjectDKAt(1, 0), rkWarning);
+    EXPECT_EQ(t.table.CheckMSubjectDKAt(0, 0), rkOK);
+    EXPECT_EQ(t.table.CurrentRow(), 0);
+}
+
 TEST(XMTable, CloseDropsRowsFieldsMapAndStatistics)
 {
     Imported t(MakeSheet({{"姓名", "语文"}, {"a", "1"}}), L({"姓名", "分值"}));

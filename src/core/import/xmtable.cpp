@@ -215,6 +215,13 @@ void TXMTable::UpdateLines(TXMTableMSubject& s) const
     s.HighLine = FWarning.HighLine(s.AVG);
 }
 
+void TXMTable::SetMarkWarningSetting(const TXingmingMarkWarningSetting& setting)
+{
+    FWarning = setting;
+    for (TXMTableMSubject& s : FMSubjecs)
+        UpdateLines(s);
+}
+
 void TXMTable::导入后初步统计分值()
 {
     BuildMSubjects();
@@ -258,9 +265,9 @@ void TXMTable::DoOnMSubjectDKDataUpdate(int mSubjectIndex, const QString& newTex
     UpdateStatistics(mSubjectIndex, MSubjectDKMarkAsString(mSubjectIndex), newText);
 }
 
-TXMFieldCRET TXMTable::CheckMSubjectDK(int mSubjectIndex) const
+TXMFieldCRET TXMTable::CheckMSubjectDKAt(int row, int mSubjectIndex) const
 {
-    const QString text = MSubjectDKMarkAsString(mSubjectIndex);
+    const QString text = Text(row, MarkFieldOfSubject(mSubjectIndex));
     if (text.isEmpty())
         return rkOK;
     double x;

@@ -87,8 +87,9 @@ public:
     QString NoteAsString(int noteIndex) const override;
     void SetXingmingYinAsString(const QString& text);
 
-    // The warning ratios and switches the statistics and verdicts use (all off by default).
-    void SetMarkWarningSetting(const TXingmingMarkWarningSetting& setting) { FWarning = setting; }
+    // The warning ratios and switches the statistics and verdicts use (all off by default). The
+    // lines of statistics already computed follow the new ratios at once.
+    void SetMarkWarningSetting(const TXingmingMarkWarningSetting& setting);
     const TXingmingMarkWarningSetting& MarkWarningSetting() const { return FWarning; }
 
     void 导入后初步统计分值();
@@ -96,7 +97,9 @@ public:
     // to newText; call it before the cell is written (SetText does both).
     void DoOnMSubjectDKDataUpdate(int mSubjectIndex, const QString& newText);
     // The verdict on the current row's mark of a subject.
-    TXMFieldCRET CheckMSubjectDK(int mSubjectIndex) const;
+    TXMFieldCRET CheckMSubjectDK(int mSubjectIndex) const { return CheckMSubjectDKAt(FRow, mSubjectIndex); }
+    // The same verdict on any row, leaving the current row alone (for painting a grid).
+    TXMFieldCRET CheckMSubjectDKAt(int row, int mSubjectIndex) const;
 
 private:
     QString CurrentText(int field) const;

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QTableView>
+
+class TXingmingYinDelegate;
+
+// The grid of the student table in the new-task wizard: edited by typing, F2 or a double click;
+// the 读音 column through its drop-down (TXingmingYinDelegate, installed as the view's delegate);
+// Ctrl+C copies the selected cells as tab-separated rows that paste into a spreadsheet.
+class TXMTableView : public QTableView
+{
+    Q_OBJECT
+
+public:
+    explicit TXMTableView(QWidget* parent = nullptr);
+
+    TXingmingYinDelegate* YinDelegate() const { return FDelegate; }
+
+    // The selected cells of visible rows and columns, in screen order: one line per row that has
+    // a selected cell, cells separated by tabs, empty where a cell in the selection's span is not
+    // selected. Tabs and line breaks inside a cell become spaces so the shape survives pasting.
+    QString SelectionText() const;
+    void CopySelection() const;
+    // Hands an open cell editor's text to the model and closes it (before the wizard acts on
+    // the table).
+    void CommitOpenEditor();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    TXingmingYinDelegate* FDelegate;
+};
