@@ -4,6 +4,7 @@
 #include "import/importfieldsform.h"
 #include "import/pvstyleconfirmform.h"
 #include "import/xmtablemodel.h"
+#include "import/xmtableview.h"
 #include "shell/filedialog.h"
 #include "shell/messagebox.h"
 #include "shell/progressform.h"
@@ -90,6 +91,16 @@ void FillGuide(QLabel* guide)
 TFormCuNewInst::TFormCuNewInst(TInst& newInst, const TNewInstWizardContext& context, QWidget* parent)
     : QDialog(parent), FInst(newInst), FContext(context), FXMTable(std::make_unique<TXMTable>(&newInst))
 {
+    FReadings = FContext.Readings;
+    if (!FReadings) {
+        try {
+            FReadings = &The字音Manager();
+        } catch (const EZebError& e) {
+            FOwnReadings = std::make_unique<T字音Manager>();
+            FReadings = FOwnReadings.get();
+            FReadingsNote = QStringLiteral("无法读取多音字常用音（%1），含多音字的姓名没有默认读音，可在“读音”列中选择。").arg(e.Message());
+        }
+    }
     setWindowTitle(QStringLiteral("新建分班任务(导入名单)"));
     for (int i = 0; i < FInst.Bans().Count(); ++i)
         FBanNames << FInst.Bans()[i]->Name();
@@ -251,7 +262,7 @@ const TFNMRuleBook& TFormCuNewInst::Rules() const
 
 const T字音Manager& TFormCuNewInst::Readings() const
 {
-    return FContext.Readings ? *FContext.Readings : The字音Manager();
+    return *FReadings;
 }
 
 bool TFormCuNewInst::eventFilter(QObject* watched, QEvent* event)
@@ -438,20 +449,26 @@ bool TFormCuNewInst::ImportData()
         return false;
     }
 
+    if (!FReadingsNote.isEmpty()) {
+        TMessageBox::Warning(this, FReadingsNote);
+        FReadingsNote.clear();
+    }
     QStringList warnings;
     bool ok = false;
     {
         TProgressFormHolder progress(this, QStringLiteral("正在导入学生名单..."));
-        try {
-            ok = ImportTaskRows(FInst, *FXMTable, FSelectedSheetData, FColumns, FFileName, Readings(), &F读音准备表,
-                                progress.Form(), &error, &warnings);
-        } catch (const EZebError& e) {
-            ClearImportedTask(FInst, *FXMTable, &F读音准备表);
-            error = e.Message();
-        }
+        // The grid is off the table while it is filled: the progress window lets it paint.
+        FModel->Reset([&] {
+            try {
+                ok = ImportTaskRows(FInst, *FXMTable, FSelectedSheetData, FColumns, FFileName, Readings(),
+                                    &F读音准备表, progress.Form(), &error, &warnings);
+            } catch (const EZebError& e) {
+                ClearImportedTask(FInst, *FXMTable, &F读音准备表);
+                error = e.Message();
+            }
+        });
     }
     if (!ok) {
-        FModel->Reset();
         TMessageBox::Warning(this, error);
         return false;
     }

@@ -114,6 +114,11 @@ private:
 
     TInst& FInst;
     TNewInstWizardContext FContext;
+    // The reading manager in use: the given one, the process-wide one, or, when that cannot be
+    // loaded, one with the dictionary's readings only (FReadingsNote says so once).
+    std::unique_ptr<T字音Manager> FOwnReadings;
+    const T字音Manager* FReadings = nullptr;
+    QString FReadingsNote;
     std::unique_ptr<TXMTable> FXMTable;
     QStringList FBanNames;
     QString FFileName;

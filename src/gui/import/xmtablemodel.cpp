@@ -22,10 +22,18 @@ TXMTableModel::TXMTableModel(TXMTable& table, const T字音Manager& manager, QOb
 {
 }
 
-void TXMTableModel::Reset()
+void TXMTableModel::Reset(const std::function<void()>& change)
 {
     beginResetModel();
+    if (change)
+        change();
     endResetModel();
+}
+
+void TXMTableModel::Refresh()
+{
+    if (rowCount() > 0 && columnCount() > 0)
+        CellsChanged(0, rowCount() - 1, 0, columnCount() - 1);
 }
 
 QStringList TXMTableModel::CandidatesOfRow(int row) const

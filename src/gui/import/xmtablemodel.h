@@ -42,8 +42,11 @@ public:
     TXMTableModel(TXMTable& table, const T字音Manager& manager, QObject* parent = nullptr);
 
     TXMTable& Table() const { return FTable; }
-    // Call around anything that changes the table's fields or rows (import, clearing).
-    void Reset();
+    // Call after anything that changed the table's fields or rows (import, clearing); with change,
+    // the change is made inside the reset, so that no view reads the table halfway.
+    void Reset(const std::function<void()>& change = {});
+    // Repaints every cell (after the table's texts were changed around the model).
+    void Refresh();
 
     // The candidate readings by the row's 序号 (not owned; may be null: no row has candidates).
     void SetCandidates(const QHash<int, QStringList>* candidates) { FCandidates = candidates; }
