@@ -100,7 +100,7 @@ TEST_F(InputWarnings, AnEmptySecondRowImportsNobodyAndSaysWhy)
 {
     const TTaskBuildResult r = Build(MakeSheet({{"姓名", "语文"}, {}, {"甲", "1"}}));
     EXPECT_FALSE(r.Inst);
-    EXPECT_EQ(r.Error, U("名单中没有可导入的学生！"));
+    EXPECT_EQ(r.Error, U("导入“名单.xlsx”失败：名单中没有可导入的学生！"));
     EXPECT_EQ(r.Warnings, L({"第2行为空行，其后的1行未导入"}));
 }
 

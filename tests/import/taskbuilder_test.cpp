@@ -169,7 +169,7 @@ TEST_F(TaskBuilderTest, RefusalsComeBackAsTextsWithoutATask)
          MakeSheet({{"姓名", "语文"}, {"", ""}, {"张三", "90"}}),
          L({"1", "2"}),
          {},
-         U("名单中没有可导入的学生！")},
+         U("导入“初一新生.xls”失败：名单中没有可导入的学生！")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

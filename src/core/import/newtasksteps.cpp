@@ -128,25 +128,33 @@ void MapAndImport(TXMTable& table, const QList<TImportColumn>& columns,
     table.ImportFromXLS(sheetData, progress);
 }
 
+void PrepareXingmingYinOfRow(TXMTable& table, int row, const T字音Manager& manager, const THanDict* dict,
+                             QHash<int, QStringList>* candidates)
+{
+    if (row < 0 || row >= table.RowCount())
+        return;
+    const int current = table.CurrentRow();
+    table.SetCurrentRow(row);
+    const QString name = table.XingmingAsString();
+    if (candidates) {
+        bool allKnown = true;
+        ForEachHC(name, [&](char32_t hc) { allKnown = allKnown && manager.Contains(hc); });
+        QStringList yins;
+        if (allKnown && dict)
+            dict->GetYinsOfHW(name, yins);
+        candidates->insert(table.SN1(), yins);
+    }
+    table.SetXingmingYinAsString(manager.Get姓名默认读音(name));
+    table.SetCurrentRow(current);
+}
+
 void PrepareXingmingYins(TXMTable& table, const T字音Manager& manager, const THanDict* dict,
                          QHash<int, QStringList>* candidates, TProgress* progress)
 {
-    const int current = table.CurrentRow();
     for (int r = 0; r < table.RowCount(); ++r) {
-        table.SetCurrentRow(r);
-        const QString name = table.XingmingAsString();
-        if (candidates) {
-            bool allKnown = true;
-            ForEachHC(name, [&](char32_t hc) { allKnown = allKnown && manager.Contains(hc); });
-            QStringList yins;
-            if (allKnown && dict)
-                dict->GetYinsOfHW(name, yins);
-            candidates->insert(table.SN1(), yins);
-        }
-        table.SetXingmingYinAsString(manager.Get姓名默认读音(name));
+        PrepareXingmingYinOfRow(table, r, manager, dict, candidates);
         ProgressStep(progress);
     }
-    table.SetCurrentRow(current);
 }
 
 TMSubject* SetUpTotalSubject(TInst& inst, bool autoZK)
@@ -178,31 +186,40 @@ void GenerateTotalMexparas(TInst& inst, bool high, bool low)
         GenerateMexparasOfSide(inst, inst.neoZKMSubject, meL);
 }
 
-bool AddDispersionGroups(TInst& inst, const QList<QList<int>>& groups, QString* message)
+bool CheckDispersionGroups(const QList<QList<int>>& groups, int studentCount, QString* message)
 {
-    const int nos = static_cast<int>(inst.Students().size());
-    std::vector<TSanInfo> infos;
     for (qsizetype g = 0; g < groups.size(); ++g) {
-        TSanInfo info;
+        QSet<int> distinct;
         for (int sn1 : groups[g]) {
-            if (sn1 < 1 || sn1 > nos) {
+            if (sn1 < 1 || sn1 > studentCount) {
                 if (message)
                     *message = QStringLiteral("分散组第%1组：序号%2不存在！").arg(g + 1).arg(sn1);
                 return false;
             }
-            TStudent* s = inst.Students()[static_cast<size_t>(sn1 - 1)];
-            if (std::find(info.begin(), info.end(), s) == info.end())
-                info.Add(s);
+            distinct.insert(sn1);
         }
-        if (info.size() < 2) {
+        if (distinct.size() < 2) {
             if (message)
                 *message = QStringLiteral("分散组第%1组：至少需要2名不同的学生！").arg(g + 1);
             return false;
         }
-        infos.push_back(info);
     }
-    for (const TSanInfo& info : infos)
+    return true;
+}
+
+bool AddDispersionGroups(TInst& inst, const QList<QList<int>>& groups, QString* message)
+{
+    if (!CheckDispersionGroups(groups, static_cast<int>(inst.Students().size()), message))
+        return false;
+    for (const QList<int>& group : groups) {
+        TSanInfo info;
+        for (int sn1 : group) {
+            TStudent* s = inst.Students()[static_cast<size_t>(sn1 - 1)];
+            if (std::find(info.begin(), info.end(), s) == info.end())
+                info.Add(s);
+        }
         inst.Sans().Add(info);
+    }
     return true;
 }
 

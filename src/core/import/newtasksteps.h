@@ -42,9 +42,13 @@ void MapAndImport(TXMTable& table, const QList<TImportColumn>& columns,
                   const std::vector<TStudentFieldInfo*>& fields, const struct TSheetData& sheetData,
                   TProgress* progress = nullptr);
 
-// Gives every row its name's default reading. With candidates, also stores under each row's
-// 序号 all readings of the name when every character of it is known to the manager, and an
-// empty list otherwise. One progress step per row.
+// Gives one row its name's default reading and, with candidates, stores under its 序号 all
+// readings of the name when every character of it is known to the manager, and an empty list
+// otherwise. The table's current row is kept.
+void PrepareXingmingYinOfRow(TXMTable& table, int row, const T字音Manager& manager, const THanDict* dict,
+                             QHash<int, QStringList>* candidates);
+
+// PrepareXingmingYinOfRow for every row; one progress step per row.
 void PrepareXingmingYins(TXMTable& table, const T字音Manager& manager, const THanDict* dict = nullptr,
                          QHash<int, QStringList>* candidates = nullptr, TProgress* progress = nullptr);
 
@@ -57,6 +61,11 @@ class TMSubject* SetUpTotalSubject(TInst& inst, bool autoZK);
 // After NewStudents: the high and/or low segments of the task's total subject, by the scheme of
 // the task's PVStyleZK.
 void GenerateTotalMexparas(TInst& inst, bool high, bool low);
+
+// Checks dispersion groups given as lists of 序号 against a grade of studentCount students: every
+// number must be one of 1..studentCount and a group must have at least two distinct students;
+// otherwise message says which group failed.
+bool CheckDispersionGroups(const QList<QList<int>>& groups, int studentCount, QString* message = nullptr);
 
 // Adds dispersion groups given as lists of 序号. Every number must be a student of the task and a
 // group must have at least two distinct students; otherwise nothing is added and message says
