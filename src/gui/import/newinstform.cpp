@@ -15,6 +15,7 @@
 #include "common/zeberror.h"
 #include "division/inst.h"
 #include "division/studentfield.h"
+#include "import/fnmrulebook.h"
 #include "import/newtasksteps.h"
 #include "import/taskbuilder.h"
 #include "import/taskregistration.h"
@@ -257,7 +258,9 @@ QString TFormCuNewInst::StartFolder()
 
 const TFNMRuleBook& TFormCuNewInst::Rules() const
 {
-    return FContext.Rules ? *FContext.Rules : TheFNMRuleBook();
+    if (FContext.Rules)
+        return *FContext.Rules;
+    return TheFNMRuleBook();
 }
 
 const T字音Manager& TFormCuNewInst::Readings() const
@@ -632,7 +635,7 @@ bool TFormCuNewInst::CreateInst()
         TProgressFormHolder progress(this, QStringLiteral("正在建立任务..."));
         // Segments of the 拟值 style draw: one run of the random source from here, as zeb does.
         RandomSource().StartRun(StartSeed());
-        built = CreateTaskFromTable(FInst, *FXMTable, FInst.Prefs(), {}, result);
+        built = CreateTaskFromTable(FInst, *FXMTable, FInst.Prefs(), {}, result, progress.Form());
     }
     if (!built && !result.Findings.isEmpty()) {
         // The grid stays editable: the list window stays beside it while the rows are corrected.

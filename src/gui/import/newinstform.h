@@ -3,6 +3,7 @@
 #include "import/importcolumns.h"
 #include "import/sheetdata.h"
 #include "sheetio/workbook.h"
+#include "shell/stringsform.h"
 
 #include <QDialog>
 #include <QHash>
@@ -24,7 +25,6 @@ class QStackedWidget;
 class TFNMRuleBook;
 class TInst;
 class TInstManager;
-class TStringsForm;
 class TXMTable;
 class TXMTableModel;
 class TXMTableView;
