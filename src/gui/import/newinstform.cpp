@@ -77,14 +77,14 @@ void FillGuide(QLabel* guide)
     }
     guide->setTextFormat(Qt::RichText);
     guide->setText(QStringLiteral(
-        "<div style='line-height:160%'>"
-        "<p style='font-size:15pt; color:#1f4e8c'><b>从学生名单新建分班任务</b></p>"
-        "<p>① 选择学生名单所在的Excel文件（.xls、.xlsx）或CSV文件</p>"
-        "<p>② 选择名单所在的工作表，名单第一行应为列标题（姓名、性别、各科分数……）</p>"
-        "<p>③ 点击“导入数据”，确认各列的字段类型后导入</p>"
-        "<p>④ 在表格中核对、修改学生信息；黄色、红色单元格为需留意的姓名或分值</p>"
-        "<p>⑤ 设置目标班级、均衡模式后点击“创建分班任务”</p>"
-        "</div>"));
+        "<p align='center' style='font-size:15pt; color:#1f4e8c'><b>从学生名单新建分班任务</b></p>"
+        "<table align='center' cellspacing='0' cellpadding='5'>"
+        "<tr><td>①</td><td>选择学生名单所在的Excel文件（.xls、.xlsx）或CSV文件</td></tr>"
+        "<tr><td>②</td><td>选择名单所在的工作表，名单第一行应为列标题（姓名、性别、各科分数……）</td></tr>"
+        "<tr><td>③</td><td>点击“导入数据”，确认各列的字段类型后导入</td></tr>"
+        "<tr><td>④</td><td>在表格中核对、修改学生信息；黄色、红色单元格为需留意的姓名或分值</td></tr>"
+        "<tr><td>⑤</td><td>设置目标班级、均衡模式后点击“创建分班任务”</td></tr>"
+        "</table>"));
 }
 
 } // namespace
@@ -175,6 +175,9 @@ void TFormCuNewInst::BuildLayout()
         }
     });
     FGrid->setModel(FModel);
+    // 序号 numbers the rows as the sheet does; the row header would only repeat it.
+    FGrid->verticalHeader()->hide();
+    FGrid->verticalHeader()->setDefaultSectionSize(FGrid->fontMetrics().height() + 8);
     FGrid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(FGrid, &QWidget::customContextMenuRequested, this, &TFormCuNewInst::ShowGridMenu);
     FCentre->addWidget(FGuide);
@@ -322,7 +325,7 @@ bool TFormCuNewInst::SetXLSFileName(const QString& fileName)
     }
     FFileName = fileName;
     FBook = std::move(book);
-    FFileEdit->setText(QDir::toNativeSeparators(fileName));
+    FFileEdit->setText(QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(fileName).absoluteFilePath())));
     FFileEdit->setCursorPosition(0);
     FSheetList->clear();
     for (const sheetio::Sheet& sheet : FBook->Sheets)
