@@ -77,7 +77,7 @@ void FillGuide(QLabel* guide)
     }
     guide->setTextFormat(Qt::RichText);
     guide->setText(QStringLiteral(
-        "<p align='center' style='font-size:15pt; color:#1f4e8c'><b>从学生名单新建分班任务</b></p>"
+        "<p align='center' style='font-size:15pt; color:#1f4e8c'><b>从学生名单新建分班任务</b></p><p></p>"
         "<table align='center' cellspacing='0' cellpadding='5'>"
         "<tr><td>①</td><td>选择学生名单所在的Excel文件（.xls、.xlsx）或CSV文件</td></tr>"
         "<tr><td>②</td><td>选择名单所在的工作表，名单第一行应为列标题（姓名、性别、各科分数……）</td></tr>"

@@ -2,6 +2,7 @@
 
 #include "balancing/msubject.h"
 #include "division/studentfield.h"
+#include "import/marktext.h"
 #include "import/xmtable.h"
 #include "pronunciation/xingmingmarkwarningsetting.h"
 
@@ -157,7 +158,9 @@ bool TXMTableModel::setData(const QModelIndex& index, const QVariant& value, int
     const TStudentFieldKind kind = KindOf(column);
     if (kind == sfkSN1)
         return false;
-    const QString text = value.toString();
+    // Typed cells are kept as imported ones are: without ASCII spaces (a reading separates its
+    // syllables by them).
+    const QString text = kind == sfkXingmingYin ? value.toString() : RemoveAsciiSpaces(value.toString());
     if (text == FTable.Text(row, column))
         return true;
     if (kind == sfkXingmingYin && !CandidatesOfRow(row).contains(text))
