@@ -37,6 +37,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QRegularExpression>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -46,6 +48,8 @@
 #include <QStandardPaths>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -338,6 +342,11 @@ bool TFormCuNewInst::SetXLSFileName(const QString& fileName)
         FSheetList->setCurrentIndex(-1);
     }
     UpdateAutoBrief();
+    // The next step is the import (or another sheet when there are several).
+    if (FSheetList->isEnabled())
+        FSheetList->setFocus();
+    else
+        FImportButton->setFocus();
     return true;
 }
 
@@ -647,6 +656,24 @@ bool TFormCuNewInst::CreateInst()
                                      TStringsForm::TMode::Browse, this);
         FFindings->setAttribute(Qt::WA_DeleteOnClose);
         FFindings->setModal(false);
+        // Beside the grid's right edge, where it hides the fewest cells; a finding double-clicked
+        // (or Enter) takes the grid to its row.
+        FFindings->resize(420, std::min(480, height() - 80));
+        FFindings->move(mapToGlobal(QPoint(std::max(0, width() - FFindings->width() - 24), 48)));
+        if (auto* list = FFindings->findChild<QListWidget*>()) {
+            connect(list, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
+                static const QRegularExpression number(QStringLiteral("^第(\\d+)条"));
+                const QRegularExpressionMatch m = number.match(item->text());
+                const int row = m.hasMatch() ? m.captured(1).toInt() - 1 : -1;
+                if (row < 0 || row >= FModel->rowCount())
+                    return;
+                const int column = FGrid->currentIndex().isValid() ? FGrid->currentIndex().column()
+                                                                   : FModel->ColumnOfKind(sfkXingming);
+                FGrid->setCurrentIndex(FModel->index(row, column));
+                FGrid->scrollTo(FGrid->currentIndex(), QAbstractItemView::PositionAtCenter);
+                FGrid->setFocus();
+            });
+        }
         FFindings->show();
         return false;
     }
