@@ -1,3 +1,4 @@
+#include "import/newinstform.h"
 #include "shell/changepassword.h"
 #include "shell/formmain.h"
 #include "shell/guimessagesink.h"
@@ -71,6 +72,11 @@ int main(int argc, char* argv[])
     if (!LoadStartSettings(settings, db, addressPage))
         return Exit(TExitCode::SettingsFailed);
     StorageContext().SetDBSettings(db);
+
+    // The wizard's file dialog opens where the last student list came from, also after a restart.
+    TFormCuNewInst::SetStartFolder(settings.LastImportFolder());
+    TFormCuNewInst::SetFolderChosenHook(
+        [&settings](const QString& folder) { settings.TryStoreLastImportFolder(folder); });
 
     qint64 divisionCount = LoadDivisionCount(settings);
     if (ShouldShowIntro(divisionCount, identity.Folder)) {

@@ -113,6 +113,18 @@ TEST_F(LocalSettingsTest, DatabaseSettingsAndTheAddressPageRoundTrip)
     EXPECT_EQ(page, QStringLiteral("http://example.test/ip")); // present, so kept
 }
 
+TEST_F(LocalSettingsTest, LastImportFolderIsKeptAndOtherwiseEmpty)
+{
+    TLocalSettings settings(File(), *Cipher);
+    EXPECT_EQ(settings.LastImportFolder(), QString());
+    const QString folder = QStringLiteral("/home/老师/名单 2026");
+    ASSERT_TRUE(settings.TryStoreLastImportFolder(folder));
+    EXPECT_EQ(TLocalSettings(File(), *Cipher).LastImportFolder(), folder);
+    // Another key reads nothing rather than garbage.
+    auto otherKey = TSettingsCipher::FromKey(QByteArray(32, 'z'));
+    EXPECT_EQ(TLocalSettings(File(), *otherKey).LastImportFolder(), QString());
+}
+
 TEST_F(LocalSettingsTest, ValuesThatCannotBeDecipheredFailTheirGroup)
 {
     TLocalSettings settings(File(), *Cipher);

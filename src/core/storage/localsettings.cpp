@@ -140,3 +140,19 @@ bool TLocalSettings::TryStoreETM(qint64 count, QString* error)
     SetError(error, ETMErrorText());
     return false;
 }
+
+QString TLocalSettings::LastImportFolder() const
+{
+    QSettings ini(FFilePath, QSettings::IniFormat);
+    QString text;
+    if (ini.status() != QSettings::NoError || !ReadText(ini, FCipher, QStringLiteral("Import/LastFolder"), text))
+        return QString();
+    return text;
+}
+
+bool TLocalSettings::TryStoreLastImportFolder(const QString& folder)
+{
+    QSettings ini(FFilePath, QSettings::IniFormat);
+    ini.setValue(QStringLiteral("Import/LastFolder"), FCipher.Encipher(folder));
+    return Saved(ini);
+}

@@ -25,6 +25,7 @@ struct TLocalInfoRemember
 //   [ASP]      CuIP  address of the page that tells the client its network address
 //   [Remember] RememberUserCode, RememberedUserCode, RememberPassword, RememberedPassword
 //   [ETM]      ETM  number of divisions run on this computer (decimal)
+//   [Import]   LastFolder  the folder the last student list was chosen from
 //
 // A missing file or key reads as empty text, false or 0; the first write creates the file.
 // Every operation returns false with its failure text in error, for the caller to show
@@ -55,6 +56,10 @@ public:
     // The division counter; written as 0 when missing.
     bool TryLoadETM(qint64& count, QString* error = nullptr);
     bool TryStoreETM(qint64 count, QString* error = nullptr);
+    // The folder the new-task wizard opens its file dialog in; empty when none was stored or it
+    // cannot be read (a convenience: no error).
+    QString LastImportFolder() const;
+    bool TryStoreLastImportFolder(const QString& folder);
 
 private:
     QString FFilePath;

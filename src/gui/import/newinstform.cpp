@@ -53,7 +53,8 @@
 
 namespace {
 
-QString gLastFolder; // where the last workbook of this run was chosen
+QString gLastFolder; // where the last workbook was chosen
+std::function<void(const QString&)> gFolderChosenHook;
 
 QString FileDialogTitle()
 {
@@ -260,7 +261,18 @@ int TFormCuNewInst::SelectedXLSWorkSheetIndex() const
 
 QString TFormCuNewInst::StartFolder()
 {
-    return gLastFolder.isEmpty() ? QCoreApplication::applicationDirPath() : gLastFolder;
+    return gLastFolder.isEmpty() || !QFileInfo(gLastFolder).isDir() ? QCoreApplication::applicationDirPath()
+                                                                     : gLastFolder;
+}
+
+void TFormCuNewInst::SetStartFolder(const QString& folder)
+{
+    gLastFolder = folder;
+}
+
+void TFormCuNewInst::SetFolderChosenHook(std::function<void(const QString&)> hook)
+{
+    gFolderChosenHook = std::move(hook);
 }
 
 const TFNMRuleBook& TFormCuNewInst::Rules() const
@@ -321,7 +333,12 @@ bool TFormCuNewInst::SetXLSFileName(const QString& fileName)
         TMessageBox::Warning(this, QStringLiteral("无法读取文件“%1”：\n%2").arg(QFileInfo(fileName).fileName(), error));
         return false;
     }
-    gLastFolder = QFileInfo(fileName).absolutePath();
+    const QString folder = QFileInfo(fileName).absolutePath();
+    if (folder != gLastFolder) {
+        gLastFolder = folder;
+        if (gFolderChosenHook)
+            gFolderChosenHook(folder);
+    }
     if (!FFileName.isEmpty()) {
         FSheetList->setEnabled(true);
         FSheetList->setCurrentIndex(-1);

@@ -89,9 +89,13 @@ public:
     TXMTableView* Grid() const { return FGrid; }
     TXMTableModel* Model() const { return FModel; }
 
-    // The folder the file dialog opens in: the last one a workbook was chosen from in this run,
-    // else the program's folder.
+    // The folder the file dialog opens in: the last one a workbook was chosen from (kept by the
+    // program between runs through SetStartFolder and the chosen-folder hook), else the program's
+    // folder.
     static QString StartFolder();
+    static void SetStartFolder(const QString& folder);
+    // Called with the folder of each workbook the user reads.
+    static void SetFolderChosenHook(std::function<void(const QString&)> hook);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
