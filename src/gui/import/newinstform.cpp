@@ -330,7 +330,8 @@ bool TFormCuNewInst::SetXLSFileName(const QString& fileName)
     QString error;
     std::optional<sheetio::Workbook> book = ReadBook(fileName, &error);
     if (!book) {
-        TMessageBox::Warning(this, QStringLiteral("无法读取文件“%1”：\n%2").arg(QFileInfo(fileName).fileName(), error));
+        // The reader's text names the file and the reason.
+        TMessageBox::Warning(this, error);
         return false;
     }
     const QString folder = QFileInfo(fileName).absolutePath();
@@ -435,8 +436,7 @@ bool TFormCuNewInst::ImportData()
     QString error;
     std::optional<sheetio::Workbook> book = ReadBook(FFileName, &error);
     if (!book) {
-        TMessageBox::Warning(
-            this, QStringLiteral("无法重新读取文件“%1”：\n%2").arg(QFileInfo(FFileName).fileName(), error));
+        TMessageBox::Warning(this, error);
         return false;
     }
     const QString sheetName = FSheetList->itemText(index);
