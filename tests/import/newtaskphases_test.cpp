@@ -27,17 +27,6 @@ namespace {
 
 const QString kSource = QStringLiteral("/tmp/某校/grade.xls");
 
-TXingmingMarkWarningSetting WarningSettingOf(const TUserPrefs& prefs)
-{
-    TXingmingMarkWarningSetting s;
-    s.SetXingmingWarning(prefs.XingmingWarning);
-    s.SetLowMarkWarning(prefs.LowMarkWarning);
-    s.SetLowMarkCordon(prefs.LowMarkCordon);
-    s.SetHighMarkWarning(prefs.HighMarkWarning);
-    s.SetHighMarkCordon(prefs.HighMarkCordon);
-    return s;
-}
-
 // Everything of a created task that the import and creation decide, one line per part.
 QStringList Describe(const TInst& inst)
 {
@@ -89,7 +78,7 @@ public:
         : Inst(TCKBook::Defaults(), prefs), Table(&Inst)
     {
         Inst.SetBans(classes);
-        Table.SetMarkWarningSetting(WarningSettingOf(prefs));
+        Table.SetMarkWarningSetting(MarkWarningSettingOf(prefs));
     }
 
     bool Import(const sheetio::Sheet& sheet, const TFNMRuleBook& rules, const T字音Manager& readings)

@@ -24,17 +24,6 @@
 
 namespace {
 
-TXingmingMarkWarningSetting WarningSettingOf(const TUserPrefs& prefs)
-{
-    TXingmingMarkWarningSetting s;
-    s.SetXingmingWarning(prefs.XingmingWarning);
-    s.SetLowMarkWarning(prefs.LowMarkWarning);
-    s.SetLowMarkCordon(prefs.LowMarkCordon);
-    s.SetHighMarkWarning(prefs.HighMarkWarning);
-    s.SetHighMarkCordon(prefs.HighMarkCordon);
-    return s;
-}
-
 // Applies the request's kinds to the proposed columns; a title the sheet lacks is refused.
 bool ApplyKindOverrides(QList<TImportColumn>& columns, const QMap<QString, TStudentFieldKind>& overrides,
                         QString& error)
@@ -190,7 +179,7 @@ bool Build(const TTaskBuildRequest& request, TInst* given, const TCKBook& ckBook
     inst->SetXingmingYinEnabled(request.XingmingYinEnabled.value_or(prefs.XingmingYinEnabled));
 
     TXMTable table(inst);
-    table.SetMarkWarningSetting(WarningSettingOf(prefs));
+    table.SetMarkWarningSetting(MarkWarningSettingOf(prefs));
     const T字音Manager& readings = request.Readings ? *request.Readings : The字音Manager();
     if (!ImportTaskRows(*inst, table, sheetData, columns, request.SourceFileName, readings, nullptr,
                         request.Progress, &result.Error, &result.Warnings) ||
@@ -298,4 +287,15 @@ bool CreateTaskFromTable(TInst& inst, TXMTable& table, const TUserPrefs& prefs,
         result.Error = QStringLiteral("创建分班任务失败：%1").arg(QString::fromLocal8Bit(e.what()));
     }
     return false;
+}
+
+TXingmingMarkWarningSetting MarkWarningSettingOf(const TUserPrefs& prefs)
+{
+    TXingmingMarkWarningSetting s;
+    s.SetXingmingWarning(prefs.XingmingWarning);
+    s.SetLowMarkWarning(prefs.LowMarkWarning);
+    s.SetLowMarkCordon(prefs.LowMarkCordon);
+    s.SetHighMarkWarning(prefs.HighMarkWarning);
+    s.SetHighMarkCordon(prefs.HighMarkCordon);
+    return s;
 }

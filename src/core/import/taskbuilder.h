@@ -4,6 +4,7 @@
 #include "division/enums.h"
 #include "division/inst.h"
 #include "division/userprefs.h"
+#include "pronunciation/xingmingmarkwarningsetting.h"
 #include "import/importcolumns.h"
 #include "sheetio/workbook.h"
 
@@ -125,3 +126,6 @@ void SyncBWKWithWantBan(TXMTable& table);
 bool CreateTaskFromTable(TInst& inst, TXMTable& table, const TUserPrefs& prefs,
                          const QList<QList<int>>& groups, TTaskBuildResult& result,
                          TProgress* progress = nullptr);
+
+// The name and mark warnings as the user's preferences (read at sign-in) set them.
+TXingmingMarkWarningSetting MarkWarningSettingOf(const TUserPrefs& prefs);

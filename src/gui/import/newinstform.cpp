@@ -631,12 +631,7 @@ void TFormCuNewInst::ApplyWarningSetting()
         setting = TheXingmingMarkWarningSetting();
     } catch (const EZebError&) {
         // Not loadable now: the user's own values, as they were read at sign-in.
-        const TUserPrefs& prefs = FInst.Prefs();
-        setting.SetXingmingWarning(prefs.XingmingWarning);
-        setting.SetLowMarkWarning(prefs.LowMarkWarning);
-        setting.SetLowMarkCordon(prefs.LowMarkCordon);
-        setting.SetHighMarkWarning(prefs.HighMarkWarning);
-        setting.SetHighMarkCordon(prefs.HighMarkCordon);
+        setting = MarkWarningSettingOf(FInst.Prefs());
     }
     FModel->SetWarningSetting(setting);
 }

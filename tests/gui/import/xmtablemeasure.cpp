@@ -7,15 +7,8 @@
 #include "import/xmtablemodel.h"
 #include "import/xmtableview.h"
 
-#include "division/inst.h"
-#include "import/importcolumns.h"
-#include "import/newtasksteps.h"
-#include "import/sheetdata.h"
-#include "import/xmtable.h"
-#include "pronunciation/handict.h"
-#include "pronunciation/xingmingmarkwarningsetting.h"
-#include "pronunciation/ziyinmanager.h"
 #include "sheetio/workbook.h"
+#include "gradetable.h"
 
 #include <QApplication>
 #include <QScrollBar>
@@ -99,31 +92,10 @@ int main(int argc, char* argv[])
     const int students = argc > 1 ? std::atoi(argv[1]) : 3000;
     const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
 
-    TInst inst;
-    inst.SetBans({QStringLiteral("1"), QStringLiteral("2")});
-    const TSheetData data = TSheetData::FromSheet(Grade(students));
-    QList<TImportColumn> columns;
-    for (const QString& title : data.TitleRow()) {
-        TImportColumn c;
-        const QString kind = title == QStringLiteral("姓名")   ? title
-                             : title == QStringLiteral("性别") ? QStringLiteral("分类")
-                                                               : QStringLiteral("分值");
-        c.Set(title, kind, title);
-        columns.append(c);
-    }
-    TXMTable table(&inst);
-    MapAndImport(table, columns, BuildStudentFields(inst, columns), data);
-    TXingmingMarkWarningSetting warning;
-    warning.SetXingmingWarning(true);
-    warning.SetLowMarkWarning(true);
-    warning.SetLowMarkCordon(0.6);
-    warning.SetHighMarkWarning(true);
-    warning.SetHighMarkCordon(1.25);
-    table.SetMarkWarningSetting(warning);
-    const T字音Manager manager;
-    QHash<int, QStringList> candidates;
-    PrepareXingmingYins(table, manager, &TheHanDict(), &candidates);
-    table.导入后初步统计分值();
+    TGradeTable grade(Grade(students), 1.25);
+    TXMTable& table = grade.Table;
+    const T字音Manager& manager = grade.Manager;
+    QHash<int, QStringList>& candidates = grade.Candidates;
 
     QStandardItemModel copy(table.RowCount(), table.FieldCount());
     copy.setHorizontalHeaderLabels(table.FieldNames());

@@ -5,16 +5,9 @@
 #include "import/xmtablemodel.h"
 #include "import/xmtableview.h"
 
-#include "division/inst.h"
-#include "import/importcolumns.h"
-#include "import/newtasksteps.h"
-#include "import/sheetdata.h"
-#include "import/xmtable.h"
-#include "pronunciation/handict.h"
-#include "pronunciation/xingmingmarkwarningsetting.h"
 #include "pronunciation/xingmingyinselectform.h"
-#include "pronunciation/ziyinmanager.h"
 #include "sheetio/workbook.h"
+#include "gradetable.h"
 #include "../shotsupport.h"
 
 #include <QHeaderView>
@@ -36,32 +29,11 @@ int main(int argc, char* argv[])
         {QStringLiteral("王五"), QStringLiteral("男"), QString(), QStringLiteral("79")},
         {QStringLiteral("查伟"), QStringLiteral("男"), QStringLiteral("85"), QStringLiteral("83")}};
     sheet.Rows = rows;
-    const TSheetData data = TSheetData::FromSheet(sheet);
 
-    TInst inst;
-    inst.SetBans({QStringLiteral("1"), QStringLiteral("2")});
-    QList<TImportColumn> columns;
-    for (const QString& title : data.TitleRow()) {
-        TImportColumn c;
-        const QString kind = title == QStringLiteral("姓名")   ? title
-                             : title == QStringLiteral("性别") ? QStringLiteral("分类")
-                                                               : QStringLiteral("分值");
-        c.Set(title, kind, title);
-        columns.append(c);
-    }
-    TXMTable table(&inst);
-    MapAndImport(table, columns, BuildStudentFields(inst, columns), data);
-    TXingmingMarkWarningSetting warning;
-    warning.SetXingmingWarning(true);
-    warning.SetLowMarkWarning(true);
-    warning.SetLowMarkCordon(0.6);
-    warning.SetHighMarkWarning(true);
-    warning.SetHighMarkCordon(1.3);
-    table.SetMarkWarningSetting(warning);
-    const T字音Manager manager;
-    QHash<int, QStringList> candidates;
-    PrepareXingmingYins(table, manager, &TheHanDict(), &candidates);
-    table.导入后初步统计分值();
+    TGradeTable grade(sheet, 1.3);
+    TXMTable& table = grade.Table;
+    const T字音Manager& manager = grade.Manager;
+    QHash<int, QStringList>& candidates = grade.Candidates;
 
     TXMTableModel model(table, manager);
     model.SetCandidates(&candidates);
