@@ -7,6 +7,7 @@
 #include "import/pvstyleconfirmform.h"
 #include "import/xmtablemodel.h"
 #include "import/xmtableview.h"
+#include "shell/filedialog.h"
 #include "shell/guimessagesink.h"
 #include "shell/messagebox.h"
 #include "shell/stringsform.h"
@@ -269,7 +270,11 @@ void TNewInstFormTest::wholePathOnRealWorkbooks()
     TFormCuNewInst& w = Open(classes);
     const QString base = QFileInfo(file).completeBaseName();
 
-    QVERIFY(w.SetXLSFileName(file));
+    TFileDialog::SetNextFileName(file);
+    w.ChooseFile();
+    QCOMPARE(TFileDialog::LastCaption(), QStringLiteral("请选择Excel名单文件(97-2003格式)"));
+    QCOMPARE(w.SelectedXLSFileName(), file);
+    QCOMPARE(TFormCuNewInst::StartFolder(), QFileInfo(file).absolutePath());
     QCOMPARE(SheetNames(w.SheetList()), sheets);
     QCOMPARE(w.SelectedXLSWorkSheetIndex(), 0);
     QCOMPARE(State(w), sheets.size() >= 2 ? kInitialSheets : kInitial);
@@ -351,7 +356,7 @@ void TNewInstFormTest::initialStateAndClassNames()
         QVERIFY(form->Confirm());
     };
     const QStringList eight = BanNames(w.NewInst());
-    w.EditBanNames();
+    QTest::mouseDClick(w.BanNamesEdit(), Qt::LeftButton);
     QCOMPARE(offered, eight);
     QCOMPARE(w.BanNamesEdit()->text(), box);
     QCOMPARE(BanNames(w.NewInst()), names.isEmpty() ? eight : names);
@@ -364,7 +369,10 @@ void TNewInstFormTest::secondWorkbookReplacesTheFirst()
     QVERIFY(w.SetXLSFileName(Fixture("sheetio/libreoffice.xlsx")));
     QCOMPARE(w.SheetList()->count(), 2);
     const QString csv = WriteFile(QStringLiteral("名单.csv"), "姓名,英语\n张三,90\n李四,80\n");
-    QVERIFY(w.SetXLSFileName(csv));
+    // A double click on the path box opens the file dialog as its button does.
+    TFileDialog::SetNextFileName(csv);
+    QTest::mouseDClick(w.FileEdit(), Qt::LeftButton);
+    QCOMPARE(w.SelectedXLSFileName(), csv);
     QCOMPARE(SheetNames(w.SheetList()), QStringList{QStringLiteral("名单")});
     QCOMPARE(State(w), kInitial);
     QCOMPARE(w.XLSColumns(), (QStringList{QStringLiteral("姓名"), QStringLiteral("英语")}));
@@ -426,6 +434,19 @@ void TNewInstFormTest::refusalsInOrderChangeNothing()
     QCOMPARE(w.NewInst().StudentFieldInfos().Count(), 0);
     QCOMPARE(w.NewInst().MSubjects().Count(), 0);
     QCOMPARE(Titles(w.Columns()), Titles(columns));
+
+    // A list without students: the failed import names the file and leaves nothing behind.
+    QVERIFY(w.SetXLSFileName(WriteFile(QStringLiteral("空名单.csv"), "姓名,语文\n")));
+    TMessageBox::ClearShown();
+    QVERIFY(!w.ImportData());
+    QCOMPARE(TMessageBox::Shown().size(), 1);
+    QVERIFY2(ShownTexts().first().startsWith(QStringLiteral("导入“空名单.csv”失败：")),
+             qPrintable(ShownTexts().first()));
+    QVERIFY(!w.Imported());
+    QCOMPARE(State(w), kInitial);
+    QCOMPARE(w.NewInst().StudentFieldInfos().Count(), 0);
+    QCOMPARE(w.NewInst().MSubjects().Count(), 0);
+    QCOMPARE(w.Model()->columnCount(), 0);
 }
 
 void TNewInstFormTest::importReadsTheSheetAgain_data()
