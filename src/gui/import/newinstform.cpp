@@ -58,8 +58,9 @@ QString FileDialogTitle()
 
 QString WorkbookFilter()
 {
-    return QStringLiteral("学生名单 (*.xls *.xlsx *.csv);;Excel 97-2003 工作簿 (*.xls);;Excel 工作簿 (*.xlsx);;"
-                          "CSV 文件 (*.csv)");
+    return QStringLiteral(
+        "学生名单 (*.xls *.xlsx *.csv);;Excel 97-2003 工作簿 (*.xls);;Excel 工作簿 (*.xlsx);;"
+        "CSV 文件 (*.csv)");
 }
 
 // The guide shown before an import: the picture "NewTask.jpg" from the program's data folder or
@@ -76,15 +77,15 @@ void FillGuide(QLabel* guide)
         }
     }
     guide->setTextFormat(Qt::RichText);
-    guide->setText(QStringLiteral(
-        "<div style='line-height:160%'>"
-        "<p style='font-size:15pt; color:#1f4e8c'><b>从学生名单新建分班任务</b></p>"
-        "<p>① 选择学生名单所在的Excel文件（.xls、.xlsx）或CSV文件</p>"
-        "<p>② 选择名单所在的工作表，名单第一行应为列标题（姓名、性别、各科分数……）</p>"
-        "<p>③ 点击“导入数据”，确认各列的字段类型后导入</p>"
-        "<p>④ 在表格中核对、修改学生信息；黄色、红色单元格为需留意的姓名或分值</p>"
-        "<p>⑤ 设置目标班级、均衡模式后点击“创建分班任务”</p>"
-        "</div>"));
+    guide->setText(
+        QStringLiteral("<div style='line-height:160%'>"
+                       "<p style='font-size:15pt; color:#1f4e8c'><b>从学生名单新建分班任务</b></p>"
+                       "<p>① 选择学生名单所在的Excel文件（.xls、.xlsx）或CSV文件</p>"
+                       "<p>② 选择名单所在的工作表，名单第一行应为列标题（姓名、性别、各科分数……）</p>"
+                       "<p>③ 点击“导入数据”，确认各列的字段类型后导入</p>"
+                       "<p>④ 在表格中核对、修改学生信息；黄色、红色单元格为需留意的姓名或分值</p>"
+                       "<p>⑤ 设置目标班级、均衡模式后点击“创建分班任务”</p>"
+                       "</div>"));
 }
 
 } // namespace
@@ -99,7 +100,9 @@ TFormCuNewInst::TFormCuNewInst(TInst& newInst, const TNewInstWizardContext& cont
         } catch (const EZebError& e) {
             FOwnReadings = std::make_unique<T字音Manager>();
             FReadings = FOwnReadings.get();
-            FReadingsNote = QStringLiteral("无法读取多音字常用音（%1），含多音字的姓名没有默认读音，可在“读音”列中选择。").arg(e.Message());
+            FReadingsNote =
+                QStringLiteral("无法读取多音字常用音（%1），含多音字的姓名没有默认读音，可在“读音”列中选择。")
+                    .arg(e.Message());
         }
     }
     setWindowTitle(QStringLiteral("新建分班任务(导入名单)"));
@@ -225,7 +228,8 @@ void TFormCuNewInst::BuildLayout()
     layout->addLayout(foot);
 
     // Enter in a field must not create the task or cancel it behind the user's back.
-    for (QPushButton* b : {FFileButton, FImportButton, FClearButton, FBanNamesButton, FCreateButton, FCancelButton})
+    for (QPushButton* b :
+         {FFileButton, FImportButton, FClearButton, FBanNamesButton, FCreateButton, FCancelButton})
         b->setAutoDefault(false);
 
     connect(FFileButton, &QPushButton::clicked, this, &TFormCuNewInst::ChooseFile);
@@ -235,7 +239,8 @@ void TFormCuNewInst::BuildLayout()
     connect(FBanNamesButton, &QPushButton::clicked, this, &TFormCuNewInst::EditBanNames);
     connect(FPVStyleList, &QComboBox::activated, this, &TFormCuNewInst::PVStyleChosen);
     connect(FXingmingYinCheck, &QCheckBox::toggled, this, &TFormCuNewInst::XingmingYinToggled);
-    connect(FBriefEdit, &QLineEdit::textChanged, this, [this](const QString& text) { FInst.SetTaskBrief(text); });
+    connect(FBriefEdit, &QLineEdit::textChanged, this,
+            [this](const QString& text) { FInst.SetTaskBrief(text); });
     connect(FBriefEdit, &QLineEdit::textEdited, this, [this] { FAutoTaskBrief = false; });
     connect(FCreateButton, &QPushButton::clicked, this, &TFormCuNewInst::CreateInst);
     connect(FCancelButton, &QPushButton::clicked, this, &QDialog::reject);
@@ -290,7 +295,8 @@ void TFormCuNewInst::ChooseFile()
 {
     if (FImported)
         return;
-    const QString fileName = TFileDialog::GetOpenFileName(this, FileDialogTitle(), StartFolder(), WorkbookFilter());
+    const QString fileName =
+        TFileDialog::GetOpenFileName(this, FileDialogTitle(), StartFolder(), WorkbookFilter());
     if (fileName.isEmpty())
         return;
     SetXLSFileName(fileName);
@@ -311,7 +317,8 @@ bool TFormCuNewInst::SetXLSFileName(const QString& fileName)
     QString error;
     std::optional<sheetio::Workbook> book = ReadBook(fileName, &error);
     if (!book) {
-        TMessageBox::Warning(this, QStringLiteral("无法读取文件“%1”：\n%2").arg(QFileInfo(fileName).fileName(), error));
+        // The reader's text names the file and the reason.
+        TMessageBox::Warning(this, error);
         return false;
     }
     gLastFolder = QFileInfo(fileName).absolutePath();
@@ -367,8 +374,9 @@ void TFormCuNewInst::FillColumnTable()
     } catch (const EZebError& e) {
         // Without the rule book every column is proposed as a note; the user sets the kinds.
         FColumns = MapImportColumns(FXLSColumns, TFNMRuleBook());
-        TMessageBox::Warning(this, QStringLiteral("无法读取导入字段识别规则，请在导入时逐列确定字段类型。\n%1")
-                                       .arg(e.Message()));
+        TMessageBox::Warning(
+            this,
+            QStringLiteral("无法读取导入字段识别规则，请在导入时逐列确定字段类型。\n%1").arg(e.Message()));
     }
 }
 
@@ -406,8 +414,7 @@ bool TFormCuNewInst::ImportData()
     QString error;
     std::optional<sheetio::Workbook> book = ReadBook(FFileName, &error);
     if (!book) {
-        TMessageBox::Warning(
-            this, QStringLiteral("无法重新读取文件“%1”：\n%2").arg(QFileInfo(FFileName).fileName(), error));
+        TMessageBox::Warning(this, error);
         return false;
     }
     const QString sheetName = FSheetList->itemText(index);
@@ -424,7 +431,8 @@ bool TFormCuNewInst::ImportData()
         FSheetList->setEnabled(FBook->Sheets.size() >= 2);
         FSheetList->setCurrentIndex(FBook->Sheets.isEmpty() ? -1 : 0);
         SheetStep();
-        TMessageBox::Warning(this, QStringLiteral("工作簿中已没有工作表“%1”，请重新选择目标工作表。").arg(sheetName));
+        TMessageBox::Warning(
+            this, QStringLiteral("工作簿中已没有工作表“%1”，请重新选择目标工作表。").arg(sheetName));
         return false;
     }
     FBook = std::move(book);
@@ -433,8 +441,9 @@ bool TFormCuNewInst::ImportData()
     if (titles != FXLSColumns) {
         FXLSColumns = titles;
         FillColumnTable();
-        TMessageBox::Information(this, QStringLiteral("工作表“%1”的列标题已改变，已按新的列标题重新识别字段类型，请确认。")
-                                           .arg(sheetName));
+        TMessageBox::Information(
+            this, QStringLiteral("工作表“%1”的列标题已改变，已按新的列标题重新识别字段类型，请确认。")
+                      .arg(sheetName));
         if (!RunImportFieldsDialog(this, FColumns))
             return false;
     }
