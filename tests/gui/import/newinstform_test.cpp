@@ -391,7 +391,7 @@ void TNewInstFormTest::refusalsInOrderChangeNothing()
 
     const QString csv = WriteFile(QStringLiteral("无姓名.csv"), "语文,数学\n90,80\n70,60\n");
     QVERIFY(w.SetXLSFileName(csv));
-    // No worksheet selected (as with a workbook without any).
+    // No worksheet selected: the readers refuse a workbook without one, so the selection is cleared here.
     w.SheetList()->setCurrentIndex(-1);
     TMessageBox::ClearShown();
     QVERIFY(!w.ImportData());
@@ -406,10 +406,9 @@ void TNewInstFormTest::refusalsInOrderChangeNothing()
     const QList<TImportColumn> columns = w.Columns();
     TMessageBox::ClearShown();
     QVERIFY(!w.SetXLSFileName(bad));
-    QCOMPARE(TMessageBox::Shown().size(), 1);
-    const QStringList lines = ShownTexts().first().split(u'\n');
-    QCOMPARE(lines.first(), QStringLiteral("无法读取文件“损坏.xls”："));
-    QVERIFY(lines.size() == 2 && !lines.last().isEmpty());
+    // One statement of file and reason, not the file named twice.
+    QCOMPARE(ShownTexts(),
+             QStringList{QStringLiteral("无法读取文件“损坏.xls”：文件已损坏或不是Excel工作簿")});
     QCOMPARE(w.SelectedXLSFileName(), csv);
     QCOMPARE(w.FileEdit()->text(), QDir::toNativeSeparators(csv));
     QCOMPARE(SheetNames(w.SheetList()), QStringList{QStringLiteral("无姓名")});
@@ -504,9 +503,8 @@ void TNewInstFormTest::importOfAVanishedFileSaysSo()
     QVERIFY(w.SetXLSFileName(csv));
     QVERIFY(QFile::remove(csv));
     QVERIFY(!w.ImportData());
-    QCOMPARE(TMessageBox::Shown().size(), 1);
-    QVERIFY2(ShownTexts().first().startsWith(QStringLiteral("无法重新读取文件“名单.csv”：\n")),
-             qPrintable(ShownTexts().first()));
+    QCOMPARE(ShownTexts(),
+             QStringList{QStringLiteral("无法读取文件“名单.csv”：文件不存在，请检查文件名和所在的文件夹")});
     QVERIFY(!w.Imported());
     QCOMPARE(State(w), kInitial);
     QCOMPARE(w.NewInst().StudentFieldInfos().Count(), 0);
