@@ -25,6 +25,8 @@
 #include "import/xmtable.h"
 #include "pronunciation/xingmingmarkwarningsetting.h"
 #include "pronunciation/ziyinmanager.h"
+#include "sheetio/biffwriter.h"
+#include "sheetio/bookdoc.h"
 #include "storage/instmanager.h"
 #include "storage/signin.h"
 #include "storage/storagecontext.h"
@@ -126,6 +128,7 @@ private slots:
     void importReadsTheSheetAgain_data();
     void importReadsTheSheetAgain();
     void importOfAVanishedFileSaysSo();
+    void importOfARenamedSheetListsTheSheetsAgain();
     void clearingKeepsTheColumnTable();
     void failedRecordCheckListsFindingsUntilCorrected_data();
     void failedRecordCheckListsFindingsUntilCorrected();
@@ -508,6 +511,49 @@ void TNewInstFormTest::importOfAVanishedFileSaysSo()
     QVERIFY(!w.Imported());
     QCOMPARE(State(w), kInitial);
     QCOMPARE(w.NewInst().StudentFieldInfos().Count(), 0);
+}
+
+void TNewInstFormTest::importOfARenamedSheetListsTheSheetsAgain()
+{
+    const auto write = [this](const QString& secondSheet) {
+        sheetio::BookDoc doc;
+        const QList<QStringList> sheets{
+            {QStringLiteral("一班名单"), QStringLiteral("姓名"), QStringLiteral("语文")},
+            {secondSheet, QStringLiteral("姓名"), QStringLiteral("数学")}};
+        for (const QStringList& sheet : sheets) {
+            sheetio::SheetDoc s;
+            s.Name = sheet[0];
+            s.SetText(0, 0, sheet[1]);
+            s.SetText(0, 1, sheet[2]);
+            s.SetText(1, 0, QStringLiteral("张三"));
+            s.SetNumber(1, 1, 90);
+            doc.Sheets.append(s);
+        }
+        QString error;
+        const QString path = FDir->filePath(QStringLiteral("名单.xls"));
+        return sheetio::WriteXls(doc, path, &error) ? path : QString();
+    };
+    TFormCuNewInst& w = Open();
+    const QString path = write(QStringLiteral("二班名单"));
+    QVERIFY(w.SetXLSFileName(path));
+    w.SelectSheet(1);
+    QCOMPARE(w.XLSColumns(), (QStringList{QStringLiteral("姓名"), QStringLiteral("数学")}));
+    QCOMPARE(write(QStringLiteral("补录")), path);
+
+    QVERIFY(!w.ImportData());
+    QCOMPARE(ShownTexts(),
+             QStringList{QStringLiteral("工作簿中已没有工作表“二班名单”，请重新选择目标工作表。")});
+    QVERIFY(!w.Imported());
+    QCOMPARE(State(w), kInitialSheets);
+    QCOMPARE(SheetNames(w.SheetList()), (QStringList{QStringLiteral("一班名单"), QStringLiteral("补录")}));
+    QCOMPARE(w.SelectedXLSWorkSheetIndex(), 0);
+    QCOMPARE(Titles(w.Columns()), (QStringList{QStringLiteral("姓名"), QStringLiteral("语文")}));
+    QCOMPARE(w.BriefEdit()->text(), QStringLiteral("名单.一班名单"));
+    QCOMPARE(w.NewInst().StudentFieldInfos().Count(), 0);
+
+    w.SelectSheet(1);
+    QVERIFY(w.ImportData());
+    QCOMPARE(w.NewInst().MSubjects()[0]->Name(), QStringLiteral("数学"));
 }
 
 void TNewInstFormTest::clearingKeepsTheColumnTable()
