@@ -157,6 +157,7 @@ private:
     std::unique_ptr<TScopedMessageSink> FScopedSink;
     std::unique_ptr<TModalDriver> FDriver;
     std::unique_ptr<TInst> FOwnInst;
+    TUserPrefs FPrefs; // of the task Open makes
     TNewInstWizardContext FContext;
     std::unique_ptr<TFormCuNewInst> FWizard;
 };
@@ -174,6 +175,7 @@ void TNewInstFormTest::init()
     FSink = std::make_unique<TGuiMessageSink>();
     FScopedSink = std::make_unique<TScopedMessageSink>(FSink.get());
     FDriver = std::make_unique<TModalDriver>();
+    FPrefs = TUserPrefs();
     FContext = TNewInstWizardContext();
     FContext.Rules = FRules.get();
     FContext.Readings = FReadings.get();
@@ -197,7 +199,7 @@ void TNewInstFormTest::cleanup()
 TFormCuNewInst& TNewInstFormTest::Open(const QStringList& classes, TInst* inst)
 {
     if (!inst) {
-        FOwnInst = std::make_unique<TInst>();
+        FOwnInst = std::make_unique<TInst>(TCKBook::Defaults(), FPrefs);
         inst = FOwnInst.get();
     }
     QStringList names = classes;
@@ -364,6 +366,10 @@ void TNewInstFormTest::initialStateAndClassNames()
     QCOMPARE(w.BanNamesEdit()->text(), box);
     QCOMPARE(BanNames(w.NewInst()), names.isEmpty() ? eight : names);
     QVERIFY(TMessageBox::Shown().isEmpty());
+
+    w.CancelButton()->click();
+    QCOMPARE(w.result(), int(QDialog::Rejected));
+    QVERIFY(!w.isVisible());
 }
 
 void TNewInstFormTest::secondWorkbookReplacesTheFirst()
@@ -662,20 +668,27 @@ void TNewInstFormTest::ownMarkerColumnIsShown_data()
 {
     QTest::addColumn<QByteArray>("list");
     QTest::addColumn<bool>("markerShown");
+    QTest::addColumn<bool>("classShown"); // the user's preference
     QTest::newRow("sheet's own marker")
-        << QByteArray("姓名,预设标识,预设班级\n张三,限定,1\n李四,,\n") << true;
-    QTest::newRow("marker made by the import") << QByteArray("姓名,预设班级\n张三,1\n李四,\n") << false;
+        << QByteArray("姓名,预设标识,预设班级\n张三,限定,1\n李四,,\n") << true << true;
+    QTest::newRow("marker made by the import")
+        << QByteArray("姓名,预设班级\n张三,1\n李四,\n") << false << true;
+    QTest::newRow("classes not to be shown")
+        << QByteArray("姓名,预设班级\n张三,1\n李四,\n") << false << false;
 }
 
 void TNewInstFormTest::ownMarkerColumnIsShown()
 {
     QFETCH(QByteArray, list);
     QFETCH(bool, markerShown);
+    QFETCH(bool, classShown);
+    FPrefs.预设班级可见 = classShown;
     TFormCuNewInst& w = Open();
     QVERIFY(Import(WriteFile(QStringLiteral("预设.csv"), list)));
     const int marker = w.Model()->ColumnOfKind(sfkBWK);
     QVERIFY(marker >= 0);
     QCOMPARE(!w.Grid()->isColumnHidden(marker), markerShown);
+    QCOMPARE(!w.Grid()->isColumnHidden(w.Model()->ColumnOfKind(sfkWantBan)), classShown);
     QCOMPARE(Cell(0, "预设标识").data().toString(), QStringLiteral("限定"));
 }
 
