@@ -209,8 +209,6 @@ TFormCuNewInst& TNewInstFormTest::Open(const QStringList& classes, TInst* inst)
     inst->SetBans(names);
     FWizard = std::make_unique<TFormCuNewInst>(*inst, FContext);
     FWizard->show();
-    // Whatever the construction said (the warning setting without a database) is not the test's.
-    TMessageBox::ClearShown();
     return *FWizard;
 }
 
