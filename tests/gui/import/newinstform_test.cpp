@@ -285,11 +285,14 @@ void TNewInstFormTest::wholePathOnRealWorkbooks()
     QVERIFY(w.XLSColumns().contains(QStringLiteral("姓名")));
     QCOMPARE(w.BriefEdit()->text(), base + u'.' + sheets.first());
     if (sheets.size() >= 2) {
-        // Another sheet: its titles and the brief follow.
-        w.SelectSheet(1);
+        // Another sheet picked in the list: its titles and the brief follow.
+        QTest::keyClick(w.SheetList(), Qt::Key_Down);
+        QCOMPARE(w.SelectedXLSWorkSheetIndex(), 1);
         QCOMPARE(w.BriefEdit()->text(), base + u'.' + sheets[1]);
         QVERIFY(!w.XLSColumns().contains(QStringLiteral("姓名")));
-        w.SelectSheet(0);
+        QTest::keyClick(w.SheetList(), Qt::Key_Up);
+        QCOMPARE(w.XLSColumns(), Titles(w.Columns()));
+        QVERIFY(w.XLSColumns().contains(QStringLiteral("姓名")));
     }
     // Once typed into, the brief stays whatever is chosen.
     QTest::keyClicks(w.BriefEdit(), QStringLiteral(" 2026"));
@@ -299,7 +302,7 @@ void TNewInstFormTest::wholePathOnRealWorkbooks()
     QCOMPARE(w.BriefEdit()->text(), brief);
     QCOMPARE(w.NewInst().TaskBrief(), brief);
 
-    QVERIFY(w.ImportData());
+    w.ImportButton()->click();
     QCOMPARE(ShownTexts(), importMessages);
     QVERIFY(w.Imported());
     QCOMPARE(State(w), kImported);
@@ -307,8 +310,9 @@ void TNewInstFormTest::wholePathOnRealWorkbooks()
     QCOMPARE(w.Grid()->currentIndex().row(), 0);
 
     TMessageBox::ClearShown();
-    QVERIFY(w.CreateInst());
+    w.CreateButton()->click();
     QCOMPARE(w.result(), int(QDialog::Accepted));
+    QVERIFY(!w.isVisible());
     QVERIFY2(ShownTexts().isEmpty(), qPrintable(ShownTexts().join(u'\n')));
     const TInst& inst = w.NewInst();
     QCOMPARE(static_cast<int>(inst.Students().size()), students);
