@@ -63,8 +63,9 @@ QString FileDialogTitle()
 
 QString WorkbookFilter()
 {
-    return QStringLiteral("学生名单 (*.xls *.xlsx *.csv);;Excel 97-2003 工作簿 (*.xls);;Excel 工作簿 (*.xlsx);;"
-                          "CSV 文件 (*.csv)");
+    return QStringLiteral(
+        "学生名单 (*.xls *.xlsx *.csv);;Excel 97-2003 工作簿 (*.xls);;Excel 工作簿 (*.xlsx);;"
+        "CSV 文件 (*.csv)");
 }
 
 // The guide shown before an import: the picture "NewTask.jpg" from the program's data folder or
@@ -104,7 +105,9 @@ TFormCuNewInst::TFormCuNewInst(TInst& newInst, const TNewInstWizardContext& cont
         } catch (const EZebError& e) {
             FOwnReadings = std::make_unique<T字音Manager>();
             FReadings = FOwnReadings.get();
-            FReadingsNote = QStringLiteral("无法读取多音字常用音（%1），含多音字的姓名没有默认读音，可在“读音”列中选择。").arg(e.Message());
+            FReadingsNote =
+                QStringLiteral("无法读取多音字常用音（%1），含多音字的姓名没有默认读音，可在“读音”列中选择。")
+                    .arg(e.Message());
         }
     }
     setWindowTitle(QStringLiteral("新建分班任务(导入名单)"));
@@ -233,7 +236,8 @@ void TFormCuNewInst::BuildLayout()
     layout->addLayout(foot);
 
     // Enter in a field must not create the task or cancel it behind the user's back.
-    for (QPushButton* b : {FFileButton, FImportButton, FClearButton, FBanNamesButton, FCreateButton, FCancelButton})
+    for (QPushButton* b :
+         {FFileButton, FImportButton, FClearButton, FBanNamesButton, FCreateButton, FCancelButton})
         b->setAutoDefault(false);
 
     connect(FFileButton, &QPushButton::clicked, this, &TFormCuNewInst::ChooseFile);
@@ -243,7 +247,8 @@ void TFormCuNewInst::BuildLayout()
     connect(FBanNamesButton, &QPushButton::clicked, this, &TFormCuNewInst::EditBanNames);
     connect(FPVStyleList, &QComboBox::activated, this, &TFormCuNewInst::PVStyleChosen);
     connect(FXingmingYinCheck, &QCheckBox::toggled, this, &TFormCuNewInst::XingmingYinToggled);
-    connect(FBriefEdit, &QLineEdit::textChanged, this, [this](const QString& text) { FInst.SetTaskBrief(text); });
+    connect(FBriefEdit, &QLineEdit::textChanged, this,
+            [this](const QString& text) { FInst.SetTaskBrief(text); });
     connect(FBriefEdit, &QLineEdit::textEdited, this, [this] { FAutoTaskBrief = false; });
     connect(FCreateButton, &QPushButton::clicked, this, &TFormCuNewInst::CreateInst);
     connect(FCancelButton, &QPushButton::clicked, this, &QDialog::reject);
@@ -262,7 +267,7 @@ int TFormCuNewInst::SelectedXLSWorkSheetIndex() const
 QString TFormCuNewInst::StartFolder()
 {
     return gLastFolder.isEmpty() || !QFileInfo(gLastFolder).isDir() ? QCoreApplication::applicationDirPath()
-                                                                     : gLastFolder;
+                                                                    : gLastFolder;
 }
 
 void TFormCuNewInst::SetStartFolder(const QString& folder)
@@ -309,7 +314,8 @@ void TFormCuNewInst::ChooseFile()
 {
     if (FImported)
         return;
-    const QString fileName = TFileDialog::GetOpenFileName(this, FileDialogTitle(), StartFolder(), WorkbookFilter());
+    const QString fileName =
+        TFileDialog::GetOpenFileName(this, FileDialogTitle(), StartFolder(), WorkbookFilter());
     if (fileName.isEmpty())
         return;
     SetXLSFileName(fileName);
@@ -397,8 +403,9 @@ void TFormCuNewInst::FillColumnTable()
     } catch (const EZebError& e) {
         // Without the rule book every column is proposed as a note; the user sets the kinds.
         FColumns = MapImportColumns(FXLSColumns, TFNMRuleBook());
-        TMessageBox::Warning(this, QStringLiteral("无法读取导入字段识别规则，请在导入时逐列确定字段类型。\n%1")
-                                       .arg(e.Message()));
+        TMessageBox::Warning(
+            this,
+            QStringLiteral("无法读取导入字段识别规则，请在导入时逐列确定字段类型。\n%1").arg(e.Message()));
     }
 }
 
@@ -453,7 +460,8 @@ bool TFormCuNewInst::ImportData()
         FSheetList->setEnabled(FBook->Sheets.size() >= 2);
         FSheetList->setCurrentIndex(FBook->Sheets.isEmpty() ? -1 : 0);
         SheetStep();
-        TMessageBox::Warning(this, QStringLiteral("工作簿中已没有工作表“%1”，请重新选择目标工作表。").arg(sheetName));
+        TMessageBox::Warning(
+            this, QStringLiteral("工作簿中已没有工作表“%1”，请重新选择目标工作表。").arg(sheetName));
         return false;
     }
     FBook = std::move(book);
@@ -462,8 +470,9 @@ bool TFormCuNewInst::ImportData()
     if (titles != FXLSColumns) {
         FXLSColumns = titles;
         FillColumnTable();
-        TMessageBox::Information(this, QStringLiteral("工作表“%1”的列标题已改变，已按新的列标题重新识别字段类型，请确认。")
-                                           .arg(sheetName));
+        TMessageBox::Information(
+            this, QStringLiteral("工作表“%1”的列标题已改变，已按新的列标题重新识别字段类型，请确认。")
+                      .arg(sheetName));
         if (!RunImportFieldsDialog(this, FColumns))
             return false;
     }
