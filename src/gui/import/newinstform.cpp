@@ -14,6 +14,7 @@
 #include "common/randomsource.h"
 #include "common/zeberror.h"
 #include "division/inst.h"
+#include "division/student.h"
 #include "division/studentfield.h"
 #include "import/fnmrulebook.h"
 #include "import/newtasksteps.h"
@@ -699,9 +700,11 @@ bool TFormCuNewInst::CreateInst()
         return false;
     }
     if (!built) {
-        // Students may have been made from part of the table: the task cannot be used.
         TMessageBox::Warning(this, result.Error);
-        reject();
+        // A refused check leaves the task as it was, to be corrected and tried again; a failure
+        // after students were made leaves a task that cannot be used.
+        if (FInst.Students().GetNOS() > 0)
+            reject();
         return false;
     }
     const QString classes = ClassCountWarning(FInst.Bans().Count(), FXMTable->RowCount());
