@@ -95,7 +95,7 @@ TfmSettledExchange::TfmSettledExchange(TInstDocument& doc, TStudent* student, TB
     connect(FCancelButton, &QPushButton::clicked, this, &QDialog::reject);
 
     RefreshSuggestions();
-    resize(760, 440);
+    resize(860, 560);
 }
 
 TStudent* TfmSettledExchange::Student2() const
@@ -126,8 +126,11 @@ void TfmSettledExchange::RefreshSuggestions()
         FTrials = FDoc.TryExchanges(FStudent1, FBan2, &error);
         if (!error.isEmpty())
             TMessageBox::Error(this, error);
-        for (const T调班试算& t : FTrials)
-            FPartnerList->addItem(t.Partner->Xingming());
+        for (const T调班试算& t : FTrials) {
+            auto* item = new QListWidgetItem(t.Partner->Xingming(), FPartnerList);
+            item->setToolTip(
+                QStringLiteral("调班后总评价 %1").arg(TExchangeChangesView::FormatScore(t.Evaluation)));
+        }
     }
     FPartnerList->setCurrentRow(-1);
     FPartnerList->clearSelection();
