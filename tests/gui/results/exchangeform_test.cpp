@@ -273,6 +273,18 @@ private slots:
             QVERIFY(!d.Form.Student2());
             previous = partners;
         }
+        // A double click on the student field makes the suggestions anew: same partners, none selected.
+        // (Among equal evaluations the order may differ, since the trials reordered the class.)
+        QStringList names = ListTexts(d.List());
+        d.Select(0);
+        QVERIFY(d.Form.Student2());
+        QTest::mouseDClick(d.Edit("studentLineEdit"), Qt::LeftButton);
+        QStringList again = ListTexts(d.List());
+        names.sort();
+        again.sort();
+        QCOMPARE(again, names);
+        QVERIFY(!d.Form.Student2());
+
         d.Combo()->setCurrentIndex(f.Own()->Index());
         QCOMPARE(d.List()->count(), 0);
         QVERIFY(d.Form.Trials().empty());
@@ -341,8 +353,11 @@ private slots:
     void execute_data()
     {
         QTest::addColumn<bool>("doubleClick");
-        QTest::newRow("执行") << false;
-        QTest::newRow("double click on the partner") << true;
+        QTest::addColumn<bool>("forced");
+        QTest::newRow("执行") << false << false;
+        QTest::newRow("double click on the partner") << true << false;
+        // Only the partner must be free: a forced student may be moved by hand.
+        QTest::newRow("执行 for a forced student") << false << true;
     }
 
     // The chosen partner (not the first) is exchanged through the document, undoably, and the dialog
@@ -350,9 +365,12 @@ private slots:
     void execute()
     {
         QFETCH(bool, doubleClick);
+        QFETCH(bool, forced);
         TFixture f;
         QVERIFY(f.Ok);
         TBan* own = f.Own();
+        if (forced)
+            f.Student->SetPreset(bwkForced, own);
         TOpenDialog d(f.Doc, f.Student, f.Other());
         QVERIFY(d.List()->count() >= 2);
         const T调班试算 chosen = d.Form.Trials()[1];
