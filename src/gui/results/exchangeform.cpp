@@ -83,7 +83,6 @@ TfmSettledExchange::TfmSettledExchange(TInstDocument& doc, TStudent* student, TB
     }
     // Connected after the initial choice, so that the suggestions are made once below.
     connect(FBanCombo, &QComboBox::currentIndexChanged, this, &TfmSettledExchange::ChooseBan);
-    connect(FPartnerList, &QListWidget::currentRowChanged, this, &TfmSettledExchange::ShowSelected);
     connect(FPartnerList, &QListWidget::itemSelectionChanged, this, &TfmSettledExchange::ShowSelected);
     // Only an item under the cursor: a double click on the list's empty space exchanges with nobody.
     connect(FPartnerList, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
@@ -95,6 +94,11 @@ TfmSettledExchange::TfmSettledExchange(TInstDocument& doc, TStudent* student, TB
     connect(FCancelButton, &QPushButton::clicked, this, &QDialog::reject);
 
     RefreshSuggestions();
+    // Where the next choice is made: the class, or with the class given, the partner.
+    if (initialBan)
+        FPartnerList->setFocus();
+    else
+        FBanCombo->setFocus();
     resize(860, 560);
 }
 
