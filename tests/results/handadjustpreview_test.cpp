@@ -197,3 +197,88 @@ TEST(HandAdjustPreview, NothingToPropose)
     auto undivided = testsupport::MakeSyntheticTask(40, 2, 3);
     EXPECT_TRUE(Get已决学生调班试算(*undivided, undivided->Students().front(), undivided->Bans()[1]).empty());
 }
+
+// The figures each trial reports against those the statistics read after really exchanging:
+// on a grade with wishes (the wish item moves when a wished student is moved out of his class)
+// and on one whose total is balanced by 拟值 (segment amounts are weights, not heads).
+class HandAdjustPreviewFigures : public testing::TestWithParam<int>
+{
+};
+
+TEST_P(HandAdjustPreviewFigures, AreThoseOfTheRealExchange)
+{
+    std::unique_ptr<TInst> inst = GetParam() == 0 ? MakeTask(15) : MakeDividedTask(Shape::Niezhi, 120, 4, 15);
+    // A wished student in his wished class, so that the wish item moves too.
+    auto inWishedClass = [](const TStudent* s) {
+        return s->BWK() == bwkWish && s->WantBan() == s->SettledBan();
+    };
+    TStudent* student = inst->Students().front();
+    for (TStudent* s : inst->Students())
+        if (inWishedClass(s) && !inWishedClass(student))
+            student = s;
+    ASSERT_TRUE(inWishedClass(student));
+    TBan* own = student->SettledBan();
+    TBan* target = inst->Bans()[(own->Index() + 1) % inst->Bans().Count()];
+    const std::array<std::size_t, 2> classes{static_cast<std::size_t>(own->Index()),
+                                             static_cast<std::size_t>(target->Index())};
+
+    const TResultStatistics before = TResultStatistics::Collect(*inst);
+    const std::vector<T调班试算> trials = Get已决学生调班试算(*inst, student, target);
+    ASSERT_GE(trials.size(), 2u);
+    bool someChange = false;
+    bool someAmount = false;
+    for (const T调班试算& t : trials) {
+        EXPECT_EQ(t.EvaluationBefore, before.Evaluation);
+        ASSERT_TRUE(inst->已决学生调班Execute(student, t.Partner));
+        const TResultStatistics after = TResultStatistics::Collect(*inst);
+        EXPECT_NEAR(after.Evaluation, t.Evaluation, 1e-9 * std::abs(t.Evaluation));
+
+        auto change = t.Changes.begin();
+        for (std::size_t i = 0; i < after.EVItems.size(); ++i) {
+            const TEVItemFigures& was = before.EVItems[i];
+            const TEVItemFigures& now = after.EVItems[i];
+            const bool listed = change != t.Changes.end() && change->ItemIndex == static_cast<int>(i);
+            if (!listed) {
+                for (std::size_t c : classes)
+                    EXPECT_NEAR(now.PerClass[c], was.PerClass[c],
+                                1e-9 * std::max(1.0, std::abs(was.PerClass[c])))
+                        << was.Name.toStdString() << " moved but is not listed";
+                EXPECT_NEAR(now.Evaluation, was.Evaluation, 1e-9 * std::max(1.0, std::abs(was.Evaluation)))
+                    << was.Name.toStdString();
+                continue;
+            }
+            someChange = true;
+            EXPECT_EQ(change->Item, was.Item);
+            for (std::size_t k = 0; k < 2; ++k) {
+                EXPECT_NEAR(change->Before[k], was.PerClass[classes[k]], 1e-9) << was.Name.toStdString();
+                EXPECT_NEAR(change->After[k], now.PerClass[classes[k]], 1e-9) << was.Name.toStdString();
+            }
+            EXPECT_NEAR(change->EvaluationBefore, was.Evaluation,
+                        1e-9 * std::max(1.0, std::abs(was.Evaluation)));
+            EXPECT_NEAR(change->EvaluationAfter, now.Evaluation,
+                        1e-9 * std::max(1.0, std::abs(now.Evaluation)));
+            T调班试算单位 unit = T调班试算单位::Count;
+            if (was.Kind == TEVKind::Maverage)
+                unit = T调班试算单位::Average;
+            else if (was.Kind == TEVKind::Mexpara && GetParam() == 1 &&
+                     static_cast<const TEVMexpara*>(was.Item)->MSubject() == inst->neoZKMSubject)
+                unit = T调班试算单位::Amount;
+            EXPECT_EQ(change->Unit, unit) << was.Name.toStdString();
+            someAmount = someAmount || unit == T调班试算单位::Amount;
+            ++change;
+        }
+        EXPECT_EQ(change, t.Changes.end()) << "changes out of book order";
+        ASSERT_TRUE(inst->已决学生调班Execute(student, t.Partner)); // and back
+    }
+    EXPECT_TRUE(someChange);
+    EXPECT_EQ(someAmount, GetParam() == 1);
+    // Leaving his wished class shows in the wish item of every trial.
+    for (const T调班试算& t : trials)
+        EXPECT_TRUE(std::any_of(t.Changes.begin(), t.Changes.end(),
+                                [](const T调班试算变化& c) { return c.Item->Kind() == TEVKind::WishMeet; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Grades, HandAdjustPreviewFigures, testing::Values(0, 1),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return info.param == 0 ? std::string("WithWishes") : std::string("Niezhi");
+                         });

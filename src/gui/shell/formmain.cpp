@@ -147,6 +147,15 @@ void TFormMain::BuildToolBar()
     connect(AddButton(QStringLiteral("导出结果"), QStringLiteral("exportToolButton"),
                       QStyle::SP_DialogSaveButton),
             &QToolButton::clicked, this, &TFormMain::Export);
+    // After the Part's task commands: it takes back what the teacher did by hand after a division.
+    FUndoExchangeAction =
+        new QAction(style()->standardIcon(QStyle::SP_ArrowBack), QStringLiteral("撤销调班"), this);
+    FUndoExchangeAction->setObjectName(QStringLiteral("undoExchangeAction"));
+    FUndoExchangeAction->setShortcut(QKeySequence::Undo);
+    FUndoExchangeAction->setToolTip(QStringLiteral("撤销最近一次调班（Ctrl+Z）"));
+    FUndoExchangeAction->setEnabled(false);
+    connect(FUndoExchangeAction, &QAction::triggered, this, &TFormMain::UndoExchange);
+    AddButton(QString(), QStringLiteral("undoExchangeToolButton"), -1)->setDefaultAction(FUndoExchangeAction);
 
     auto* spacer = new QWidget(FToolBar);
     spacer->setObjectName(QStringLiteral("headBandSpacer"));
@@ -257,6 +266,25 @@ void TFormMain::CSPInst(const TInstDocument* doc)
 void TFormMain::TurnToInstTab(TInstTab* tab)
 {
     CSPInst(tab ? tab->Document() : nullptr);
+    disconnect(FUndoStackConnection);
+    if (TInstDocument* doc = tab ? tab->Document() : nullptr)
+        FUndoStackConnection =
+            connect(doc->UndoStack(), &QUndoStack::indexChanged, this, &TFormMain::UpdateUndoExchange);
+    UpdateUndoExchange();
+}
+
+void TFormMain::UpdateUndoExchange()
+{
+    TInstDocument* doc = ActiveDocument();
+    FUndoExchangeAction->setEnabled(doc && doc->CanUndoExchange());
+}
+
+void TFormMain::UndoExchange()
+{
+    if (Busy())
+        return;
+    if (TInstDocument* doc = ActiveDocument())
+        doc->UndoExchange();
 }
 
 void TFormMain::UpdateCentral()

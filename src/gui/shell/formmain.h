@@ -69,6 +69,8 @@ public:
     QToolBar* ToolBar() const { return FToolBar; }
     QToolButton* HighBalancingButton() const { return FHighButton; }
     QToolButton* LowBalancingButton() const { return FLowButton; }
+    // "撤销调班" (Ctrl+Z): enabled while the active task's last change is a hand exchange.
+    QAction* UndoExchangeAction() const { return FUndoExchangeAction; }
     // Whether a long operation runs (the progress window exists).
     static bool Busy();
 
@@ -80,6 +82,7 @@ public slots:
     void Refine();
     void Divide();
     void Export();
+    void UndoExchange();
     void Feedback();
     void ChangePassword();
     void EditMenuedTracks();
@@ -102,6 +105,7 @@ private:
     void UpdateCloseButtons();
     void OpenUrl(const QUrl& url);
     void Toggle预设班级可见(bool visible);
+    void UpdateUndoExchange();
 
     TInstManager& FManager;
     TDialogFactory& FDialogs;
@@ -116,6 +120,9 @@ private:
     QToolButton* FHighButton = nullptr;
     QToolButton* FLowButton = nullptr;
     QAction* F预设班级Action = nullptr;
+    QAction* FUndoExchangeAction = nullptr;
+    // To the undo stack of the active task, whose changes enable or disable "撤销调班".
+    QMetaObject::Connection FUndoStackConnection;
     QStackedWidget* FCentral;
     TStartPage* FStartPage;
     QTabWidget* FPg;

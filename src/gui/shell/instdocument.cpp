@@ -7,6 +7,7 @@
 #include "common/zeberror.h"
 #include "division/evbook.h"
 #include "division/inst.h"
+#include "division/student.h"
 
 #include <QUndoCommand>
 
@@ -162,6 +163,31 @@ bool TInstDocument::ExchangeSettled(TStudent* s1, TStudent* s2)
     auto* command = new TExchangeCommand(this, s1, s2);
     command->MarkDone();
     FUndoStack->push(command);
+    return true;
+}
+
+std::vector<T调班试算> TInstDocument::TryExchanges(TStudent* student, TBan* target, QString* error)
+{
+    std::vector<T调班试算> trials;
+    TBan* own = student ? student->SettledBan() : nullptr;
+    const bool ok = RunGuarded([&] { trials = Get已决学生调班试算(*FInst, student, target); }, error);
+    // A trial that raised half-way may have moved students too; the views read the lists again.
+    if (own && target && own != target && (!ok || !trials.empty()))
+        emit BanOrderChanged(own, target);
+    return trials;
+}
+
+bool TInstDocument::CanUndoExchange() const
+{
+    const int top = FUndoStack->index() - 1;
+    return top >= 0 && dynamic_cast<const TExchangeCommand*>(FUndoStack->command(top)) != nullptr;
+}
+
+bool TInstDocument::UndoExchange()
+{
+    if (!CanUndoExchange())
+        return false;
+    FUndoStack->undo();
     return true;
 }
 

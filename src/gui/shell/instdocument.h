@@ -2,6 +2,7 @@
 
 #include "common/randomsource.h"
 #include "division/enums.h"
+#include "results/handadjustpreview.h"
 
 #include <QObject>
 #include <QUndoStack>
@@ -15,11 +16,14 @@ class TMSubject;
 class TMexparasPlan;
 class TSansPlan;
 class TStudent;
+class TBan;
 class TProgress;
 
 // The signals carry these by pointer; queued connections and signal spies need them known.
 Q_DECLARE_OPAQUE_POINTER(TStudent*)
 Q_DECLARE_METATYPE(TStudent*)
+Q_DECLARE_OPAQUE_POINTER(TBan*)
+Q_DECLARE_METATYPE(TBan*)
 Q_DECLARE_OPAQUE_POINTER(TMSubject*)
 Q_DECLARE_METATYPE(TMSubject*)
 Q_DECLARE_METATYPE(TMextremeKind)
@@ -54,9 +58,8 @@ public:
     ~TInstDocument() override;
 
     const TInst& Inst() const;
-    // For the few callers that must pass the task to a core function taking TInst& without changing it
-    // (trial previews restore what they move); anything that changes the task goes through the functions
-    // below.
+    // For the few callers that must pass the task to a core function taking TInst& without changing it;
+    // anything that changes the task, trial exchanges included, goes through the functions below.
     TInst& MutableInstForPreview();
 
     QUndoStack* UndoStack() const;
@@ -78,6 +81,17 @@ public:
     // Exchanges two settled students of different classes by hand; false (and nothing changed) when the
     // core refuses. Undoable; emits Exchanged().
     bool ExchangeSettled(TStudent* s1, TStudent* s2);
+    // The partners for moving the student into the target class, best first, each with what the
+    // exchange would change (Get已决学生调班试算). Every class keeps its students and the evaluation
+    // stays as it was, but the tried students now stand at the end of their class lists: when any
+    // exchange was tried, BanOrderChanged() names the student's class and the target. Empty (nothing
+    // emitted) when there is nothing to try; *error receives the core's reason when it raised.
+    std::vector<T调班试算> TryExchanges(TStudent* student, TBan* target, QString* error = nullptr);
+    // Whether the last change on the undo stack is a hand exchange, which UndoExchange() takes back.
+    bool CanUndoExchange() const;
+    // Takes back the last hand exchange (emits Exchanged() for the two again); false, nothing done,
+    // when the last change on the stack is not one.
+    bool UndoExchange();
 
     // Applies a segment plan of one subject and side, announced by BeforeMexparasChange and
     // AfterMexparasChange (both also when the core fails: false, *error the core's reason). On a divided
@@ -98,6 +112,8 @@ signals:
     void BeforeMexparasChange(TMSubject* subject, TMextremeKind side);
     void AfterMexparasChange(TMSubject* subject, TMextremeKind side);
     void Exchanged(TStudent* student1, TStudent* student2);
+    // The students of these classes are the same, in another order (trial exchanges).
+    void BanOrderChanged(TBan* ban1, TBan* ban2);
     void SansChanged();
     void PC0EChanged();
 

@@ -70,6 +70,12 @@ void TInstAspectTab::DoAfter已决学生调班(TStudent* student1, TStudent* stu
         FAspectForm->DoAfter已决学生调班(student1, student2);
 }
 
+void TInstAspectTab::DoAfterBanOrderChanged()
+{
+    if (FAspectForm)
+        FAspectForm->DoAfterBanOrderChanged();
+}
+
 // ---- TFormInst
 
 TFormInst::TFormInst(TInstDocument* doc, TDialogFactory& dialogs, TAspectViewFactory& views, QWidget* parent)
@@ -98,6 +104,7 @@ TFormInst::TFormInst(TInstDocument* doc, TDialogFactory& dialogs, TAspectViewFac
     connect(FDocument, &TInstDocument::Exchanged, this, &TFormInst::DoAfter已决学生调班);
     connect(FDocument, &TInstDocument::SansChanged, this, &TFormInst::DoAfterBalancingChange);
     connect(FDocument, &TInstDocument::PC0EChanged, this, &TFormInst::DoAfterBalancingChange);
+    connect(FDocument, &TInstDocument::BanOrderChanged, this, &TFormInst::DoAfterBanOrderChanged);
 
     if (FDocument->Inst().Executed())
         DoOfExecuted();
@@ -222,6 +229,14 @@ void TFormInst::DoAfter已决学生调班(TStudent* student1, TStudent* student2
             tab->DoAfter已决学生调班(student1, student2);
     }
     FAspectTabOfRet->DoAfter已决学生调班(student1, student2);
+}
+
+void TFormInst::DoAfterBanOrderChanged(TBan* ban1, TBan* ban2)
+{
+    if (TInstAspectTab* tab = FAspectTabsOfBan.value(ban1))
+        tab->DoAfterBanOrderChanged();
+    if (TInstAspectTab* tab = FAspectTabsOfBan.value(ban2); tab && ban2 != ban1)
+        tab->DoAfterBanOrderChanged();
 }
 
 void TFormInst::DoAfterBalancingChange()

@@ -41,6 +41,11 @@ public:
     // The dispersion groups or the priority coefficients changed (the evaluation with them); views
     // that show them refresh. The form sends it to the result view only.
     virtual void DoAfterBalancingChange() {}
+    // The class's students stand in another order (the trials of the exchange dialog move each tried
+    // student to the end of his class). The form sends it to the views of the classes concerned; a
+    // class view lists its class in the class's order, so the default fills it again as after a
+    // division.
+    virtual void DoAfterBanOrderChanged() { DoOfExecuted(); }
 
 private:
     TInstDocument* FDocument;
@@ -76,6 +81,7 @@ public:
     void DoOfExecuted();
     void DoOfUnExecuted();
     void DoAfter已决学生调班(TStudent* student1, TStudent* student2);
+    void DoAfterBanOrderChanged();
 
 private:
     TFormInst* FForm;
@@ -109,6 +115,8 @@ public:
     void DoAfterMexparasChange(TMSubject* subject, TMextremeKind side);
     void DoAfter已决学生调班(TStudent* student1, TStudent* student2);
     void DoAfterBalancingChange();
+    // Tells the views of the two classes (made ones only) that their lists were reordered.
+    void DoAfterBanOrderChanged(TBan* ban1, TBan* ban2);
 
     // The progress window's total while the tabs are made: classes + mark subjects + 1 + (with a total
     // subject: its high and low parameters) + the division items that need evaluation. The tabs advance

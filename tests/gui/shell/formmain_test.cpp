@@ -17,6 +17,7 @@
 #include "common/messagesink.h"
 #include "common/zeberror.h"
 #include "division/ban.h"
+#include "division/evbook.h"
 #include "division/inst.h"
 #include "division/student.h"
 #include "storage/instmanager.h"
@@ -39,6 +40,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStackedWidget>
@@ -50,6 +52,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -139,6 +142,7 @@ private slots:
     void startPageSources();
     void startPageLinks();
     void presetClassToggleStoresPreference();
+    void undoExchangeFollowsTheActiveTask();
 
 private:
     TUserInfo* User() const { return StorageContext().CurrentUser(); }
@@ -294,13 +298,13 @@ void TFormMainTest::toolBarAndMenusInOrder()
         if (auto* button = qobject_cast<QToolButton*>(w))
             texts << button->text();
         else if (w && w->sizePolicy().horizontalPolicy() == QSizePolicy::Expanding)
-            spacerBeforeSystem = texts.size() == 7;
+            spacerBeforeSystem = texts.size() == 8;
     }
     QCOMPARE(texts,
              QStringList({QStringLiteral("新建任务"), QStringLiteral("高分均衡"), QStringLiteral("低分均衡"),
                           QStringLiteral("互斥分散"), QStringLiteral("优化调节"), QStringLiteral("自动分班"),
-                          QStringLiteral("导出结果"), QStringLiteral("系统"), QStringLiteral("留言"),
-                          QStringLiteral("帮助")}));
+                          QStringLiteral("导出结果"), QStringLiteral("撤销调班"), QStringLiteral("系统"),
+                          QStringLiteral("留言"), QStringLiteral("帮助")}));
     QVERIFY(spacerBeforeSystem);
     QCOMPARE(MenuTexts(FForm->SystemMenu(), false),
              QStringList({QStringLiteral("修改密码"), QStringLiteral("常用分班轨数设置"),
@@ -940,3 +944,60 @@ void TFormMainTest::presetClassToggleStoresPreference()
 
 QTEST_MAIN(TFormMainTest)
 #include "formmain_test.moc"
+
+// "撤销调班" takes back the active task's hand exchanges one by one (Ctrl+Z), and only them: it is
+// disabled without one on top of the task's undo stack, for another task, and after a new division.
+void TFormMainTest::undoExchangeFollowsTheActiveTask()
+{
+    QAction* undo = FForm->UndoExchangeAction();
+    QCOMPARE(undo->text(), QStringLiteral("撤销调班"));
+    QVERIFY(!undo->isEnabled());
+    TInstDocument* doc = OpenTask(3, true);
+    QVERIFY(doc && doc->Inst().Executed());
+    QVERIFY(!undo->isEnabled());
+    auto placement = [doc] {
+        QList<const TBan*> bans;
+        for (const TStudent* s : doc->Inst().Students())
+            bans << s->SettledBan();
+        return bans;
+    };
+    const QList<const TBan*> before = placement();
+    const double evaluation = doc->Inst().EVBook().Evaluation();
+    const TInst& inst = doc->Inst();
+    QVERIFY(doc->ExchangeSettled(inst.Bans()[0]->Students().front(), inst.Bans()[1]->Students().front()));
+    QVERIFY(undo->isEnabled());
+    QVERIFY(doc->ExchangeSettled(inst.Bans()[1]->Students().front(), inst.Bans()[2]->Students().front()));
+
+    QSignalSpy exchanged(doc, &TInstDocument::Exchanged);
+    FForm->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(FForm.get()));
+    QTest::keyClick(FForm.get(), Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(undo->isEnabled());
+    QTest::keyClick(FForm.get(), Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(!undo->isEnabled());
+    QCOMPARE(exchanged.count(), 2); // the views hear of each undo
+    QCOMPARE(placement(), before);
+    QVERIFY(std::abs(doc->Inst().EVBook().Evaluation() - evaluation) <= 1e-9 * std::abs(evaluation));
+
+    QVERIFY(doc->ExchangeSettled(inst.Bans()[0]->Students().front(), inst.Bans()[1]->Students().front()));
+    QVERIFY(undo->isEnabled());
+    QVERIFY(OpenTask(3, false));
+    QVERIFY(!undo->isEnabled());
+    FForm->pg()->setCurrentIndex(0);
+    QVERIFY(undo->isEnabled());
+
+    // A coefficient change on top: undoing it is not an exchange to take back.
+    TPC0EValues values = doc->PC0E();
+    values.Maverage = 2.0;
+    doc->SetPC0E(values);
+    QVERIFY(!undo->isEnabled());
+    undo->trigger();
+    QCOMPARE(doc->PC0E().Maverage, 2.0);
+    doc->UndoStack()->undo();
+    QVERIFY(undo->isEnabled());
+
+    FDriver->Answers << QMessageBox::Ok;
+    FForm->Divide();
+    QVERIFY(doc->Inst().Executed());
+    QVERIFY(!undo->isEnabled());
+}

@@ -259,6 +259,40 @@ private slots:
         }
     }
 
+    // Trials keep every class's students but reorder the two lists; the signal names both classes, and
+    // only when something was tried. They push nothing on the undo stack.
+    void trialsAnnounceTheReorderedClasses_data()
+    {
+        QTest::addColumn<int>("target"); // -1 none, 0 his own class, 1 another
+        QTest::addColumn<bool>("announced");
+        QTest::newRow("another class") << 1 << true;
+        QTest::newRow("his own class") << 0 << false;
+        QTest::newRow("no class") << -1 << false;
+    }
+
+    void trialsAnnounceTheReorderedClasses()
+    {
+        QFETCH(int, target);
+        QFETCH(bool, announced);
+        auto inst = Grade();
+        TInstDocument doc(inst.get());
+        QVERIFY(doc.Divide(10, nullptr));
+        auto [a, b] = TwoOfDifferentClasses(doc.Inst());
+        TBan* ban = target < 0 ? nullptr : (target == 0 ? a->SettledBan() : b->SettledBan());
+        const std::vector<int> before = Placement(doc.Inst());
+        QSignalSpy reordered(&doc, &TInstDocument::BanOrderChanged);
+        const std::vector<T调班试算> trials = doc.TryExchanges(a, ban);
+        QCOMPARE(!trials.empty(), announced);
+        QCOMPARE(reordered.count(), announced ? 1 : 0);
+        if (announced) {
+            QCOMPARE(reordered.first().at(0).value<TBan*>(), a->SettledBan());
+            QCOMPARE(reordered.first().at(1).value<TBan*>(), ban);
+        }
+        QCOMPARE(Placement(doc.Inst()), before);
+        QCOMPARE(doc.UndoStack()->count(), 0);
+        QVERIFY(!doc.CanUndoExchange());
+    }
+
     void refusedExchangePushesNothing()
     {
         auto inst = Grade();

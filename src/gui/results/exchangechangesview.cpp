@@ -1,0 +1,171 @@
+#include "results/exchangechangesview.h"
+
+#include "balancing/dsubject.h"
+#include "balancing/mexpara.h"
+#include "balancing/msubject.h"
+#include "division/ban.h"
+#include "division/evbook.h"
+#include "results/resultstatistics.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+enum Column { colItem, colOwn, colTarget, colScore, colCount };
+
+QString Arrow(const QString& before, const QString& after)
+{
+    return before + QStringLiteral(" → ") + after;
+}
+
+QString BanTitle(const TBan* ban)
+{
+    if (!ban)
+        return QString();
+    // Classes are usually named by number ("3"); a name that already says 班 keeps as it is.
+    return ban->Name().endsWith(QStringLiteral("班")) ? ban->Name() : ban->Name() + QStringLiteral("班");
+}
+
+QString Signed(double value)
+{
+    return (value >= 0 ? QStringLiteral("+") : QString()) + TExchangeChangesView::FormatScore(value);
+}
+
+// Green when the score rises, red when it falls: what the teacher looks for first.
+QColor ColorOfChange(double before, double after)
+{
+    if (after > before)
+        return QColor(0x1b, 0x7a, 0x2e);
+    if (after < before)
+        return QColor(0xb0, 0x20, 0x20);
+    return QColor();
+}
+
+} // namespace
+
+TExchangeChangesView::TExchangeChangesView(QWidget* parent)
+    : QWidget(parent), FEvaluationLabel(new QLabel(this)), FTable(new QTableWidget(0, colCount, this))
+{
+    setObjectName(QStringLiteral("exchangeChangesView"));
+    FEvaluationLabel->setObjectName(QStringLiteral("evaluationLabel"));
+    FEvaluationLabel->setWordWrap(true);
+    FTable->setObjectName(QStringLiteral("changesTableWidget"));
+    FTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    FTable->setSelectionMode(QAbstractItemView::NoSelection);
+    FTable->setFocusPolicy(Qt::NoFocus);
+    FTable->setAlternatingRowColors(true);
+    FTable->verticalHeader()->setVisible(false);
+    FTable->verticalHeader()->setDefaultSectionSize(FTable->fontMetrics().height() + 6);
+    FTable->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    FTable->horizontalHeader()->setSectionResizeMode(colItem, QHeaderView::Stretch);
+    for (int c = colOwn; c < colCount; ++c)
+        FTable->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+    FTable->setHorizontalHeaderLabels(
+        {QStringLiteral("评价项目"), QString(), QString(), QStringLiteral("项目得分")});
+    FTable->horizontalHeaderItem(colItem)->setToolTip(
+        QStringLiteral("调班后有变化的评价项目；班级一栏为该班的均分或人数"));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(FEvaluationLabel);
+    layout->addWidget(FTable, 1);
+    ShowTrial(nullptr);
+}
+
+void TExchangeChangesView::SetBans(const TBan* own, const TBan* target)
+{
+    FTable->horizontalHeaderItem(colOwn)->setText(BanTitle(own));
+    FTable->horizontalHeaderItem(colTarget)->setText(BanTitle(target));
+}
+
+void TExchangeChangesView::ShowTrial(const T调班试算* trial)
+{
+    FTable->setRowCount(0);
+    if (!trial) {
+        FEvaluationLabel->setText(QStringLiteral("选中一名对调学生，这里列出调班后评价的变化。"));
+        return;
+    }
+    FEvaluationLabel->setText(
+        QStringLiteral("总评价：%1（%2）")
+            .arg(Arrow(FormatScore(trial->EvaluationBefore), FormatScore(trial->Evaluation)),
+                 Signed(trial->Evaluation - trial->EvaluationBefore)));
+    FTable->setRowCount(static_cast<int>(trial->Changes.size()));
+    for (int r = 0; r < FTable->rowCount(); ++r) {
+        const T调班试算变化& c = trial->Changes[static_cast<std::size_t>(r)];
+        const QString cells[colCount] = {
+            ItemCaption(*c.Item),
+            Arrow(FormatFigure(c.Before[0], c.Unit), FormatFigure(c.After[0], c.Unit)),
+            Arrow(FormatFigure(c.Before[1], c.Unit), FormatFigure(c.After[1], c.Unit)),
+            Arrow(FormatScore(c.EvaluationBefore), FormatScore(c.EvaluationAfter)),
+        };
+        for (int col = 0; col < colCount; ++col) {
+            auto* item = new QTableWidgetItem(cells[col]);
+            item->setTextAlignment(col == colItem ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter);
+            FTable->setItem(r, col, item);
+        }
+        const QColor color = ColorOfChange(c.EvaluationBefore, c.EvaluationAfter);
+        if (color.isValid())
+            FTable->item(r, colScore)->setForeground(color);
+    }
+}
+
+QString TExchangeChangesView::EvaluationText() const
+{
+    return FEvaluationLabel->text();
+}
+
+QList<QStringList> TExchangeChangesView::RowTexts() const
+{
+    QList<QStringList> rows;
+    for (int r = 0; r < FTable->rowCount(); ++r) {
+        QStringList row;
+        for (int c = 0; c < colCount; ++c)
+            row << FTable->item(r, c)->text();
+        rows << row;
+    }
+    return rows;
+}
+
+QString TExchangeChangesView::FormatFigure(double value, T调班试算单位 unit)
+{
+    switch (unit) {
+    case T调班试算单位::Average:
+        return QString::number(RoundHalfEvenTo(value, 3), 'f', 3);
+    case T调班试算单位::Amount:
+        return QString::number(RoundHalfEvenTo(value, 4), 'f', 4);
+    case T调班试算单位::Count:
+        break;
+    }
+    return QString::number(RoundHalfEvenTo(value, 0), 'f', 0);
+}
+
+QString TExchangeChangesView::FormatScore(double value)
+{
+    // Scores of neighbouring partners often differ in the third decimal only.
+    return QString::number(RoundHalfEvenTo(value, 3), 'f', 3);
+}
+
+QString TExchangeChangesView::ItemCaption(const TEVItem& item)
+{
+    switch (item.Kind()) {
+    case TEVKind::WishMeet:
+        return QStringLiteral("优先（未如愿人数）");
+    case TEVKind::Maverage:
+        return static_cast<const TEVMaverage&>(item).MSubject()->Name() + QStringLiteral(" 均分");
+    case TEVKind::Mexpara: {
+        const auto& m = static_cast<const TEVMexpara&>(item);
+        return m.MSubject()->Name() + QLatin1Char(' ') + MextremeKindToCHChar(m.MextremeKind()) +
+               QStringLiteral("分方向 ") + m.Mexpara()->Title();
+    }
+    case TEVKind::DivisionItem: {
+        const auto& d = static_cast<const TEVDivisionItem&>(item);
+        return d.DSubject()->Name() + QStringLiteral("：") + d.DivisionItem()->Division();
+    }
+    case TEVKind::San:
+        break;
+    }
+    return item.Name();
+}
