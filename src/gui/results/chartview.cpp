@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace {
 
@@ -41,7 +42,9 @@ namespace {
 // read, a group of bars a little per bar, and a chart some height for its axis and legend.
 constexpr int kMinBoxWidth = 26;
 constexpr int kMinBarWidth = 7;
-constexpr int kMinChartHeight = 250;
+constexpr int kMinChartHeight = 190;
+// More items than this are shown one at a time at first.
+constexpr int kMaxItemsTogether = 6;
 constexpr int kChartFrameWidth = 120; // value axis, margins
 
 const QColor kMeanColor(0xd6, 0x27, 0x28);
@@ -52,15 +55,69 @@ QString Figure(double value)
     return QString::number(std::round(value * 100) / 100, 'g', 10);
 }
 
+// Each chart keeps its two axes for its life; the series are made anew. (Axes removed from a
+// shown chart leave their labels behind in Qt Charts 6.4.)
+QBarCategoryAxis* ClassAxis(const QChart* chart)
+{
+    return qobject_cast<QBarCategoryAxis*>(chart->axes(Qt::Horizontal).value(0));
+}
+
+QValueAxis* ValueAxis(const QChart* chart)
+{
+    return qobject_cast<QValueAxis*>(chart->axes(Qt::Vertical).value(0));
+}
+
 void ClearChart(QChart* chart)
 {
     chart->removeAllSeries();
-    const QList<QAbstractAxis*> axes = chart->axes();
-    for (QAbstractAxis* axis : axes) {
-        chart->removeAxis(axis);
-        delete axis;
-    }
+    ClassAxis(chart)->clear();
     chart->setTitle(QString());
+}
+
+// The classes along the bottom; names that do not fit their slot are turned upright.
+void SetClasses(QChart* chart, const QStringList& names, int slotWidth)
+{
+    QBarCategoryAxis* axis = ClassAxis(chart);
+    axis->clear();
+    axis->append(names);
+    const QFontMetrics metrics(axis->labelsFont());
+    int widest = 0;
+    for (const QString& name : names)
+        widest = std::max(widest, metrics.horizontalAdvance(name));
+    axis->setLabelsAngle(widest > slotWidth - 4 ? -90 : 0);
+}
+
+void SetValueRange(QChart* chart, double lo, double hi)
+{
+    QValueAxis* axis = ValueAxis(chart);
+    if (hi <= lo) {
+        lo -= 1;
+        hi += 1;
+    }
+    axis->setRange(lo, hi);
+    axis->setTickCount(5);
+    axis->applyNiceNumbers();
+}
+
+// Counts from 0, on whole numbers, with room above the highest bar.
+void SetCountRange(QChart* chart, double hi)
+{
+    const double top = std::max(1.0, std::ceil(hi * 1.1));
+    if (top > 8) {
+        SetValueRange(chart, 0, top);
+        return;
+    }
+    QValueAxis* axis = ValueAxis(chart);
+    axis->setRange(0, top);
+    axis->setTickCount(static_cast<int>(top) + 1);
+}
+
+// Adds the series on the chart's axes.
+void AddSeries(QChart* chart, QAbstractSeries* series)
+{
+    chart->addSeries(series);
+    series->attachAxis(ClassAxis(chart));
+    series->attachAxis(ValueAxis(chart));
 }
 
 QChartView* NewChartView(const QString& objectName, QWidget* parent)
@@ -73,38 +130,15 @@ QChartView* NewChartView(const QString& objectName, QWidget* parent)
     title.setBold(true);
     title.setPointSizeF(title.pointSizeF() * 1.1);
     chart->setTitleFont(title);
+    chart->addAxis(new QBarCategoryAxis(chart), Qt::AlignBottom);
+    auto* values = new QValueAxis(chart);
+    values->setLabelFormat(QStringLiteral("%g"));
+    chart->addAxis(values, Qt::AlignLeft);
     auto* view = new QChartView(chart, parent);
     view->setObjectName(objectName);
     view->setRenderHint(QPainter::Antialiasing);
     view->setMinimumHeight(kMinChartHeight);
     return view;
-}
-
-// The classes along the bottom; names that do not fit their slot are turned upright.
-QBarCategoryAxis* ClassAxis(const QStringList& names, int slotWidth)
-{
-    auto* axis = new QBarCategoryAxis();
-    axis->append(names);
-    const QFontMetrics metrics(axis->labelsFont());
-    int widest = 0;
-    for (const QString& name : names)
-        widest = std::max(widest, metrics.horizontalAdvance(name));
-    if (widest > slotWidth - 4)
-        axis->setLabelsAngle(-90);
-    return axis;
-}
-
-QValueAxis* ValueAxis(double lo, double hi)
-{
-    auto* axis = new QValueAxis();
-    if (hi <= lo) {
-        lo -= 1;
-        hi += 1;
-    }
-    axis->setRange(lo, hi);
-    axis->applyNiceNumbers();
-    axis->setLabelFormat(QStringLiteral("%g"));
-    return axis;
 }
 
 void ShowTip(bool shown, const QString& text)
@@ -120,7 +154,8 @@ void ShowTip(bool shown, const QString& text)
 TFormInstChart::TFormInstChart(TInstDocument* doc, QWidget* parent)
     : TFormInstAspect(doc, parent), FStack(new QStackedWidget(this)), FEmptyLabel(new QLabel(FStack)),
       FScroll(new QScrollArea()), FContent(new QWidget()), FSubjectBox(new QComboBox()),
-      FCountBox(new QComboBox()), FSaveButton(new QPushButton(QStringLiteral("保存图片…"))),
+      FCountBox(new QComboBox()), FItemBox(new QComboBox()),
+      FSaveButton(new QPushButton(QStringLiteral("保存图片…"))),
       FTotalView(NewChartView(QStringLiteral("totalChartView"), FContent)),
       FSubjectView(NewChartView(QStringLiteral("subjectChartView"), FContent)),
       FCountView(NewChartView(QStringLiteral("countChartView"), FContent))
@@ -145,9 +180,11 @@ TFormInstChart::TFormInstChart(TInstDocument* doc, QWidget* parent)
     auto* bar = new QHBoxLayout();
     FSubjectBox->setObjectName(QStringLiteral("subjectComboBox"));
     FCountBox->setObjectName(QStringLiteral("countComboBox"));
+    FItemBox->setObjectName(QStringLiteral("countItemComboBox"));
     FSaveButton->setObjectName(QStringLiteral("saveImageButton"));
     FSubjectBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     FCountBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    FItemBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     auto* subjectLabel = new QLabel(QStringLiteral("科目："));
     subjectLabel->setBuddy(FSubjectBox);
     auto* countLabel = new QLabel(QStringLiteral("人数分布："));
@@ -157,9 +194,22 @@ TFormInstChart::TFormInstChart(TInstDocument* doc, QWidget* parent)
     bar->addSpacing(16);
     bar->addWidget(countLabel);
     bar->addWidget(FCountBox);
+    bar->addWidget(FItemBox);
     bar->addStretch(1);
     bar->addWidget(FSaveButton);
     pageLayout->addLayout(bar);
+    auto* key = new QLabel(page);
+    key->setObjectName(QStringLiteral("chartKeyLabel"));
+    key->setTextFormat(Qt::RichText);
+    key->setText(
+        QStringLiteral("箱体：中间一半学生的分数（上、下四分位），箱中横线：中位数，上下须：最高、最低分；"
+                       "<span style=\"color:%1\">●</span> 班平均分；"
+                       "<span style=\"color:%1\">- - -</span> 年级平均（人数图：各班平均）")
+            .arg(kMeanColor.name()));
+    QFont small = key->font();
+    small.setPointSizeF(small.pointSizeF() * 0.9);
+    key->setFont(small);
+    pageLayout->addWidget(key);
 
     auto* contentLayout = new QVBoxLayout(FContent);
     contentLayout->setContentsMargins(0, 0, 0, 0);
@@ -181,6 +231,11 @@ TFormInstChart::TFormInstChart(TInstDocument* doc, QWidget* parent)
                        index >= 0 && index < subjects.Count() ? subjects[index] : nullptr);
     });
     connect(FCountBox, &QComboBox::currentIndexChanged, this, [this] {
+        FillItemBox(false);
+        BuildCountChart();
+        UpdateContentSize();
+    });
+    connect(FItemBox, &QComboBox::currentIndexChanged, this, [this] {
         BuildCountChart();
         UpdateContentSize();
     });
@@ -292,13 +347,32 @@ void TFormInstChart::FillSubjectBox()
 void TFormInstChart::FillCountBox()
 {
     const QString kept = FCountBox->currentText();
-    QSignalBlocker blocker(FCountBox);
-    FCountBox->clear();
-    for (const TCountBlock& block : FBlocks)
-        FCountBox->addItem(block.Title);
-    const int keptIndex = FCountBox->findText(kept);
-    // Without an earlier choice the first block that says more than the class sizes.
-    FCountBox->setCurrentIndex(keptIndex >= 0 ? keptIndex : (FCountBox->count() > 1 ? 1 : 0));
+    {
+        QSignalBlocker blocker(FCountBox);
+        FCountBox->clear();
+        for (const TCountBlock& block : FBlocks)
+            FCountBox->addItem(block.Title);
+        const int keptIndex = FCountBox->findText(kept);
+        // Without an earlier choice the first block that says more than the class sizes.
+        FCountBox->setCurrentIndex(keptIndex >= 0 ? keptIndex : (FCountBox->count() > 1 ? 1 : 0));
+    }
+    FillItemBox(FCountBox->currentText() == kept);
+}
+
+void TFormInstChart::FillItemBox(bool keepChoice)
+{
+    const QString kept = FItemBox->currentText();
+    QSignalBlocker blocker(FItemBox);
+    FItemBox->clear();
+    const int index = FCountBox->currentIndex();
+    const bool some = index >= 0 && index < static_cast<int>(FBlocks.size());
+    const QStringList items = some ? FBlocks[static_cast<std::size_t>(index)].ItemTitles : QStringList();
+    FItemBox->addItem(QStringLiteral("全部"));
+    FItemBox->addItems(items);
+    const int keptIndex = keepChoice ? FItemBox->findText(kept) : -1;
+    // Many segments side by side are a blur: one at a time, against the even share.
+    FItemBox->setCurrentIndex(keptIndex >= 0 ? keptIndex : (items.size() > kMaxItemsTogether ? 1 : 0));
+    FItemBox->setVisible(items.size() > 1);
 }
 
 void TFormInstChart::BuildMarkChart(QChart* chart, const TMSubject* subject)
@@ -309,7 +383,10 @@ void TFormInstChart::BuildMarkChart(QChart* chart, const TMSubject* subject)
     const std::vector<TMarkSpread> spreads = ClassMarkSpreads(Document()->Inst(), *subject);
     const TMSubjectFigures& figures = FStats.MSubjects[static_cast<std::size_t>(subject->Index())];
     const QStringList& names = FStats.BanNames;
-    chart->setTitle(subject->Name() + QStringLiteral("：各班分数分布"));
+    chart->setTitle(
+        QStringLiteral("%1：各班分数分布（年级平均 %2）").arg(subject->Name(), Figure(figures.Maverage)));
+    // The key is the page's, above the charts.
+    chart->legend()->setVisible(false);
 
     auto* boxes = new QBoxPlotSeries();
     boxes->setName(QStringLiteral("分数（最低、四分位、中位、最高）"));
@@ -331,23 +408,17 @@ void TFormInstChart::BuildMarkChart(QChart* chart, const TMSubject* subject)
         hi = std::max(hi, s.Max);
     }
     auto* grade = new QLineSeries();
-    grade->setName(QStringLiteral("年级平均分 ") + Figure(figures.Maverage));
+    grade->setName(QStringLiteral("年级平均分"));
     grade->append(-0.5, figures.Maverage);
     grade->append(static_cast<double>(spreads.size()) - 0.5, figures.Maverage);
     QPen pen(kMeanColor, 1.2, Qt::DashLine);
     grade->setPen(pen);
 
-    chart->addSeries(boxes);
-    chart->addSeries(grade);
-    chart->addSeries(means);
-    QBarCategoryAxis* x = ClassAxis(names, kMinBoxWidth);
-    QValueAxis* y = ValueAxis(lo, hi);
-    chart->addAxis(x, Qt::AlignBottom);
-    chart->addAxis(y, Qt::AlignLeft);
-    for (QAbstractSeries* series : chart->series()) {
-        series->attachAxis(x);
-        series->attachAxis(y);
-    }
+    SetClasses(chart, names, kMinBoxWidth);
+    SetValueRange(chart, lo, hi);
+    AddSeries(chart, boxes);
+    AddSeries(chart, grade);
+    AddSeries(chart, means);
 
     const QString subjectName = subject->Name();
     std::vector<double> averages = figures.ClassAverages;
@@ -365,18 +436,35 @@ void TFormInstChart::BuildMarkChart(QChart* chart, const TMSubject* subject)
             });
 }
 
+std::vector<std::size_t> TFormInstChart::ShownItems() const
+{
+    std::vector<std::size_t> items;
+    const int block = FCountBox->currentIndex();
+    if (block < 0 || block >= static_cast<int>(FBlocks.size()))
+        return items;
+    const int item = FItemBox->currentIndex();
+    if (item > 0) {
+        items.push_back(static_cast<std::size_t>(item - 1));
+        return items;
+    }
+    for (std::size_t i = 0; i < FBlocks[static_cast<std::size_t>(block)].Amounts.size(); ++i)
+        items.push_back(i);
+    return items;
+}
+
 void TFormInstChart::BuildCountChart()
 {
     QChart* chart = CountChart();
     ClearChart(chart);
-    const int index = FCountBox->currentIndex();
-    if (index < 0 || index >= static_cast<int>(FBlocks.size()))
+    const std::vector<std::size_t> items = ShownItems();
+    if (items.empty())
         return;
+    const int index = FCountBox->currentIndex();
     const TCountBlock& block = FBlocks[static_cast<std::size_t>(index)];
-    chart->setTitle(index == 0 ? QStringLiteral("各班人数") : block.Title + QStringLiteral("：各班人数"));
+    const QStringList& names = FStats.BanNames;
     auto* bars = new QBarSeries();
     double hi = 0;
-    for (std::size_t i = 0; i < block.Amounts.size(); ++i) {
+    for (std::size_t i : items) {
         auto* set = new QBarSet(block.ItemTitles[static_cast<int>(i)]);
         for (double amount : block.Amounts[i]) {
             set->append(amount);
@@ -384,33 +472,46 @@ void TFormInstChart::BuildCountChart()
         }
         bars->append(set);
     }
-    chart->addSeries(bars);
-    chart->legend()->setVisible(block.Amounts.size() > 1);
-    const int slot = std::max(kMinBoxWidth, kMinBarWidth * static_cast<int>(block.Amounts.size()) + 8);
-    QBarCategoryAxis* x = ClassAxis(FStats.BanNames, slot);
-    QValueAxis* y = ValueAxis(0, hi);
-    chart->addAxis(x, Qt::AlignBottom);
-    chart->addAxis(y, Qt::AlignLeft);
-    bars->attachAxis(x);
-    bars->attachAxis(y);
+    SetClasses(chart, names, SlotWidth());
+    SetCountRange(chart, hi);
+    AddSeries(chart, bars);
 
-    const QStringList names = FStats.BanNames;
+    QString title = index == 0 ? QStringLiteral("各班人数") : block.Title + QStringLiteral("：各班人数");
+    chart->legend()->setVisible(items.size() > 1);
+    if (items.size() == 1 && !names.isEmpty()) {
+        // One kind of student: the even share of every class is the line the bars should meet.
+        const std::vector<double>& amounts = block.Amounts[items[0]];
+        const double even =
+            std::accumulate(amounts.begin(), amounts.end(), 0.0) / static_cast<double>(names.size());
+        auto* line = new QLineSeries();
+        line->setName(QStringLiteral("各班平均"));
+        line->append(-0.5, even);
+        line->append(static_cast<double>(names.size()) - 0.5, even);
+        line->setPen(QPen(kMeanColor, 1.2, Qt::DashLine));
+        AddSeries(chart, line);
+        const QString item = block.Amounts.size() > 1
+                                 ? block.ItemTitles[static_cast<int>(items[0])] + QStringLiteral("，")
+                                 : QString();
+        title += QStringLiteral("（%1各班平均 %2）").arg(item, Figure(even));
+    }
+    chart->setTitle(title);
+
     connect(bars, &QBarSeries::hovered, chart, [names](bool shown, int c, QBarSet* set) {
         if (c >= 0 && c < names.size())
             ShowTip(shown, QStringLiteral("%1 %2：%3").arg(names[c], set->label(), Figure(set->at(c))));
     });
 }
 
+int TFormInstChart::SlotWidth() const
+{
+    // A box per class, or a group of bars per class.
+    const int bars = static_cast<int>(ShownItems().size());
+    return std::max(kMinBoxWidth, kMinBarWidth * bars + 8);
+}
+
 void TFormInstChart::UpdateContentSize()
 {
-    // The widest chart decides: a box per class, or a group of bars per class.
-    const int classes = static_cast<int>(FStats.BanNames.size());
-    const int index = FCountBox->currentIndex();
-    const int bars = index >= 0 && index < static_cast<int>(FBlocks.size())
-                         ? static_cast<int>(FBlocks[static_cast<std::size_t>(index)].Amounts.size())
-                         : 1;
-    const int slot = std::max(kMinBoxWidth, kMinBarWidth * bars + 8);
-    FContent->setMinimumWidth(kChartFrameWidth + classes * slot);
+    FContent->setMinimumWidth(kChartFrameWidth + static_cast<int>(FStats.BanNames.size()) * SlotWidth());
 }
 
 void TFormInstChart::SaveImageAs()

@@ -43,6 +43,8 @@ public:
     QChart* CountChart() const;
     QComboBox* SubjectComboBox() const { return FSubjectBox; }
     QComboBox* CountComboBox() const { return FCountBox; }
+    // "全部" or one item of the chosen group.
+    QComboBox* CountItemComboBox() const { return FItemBox; }
 
     // "保存图片…": asks for a file name and writes the charts as a PNG picture.
     void SaveImageAs();
@@ -59,6 +61,11 @@ private:
     void Rebuild();
     void FillSubjectBox();
     void FillCountBox();
+    // keepChoice: the same group as before, so the same item stays chosen.
+    void FillItemBox(bool keepChoice);
+    // The chosen group's items shown as bars (indexes into the group).
+    std::vector<std::size_t> ShownItems() const;
+    int SlotWidth() const;
     void BuildMarkChart(QChart* chart, const TMSubject* subject);
     void BuildCountChart();
     void UpdateContentSize();
@@ -72,6 +79,7 @@ private:
     QWidget* FContent;
     QComboBox* FSubjectBox;
     QComboBox* FCountBox;
+    QComboBox* FItemBox;
     QPushButton* FSaveButton;
     QChartView* FTotalView;
     QChartView* FSubjectView;

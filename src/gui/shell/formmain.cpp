@@ -74,7 +74,7 @@ QString ExportFailureText(const QString& error, const QString& fileName, bool ex
 {
     QString text = error;
     if (error.contains(QDir::toNativeSeparators(fileName)))
-        text += QStringLiteral("\n请确认该文件没有在 Excel 等程序中打开，并且所在文件夹可以写入。");
+        text += QStringLiteral("\n请确认该文件没有在 Excel 等程序中打开，所在文件夹存在并且可以写入。");
     if (existed)
         text += QStringLiteral("\n原有的同名文件未被改动。");
     return text;

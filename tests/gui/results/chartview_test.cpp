@@ -30,7 +30,7 @@
 #include <QTest>
 
 #include <algorithm>
-#include <map>
+#include <numeric>
 
 using namespace testsupport;
 
@@ -281,9 +281,21 @@ private slots:
             for (int c = 0; c < f.Inst->Bans().Count(); ++c)
                 QCOMPARE(bars->barSets().at(k)->at(c),
                          st.Mexparas[static_cast<std::size_t>(k)].ClassAmounts[c]);
+        // One segment alone, against the even share of the classes.
+        chart->CountItemComboBox()->setCurrentIndex(
+            chart->CountItemComboBox()->findText(QStringLiteral("85以上")));
+        bars = SeriesOf<QBarSeries>(chart->CountChart());
+        QCOMPARE(bars->count(), 1);
+        QCOMPARE(bars->barSets().at(0)->label(), QStringLiteral("85以上"));
+        const std::vector<double>& top85 = st.Mexparas[1].ClassAmounts;
+        auto* even = SeriesOf<QLineSeries>(chart->CountChart());
+        QVERIFY(even);
+        QCOMPARE(even->at(0).y(), std::accumulate(top85.begin(), top85.end(), 0.0) / f.Inst->Bans().Count());
+
         chart->SubjectComboBox()->setCurrentIndex(2);
         f.Doc.UndoStack()->undo(); // the exchange, back
         QCOMPARE(counts->currentText(), QStringLiteral("语文高分方向"));
+        QCOMPARE(chart->CountItemComboBox()->currentText(), QStringLiteral("85以上"));
         QCOMPARE(chart->SubjectComboBox()->currentIndex(), 2);
         QCOMPARE(SeriesOf<QScatterSeries>(chart->TotalChart())->at(0).y(), before);
     }
