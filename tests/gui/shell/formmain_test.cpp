@@ -757,6 +757,12 @@ void TFormMainTest::exportNamesAndOverwrite()
     QCOMPARE(qsizetype(book->Sheets[0].Rows.size()), qsizetype(doc->Inst().Students().GetNOS() + 1));
     if (!written.endsWith(QLatin1String("xlsx"), Qt::CaseInsensitive))
         CheckXlrdSheetNames(path, sheets);
+    // The evaluation sheet names the seed of the run, so the division can be repeated.
+    QStringList seedLines;
+    for (const QStringList& row : book->Sheets.last().Rows)
+        seedLines << row.filter(QStringLiteral("随机种子："));
+    QCOMPARE(seedLines.size(), 1);
+    QVERIFY2(seedLines[0] != QStringLiteral("随机种子：未记录"), qPrintable(seedLines[0]));
 
     // The same name again: asked; Yes replaces the file.
     TMessageBox::ClearShown();
