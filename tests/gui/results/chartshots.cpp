@@ -1,7 +1,8 @@
 // Writes pictures of the chart page of a task tab and of the export's questions into the folder given as
 // the first argument: the sample grade divided into eight classes (its total, a chosen subject, the
-// segment and category bars), a synthetic grade of 60 classes, the overwrite question and a failed
-// export. For looking at them: QT_QPA_PLATFORM=offscreen gui_results_chartshots /tmp/shots
+// segment and category bars), a synthetic grade of 60 classes, the overwrite question, a failed
+// export and the page of a cleared result.
+// For looking at them: QT_QPA_PLATFORM=offscreen gui_results_chartshots /tmp/shots
 #include "../shotsupport.h"
 
 #include "import/newinstform.h"
@@ -157,7 +158,6 @@ int main(int argc, char* argv[])
         }
         TFormInstChart* chart = ShowChartPage(form.ActiveInstForm());
         if (!form.ActiveInst()->Executed()) {
-            shots::Save(&form, QStringLiteral("chart-undivided"));
             form.Divide();
             chart = ShowChartPage(form.ActiveInstForm());
         }
@@ -178,6 +178,10 @@ int main(int argc, char* argv[])
         boxes.Expect(QStringLiteral("export-failed"), QMessageBox::Ok);
         TFileDialog::SetNextFileName(dir.filePath(QStringLiteral("无此文件夹/一年级_分班结果.xls")));
         form.Export();
+        // A cleared result: the empty state.
+        form.ActiveDocument()->ClearResult();
+        ShowChartPage(form.ActiveInstForm());
+        shots::Save(&form, QStringLiteral("chart-undivided"));
         StorageContext().SetCurrentUser(nullptr);
         ResetTheCKBook();
     }
