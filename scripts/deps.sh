@@ -7,6 +7,7 @@ mode=${1:-build}
 packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev libgl1-mesa-dev libqt6sql6-sqlite libqt6sql6-psql
+  qt6-charts-dev libqt6opengl6-dev # the chart view (Debian's charts package misses its OpenGL dependency)
   libgsf-1-dev libquazip1-qt6-dev libsodium-dev
   fonts-wqy-microhei # Chinese text of the desktop program and its offscreen tests
   qt6-translations-l10n # Qt's own dialog texts (file dialog, edit menus) in Chinese

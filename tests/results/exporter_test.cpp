@@ -311,7 +311,7 @@ INSTANTIATE_TEST_SUITE_P(Tasks, ExportContent,
                              return os.str();
                          });
 
-TEST(ExportFileName, AppendsXlsUnlessTheNameEndsInXlsOrXlsx)
+TEST(ExportFileName, AppendsXlsUnlessTheNameHasTheXlsOrXlsxExtension)
 {
     const struct
     {
@@ -321,7 +321,7 @@ TEST(ExportFileName, AppendsXlsUnlessTheNameEndsInXlsOrXlsx)
     } cases[] = {
         {"结果", "结果.xls", false},           {"结果.xls", "结果.xls", false},
         {"结果.XLS", "结果.XLS", false},       {"结果.Xls", "结果.Xls", false},
-        {"结果xls", "结果xls", false},         {"结果.xlsx", "结果.xlsx", true},
+        {"结果xls", "结果xls.xls", false},     {"结果.xlsx", "结果.xlsx", true},
         {"结果.XLSX", "结果.XLSX", true},      {"结果.csv", "结果.csv.xls", false},
         {"a.xls.txt", "a.xls.txt.xls", false},
     };

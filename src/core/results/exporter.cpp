@@ -124,7 +124,8 @@ bool TExporter::SaveToFile(const QString& path, QString* error) const
 
 QString ExportFileName(const QString& chosen)
 {
-    if (chosen.endsWith(QStringLiteral("xls"), Qt::CaseInsensitive) || IsXlsxFileName(chosen))
+    // The extension with its dot: "年级xls" is a name that happens to end in those letters.
+    if (chosen.endsWith(QStringLiteral(".xls"), Qt::CaseInsensitive) || IsXlsxFileName(chosen))
         return chosen;
     return chosen + QStringLiteral(".xls");
 }

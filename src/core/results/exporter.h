@@ -52,7 +52,7 @@ private:
 // taken already gets "(2)", "(3)", … (cut so that it still fits).
 QStringList ClassSheetNames(const QStringList& classNames);
 
-// The name the result is written to: the chosen name when it ends in "xls" or ".xlsx" (any
+// The name the result is written to: the chosen name when it ends in ".xls" or ".xlsx" (any
 // letter case), else the chosen name + ".xls". Applying it twice changes nothing.
 QString ExportFileName(const QString& chosen);
 // Whether ExportFileName(name) is written as .xlsx.

@@ -5,6 +5,7 @@
 namespace {
 
 std::optional<QString> NextFileName;
+std::optional<QString> NextSelectedFilter;
 QString LastCaptionText;
 
 std::optional<QString> TakeNext(const QString& caption)
@@ -26,18 +27,33 @@ QString TFileDialog::GetOpenFileName(QWidget* parent, const QString& caption, co
 }
 
 QString TFileDialog::GetSaveFileName(QWidget* parent, const QString& caption, const QString& dir,
-                                     const QString& filter)
+                                     const QString& filter, QString* selectedFilter)
 {
-    if (std::optional<QString> next = TakeNext(caption))
+    const QString firstFilter = filter.section(QStringLiteral(";;"), 0, 0);
+    std::optional<QString> nextFilter = std::move(NextSelectedFilter);
+    NextSelectedFilter.reset();
+    if (std::optional<QString> next = TakeNext(caption)) {
+        if (selectedFilter)
+            *selectedFilter = nextFilter.value_or(firstFilter);
         return *next;
+    }
+    QString chosenFilter = firstFilter;
     // The program asks about an existing file itself, with its own words.
-    return QFileDialog::getSaveFileName(parent, caption, dir, filter, nullptr,
-                                        QFileDialog::DontConfirmOverwrite);
+    const QString name = QFileDialog::getSaveFileName(parent, caption, dir, filter, &chosenFilter,
+                                                      QFileDialog::DontConfirmOverwrite);
+    if (selectedFilter)
+        *selectedFilter = chosenFilter;
+    return name;
 }
 
 void TFileDialog::SetNextFileName(std::optional<QString> name)
 {
     NextFileName = std::move(name);
+}
+
+void TFileDialog::SetNextSelectedFilter(std::optional<QString> filter)
+{
+    NextSelectedFilter = std::move(filter);
 }
 
 QString TFileDialog::LastCaption()

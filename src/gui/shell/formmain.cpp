@@ -28,6 +28,7 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QMenu>
 #include <QStackedWidget>
@@ -47,6 +48,36 @@ QString NoTaskText()
 TUserInfo* User()
 {
     return StorageContext().CurrentUser();
+}
+
+QString XlsFilter()
+{
+    return QStringLiteral("Microsoft Excel Workbook (*.xls)");
+}
+
+QString XlsxFilter()
+{
+    return QStringLiteral("Excel 工作簿 (*.xlsx)");
+}
+
+// A name without an Excel extension gets the one of the filter chosen in the save dialog.
+QString CompletedExportFileName(const QString& chosen, bool xlsxFilter)
+{
+    if (xlsxFilter && ExportFileName(chosen) != chosen)
+        return chosen + QStringLiteral(".xlsx");
+    return ExportFileName(chosen);
+}
+
+// The exporter's text ("分班结果导出失败！" and the reason), and what the user can do about a file
+// that could not be written: on Windows mostly a workbook still open in Excel.
+QString ExportFailureText(const QString& error, const QString& fileName, bool existed)
+{
+    QString text = error;
+    if (error.contains(QDir::toNativeSeparators(fileName)))
+        text += QStringLiteral("\n请确认该文件没有在 Excel 等程序中打开，所在文件夹存在并且可以写入。");
+    if (existed)
+        text += QStringLiteral("\n原有的同名文件未被改动。");
+    return text;
 }
 
 } // namespace
@@ -520,35 +551,37 @@ void TFormMain::Export()
         TMessageBox::Information(this, QStringLiteral("请先执行自动分班！"));
         return;
     }
-    QString fileName = TFileDialog::GetSaveFileName(this, QStringLiteral("导出结果"),
-                                                    doc->Inst().TaskBrief() + QStringLiteral("_分班结果"),
-                                                    QStringLiteral("Microsoft Excel Workbook (*.xls)"));
+    QString filter;
+    QString fileName = TFileDialog::GetSaveFileName(
+        this, QStringLiteral("导出结果"), doc->Inst().TaskBrief() + QStringLiteral("_分班结果"),
+        XlsFilter() + QStringLiteral(";;") + XlsxFilter(), &filter);
     if (fileName.isEmpty())
         return;
-    if (!fileName.endsWith(QLatin1String("xls"), Qt::CaseInsensitive))
-        fileName += QStringLiteral(".xls");
-    // The old file is replaced only once the new one is complete, so a failed export leaves it.
-    if (QFileInfo::exists(fileName) &&
+    fileName = CompletedExportFileName(fileName, filter == XlsxFilter());
+    const bool existed = QFileInfo::exists(fileName);
+    // The old file is replaced only once the new one is complete (the core writes beside it and
+    // renames), so a failed export leaves it as it was; nothing is deleted beforehand.
+    if (existed &&
         TMessageBox::Question(this, QStringLiteral("已存在同名文件,继续执行将导致原文件被删除！是否继续?"),
                               QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
     TExportOptions options;
     options.Version = QStringLiteral(ZEB_VERSION);
+    options.Seed = doc->LastRunSeed();
     bool ok = false;
     QString error;
-    QString written;
     {
         TProgressFormHolder progress(this, QStringLiteral("正在导出分班结果..."));
         options.Progress = progress.Form();
-        ok = TryExportInstResult(doc->Inst(), fileName, options, false, &error, &written);
+        ok = TryExportInstResult(doc->Inst(), fileName, options, false, &error);
     }
     if (!ok) {
-        TMessageBox::Warning(this, error);
+        TMessageBox::Warning(this, ExportFailureText(error, fileName, existed));
         return;
     }
     WriteUserLog(TUserLogOperation::导出);
     TMessageBox::Information(this, QStringLiteral("分班结果已成功导出!"));
-    OpenUrl(QUrl::fromLocalFile(QFileInfo(written).absoluteFilePath()));
+    OpenUrl(QUrl::fromLocalFile(QFileInfo(fileName).absoluteFilePath()));
 }
 
 void TFormMain::Feedback()

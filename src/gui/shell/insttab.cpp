@@ -39,6 +39,8 @@ QString TInstAspectTab::Caption() const
         return FBan ? FBan->Name() : QString();
     case iatkRet:
         return QStringLiteral("各班录取情况统计");
+    case iatkChart:
+        return QStringLiteral("图表");
     }
     return QString();
 }
@@ -178,6 +180,8 @@ void TFormInst::InitAspectTabs()
         progress->IncreasePartsCompleted(1);
     }
     FAspectTabOfRet = AddAspectTab(iatkRet, nullptr, true);
+    // Drawn only when looked at.
+    FAspectTabOfChart = AddAspectTab(iatkChart, nullptr, false);
 }
 
 void TFormInst::DoBeforeShowTab(int index)
@@ -192,6 +196,7 @@ void TFormInst::DoOfExecuted()
     for (TInstAspectTab* tab : std::as_const(FAspectTabsOfBan))
         tab->DoOfExecuted();
     FAspectTabOfRet->DoOfExecuted();
+    FAspectTabOfChart->DoOfExecuted();
     FPg->setCurrentWidget(FAspectTabOfRet);
 }
 
@@ -201,19 +206,22 @@ void TFormInst::DoOfUnExecuted()
     for (TInstAspectTab* tab : std::as_const(FAspectTabsOfBan))
         tab->DoOfUnExecuted();
     FAspectTabOfRet->DoOfUnExecuted();
+    FAspectTabOfChart->DoOfUnExecuted();
     FPg->setCurrentWidget(FAspectTabOfStudents);
 }
 
 void TFormInst::DoBeforeMexparasChange(TMSubject* subject, TMextremeKind side)
 {
-    if (TFormInstAspect* view = FAspectTabOfRet->TheAspectForm())
-        view->DoBeforeMexparasChange(subject, side);
+    for (TInstAspectTab* tab : {FAspectTabOfRet, FAspectTabOfChart})
+        if (TFormInstAspect* view = tab->TheAspectForm())
+            view->DoBeforeMexparasChange(subject, side);
 }
 
 void TFormInst::DoAfterMexparasChange(TMSubject* subject, TMextremeKind side)
 {
-    if (TFormInstAspect* view = FAspectTabOfRet->TheAspectForm())
-        view->DoAfterMexparasChange(subject, side);
+    for (TInstAspectTab* tab : {FAspectTabOfRet, FAspectTabOfChart})
+        if (TFormInstAspect* view = tab->TheAspectForm())
+            view->DoAfterMexparasChange(subject, side);
 }
 
 void TFormInst::DoAfter已决学生调班(TStudent* student1, TStudent* student2)
@@ -229,6 +237,7 @@ void TFormInst::DoAfter已决学生调班(TStudent* student1, TStudent* student2
             tab->DoAfter已决学生调班(student1, student2);
     }
     FAspectTabOfRet->DoAfter已决学生调班(student1, student2);
+    FAspectTabOfChart->DoAfter已决学生调班(student1, student2);
 }
 
 void TFormInst::DoAfterBanOrderChanged(TBan* ban1, TBan* ban2)

@@ -19,9 +19,9 @@ class TInstDocument;
 class TMSubject;
 class TStudent;
 
-enum TInstAspectTabKind { iatkStudnets, iatkBan, iatkRet };
+enum TInstAspectTabKind { iatkStudnets, iatkBan, iatkRet, iatkChart };
 
-// Base of the three views inside a task form ("全体学生", one class, "各班录取情况统计"). A view reads the
+// Base of the views inside a task form ("全体学生", one class, "各班录取情况统计", "图表"). A view reads the
 // task through its document (const) and is told of every change by the five calls below, which its form
 // forwards from the document's signals.
 class TFormInstAspect : public QWidget
@@ -74,7 +74,7 @@ public:
     TFormInstAspect* TheAspectForm() const { return FAspectForm; } // null before first show
     // Makes the view once, from the form's view factory; later calls do nothing.
     void CreateTheAspectForm();
-    // "全体学生", the class's name or "各班录取情况统计".
+    // "全体学生", the class's name, "各班录取情况统计" or "图表".
     QString Caption() const;
 
     // Pass the notification on to the view, when it exists.
@@ -90,8 +90,8 @@ private:
     TFormInstAspect* FAspectForm = nullptr;
 };
 
-// The form that fills a task tab: inner tabs "全体学生", one per class, "各班录取情况统计", and the
-// per-subject menus of the two balancing buttons.
+// The form that fills a task tab: inner tabs "全体学生", one per class, "各班录取情况统计", "图表", and
+// the per-subject menus of the two balancing buttons.
 class TFormInst : public QWidget
 {
     Q_OBJECT
@@ -106,6 +106,7 @@ public:
     QMenu* pmMELParas() const { return FpmMELParas; }
     TInstAspectTab* AspectTabOfStudents() const { return FAspectTabOfStudents; }
     TInstAspectTab* AspectTabOfRet() const { return FAspectTabOfRet; }
+    TInstAspectTab* AspectTabOfChart() const { return FAspectTabOfChart; }
     const QMap<TBan*, TInstAspectTab*>& AspectTabsOfBan() const { return FAspectTabsOfBan; }
     TAspectViewFactory& Views() const { return FViews; }
 
@@ -137,6 +138,7 @@ private:
     QMenu* FpmMELParas;
     TInstAspectTab* FAspectTabOfStudents = nullptr;
     TInstAspectTab* FAspectTabOfRet = nullptr;
+    TInstAspectTab* FAspectTabOfChart = nullptr;
     QMap<TBan*, TInstAspectTab*> FAspectTabsOfBan;
 };
 

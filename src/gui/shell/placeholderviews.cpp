@@ -1,5 +1,6 @@
 #include "shell/placeholderviews.h"
 
+#include "results/chartview.h"
 #include "shell/instdocument.h"
 
 #include "balancing/dsubject.h"
@@ -329,6 +330,9 @@ TFormInstAspect* TPlaceholderViewFactory::CreateView(TInstAspectTabKind kind, TI
     case iatkRet:
         view = new TTableView<TRetModel>(doc, new TRetModel(inst, nullptr), nullptr, parent);
         view->setObjectName(QStringLiteral("retView"));
+        break;
+    case iatkChart:
+        view = CreateChartView(doc, parent);
         break;
     }
     return view;

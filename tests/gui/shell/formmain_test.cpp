@@ -27,6 +27,7 @@
 #include "storage/useradmin.h"
 #include "storage/userinfo.h"
 
+#include "sheetio/workbook.h"
 #include "support/modaldriver.h"
 
 #include <QApplication>
@@ -38,6 +39,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -87,6 +89,87 @@ QStringList ShownTexts()
     return texts;
 }
 
+bool WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Stands for a workbook exported earlier: any bytes, as long as a changed byte shows.
+QByteArray OldWorkbookBytes()
+{
+    QByteArray bytes;
+    for (int i = 0; i < 5000; ++i)
+        bytes.append(char(i * 7 % 251));
+    return bytes;
+}
+
+// Makes a folder refuse new files for as long as it lives. Permissions bind other accounts
+// only; for the superuser (as in containers) the folder is marked unchangeable instead
+// (chattr +i), where the file system allows it. Holds() tells whether the folder refuses.
+class TReadOnlyFolder
+{
+public:
+    explicit TReadOnlyFolder(const QString& folder) : FFolder(folder)
+    {
+        QFile::setPermissions(FFolder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                           QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+        if (Refuses())
+            return;
+        FImmutable = QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), FFolder}) == 0;
+    }
+    ~TReadOnlyFolder() { Release(); }
+    TReadOnlyFolder(const TReadOnlyFolder&) = delete;
+    TReadOnlyFolder& operator=(const TReadOnlyFolder&) = delete;
+
+    bool Holds() const { return Refuses(); }
+    void Release()
+    {
+        if (FImmutable)
+            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), FFolder});
+        FImmutable = false;
+        QFile::setPermissions(FFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+private:
+    bool Refuses() const
+    {
+        QFile probe(QDir(FFolder).filePath(QStringLiteral(".probe")));
+        if (!probe.open(QIODevice::WriteOnly))
+            return true;
+        probe.remove();
+        return false;
+    }
+
+    QString FFolder;
+    bool FImmutable = false;
+};
+
+// The sheet names an independent reader (xlrd, when installed) sees in an .xls file.
+void CheckXlrdSheetNames(const QString& path, const QStringList& expected)
+{
+    const QString python = QStringLiteral("/usr/bin/python3");
+    if (QProcess::execute(python, {QStringLiteral("-c"), QStringLiteral("import xlrd")}) != 0) {
+        qInfo("xlrd is not installed: the workbook is not read by it");
+        return;
+    }
+    QProcess p;
+    p.start(python, {QStringLiteral("-c"),
+                     QStringLiteral("import sys, xlrd\n"
+                                    "book = xlrd.open_workbook(sys.argv[1])\n"
+                                    "sys.stdout.buffer.write('\\n'.join(book.sheet_names()).encode())\n"),
+                     path});
+    QVERIFY(p.waitForFinished(60000));
+    QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+    QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n')), expected);
+}
+
 QStringList MenuTexts(const QMenu* menu, bool visibleOnly = true)
 {
     QStringList texts;
@@ -128,6 +211,8 @@ private slots:
     void exportNamesAndOverwrite_data();
     void exportNamesAndOverwrite();
     void exportOverwriteNoStops();
+    void failedExportKeepsTheOldFile_data();
+    void failedExportKeepsTheOldFile();
     void closingTabsShowsStartPageAgain();
     void commandsRefusedWhileProgressShown();
     void leavingAsksAndLogsOut_data();
@@ -630,36 +715,71 @@ void TFormMainTest::failedCounterStoreIsReported()
 void TFormMainTest::exportNamesAndOverwrite_data()
 {
     QTest::addColumn<QString>("chosen");
+    QTest::addColumn<bool>("xlsxFilter");
     QTest::addColumn<QString>("written");
-    QTest::newRow("no extension") << QStringLiteral("结果") << QStringLiteral("结果.xls");
-    QTest::newRow("capitals kept") << QStringLiteral("A.XLS") << QStringLiteral("A.XLS");
-    QTest::newRow("other extension") << QStringLiteral("B.txt") << QStringLiteral("B.txt.xls");
+    QTest::newRow("no extension") << QStringLiteral("结果") << false << QStringLiteral("结果.xls");
+    QTest::newRow("capitals kept") << QStringLiteral("A.XLS") << false << QStringLiteral("A.XLS");
+    QTest::newRow("other extension") << QStringLiteral("B.txt") << false << QStringLiteral("B.txt.xls");
+    QTest::newRow("letters without dot")
+        << QStringLiteral("年级xls") << false << QStringLiteral("年级xls.xls");
+    QTest::newRow("xlsx kept") << QStringLiteral("c.xlsx") << false << QStringLiteral("c.xlsx");
+    QTest::newRow("xlsx filter") << QStringLiteral("结果") << true << QStringLiteral("结果.xlsx");
+    QTest::newRow("xls under xlsx filter") << QStringLiteral("d.Xls") << true << QStringLiteral("d.Xls");
 }
 
 void TFormMainTest::exportNamesAndOverwrite()
 {
     QFETCH(QString, chosen);
+    QFETCH(bool, xlsxFilter);
     QFETCH(QString, written);
     TInstDocument* doc = OpenTask(3, true);
     QVERIFY(doc);
     TMessageBox::ClearShown();
-    TFileDialog::SetNextFileName(FDir->filePath(chosen));
+    const auto choose = [&] {
+        TFileDialog::SetNextFileName(FDir->filePath(chosen));
+        if (xlsxFilter)
+            TFileDialog::SetNextSelectedFilter(QStringLiteral("Excel 工作簿 (*.xlsx)"));
+    };
+    choose();
     FForm->Export();
     QCOMPARE(ShownTexts(), QStringList{QStringLiteral("分班结果已成功导出!")});
     const QString path = FDir->filePath(written);
-    QVERIFY(QFileInfo(path).isFile());
-    QCOMPARE(QDir(FDir->path()).entryList({QStringLiteral("*.xls"), QStringLiteral("*.XLS")}).size(), 1);
+    QCOMPARE(QDir(FDir->path()).entryList({QStringLiteral("*.xls*"), QStringLiteral("*.XLS*")}),
+             QStringList{written});
     QCOMPARE(FOpened, QList<QUrl>{QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath())});
     QVERIFY(LogRows().contains(qMakePair(QStringLiteral("导出"), QString())));
+
+    // The workbook reads back with the whole list, one sheet per class and the evaluation.
+    QString error;
+    const std::optional<sheetio::Workbook> book = sheetio::ReadWorkbook(path, &error);
+    QVERIFY2(book, qPrintable(error));
+    QStringList sheets{QStringLiteral("全体名单")};
+    for (int c = 0; c < doc->Inst().Bans().Count(); ++c)
+        sheets << doc->Inst().Bans()[c]->Name();
+    sheets << QStringLiteral("分班结果评估");
+    QCOMPARE(book->SheetNames(), sheets);
+    QCOMPARE(qsizetype(book->Sheets[0].Rows.size()), qsizetype(doc->Inst().Students().GetNOS() + 1));
+    if (!written.endsWith(QLatin1String("xlsx"), Qt::CaseInsensitive))
+        CheckXlrdSheetNames(path, sheets);
+    // The evaluation sheet names the seed of the run, so the division can be repeated.
+    QStringList seedLines;
+    for (const QStringList& row : book->Sheets.last().Rows)
+        seedLines << row.filter(QStringLiteral("随机种子："));
+    QCOMPARE(seedLines.size(), 1);
+    QVERIFY2(seedLines[0] != QStringLiteral("随机种子：未记录"), qPrintable(seedLines[0]));
 
     // The same name again: asked; Yes replaces the file.
     TMessageBox::ClearShown();
     FDriver->Answers << QMessageBox::Yes;
-    TFileDialog::SetNextFileName(FDir->filePath(chosen));
+    choose();
     FForm->Export();
     QCOMPARE(ShownTexts(),
              QStringList({QStringLiteral("已存在同名文件,继续执行将导致原文件被删除！是否继续?"),
                           QStringLiteral("分班结果已成功导出!")}));
+    QCOMPARE(QDir(FDir->path())
+                 .entryList(QDir::Files | QDir::Hidden, QDir::Name)
+                 .filter(QStringLiteral("xls"), Qt::CaseInsensitive),
+             QStringList{written});
 }
 
 void TFormMainTest::exportOverwriteNoStops()
@@ -672,24 +792,66 @@ void TFormMainTest::exportOverwriteNoStops()
     FForm->Divide();
 
     const QString path = FDir->filePath(QStringLiteral("old.xls"));
-    QFile old(path);
-    QVERIFY(old.open(QIODevice::WriteOnly));
-    old.write("old");
-    old.close();
+    const QByteArray old = OldWorkbookBytes();
+    QVERIFY(WriteFile(path, old));
     TMessageBox::ClearShown();
     FDriver->Answers << QMessageBox::No;
     TFileDialog::SetNextFileName(path);
     FForm->Export();
     QCOMPARE(ShownTexts(),
              QStringList{QStringLiteral("已存在同名文件,继续执行将导致原文件被删除！是否继续?")});
-    QCOMPARE(QFileInfo(path).size(), 3);
+    QCOMPARE(ReadFile(path), old);
     QVERIFY(FOpened.isEmpty());
+    QVERIFY(!LogRows().contains(qMakePair(QStringLiteral("导出"), QString())));
 
     // A cancelled dialog does nothing; the dialog offers the brief's name.
     TMessageBox::ClearShown();
     TFileDialog::SetNextFileName(QString());
     FForm->Export();
     QVERIFY(TMessageBox::Shown().isEmpty());
+}
+
+void TFormMainTest::failedExportKeepsTheOldFile_data()
+{
+    QTest::addColumn<bool>("oldFile");
+    QTest::newRow("new file") << false;
+    QTest::newRow("existing file") << true;
+}
+
+void TFormMainTest::failedExportKeepsTheOldFile()
+{
+    QFETCH(bool, oldFile);
+    QVERIFY(OpenTask(3, true));
+    const QString folder = FDir->filePath(QStringLiteral("只读"));
+    QVERIFY(QDir(FDir->path()).mkdir(QStringLiteral("只读")));
+    const QString path = QDir(folder).filePath(QStringLiteral("结果.xls"));
+    const QByteArray old = OldWorkbookBytes();
+    if (oldFile)
+        QVERIFY(WriteFile(path, old));
+    TReadOnlyFolder readOnly(folder);
+    if (!readOnly.Holds())
+        QSKIP("this account writes into read-only folders and cannot mark one unchangeable");
+
+    TMessageBox::ClearShown();
+    if (oldFile)
+        FDriver->Answers << QMessageBox::Yes;
+    TFileDialog::SetNextFileName(path);
+    FForm->Export();
+    const QList<TMessageBox::TShown> shown = TMessageBox::Shown();
+    QVERIFY(!shown.isEmpty());
+    const TMessageBox::TShown& failure = shown.last();
+    QVERIFY2(failure.Text.startsWith(QStringLiteral("分班结果导出失败！")), qPrintable(failure.Text));
+    QVERIFY2(failure.Text.contains(QDir::toNativeSeparators(path)), qPrintable(failure.Text));
+    QCOMPARE(failure.Text.contains(QStringLiteral("原有的同名文件未被改动")), oldFile);
+    QCOMPARE(failure.Icon, QMessageBox::Warning);
+    QVERIFY(!ShownTexts().contains(QStringLiteral("分班结果已成功导出!")));
+    QVERIFY(FOpened.isEmpty());
+    QVERIFY(!LogRows().contains(qMakePair(QStringLiteral("导出"), QString())));
+    readOnly.Release();
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             oldFile ? QStringList{QStringLiteral("结果.xls")} : QStringList());
+    if (oldFile)
+        QCOMPARE(ReadFile(path), old);
 }
 
 void TFormMainTest::closingTabsShowsStartPageAgain()

@@ -11,6 +11,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -35,7 +36,7 @@ public:
     TFormInstAspect* CreateView(TInstAspectTabKind kind, TInstDocument* doc, TBan* ban,
                                 QWidget* parent) override;
 
-    QStringList Created;        // "students", a class's name, "ret"
+    QStringList Created;        // "students", a class's name, "ret", "chart"
     QList<qint64> ProgressDone; // the progress window's parts at each creation, -1 without window
     QList<qint64> ProgressTotal;
     QStringList Log; // "<view>:<notification>"
@@ -50,6 +51,8 @@ QString ViewName(TInstAspectTabKind kind, const TBan* ban)
         return ban->Name();
     case iatkRet:
         return QStringLiteral("ret");
+    case iatkChart:
+        return QStringLiteral("chart");
     }
     return QString();
 }
@@ -172,7 +175,8 @@ private slots:
         for (int i = 0; i < pg->count(); ++i)
             captions << pg->tabText(i);
         QCOMPARE(captions, (QStringList{QStringLiteral("全体学生"), QStringLiteral("1"), QStringLiteral("2"),
-                                        QStringLiteral("3"), QStringLiteral("各班录取情况统计")}));
+                                        QStringLiteral("3"), QStringLiteral("各班录取情况统计"),
+                                        QStringLiteral("图表")}));
         QCOMPARE(f.Views.Created, (QStringList{QStringLiteral("students"), QStringLiteral("ret")}));
         for (int i = 0; i < kClasses; ++i)
             QVERIFY(!f.Form.AspectTabsOfBan().value(f.Ban(i))->TheAspectForm());
@@ -259,6 +263,31 @@ private slots:
         f.Views.Log.clear();
         f.Doc.UndoStack()->undo();
         QCOMPARE(f.Views.Log, expected);
+    }
+
+    void chartViewIsMadeWhenShownAndHearsTheResultsChanges()
+    {
+        TFixture f;
+        f.Views.Created.clear();
+        f.Form.pg()->setCurrentWidget(f.Form.AspectTabOfChart());
+        QCOMPARE(f.Views.Created, QStringList{QStringLiteral("chart")});
+        QCOMPARE(f.Form.pg()->indexOf(f.Form.AspectTabOfChart()), f.Form.pg()->count() - 1);
+
+        f.Views.Log.clear();
+        QVERIFY(f.Doc.Divide(10, nullptr));
+        TStudent* a = FirstFreeOf(f.Ban(0));
+        TStudent* b = FirstFreeOf(f.Ban(1));
+        QVERIFY(a && b);
+        QVERIFY(f.Doc.ExchangeSettled(a, b));
+        TMSubject* subject = f.Inst->MSubjects()[0];
+        TMexparasPlan plan(f.Inst.get(), subject, meL);
+        QVERIFY(f.Doc.ApplyMexparasPlan(subject, meL, plan));
+        f.Doc.ClearResult();
+        QStringList chart = f.Views.Log.filter(QRegularExpression(QStringLiteral("^chart:")));
+        QCOMPARE(chart, (QStringList{QStringLiteral("chart:Executed"),
+                                     QStringLiteral("chart:Exchanged %1 %2").arg(a->SN1()).arg(b->SN1()),
+                                     QStringLiteral("chart:Before 语文"), QStringLiteral("chart:After 语文"),
+                                     QStringLiteral("chart:UnExecuted")}));
     }
 
     void balancingChangesGoToTheResultViewOnly()
