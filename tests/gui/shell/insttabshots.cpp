@@ -4,7 +4,7 @@
 #include "shell/dialogfactory.h"
 #include "shell/instdocument.h"
 #include "shell/insttab.h"
-#include "shell/placeholderviews.h"
+#include "results/resultviewfactory.h"
 
 #include "common/randomsource.h"
 #include "division/inst.h"
@@ -75,7 +75,7 @@ int main(int argc, char* argv[])
     pg.setTabPosition(QTabWidget::South);
     pg.resize(1100, 640);
     TNoDialogs dialogs;
-    TPlaceholderViewFactory views;
+    TResultViewFactory views;
     auto* tab = new TInstTab(std::make_unique<TInstDocument>(built.Inst.get()), dialogs, views, &pg);
     pg.show();
     tab->Document()->SetNextRunSeed(1);

@@ -11,7 +11,7 @@
 #include "shell/insttab.h"
 #include "shell/messagebox.h"
 #include "shell/placeholderdialogs.h"
-#include "shell/placeholderviews.h"
+#include "results/resultviewfactory.h"
 
 #include "common/messagesink.h"
 #include "storage/instmanager.h"
@@ -82,7 +82,7 @@ int main(int argc, char* argv[])
         TScopedMessageSink scopedSink(&sink);
         TInstManager manager;
         TPlaceholderDialogFactory dialogs(manager);
-        TPlaceholderViewFactory views;
+        TResultViewFactory views;
         TFormMain form(manager, dialogs, views, [] { return true; });
         form.SetProgramFolder(dir.path());
         form.SetUrlOpener([](const QUrl&) {});
