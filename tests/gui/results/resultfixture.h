@@ -34,7 +34,7 @@ public:
     void RunPolyphoneReadings(QWidget*) override {}
 };
 
-// Segments titled as given, each over the whole side.
+// Segments titled as given, each over every mark of the subject.
 inline void ApplySegments(TInstDocument& doc, TMSubject* subject, TMextremeKind side,
                           const QStringList& titles)
 {
@@ -42,9 +42,10 @@ inline void ApplySegments(TInstDocument& doc, TMSubject* subject, TMextremeKind 
     while (plan.Count() > 0)
         plan.DelItem(plan.Item(0));
     for (const QString& title : titles) {
+        // Bounds beyond every mark: each segment holds every student with a mark.
         TMPInterval all;
-        all.LeftLimited = false;
-        all.RightLimited = false;
+        all.LeftMark = side == meH ? 1e9 : -1e9;
+        all.RightMark = -all.LeftMark;
         plan.AddItem(std::make_unique<TMexparaInfo>(false, title, all));
     }
     doc.ApplyMexparasPlan(subject, side, plan);
