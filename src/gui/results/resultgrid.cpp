@@ -58,6 +58,7 @@ TResultTableView::TResultTableView(QWidget* parent) : QTableView(parent)
     setAlternatingRowColors(true);
     setWordWrap(false);
     setCornerButtonEnabled(true);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     // Every row has the same height: the view need not measure thousands of them.
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
@@ -223,6 +224,7 @@ TResultGrid::TResultGrid(QWidget* parent)
     connect(inner, &QScrollBar::rangeChanged, this, &TResultGrid::SyncBar);
     connect(FHeader, &QHeaderView::geometriesChanged, this, &TResultGrid::SyncBar);
     connect(inner, &QScrollBar::valueChanged, FBar, &QScrollBar::setValue);
+    connect(inner, &QScrollBar::valueChanged, FHeader->viewport(), qOverload<>(&QWidget::update));
     connect(FBar, &QScrollBar::valueChanged, inner, &QScrollBar::setValue);
     SyncBar();
 }

@@ -79,7 +79,10 @@ void TTwoLevelHeaderView::paintSection(QPainter* painter, const QRect& rect, int
     top.state &= ~(QStyle::State_MouseOver | QStyle::State_Sunken | QStyle::State_On);
     top.position = QStyleOptionHeader::Middle;
     painter->save();
-    style()->drawControl(QStyle::CE_Header, &top, painter, this);
+    style()->drawControl(QStyle::CE_HeaderSection, &top, painter, this);
+    // The title stays in the middle of the part in sight, so that a span wider than the view shows it.
+    top.rect = top.rect.intersected(QRect(0, top.rect.top(), viewport()->width(), top.rect.height()));
+    style()->drawControl(QStyle::CE_HeaderLabel, &top, painter, this);
     painter->restore();
 
     QStyleOptionHeader bottom;

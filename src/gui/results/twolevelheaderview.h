@@ -4,7 +4,8 @@
 
 // The column titles of a result grid. A caption "上|下" is drawn as two titles, the upper part over the
 // lower one, and adjacent columns whose upper parts are equal share one upper cell; a caption without a
-// bar fills the full height. The sort mark goes with the lower title.
+// bar fills the full height. The sort mark goes with the lower title. An upper title is centred in the
+// part of its cell in sight, so the view repaints whole on a horizontal scroll (see TResultGrid).
 class TTwoLevelHeaderView : public QHeaderView
 {
     Q_OBJECT
