@@ -236,7 +236,14 @@ void TResultGrid::SyncBar()
     FBar->setPageStep(inner->pageStep());
     FBar->setSingleStep(inner->singleStep());
     FBar->setValue(inner->value());
-    FBar->setVisible(inner->maximum() > inner->minimum());
+    const bool needed = inner->maximum() > inner->minimum();
+    if (FBar->isVisibleTo(this) == needed)
+        return;
+    FBar->setVisible(needed);
+    // Laid out now rather than on the next pass of the event loop, so that the rows never show a
+    // strip left by the bar for one frame.
+    if (layout() && isVisible())
+        layout()->activate();
 }
 
 void TResultGrid::SetSourceModel(QAbstractItemModel* model)

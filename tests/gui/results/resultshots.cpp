@@ -83,12 +83,16 @@ int main(int argc, char* argv[])
     }
     TFormInst* form = tab->TheInstForm();
     QTabWidget* inner = form->pg();
-    inner->setCurrentIndex(0);
-    shots::Save(&pg, QStringLiteral("results-students"));
-    inner->setCurrentIndex(1);
-    shots::Save(&pg, QStringLiteral("results-class1"));
-    inner->setCurrentIndex(inner->count() - 1);
-    shots::Save(&pg, QStringLiteral("results-ret"));
+    // A page shown the first time settles its layout (the grid's scroll bar comes or goes once its
+    // columns are measured) before it is pictured.
+    auto savePage = [&](int page, const QString& name) {
+        inner->setCurrentIndex(page);
+        QApplication::processEvents();
+        shots::Save(&pg, name);
+    };
+    savePage(0, QStringLiteral("results-students"));
+    savePage(1, QStringLiteral("results-class1"));
+    savePage(inner->count() - 1, QStringLiteral("results-ret"));
     // Scrolled to the segment columns: their shared titles, the footers following the columns.
     if (auto* ret = form->AspectTabOfRet()->TheAspectForm()->findChild<TResultGrid*>()) {
         ret->HorizontalBar()->setValue(ret->HorizontalBar()->maximum());
