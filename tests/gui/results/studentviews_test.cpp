@@ -7,6 +7,7 @@
 
 #include "balancing/msubject.h"
 #include "division/inst.h"
+#include "division/note.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -196,34 +197,49 @@ private slots:
     void columnTitledLikeAFixedField()
     {
         auto inst = Grade(kStudents, kClasses);
-        inst->Notes().NewItem(QStringLiteral("SN1"));
-        inst->Notes().NewItem(QStringLiteral("姓名"));
+        TNote* sn1 = inst->Notes().NewItem(QStringLiteral("SN1"));
+        TNote* name = inst->Notes().NewItem(QStringLiteral("姓名"));
         for (TStudent* s : inst->Students()) {
             // Values that would pick another student if read as the serial number or the name.
             s->Notes()[0].Value = QString::number(kStudents + 1 - s->SN1());
             s->Notes()[1].Value =
                 inst->Students()[static_cast<std::size_t>(kStudents - s->SN1())]->Xingming();
         }
-        TTab tab(std::move(inst));
+        // The note titled 姓名 comes first, before the students' own names.
+        AddFields(*inst);
+        TStudentFieldInfos& fields = inst->StudentFieldInfos();
+        for (int i = 0; i < fields.Count(); ++i)
+            if (fields[i]->Note() == name) {
+                fields.RemoveItem(fields[i]);
+                break;
+            }
+        inst->InsertSField(0, sfkNote, name);
+        TTab tab(std::move(inst), false);
         TFormInstStudents* view = tab.Students();
         const QStringList titles = Titles(view->Model());
-        const int sn1Note = titles.indexOf(QStringLiteral("SN1"));
-        const int nameNote = titles.lastIndexOf(QStringLiteral("姓名"));
-        QVERIFY(nameNote > 1);
-        QCOMPARE(view->Grid()->Footer()->Text(1, 0), QString::number(kStudents));
+        QCOMPARE(titles.mid(0, 3), Expected({u"姓名", u"序号", u"姓名"}));
+        const int nameNote = 0;
+        const int xingming = view->Model()->ColumnOfKind(sfkXingming);
+        const int sn1Note = titles.indexOf(sn1->Name());
+        QCOMPARE(xingming, 2);
+        QCOMPARE(view->Grid()->Footer()->Text(xingming, 0), QString::number(kStudents));
         QCOMPARE(view->Grid()->Footer()->Text(nameNote, 0), QString());
 
         QVERIFY(tab.Divide());
         TResultGrid* grid = view->Grid();
         grid->SortBy(sn1Note, Qt::AscendingOrder);
+        QAbstractItemModel* m = grid->Table()->model();
         for (int row : {0, 9, kStudents - 1}) {
-            grid->Table()->setCurrentIndex(grid->Table()->model()->index(row, nameNote));
+            grid->Table()->setCurrentIndex(m->index(row, nameNote));
             TStudent* s = view->CurStudent();
             QVERIFY(s);
-            QCOMPARE(grid->Table()->model()->index(row, 1).data().toString(), s->Xingming());
-            QCOMPARE(grid->Table()->model()->index(row, 0).data().toString(), QString::number(s->SN1()));
-            QCOMPARE(grid->Table()->model()->index(row, nameNote).data().toString(), s->Notes()[1].Value);
+            QCOMPARE(m->index(row, xingming).data().toString(), s->Xingming());
+            QCOMPARE(m->index(row, 1).data().toString(), QString::number(s->SN1()));
+            QCOMPARE(m->index(row, nameNote).data().toString(), s->Notes()[1].Value);
+            QCOMPARE(m->index(row, sn1Note).data().toString(), s->Notes()[0].Value);
         }
+        // Notes are text: "9" comes last.
+        QCOMPARE(view->CurStudent()->SN1(), kStudents + 1 - 9);
     }
 
     void exchangeMenuAfterDivisionOnly()
@@ -268,20 +284,27 @@ private slots:
         QCOMPARE(calls[0].Student, tab.Inst->Students()[2]);
         QCOMPARE(calls[0].Ban, tab.Inst->Bans()[2]);
 
-        // The menu key on the current cell does the same.
+        // The menu key and Shift+F10 on the current cell do the same.
         table->setCurrentIndex(table->model()->index(5, settled));
         QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(1, 1), table->mapToGlobal(QPoint(1, 1)));
         QApplication::sendEvent(table->viewport(), &key);
         QVERIFY(menu->isVisible());
         menu->actions()[0]->trigger();
         menu->hide();
-        QCOMPARE(calls.size(), 2);
+        table->setCurrentIndex(table->model()->index(6, settled));
+        QTest::keyClick(table, Qt::Key_F10, Qt::ShiftModifier);
+        QVERIFY(menu->isVisible());
+        menu->actions()[1]->trigger();
+        menu->hide();
+        QCOMPARE(calls.size(), 3);
         QCOMPARE(calls[1].Student, tab.Inst->Students()[5]);
+        QCOMPARE(calls[2].Student, tab.Inst->Students()[6]);
+        QCOMPARE(calls[2].Ban, tab.Inst->Bans()[1]);
 
         tab.Doc->ClearResult();
         clickCell(2, settled);
         QVERIFY(!menu->isVisible());
-        QCOMPARE(calls.size(), 2);
+        QCOMPARE(calls.size(), 3);
     }
 
     void copyOfTheSelection()
