@@ -1,4 +1,5 @@
 #include "import/newinstform.h"
+#include "results/resultviewfactory.h"
 #include "shell/changepassword.h"
 #include "shell/formmain.h"
 #include "shell/guimessagesink.h"
@@ -6,7 +7,6 @@
 #include "shell/look.h"
 #include "shell/messagebox.h"
 #include "shell/placeholderdialogs.h"
-#include "results/resultviewfactory.h"
 #include "shell/startup.h"
 
 #include "common/messagesink.h"
