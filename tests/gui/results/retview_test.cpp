@@ -169,6 +169,10 @@ private slots:
         if (divided)
             QVERIFY(tab.Divide());
         TFormInstRet* view = tab.Ret();
+        QAbstractItemModelTester tester(view->Model(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester proxyTester(view->Grid()->Proxy(),
+                                             QAbstractItemModelTester::FailureReportingMode::QtTest);
         ApplySegments(*tab.Doc, Chinese(*tab.Inst), meH, {QStringLiteral("前5名"), QStringLiteral("前9名")});
         QCOMPARE(Titles(view->Model()).mid(10),
                  Expected({u"人数", u"语文高分方向|前5名", u"语文高分方向|前9名", u"语文低分方向|a",
