@@ -7,6 +7,7 @@
 
 #include "division/inst.h"
 
+#include <QApplication>
 #include <QMenu>
 
 TFormInstStudents::TFormInstStudents(TInstDocument* doc, QWidget* parent)
@@ -28,6 +29,9 @@ TStudent* TFormInstStudents::CurStudent() const
 
 void TFormInstStudents::OnCellClicked(const QModelIndex& gridIndex)
 {
+    // A click with Shift or Ctrl extends the selection (to copy it); only a plain click offers the menu.
+    if (QApplication::keyboardModifiers() & (Qt::ShiftModifier | Qt::ControlModifier))
+        return;
     const TResultTableView* table = Grid()->Table();
     PopUpExchangeMenu(gridIndex, table->viewport()->mapToGlobal(table->visualRect(gridIndex).bottomLeft()));
 }

@@ -271,6 +271,10 @@ private slots:
         QVERIFY(tab.ShowTab(tab.Form->AspectTabOfStudents())); // the division put the statistics in front
         clickCell(2, 1);                                       // another column: nothing
         QVERIFY(!view->ExchangeMenu() || !view->ExchangeMenu()->isVisible());
+        // A click with Shift extends the selection and offers nothing.
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                          table->visualRect(table->model()->index(2, settled)).center());
+        QVERIFY(!view->ExchangeMenu() || !view->ExchangeMenu()->isVisible());
         clickCell(2, settled);
         QMenu* menu = view->ExchangeMenu();
         QVERIFY(menu && menu->isVisible());
