@@ -1,4 +1,5 @@
 #include "import/newinstform.h"
+#include "results/resultviewfactory.h"
 #include "shell/changepassword.h"
 #include "shell/formmain.h"
 #include "shell/guimessagesink.h"
@@ -6,7 +7,6 @@
 #include "shell/look.h"
 #include "shell/messagebox.h"
 #include "shell/placeholderdialogs.h"
-#include "shell/placeholderviews.h"
 #include "shell/startup.h"
 
 #include "common/messagesink.h"
@@ -91,7 +91,7 @@ int main(int argc, char* argv[])
     // first when main() ends (it refers to the others).
     TInstManager manager;
     TPlaceholderDialogFactory dialogs(manager);
-    TPlaceholderViewFactory views;
+    TResultViewFactory views;
     auto mainWindow = std::make_unique<TFormMain>(manager, dialogs, views, [&settings, &divisionCount] {
         ++divisionCount;
         return settings.TryStoreETM(divisionCount);

@@ -16,9 +16,7 @@ public:
 
     TXingmingYinDelegate* YinDelegate() const { return FDelegate; }
 
-    // The selected cells of visible rows and columns, in screen order: one line per row that has
-    // a selected cell, cells separated by tabs, empty where a cell in the selection's span is not
-    // selected. Tabs and line breaks inside a cell become spaces so the shape survives pasting.
+    // The selected cells as tab-separated rows (TableSelectionText), and the same on the clipboard.
     QString SelectionText() const;
     void CopySelection() const;
     // Hands an open cell editor's text to the model and closes it (before the wizard acts on

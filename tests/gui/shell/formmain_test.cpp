@@ -1,5 +1,6 @@
 #include "shell/formmain.h"
 #include "import/newinstform.h"
+#include "results/resultviewfactory.h"
 #include "shell/changepassword.h"
 #include "shell/filedialog.h"
 #include "shell/guimessagesink.h"
@@ -7,7 +8,6 @@
 #include "shell/insttab.h"
 #include "shell/messagebox.h"
 #include "shell/placeholderdialogs.h"
-#include "shell/placeholderviews.h"
 #include "shell/progressform.h"
 #include "shell/startpage.h"
 #include "shell/stringform.h"
@@ -243,7 +243,7 @@ private:
     std::unique_ptr<TScopedMessageSink> FScopedSink;
     std::unique_ptr<TInstManager> FManager;
     std::unique_ptr<TPlaceholderDialogFactory> FDialogs;
-    std::unique_ptr<TPlaceholderViewFactory> FViews;
+    std::unique_ptr<TResultViewFactory> FViews;
     std::unique_ptr<TFormMain> FForm;
     std::unique_ptr<TModalDriver> FDriver;
     QList<QUrl> FOpened;
@@ -268,7 +268,7 @@ void TFormMainTest::init()
     FScopedSink = std::make_unique<TScopedMessageSink>(FSink.get());
     FManager = std::make_unique<TInstManager>();
     FDialogs = std::make_unique<TPlaceholderDialogFactory>(*FManager);
-    FViews = std::make_unique<TPlaceholderViewFactory>();
+    FViews = std::make_unique<TResultViewFactory>();
     FETMCount = 0;
     FETMStores = true;
     FOpened.clear();

@@ -3,17 +3,14 @@
 #include "shell/dialogfactory.h"
 #include "shell/instdocument.h"
 #include "shell/insttab.h"
-#include "shell/placeholderviews.h"
 #include "shell/progressform.h"
 #include "support/taskfactory.h"
 
 #include "balancing/mexpara.h"
 
-#include <QAbstractItemModelTester>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QTabWidget>
-#include <QTableView>
 #include <QTest>
 
 using namespace testsupport;
@@ -351,76 +348,6 @@ private slots:
         pg.removeTab(0); // closed the way a tab's close button does: out of pg, then freed
         delete tab2;
         QVERIFY(pg.isHidden());
-    }
-
-    void placeholderViewsShowTheTask()
-    {
-        auto inst = Grade();
-        // The field list as an import makes it.
-        inst->AddSField(sfkSN1);
-        inst->AddSField(sfkXingming);
-        inst->AddSField(sfkBWK);
-        for (int i = 0; i < inst->MSubjects().Count(); ++i) {
-            TMSubject* subject = inst->MSubjects()[i];
-            inst->AddSField(subject->IsXK() ? sfkMSubjectXK : sfkMSubjectDK, subject);
-        }
-        inst->AddSField(sfkDSubject, inst->DSubjects()[0]);
-        inst->AddSField(sfkSettledBan);
-        TInstDocument doc(inst.get());
-        TRecordingDialogs dialogs;
-        TPlaceholderViewFactory views;
-        TFormInst form(&doc, dialogs, views);
-        auto tableOf = [](TInstAspectTab* tab) { return tab->TheAspectForm()->findChild<QTableView*>(); };
-        QAbstractItemModel* students = tableOf(form.AspectTabOfStudents())->model();
-        QAbstractItemModel* ret = tableOf(form.AspectTabOfRet())->model();
-        QAbstractItemModelTester studentsTester(students,
-                                                QAbstractItemModelTester::FailureReportingMode::QtTest);
-        QAbstractItemModelTester retTester(ret, QAbstractItemModelTester::FailureReportingMode::QtTest);
-        QStringList titles;
-        for (int c = 0; c < students->columnCount(); ++c)
-            titles << students->headerData(c, Qt::Horizontal).toString();
-        // 预设标识 is no column of a student list.
-        QCOMPARE(titles, (QStringList{QStringLiteral("序号"), QStringLiteral("姓名"), QStringLiteral("语文"),
-                                      QStringLiteral("数学"), QStringLiteral("英语"), QStringLiteral("物理"),
-                                      QStringLiteral("化学"), QStringLiteral("生物"), QStringLiteral("总分"),
-                                      QStringLiteral("性别"), QStringLiteral("录取班级")}));
-        QCOMPARE(students->rowCount(), 60);
-        const int resultColumn = students->columnCount() - 1;
-        QCOMPARE(students->index(0, resultColumn).data().toString(), QString());
-        QCOMPARE(ret->index(0, 1).data(), QVariant()); // no class means before a division
-
-        QVERIFY(doc.Divide(10, nullptr));
-        const TStudent* first = inst->Students()[0];
-        QCOMPARE(students->index(0, resultColumn).data().toString(), first->SettledBan()->Name());
-        // 班级, 7 subject means, 性别|男, 性别|女, 人数
-        QCOMPARE(ret->columnCount(), 11);
-        QCOMPARE(ret->headerData(8, Qt::Horizontal).toString(), QStringLiteral("性别|男"));
-        QCOMPARE(ret->index(0, 10).data().toInt(), inst->Bans()[0]->NOS());
-        double sum = 0;
-        int boys = 0;
-        for (const TStudent* s : inst->Bans()[0]->Students()) {
-            sum += s->MSubjects()[0].MarkValue;
-            boys += s->DSubjects()[0].DivisionedItemAsString == QStringLiteral("男") ? 1 : 0;
-        }
-        QCOMPARE(ret->index(0, 1).data().toString(), QString::number(sum / inst->Bans()[0]->NOS(), 'f', 2));
-        QCOMPARE(ret->index(0, 8).data().toInt(), boys);
-        QCOMPARE(ret->index(kClasses, 10).data().toInt(), 60); // 全体
-
-        // A class view lists that class only, and follows an exchange.
-        form.pg()->setCurrentWidget(form.AspectTabsOfBan().value(inst->Bans()[0]));
-        QAbstractItemModel* banModel = tableOf(form.AspectTabsOfBan().value(inst->Bans()[0]))->model();
-        QCOMPARE(banModel->rowCount(), inst->Bans()[0]->NOS());
-        TStudent* a = FirstFreeOf(inst->Bans()[0]);
-        TStudent* b = FirstFreeOf(inst->Bans()[1]);
-        QVERIFY(doc.ExchangeSettled(a, b));
-        QStringList names;
-        for (int r = 0; r < banModel->rowCount(); ++r)
-            names << banModel->index(r, 1).data().toString();
-        QVERIFY(names.contains(b->Xingming()));
-        QVERIFY(!names.contains(a->Xingming()));
-        // A class view has no column of the settled class.
-        QCOMPARE(banModel->columnCount(), students->columnCount() - 1);
-        QCOMPARE(students->index(a->Index(), resultColumn).data().toString(), inst->Bans()[1]->Name());
     }
 };
 

@@ -1,10 +1,10 @@
 // Writes pictures of a task tab over the sample grade, divided, into the folder given as the only
 // argument, for looking at them: QT_QPA_PLATFORM=offscreen gui_shell_insttabshots /tmp/shots
+#include "results/resultviewfactory.h"
 #include "shell/look.h"
 #include "shell/dialogfactory.h"
 #include "shell/instdocument.h"
 #include "shell/insttab.h"
-#include "shell/placeholderviews.h"
 
 #include "common/randomsource.h"
 #include "division/inst.h"
@@ -75,7 +75,7 @@ int main(int argc, char* argv[])
     pg.setTabPosition(QTabWidget::South);
     pg.resize(1100, 640);
     TNoDialogs dialogs;
-    TPlaceholderViewFactory views;
+    TResultViewFactory views;
     auto* tab = new TInstTab(std::make_unique<TInstDocument>(built.Inst.get()), dialogs, views, &pg);
     pg.show();
     tab->Document()->SetNextRunSeed(1);

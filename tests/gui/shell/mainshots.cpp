@@ -2,6 +2,7 @@
 // task of the sample grade divided into eight classes (second argument: the workbook; default
 // examples/grade.xls). For looking at them: QT_QPA_PLATFORM=offscreen gui_shell_mainshots /tmp/shots
 #include "import/newinstform.h"
+#include "results/resultviewfactory.h"
 #include "shell/look.h"
 #include "shell/startup.h"
 #include "shell/filedialog.h"
@@ -11,7 +12,6 @@
 #include "shell/insttab.h"
 #include "shell/messagebox.h"
 #include "shell/placeholderdialogs.h"
-#include "shell/placeholderviews.h"
 
 #include "common/messagesink.h"
 #include "storage/instmanager.h"
@@ -82,7 +82,7 @@ int main(int argc, char* argv[])
         TScopedMessageSink scopedSink(&sink);
         TInstManager manager;
         TPlaceholderDialogFactory dialogs(manager);
-        TPlaceholderViewFactory views;
+        TResultViewFactory views;
         TFormMain form(manager, dialogs, views, [] { return true; });
         form.SetProgramFolder(dir.path());
         form.SetUrlOpener([](const QUrl&) {});

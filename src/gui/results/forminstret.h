@@ -1,0 +1,42 @@
+#pragma once
+
+#include "shell/insttab.h"
+
+class TResultGrid;
+class TRetModel;
+
+// "各班录取情况统计": one row per class with the class means of every mark subject, the counts of the
+// division items and of the balancing segments, sorted by class name as text; footers "各班均差" and
+// "最大相差" of every subject ("--" before a division). The segment columns of one side of a count-style
+// subject are rebuilt when that side's parameters change.
+class TFormInstRet : public TFormInstAspect
+{
+    Q_OBJECT
+
+public:
+    explicit TFormInstRet(TInstDocument* doc, QWidget* parent = nullptr);
+
+    TResultGrid* Grid() const { return FGrid; }
+    TRetModel* Model() const { return FModel; }
+
+    // Sets a footer of the column titled fullCaption; "FindColumn(…):失败" when there is none.
+    bool ResetFooterOfColumn(const QString& fullCaption, int footerIndex, const QString& footerText);
+    // The columns of one side of a count-style subject (the model's fields are its columns).
+    void AddColumnsOfMextremeSide(TMSubject* subject, TMextremeKind side);
+    void RemoveColumnsOfMextremeSide(TMSubject* subject, TMextremeKind side);
+
+    void DoOfUnExecuted() override;
+    void DoOfExecuted() override;
+    void DoBeforeMexparasChange(TMSubject* subject, TMextremeKind side) override;
+    void DoAfterMexparasChange(TMSubject* subject, TMextremeKind side) override;
+    void DoAfter已决学生调班(TStudent* student1, TStudent* student2) override;
+    void DoAfterBalancingChange() override;
+
+private:
+    void SetFooters();
+    void FitColumnsOnce();
+
+    TResultGrid* FGrid;
+    TRetModel* FModel;
+    bool FFitted = false;
+};

@@ -1,0 +1,63 @@
+#include "results/forminststudentlist.h"
+
+#include "results/resultgrid.h"
+#include "results/studentlistmodel.h"
+#include "shell/instdocument.h"
+
+#include "division/inst.h"
+
+#include <QVBoxLayout>
+
+TFormInstStudentList::TFormInstStudentList(TInstDocument* doc, TBan* ban, QWidget* parent)
+    : TFormInstAspect(doc, parent), FGrid(new TResultGrid(this)),
+      FModel(new TStudentListModel(doc->Inst(), ban, this)), FBan(ban)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(FGrid);
+    FGrid->SetSourceModel(FModel);
+    FGrid->Footer()->SetLineCount(1);
+    ApplyColumnVisibility();
+    FGrid->FitColumns(FModel->RelativeWidths());
+    FitColumnsOnce();
+}
+
+void TFormInstStudentList::ApplyColumnVisibility()
+{
+    const int wantBan = FModel->ColumnOfKind(sfkWantBan);
+    if (wantBan >= 0)
+        FGrid->Table()->setColumnHidden(wantBan, !Document()->Inst().Prefs().预设班级可见);
+}
+
+void TFormInstStudentList::FitColumnsOnce()
+{
+    if (FFitted || FModel->rowCount() == 0)
+        return;
+    FGrid->FitColumns(FModel->RelativeWidths());
+    FFitted = true;
+}
+
+void TFormInstStudentList::RefreshMMFieldsAndColumnsAndDataset()
+{
+    FGrid->Footer()->Clear();
+    FModel->RebuildColumns();
+    ApplyColumnVisibility();
+    FFitted = false;
+    FGrid->FitColumns(FModel->RelativeWidths());
+    FitColumnsOnce();
+    SetCountFooter(!FBan || Document()->Inst().Executed());
+}
+
+bool TFormInstStudentList::ResetFooterOfColumn(const QString& fullCaption, int footerIndex,
+                                               const QString& footerText)
+{
+    return FGrid->ResetFooterOfColumn(fullCaption, footerIndex, footerText);
+}
+
+void TFormInstStudentList::SetCountFooter(bool shown)
+{
+    // Found by the field, not by the title: a note titled "姓名" must not take the count.
+    const int column = FModel->ColumnOfKind(sfkXingming);
+    if (column >= 0)
+        FGrid->Footer()->SetText(column, 0, shown ? QString::number(FModel->rowCount()) : QString());
+}
