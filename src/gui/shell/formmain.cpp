@@ -552,8 +552,10 @@ void TFormMain::Export()
         return;
     }
     QString filter;
+    // The name is offered with its extension: the dialog would otherwise take whatever follows a dot
+    // of the brief ("grade.grade") for an extension and replace it by the filter's.
     QString fileName = TFileDialog::GetSaveFileName(
-        this, QStringLiteral("导出结果"), doc->Inst().TaskBrief() + QStringLiteral("_分班结果"),
+        this, QStringLiteral("导出结果"), doc->Inst().TaskBrief() + QStringLiteral("_分班结果.xls"),
         XlsFilter() + QStringLiteral(";;") + XlsxFilter(), &filter);
     if (fileName.isEmpty())
         return;
