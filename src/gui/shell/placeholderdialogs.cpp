@@ -1,5 +1,8 @@
 #include "placeholderdialogs.h"
 
+#include "balancing/countmexparasform.h"
+#include "balancing/tentativemexparasform.h"
+#include "balancing/usersettingmexform.h"
 #include "division/pc0ebookform.h"
 #include "import/fnmrulebookform.h"
 #include "import/newinstform.h"
@@ -16,7 +19,6 @@
 #include "storage/storagecontext.h"
 #include "storage/userinfo.h"
 
-
 bool TPlaceholderDialogFactory::RunNewInstWizard(QWidget* parent, TInst& inst)
 {
     TNewInstWizardContext context;
@@ -28,15 +30,16 @@ bool TPlaceholderDialogFactory::RunNewInstWizard(QWidget* parent, TInst& inst)
     return RunNewInstWizardDialog(parent, inst, context);
 }
 
-void TPlaceholderDialogFactory::RunCountMexparas(QWidget* parent, TInstDocument&, TMSubject&, TMextremeKind)
+void TPlaceholderDialogFactory::RunCountMexparas(QWidget* parent, TInstDocument& doc, TMSubject& subject,
+                                                 TMextremeKind side)
 {
-    TMessageBox::Information(parent, NotAvailableText());
+    RunCountMexparasDialog(parent, doc, subject, side);
 }
 
-void TPlaceholderDialogFactory::RunTentativeMexparas(QWidget* parent, TInstDocument&, TMSubject&,
-                                                     TMextremeKind)
+void TPlaceholderDialogFactory::RunTentativeMexparas(QWidget* parent, TInstDocument& doc, TMSubject& subject,
+                                                     TMextremeKind side)
 {
-    TMessageBox::Information(parent, NotAvailableText());
+    RunTentativeMexparasDialog(parent, doc, subject, side);
 }
 
 void TPlaceholderDialogFactory::RunSans(QWidget* parent, TInstDocument&)
@@ -76,9 +79,9 @@ void TPlaceholderDialogFactory::RunXingmingMarkWarningSetting(QWidget* parent, T
     });
 }
 
-void TPlaceholderDialogFactory::RunUserSettingMEX(QWidget* parent, TUserInfo&)
+void TPlaceholderDialogFactory::RunUserSettingMEX(QWidget* parent, TUserInfo& user)
 {
-    TMessageBox::Information(parent, NotAvailableText());
+    RunUserSettingMEXDialog(parent, user);
 }
 
 void TPlaceholderDialogFactory::RunPolyphoneReadings(QWidget* parent)
