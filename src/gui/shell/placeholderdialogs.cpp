@@ -19,6 +19,7 @@
 #include "storage/storagecontext.h"
 #include "storage/userinfo.h"
 
+
 bool TPlaceholderDialogFactory::RunNewInstWizard(QWidget* parent, TInst& inst)
 {
     TNewInstWizardContext context;
