@@ -540,15 +540,18 @@ void TFormMainTest::balancingFaces_data()
     QTest::addColumn<bool>("autoTotal");
     QTest::addColumn<QStringList>("high");
     QTest::addColumn<QStringList>("low");
-    const QStringList notAvailable{TPlaceholderDialogFactory::NotAvailableText()};
+    // The dialog each command opened, by class name.
+    QTest::addColumn<QStringList>("dialogs");
     QTest::newRow("with total")
         << QByteArray("姓名,性别,语文,数学\n张三,男,90,80\n李四,女,85,95\n王五,男,70,60\n赵六,女,88,77\n")
-        << true << notAvailable << notAvailable;
+        << true << QStringList() << QStringList()
+        << QStringList{QStringLiteral("TFMCountMexparas"), QStringLiteral("TFMCountMexparas")};
     QTest::newRow("marks without total")
         << QByteArray("姓名,性别,语文,数学\n张三,男,90,80\n李四,女,85,95\n王五,男,70,60\n赵六,女,88,77\n")
-        << false << QStringList() << QStringList();
+        << false << QStringList() << QStringList() << QStringList();
     QTest::newRow("without marks") << QByteArray("姓名,性别\n张三,男\n李四,女\n王五,男\n赵六,女\n") << true
-                                   << QStringList{QStringLiteral("当前任务没有分值科目！")} << QStringList();
+                                   << QStringList{QStringLiteral("当前任务没有分值科目！")} << QStringList()
+                                   << QStringList();
 }
 
 void TFormMainTest::balancingFaces()
@@ -557,6 +560,7 @@ void TFormMainTest::balancingFaces()
     QFETCH(bool, autoTotal);
     QFETCH(QStringList, high);
     QFETCH(QStringList, low);
+    QFETCH(QStringList, dialogs);
     const QString path = FDir->filePath(QStringLiteral("小名单.csv"));
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
@@ -569,12 +573,20 @@ void TFormMainTest::balancingFaces()
     QVERIFY(FForm->ActiveInst());
     QCOMPARE(FForm->ActiveInst()->neoZKMSubject != nullptr,
              autoTotal && FForm->ActiveInst()->MSubjects().Count() > 0);
+    QStringList opened;
+    for (int i = 0; i < 2; ++i)
+        FDriver->Steps << [&opened](QWidget* dialog) {
+            opened << QString::fromLatin1(dialog->metaObject()->className());
+            static_cast<QDialog*>(dialog)->reject();
+        };
     TMessageBox::ClearShown();
     FForm->HighBalancingButton()->click();
     QCOMPARE(ShownTexts(), high);
     TMessageBox::ClearShown();
     FForm->LowBalancingButton()->click();
     QCOMPARE(ShownTexts(), low);
+    QCOMPARE(opened, dialogs);
+    FDriver->Steps.clear();
 }
 
 void TFormMainTest::aboutNamesProgramAndVersion()
