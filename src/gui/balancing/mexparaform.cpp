@@ -92,6 +92,8 @@ TFMMexpara::TFMMexpara(const TInst& inst, TMextremeKind side, const TMexparasPla
     layout->addWidget(basis);
     layout->addLayout(bounds);
     layout->addWidget(buttons);
+    // Wide enough for the basis line on one line.
+    setMinimumWidth(basis->fontMetrics().horizontalAdvance(basis->text()) + 40);
 
     FLeftIncluded->setChecked(FInfo.Interval.LeftIncluded);
     FRightIncluded->setChecked(FInfo.Interval.RightIncluded);

@@ -49,6 +49,7 @@ TFMUserSettingMEX::TFMUserSettingMEX(TUserInfo& user, QWidget* parent) : QDialog
     layout->addLayout(basis);
     layout->addWidget(group);
     layout->addWidget(buttons);
+    setMinimumWidth(320);
 }
 
 void TFMUserSettingMEX::accept()
