@@ -170,6 +170,36 @@ private slots:
                                        QStringLiteral("4李四,5王五|手工")}));
     }
 
+    // A double click edits the row under the cursor; one beside the rows opens nothing.
+    void doubleClickEditsTheRowUnderTheCursor()
+    {
+        auto inst = NamedTask();
+        TInstDocument doc(inst.get());
+        TFMSans d(doc);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        TModalDriver driver;
+        QStringList seen;
+        driver.Steps << [&seen](QWidget* san) {
+            auto* members = san->findChild<QListWidget*>(QStringLiteral("membersListWidget"));
+            for (int i = 0; i < members->count(); ++i)
+                seen << members->item(i)->text();
+            static_cast<QDialog*>(san)->reject();
+        };
+        QTreeWidget* list = List(d);
+        Select(d, {0});
+        const QRect row = list->visualItemRect(list->topLevelItem(1));
+        // As the user does it: the first click of a double click arrives as a click.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+        QCOMPARE(seen, (QStringList{QStringLiteral("4李四"), QStringLiteral("5王五")}));
+        const QPoint below(row.center().x(), list->viewport()->height() - 4);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, below);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, below);
+        QVERIFY(driver.Unexpected.isEmpty());
+        QCOMPARE(Rows(d).size(), 2);
+    }
+
     void deleteRemovesTheSelectedAndClearRemovesAll()
     {
         auto inst = NamedTask();
