@@ -9,8 +9,10 @@ using namespace testsupport;
 TEST(DSubject, ItemsCountsAndShares)
 {
     TStudentRows rows;
-    rows.Rows = {Row(QStringLiteral("甲"), {}, {QStringLiteral("男")}), Row(QStringLiteral("乙"), {}, {QStringLiteral("女")}),
-                 Row(QStringLiteral("丙"), {}, {QStringLiteral("男")}), Row(QStringLiteral("丁"), {}, {QString()})};
+    rows.Rows = {Row(QStringLiteral("甲"), {}, {QStringLiteral("男")}),
+                 Row(QStringLiteral("乙"), {}, {QStringLiteral("女")}),
+                 Row(QStringLiteral("丙"), {}, {QStringLiteral("男")}),
+                 Row(QStringLiteral("丁"), {}, {QString()})};
     auto inst = MakeTask(2, {}, {QStringLiteral("性别")}, rows);
     TDivisionItems& items = inst->DSubjects()[0]->DivisionItems();
     ASSERT_EQ(items.Count(), 2);
@@ -25,7 +27,8 @@ TEST(DSubject, ItemsCountsAndShares)
 TEST(DSubject, CaseInsensitiveValuesThresholdAndCompactText)
 {
     TStudentRows rows;
-    rows.Rows = {Row(QStringLiteral("甲"), {}, {QStringLiteral("Male")}), Row(QStringLiteral("乙"), {}, {QStringLiteral("male")})};
+    rows.Rows = {Row(QStringLiteral("甲"), {}, {QStringLiteral("Male")}),
+                 Row(QStringLiteral("乙"), {}, {QStringLiteral("male")})};
     for (int i = 0; i < 10; ++i)
         rows.Rows.append(Row(QStringLiteral("生%1").arg(i), {}, {QStringLiteral("女")}));
     auto inst = MakeTask(6, {}, {QStringLiteral("性别")}, rows);
@@ -101,4 +104,45 @@ TEST(San, MemberListsFlagsAndPlans)
     }
     EXPECT_EQ(inst->EVBook().Sans().size(), 1u);
     EXPECT_EQ(inst->EVBook().Sans().count(san), 0u);
+}
+
+// A group's origin travels with its member list through a plan: an edited same-sound group stays
+// same-sound, a group made in the plan is the user's, and equality looks at the members only.
+TEST(San, OriginSurvivesPlans)
+{
+    TStudentRows rows;
+    for (int i = 0; i < 8; ++i)
+        rows.Rows.append(Row(QStringLiteral("生%1").arg(i)));
+    auto inst = MakeTask(3, {}, {}, rows);
+    TStudents& st = inst->Students();
+    TSanInfo sound(TSanOrigin::SameSound);
+    sound.Add(st[1]);
+    sound.Add(st[2]);
+    TSan* found = inst->Sans().Add(sound);
+    EXPECT_EQ(found->Origin(), TSanOrigin::SameSound);
+    TSanInfo hand;
+    hand.Add(st[1]);
+    hand.Add(st[2]);
+    EXPECT_TRUE(hand.CheckIsEqualToAnother(sound));
+
+    TSansPlan plan(inst.get());
+    TSanInfo* after = plan.存续SanToAfterInfo(found);
+    EXPECT_EQ(after->Origin(), TSanOrigin::SameSound);
+    TSanInfo edited = *after;
+    edited.Add(st[5]);
+    after->DoChange(edited);
+    auto added = std::make_unique<TSanInfo>();
+    added->Add(st[6]);
+    added->Add(st[7]);
+    plan.AddItem(std::move(added));
+    std::vector<TSan*> created;
+    inst->Sans().ApplyPlan(plan, created);
+    plan.DoAfterApply(created);
+
+    ASSERT_EQ(inst->Sans().Count(), 2);
+    EXPECT_EQ(inst->Sans()[0]->SanInfo().GetAsString(false), QStringLiteral("2,3,6"));
+    EXPECT_EQ(inst->Sans()[0]->Origin(), TSanOrigin::SameSound);
+    EXPECT_EQ(inst->Sans()[1]->Origin(), TSanOrigin::Hand);
+    EXPECT_EQ(SanOriginText(TSanOrigin::SameSound), QStringLiteral("同音姓名"));
+    EXPECT_EQ(SanOriginText(TSanOrigin::Hand), QStringLiteral("手工"));
 }

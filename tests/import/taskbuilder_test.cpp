@@ -284,6 +284,10 @@ TEST_F(TaskBuilderTest, GivenGroupsComeFirstAndSameSoundGroupsFollow)
     EXPECT_EQ(r.Inst->Sans()[0]->SanInfo().GetAsString(false), U("4,5"));
     EXPECT_EQ(r.Inst->Sans()[1]->SanInfo().GetAsString(false), U("1,3"));
     EXPECT_EQ(r.Inst->Sans()[2]->SanInfo().GetAsString(false), U("1,2")); // 张三 and 章三
+    // The user's own groups are told apart from the ones found among the names.
+    EXPECT_EQ(r.Inst->Sans()[0]->Origin(), TSanOrigin::Hand);
+    EXPECT_EQ(r.Inst->Sans()[1]->Origin(), TSanOrigin::Hand);
+    EXPECT_EQ(r.Inst->Sans()[2]->Origin(), TSanOrigin::SameSound);
     EXPECT_EQ(r.Inst->TaskBrief(), U("手写简述"));
 
     req.XingmingYinEnabled = false;

@@ -8,6 +8,11 @@
 #include <algorithm>
 #include <cmath>
 
+QString SanOriginText(TSanOrigin origin)
+{
+    return origin == TSanOrigin::SameSound ? QStringLiteral("同音姓名") : QStringLiteral("手工");
+}
+
 // ---- TSanInfo
 
 int TSanInfo::CheckInsertIndex(const TStudent* s) const
@@ -27,7 +32,8 @@ int TSanInfo::Add(TStudent* s)
 
 bool TSanInfo::CheckIsEqualToAnother(const TSanInfo& another) const
 {
-    return static_cast<const std::vector<TStudent*>&>(*this) == static_cast<const std::vector<TStudent*>&>(another);
+    return static_cast<const std::vector<TStudent*>&>(*this) ==
+           static_cast<const std::vector<TStudent*>&>(another);
 }
 
 QString TSanInfo::GetAsString(bool withName) const
@@ -40,7 +46,8 @@ QString TSanInfo::GetAsString(bool withName) const
 
 // ---- TSan
 
-TSan::TSan(TInst* inst, TSans* collection, const TSanInfo& model) : FInst(inst), FCollection(collection), FSanInfo(model)
+TSan::TSan(TInst* inst, TSans* collection, const TSanInfo& model)
+    : FInst(inst), FCollection(collection), FSanInfo(model)
 {
     CalcShare();
 }
@@ -181,7 +188,8 @@ TSansPlan::TSansPlan(TInst* inst) : FInst(inst)
     LoadOriginalItems();
 }
 
-TSansPlan::TSansPlan(const TSansPlan& other, TEditPlanCloneTag tag) : TEditPlan(other, tag), FInst(other.FInst)
+TSansPlan::TSansPlan(const TSansPlan& other, TEditPlanCloneTag tag)
+    : TEditPlan(other, tag), FInst(other.FInst)
 {
 }
 

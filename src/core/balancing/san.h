@@ -14,10 +14,28 @@ class TStudent;
 class TSans;
 class TEVSan;
 
-// An ordered member list, sorted by the students' position in the task.
+// Where a group came from: found among same-sounding names when the task was made, or made by the
+// user (by hand in the group dialogs, or listed in a groups file).
+enum class TSanOrigin {
+    Hand,
+    SameSound,
+};
+
+// "手工", "同音姓名".
+QString SanOriginText(TSanOrigin origin);
+
+// An ordered member list, sorted by the students' position in the task. It carries the group's
+// origin, which goes with every copy: an edited copy of a same-sound group describes the same group
+// and stays same-sound, so the user can still tell which groups the system found. Equality compares
+// the members only.
 class TSanInfo : public std::vector<TStudent*>
 {
 public:
+    TSanInfo() = default;
+    explicit TSanInfo(TSanOrigin origin) : FOrigin(origin) {}
+    TSanOrigin Origin() const { return FOrigin; }
+    void SetOrigin(TSanOrigin origin) { FOrigin = origin; }
+
     int CheckInsertIndex(const TStudent* s) const;
     int Add(TStudent* s);
     bool CheckIsEqualToAnother(const TSanInfo& another) const;
@@ -28,6 +46,9 @@ public:
     }
     // SN1 of each member (followed by his name when withName), joined by ",".
     QString GetAsString(bool withName) const;
+
+private:
+    TSanOrigin FOrigin = TSanOrigin::Hand;
 };
 
 struct TSanRSDict
@@ -45,6 +66,7 @@ public:
     const TSanInfo& SanInfo() const { return FSanInfo; }
     const TSanInfo& Members() const { return FSanInfo; }
     int NOA() const { return static_cast<int>(FSanInfo.size()); }
+    TSanOrigin Origin() const { return FSanInfo.Origin(); }
     double NOAPercapita() const { return FNOAPercapita; }
     double SD() const { return FSD; }
     TEVSan* EV() const;

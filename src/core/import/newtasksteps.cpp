@@ -231,7 +231,7 @@ void AddSameSoundSans(TInst& inst, THanDict& dict)
         readings.append(s->XingmingYin());
     }
     for (const QList<int>& group : AutoGenSanInfosOfXingmingYin(names, readings, dict)) {
-        TSanInfo info;
+        TSanInfo info(TSanOrigin::SameSound);
         for (int index : group)
             info.Add(inst.Students()[static_cast<size_t>(index)]);
         inst.Sans().Add(info);

@@ -8,6 +8,7 @@
 #include "import/newinstform.h"
 #include "pronunciation/usualreadingsform.h"
 #include "pronunciation/xingmingmarkwarningsettingform.h"
+#include "sans/sansform.h"
 
 #include "shell/messagebox.h"
 
@@ -43,9 +44,11 @@ void TPlaceholderDialogFactory::RunTentativeMexparas(QWidget* parent, TInstDocum
     RunTentativeMexparasDialog(parent, doc, subject, side);
 }
 
-void TPlaceholderDialogFactory::RunSans(QWidget* parent, TInstDocument&)
+void TPlaceholderDialogFactory::RunSans(QWidget* parent, TInstDocument& doc)
 {
-    TMessageBox::Information(parent, NotAvailableText());
+    // The dialog edits its own plan and hands it to the document on "应用" and "确定".
+    TFMSans dialog(doc, parent);
+    dialog.exec();
 }
 
 void TPlaceholderDialogFactory::RunRefine(QWidget* parent, TInstDocument& doc)

@@ -201,6 +201,7 @@ private slots:
     void refusedListLeavesNothing();
     void balancingFaces_data();
     void balancingFaces();
+    void sansButtonOpensTheGroupList();
     void aboutNamesProgramAndVersion();
     void askedDivisionFollowsTheAnswer_data();
     void askedDivisionFollowsTheAnswer();
@@ -587,6 +588,28 @@ void TFormMainTest::balancingFaces()
     QCOMPARE(ShownTexts(), low);
     QCOMPARE(opened, dialogs);
     FDriver->Steps.clear();
+}
+
+void TFormMainTest::sansButtonOpensTheGroupList()
+{
+    const QString path = FDir->filePath(QStringLiteral("分散名单.csv"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray("姓名,语文\n张三,90\n李四,85\n王五,70\n赵六,88\n"));
+    f.close();
+    User()->Prefs().自动分班时机 = 2;
+    TFileDialog::SetNextFileName(path);
+    FForm->NewInst(2);
+    QVERIFY(FForm->ActiveInst());
+    TMessageBox::ClearShown();
+    QString title;
+    FDriver->Steps << [&title](QWidget* w) {
+        title = w->windowTitle();
+        static_cast<QDialog*>(w)->reject();
+    };
+    FForm->findChild<QToolButton*>(QStringLiteral("sansToolButton"))->click();
+    QCOMPARE(title, QStringLiteral("互斥分散组"));
+    QVERIFY(TMessageBox::Shown().isEmpty());
 }
 
 void TFormMainTest::aboutNamesProgramAndVersion()

@@ -1,0 +1,80 @@
+// Pictures of the dispersion-group dialogs over the sample grade, with its same-sound groups and a
+// group made by hand: the group list, the member dialog of a same-sound group, and the student
+// picker searching for "zhang": gui_sans_shots OUTDIR
+#include "sans/sanform.h"
+#include "sans/sansform.h"
+#include "sans/studentssector.h"
+#include "shell/instdocument.h"
+
+#include "../shotsupport.h"
+
+#include "balancing/san.h"
+#include "division/inst.h"
+#include "import/fnmrulebook.h"
+#include "import/taskbuilder.h"
+#include "import/thefnmrulebook.h"
+#include "pronunciation/ziyinmanager.h"
+#include "sheetio/workbook.h"
+
+#include <QApplication>
+#include <QLineEdit>
+
+#include <cstdio>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    shots::Begin(app, argc, argv);
+
+    QString error;
+    const QString path = QStringLiteral(ZEB_EXAMPLES "/grade.xls");
+    const std::optional<sheetio::Workbook> book = sheetio::ReadWorkbook(path, &error);
+    if (!book) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    auto rules = DefaultFNMRuleBook();
+    auto readings = Default字音Manager();
+    TTaskBuildRequest request;
+    request.Sheet = book->Sheets.first();
+    request.SourceFileName = path;
+    for (int i = 1; i <= 8; ++i)
+        request.ClassNames << QString::number(i);
+    request.Readings = readings.get();
+    request.XingmingYinEnabled = true;
+    TTaskBuildResult built = BuildTask(request, TCKBook::Defaults(), TUserPrefs(), *rules);
+    if (!built.Inst) {
+        std::fprintf(stderr, "%s\n%s\n", qPrintable(built.Error), qPrintable(built.Findings.join(u'\n')));
+        return 1;
+    }
+    TInstDocument doc(built.Inst.get());
+    const TInst& inst = doc.Inst();
+    std::fprintf(stderr, "%d students, %d same-sound groups\n", static_cast<int>(inst.Students().size()),
+                 inst.Sans().Count());
+
+    // A group made by hand: students 10, 20 and 30.
+    {
+        TSansPlan plan(&doc.MutableInstForPreview());
+        auto hand = std::make_unique<TSanInfo>();
+        for (int i : {9, 19, 29})
+            hand->Add(inst.Students()[static_cast<std::size_t>(i)]);
+        plan.AddItem(std::move(hand));
+        doc.ApplySansPlan(plan);
+    }
+
+    TFMSans sans(doc);
+    shots::Save(&sans, QStringLiteral("sans"));
+    sans.hide();
+
+    if (inst.Sans().Count() > 0) {
+        TFMSan san(inst, inst.Sans()[0]->SanInfo());
+        shots::Save(&san, QStringLiteral("san"));
+        san.hide();
+    }
+
+    TFMStudentsSector picker(inst, inst.Sans()[0]->SanInfo());
+    picker.findChild<QLineEdit*>(QStringLiteral("numbersLineEdit"))->setText(QStringLiteral("12,35"));
+    picker.findChild<QLineEdit*>(QStringLiteral("searchLineEdit"))->setText(QStringLiteral("zhang"));
+    shots::Save(&picker, QStringLiteral("studentssector"));
+    return 0;
+}
