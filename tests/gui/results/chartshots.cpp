@@ -7,7 +7,6 @@
 
 #include "import/newinstform.h"
 #include "results/chartview.h"
-#include "shell/dialogfactory.h"
 #include "shell/filedialog.h"
 #include "shell/formmain.h"
 #include "shell/guimessagesink.h"
@@ -15,6 +14,7 @@
 #include "shell/insttab.h"
 #include "shell/placeholderdialogs.h"
 #include "shell/startup.h"
+#include "support/nulldialogs.h"
 #include "support/taskfactory.h"
 
 #include "common/messagesink.h"
@@ -42,20 +42,6 @@ public:
     {
         return kind == iatkChart ? CreateChartView(doc, parent) : nullptr;
     }
-};
-
-class TNoDialogs : public TDialogFactory
-{
-public:
-    bool RunNewInstWizard(QWidget*, TInst&) override { return false; }
-    void RunCountMexparas(QWidget*, TInstDocument&, TMSubject&, TMextremeKind) override {}
-    void RunTentativeMexparas(QWidget*, TInstDocument&, TMSubject&, TMextremeKind) override {}
-    void RunSans(QWidget*, TInstDocument&) override {}
-    void RunRefine(QWidget*, TInstDocument&) override {}
-    void RunFNMRuleBook(QWidget*) override {}
-    void RunXingmingMarkWarningSetting(QWidget*, TUserInfo&) override {}
-    void RunUserSettingMEX(QWidget*, TUserInfo&) override {}
-    void RunPolyphoneReadings(QWidget*) override {}
 };
 
 TFormInstChart* ShowChartPage(TFormInst* form)
@@ -190,7 +176,7 @@ int main(int argc, char* argv[])
     auto inst = testsupport::MakeSyntheticTask(3000, 60, 7);
     inst->SetTaskBrief(QStringLiteral("高一"));
     TInstDocument doc(inst.get());
-    TNoDialogs noDialogs;
+    TNullDialogFactory noDialogs;
     TChartViews views;
     TFormInst form(&doc, noDialogs, views);
     form.resize(1180, 700);
