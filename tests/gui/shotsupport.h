@@ -4,8 +4,14 @@
 // the folder given as the first argument (/tmp/shots without one).
 #include "shell/look.h"
 
+#include "storage/dbsettings.h"
+#include "storage/signin.h"
+#include "storage/storagecontext.h"
+#include "storage/useradmin.h"
+
 #include <QApplication>
 #include <QDir>
+#include <QTemporaryDir>
 #include <QWidget>
 
 #include <cstdio>
@@ -31,6 +37,18 @@ inline void Save(QWidget* widget, const QString& name)
     const QString path = QDir(OutDir).filePath(name + QStringLiteral(".png"));
     if (!widget->grab().save(path))
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+}
+
+// Signs the user "demo" (password demo-pw) in on a new embedded database in dir, as the programs
+// that picture the main window need; false with the reason in error.
+inline bool SignInDemoUser(const QTemporaryDir& dir, QString* error)
+{
+    const TDBSettings settings = TDBSettings::Embedded(dir.filePath(QStringLiteral("zeb.sqlite")));
+    if (!TryCreateDatabase(settings, error) ||
+        !TryAddUser(settings, QStringLiteral("demo"), QStringLiteral("demo-pw"), error))
+        return false;
+    StorageContext().SetDBSettings(settings);
+    return TrySignInAsCurrentUser(QStringLiteral("demo"), QStringLiteral("demo-pw"), error);
 }
 
 } // namespace shots

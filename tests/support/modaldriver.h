@@ -1,9 +1,5 @@
 #pragma once
 
-// Answers the modal windows a widget test opens: message boxes by the queued answers (Ok when none
-// is queued and the box has it), other dialogs by the queued steps. Anything else is recorded in
-// Unexpected and rejected, so that a test never hangs on a window it did not expect.
-
 #include "shell/progressform.h"
 
 #include <QApplication>
@@ -16,6 +12,9 @@
 
 #include <functional>
 
+// Answers the modal windows a widget test opens: message boxes by the queued answers (Ok when none
+// is queued and the box has it), other dialogs by the queued steps. Anything else is recorded in
+// Unexpected and rejected, so that a test never hangs on a window it did not expect.
 class TModalDriver : public QObject
 {
 public:
@@ -57,3 +56,19 @@ private:
 
     QTimer FTimer;
 };
+
+// Waits for the modal window of type T that an action opens, then runs drive on it once. Other
+// modal windows are left alone.
+template <typename T> void WhenModalOpens(std::function<void(T*)> drive)
+{
+    auto* poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, drive] {
+        if (auto* modal = qobject_cast<T*>(QApplication::activeModalWidget())) {
+            poll->stop();
+            poll->deleteLater();
+            drive(modal);
+        }
+    });
+    poll->start();
+}

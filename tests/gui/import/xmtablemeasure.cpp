@@ -6,6 +6,7 @@
 // QT_QPA_PLATFORM=offscreen gui_import_xmtablemeasure [students runs]
 #include "import/xmtablemodel.h"
 #include "import/xmtableview.h"
+#include "support/measure.h"
 
 #include "sheetio/workbook.h"
 #include "gradetable.h"
@@ -17,24 +18,12 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <random>
 #include <vector>
 
+using namespace testsupport;
+
 namespace {
-
-double CpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 // 姓名, 性别 and nine subjects: with 序号, 读音, 预设标识 and 预设班级 the table has 15 fields.
 sheetio::Sheet Grade(int students)

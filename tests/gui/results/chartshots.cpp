@@ -7,7 +7,6 @@
 
 #include "import/newinstform.h"
 #include "results/chartview.h"
-#include "shell/dialogfactory.h"
 #include "shell/filedialog.h"
 #include "shell/formmain.h"
 #include "shell/guimessagesink.h"
@@ -15,6 +14,7 @@
 #include "shell/insttab.h"
 #include "shell/placeholderdialogs.h"
 #include "shell/startup.h"
+#include "support/nulldialogs.h"
 #include "support/taskfactory.h"
 
 #include "common/messagesink.h"
@@ -42,20 +42,6 @@ public:
     {
         return kind == iatkChart ? CreateChartView(doc, parent) : nullptr;
     }
-};
-
-class TNoDialogs : public TDialogFactory
-{
-public:
-    bool RunNewInstWizard(QWidget*, TInst&) override { return false; }
-    void RunCountMexparas(QWidget*, TInstDocument&, TMSubject&, TMextremeKind) override {}
-    void RunTentativeMexparas(QWidget*, TInstDocument&, TMSubject&, TMextremeKind) override {}
-    void RunSans(QWidget*, TInstDocument&) override {}
-    void RunRefine(QWidget*, TInstDocument&) override {}
-    void RunFNMRuleBook(QWidget*) override {}
-    void RunXingmingMarkWarningSetting(QWidget*, TUserInfo&) override {}
-    void RunUserSettingMEX(QWidget*, TUserInfo&) override {}
-    void RunPolyphoneReadings(QWidget*) override {}
 };
 
 TFormInstChart* ShowChartPage(TFormInst* form)
@@ -117,15 +103,8 @@ int main(int argc, char* argv[])
     qputenv("ZEB_PWHASH_FAST", "1");
     SetStartSeed(2026); // the same pictures on every run
     QTemporaryDir dir;
-    const TDBSettings settings = TDBSettings::Embedded(dir.filePath(QStringLiteral("zeb.sqlite")));
     QString error;
-    if (!TryCreateDatabase(settings, &error) ||
-        !TryAddUser(settings, QStringLiteral("demo"), QStringLiteral("demo-pw"), &error)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
-        return 1;
-    }
-    StorageContext().SetDBSettings(settings);
-    if (!TrySignInAsCurrentUser(QStringLiteral("demo"), QStringLiteral("demo-pw"), &error)) {
+    if (!shots::SignInDemoUser(dir, &error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
@@ -190,7 +169,7 @@ int main(int argc, char* argv[])
     auto inst = testsupport::MakeSyntheticTask(3000, 60, 7);
     inst->SetTaskBrief(QStringLiteral("高一"));
     TInstDocument doc(inst.get());
-    TNoDialogs noDialogs;
+    TNullDialogFactory noDialogs;
     TChartViews views;
     TFormInst form(&doc, noDialogs, views);
     form.resize(1180, 700);

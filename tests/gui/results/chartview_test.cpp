@@ -3,11 +3,11 @@
 // task is not divided, stay readable with many classes and save as a picture.
 #include "results/chartfigures.h"
 #include "results/chartview.h"
-#include "shell/dialogfactory.h"
 #include "shell/filedialog.h"
 #include "shell/instdocument.h"
 #include "shell/insttab.h"
 #include "shell/messagebox.h"
+#include "support/nulldialogs.h"
 #include "support/taskfactory.h"
 
 #include "balancing/mexpara.h"
@@ -35,20 +35,6 @@
 using namespace testsupport;
 
 namespace {
-
-class TNoDialogs : public TDialogFactory
-{
-public:
-    bool RunNewInstWizard(QWidget*, TInst&) override { return false; }
-    void RunCountMexparas(QWidget*, TInstDocument&, TMSubject&, TMextremeKind) override {}
-    void RunTentativeMexparas(QWidget*, TInstDocument&, TMSubject&, TMextremeKind) override {}
-    void RunSans(QWidget*, TInstDocument&) override {}
-    void RunRefine(QWidget*, TInstDocument&) override {}
-    void RunFNMRuleBook(QWidget*) override {}
-    void RunXingmingMarkWarningSetting(QWidget*, TUserInfo&) override {}
-    void RunUserSettingMEX(QWidget*, TUserInfo&) override {}
-    void RunPolyphoneReadings(QWidget*) override {}
-};
 
 // Only the chart page has a view; the other pages stay empty.
 class TChartOnlyViews : public TAspectViewFactory
@@ -87,7 +73,7 @@ struct TFixture
 
     std::unique_ptr<TInst> Inst;
     TInstDocument Doc;
-    TNoDialogs Dialogs;
+    TNullDialogFactory Dialogs;
     TChartOnlyViews Views;
     TFormInst Form;
 };

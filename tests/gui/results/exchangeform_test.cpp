@@ -2,11 +2,11 @@
 // button or a double click, cancelling, and the class views told of the trials' reordering.
 #include "results/exchangechangesview.h"
 #include "results/exchangeform.h"
-#include "shell/dialogfactory.h"
 #include "shell/instdocument.h"
 #include "shell/insttab.h"
 #include "shell/messagebox.h"
 #include "support/modaldriver.h"
+#include "support/nulldialogs.h"
 #include "support/taskfactory.h"
 
 #include "division/ban.h"
@@ -148,20 +148,6 @@ public:
     {
         return new TCountingView(doc, parent);
     }
-};
-
-class TNoDialogs : public TDialogFactory
-{
-public:
-    bool RunNewInstWizard(QWidget*, TInst&) override { return false; }
-    void RunCountMexparas(QWidget*, TInstDocument&, TMSubject&, TMextremeKind) override {}
-    void RunTentativeMexparas(QWidget*, TInstDocument&, TMSubject&, TMextremeKind) override {}
-    void RunSans(QWidget*, TInstDocument&) override {}
-    void RunRefine(QWidget*, TInstDocument&) override {}
-    void RunFNMRuleBook(QWidget*) override {}
-    void RunXingmingMarkWarningSetting(QWidget*, TUserInfo&) override {}
-    void RunUserSettingMEX(QWidget*, TUserInfo&) override {}
-    void RunPolyphoneReadings(QWidget*) override {}
 };
 
 } // namespace
@@ -444,7 +430,7 @@ private slots:
         TFixture f;
         QVERIFY(f.Ok);
         QTabWidget pg;
-        TNoDialogs dialogs;
+        TNullDialogFactory dialogs;
         TCountingViews views;
         auto* tab = new TInstTab(std::make_unique<TInstDocument>(f.Inst.get()), dialogs, views, &pg);
         TInstDocument& doc = *tab->Document();

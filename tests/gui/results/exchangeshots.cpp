@@ -2,17 +2,13 @@
 // proposed partners selected and what each exchange would change: gui_results_exchangeshots OUTDIR
 #include "results/exchangeform.h"
 #include "shell/instdocument.h"
+#include "support/sampletask.h"
 
 #include "../shotsupport.h"
 
 #include "division/ban.h"
 #include "division/inst.h"
 #include "division/student.h"
-#include "import/fnmrulebook.h"
-#include "import/taskbuilder.h"
-#include "import/thefnmrulebook.h"
-#include "pronunciation/ziyinmanager.h"
-#include "sheetio/workbook.h"
 
 #include <QApplication>
 #include <QListWidget>
@@ -25,42 +21,25 @@ int main(int argc, char* argv[])
     shots::Begin(app, argc, argv);
 
     QString error;
-    const QString path = QStringLiteral(ZEB_EXAMPLES "/grade.xls");
-    const std::optional<sheetio::Workbook> book = sheetio::ReadWorkbook(path, &error);
-    if (!book) {
+    const std::unique_ptr<TInst> inst = testsupport::SampleTask(&error);
+    if (!inst) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
-    auto rules = DefaultFNMRuleBook();
-    auto readings = Default字音Manager();
-    TTaskBuildRequest request;
-    request.Sheet = book->Sheets.first();
-    request.SourceFileName = path;
-    // The sample's preset classes are named 1 … 8.
-    for (int i = 1; i <= 8; ++i)
-        request.ClassNames << QString::number(i);
-    request.Readings = readings.get();
-    TTaskBuildResult built = BuildTask(request, TCKBook::Defaults(), TUserPrefs(), *rules);
-    if (!built.Inst) {
-        std::fprintf(stderr, "%s\n%s\n", qPrintable(built.Error), qPrintable(built.Findings.join(u'\n')));
-        return 1;
-    }
-    TInstDocument doc(built.Inst.get());
-    doc.SetNextRunSeed(1);
-    if (!doc.Divide(built.Inst->Prefs().TripLimit(), nullptr, &error)) {
+    TInstDocument doc(inst.get());
+    if (!testsupport::DivideSampleTask(doc, &error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
 
     // A student of class 1 without a preset moves to class 2.
-    const TInst& inst = doc.Inst();
     TStudent* student = nullptr;
-    for (TStudent* s : inst.Bans()[0]->Students())
+    for (TStudent* s : inst->Bans()[0]->Students())
         if (s->BWK() == bwkUnmeaning) {
             student = s;
             break;
         }
-    TfmSettledExchange dialog(doc, student, inst.Bans()[1]);
+    TfmSettledExchange dialog(doc, student, inst->Bans()[1]);
     auto* list = dialog.findChild<QListWidget*>(QStringLiteral("partnerListWidget"));
     if (!list || list->count() == 0) {
         std::fprintf(stderr, "no partner proposed\n");

@@ -6,9 +6,9 @@
 #include "results/forminststudents.h"
 #include "results/resultgrid.h"
 #include "results/resultviewfactory.h"
-#include "shell/dialogfactory.h"
 #include "shell/instdocument.h"
 #include "shell/insttab.h"
+#include "support/nulldialogs.h"
 #include "support/taskfactory.h"
 
 #include "balancing/mexpara.h"
@@ -19,20 +19,6 @@
 #include <memory>
 
 namespace resultfixture {
-
-class TNoDialogs : public TDialogFactory
-{
-public:
-    bool RunNewInstWizard(QWidget*, TInst&) override { return false; }
-    void RunCountMexparas(QWidget*, TInstDocument&, TMSubject&, TMextremeKind) override {}
-    void RunTentativeMexparas(QWidget*, TInstDocument&, TMSubject&, TMextremeKind) override {}
-    void RunSans(QWidget*, TInstDocument&) override {}
-    void RunRefine(QWidget*, TInstDocument&) override {}
-    void RunFNMRuleBook(QWidget*) override {}
-    void RunXingmingMarkWarningSetting(QWidget*, TUserInfo&) override {}
-    void RunUserSettingMEX(QWidget*, TUserInfo&) override {}
-    void RunPolyphoneReadings(QWidget*) override {}
-};
 
 // Segments titled as given, each over every mark of the subject.
 inline void ApplySegments(TInstDocument& doc, TMSubject* subject, TMextremeKind side,
@@ -124,7 +110,7 @@ struct TTab
 
     std::unique_ptr<TInst> Inst;
     std::unique_ptr<TInstDocument> Doc;
-    TNoDialogs Dialogs;
+    TNullDialogFactory Dialogs;
     TResultViewFactory Views;
     std::unique_ptr<TFormInst> Form;
 };

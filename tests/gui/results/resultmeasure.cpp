@@ -4,6 +4,7 @@
 // ends with the window painted. Medians of the runs; times are the thread's CPU time in milliseconds.
 // QT_QPA_PLATFORM=offscreen gui_results_resultmeasure [students classes runs]
 #include "gui/results/resultfixture.h"
+#include "support/measure.h"
 
 #include "division/inst.h"
 #include "results/twolevelheaderview.h"
@@ -13,27 +14,14 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <functional>
 #include <map>
 #include <vector>
 
 using namespace resultfixture;
+using namespace testsupport;
 
 namespace {
-
-double CpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 void Paint(QWidget* w)
 {
@@ -69,7 +57,7 @@ int main(int argc, char* argv[])
     std::printf("%d students, %d classes; division (1 trip, not measured here) %.0f ms\n", students, classes,
                 CpuMs() - divideStart);
 
-    TNoDialogs dialogs;
+    TNullDialogFactory dialogs;
     TResultViewFactory views;
     std::map<QString, std::vector<double>> times;
     auto step = [&](const QString& name, const std::function<void()>& f) {

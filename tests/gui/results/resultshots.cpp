@@ -2,19 +2,10 @@
 // only argument, for looking at them: QT_QPA_PLATFORM=offscreen gui_results_resultshots /tmp/shots
 #include "results/forminststudents.h"
 #include "results/resultgrid.h"
-#include "results/resultviewfactory.h"
-#include "shell/dialogfactory.h"
-#include "shell/instdocument.h"
 #include "shell/insttab.h"
+#include "support/sampletask.h"
 
 #include "../shotsupport.h"
-
-#include "division/inst.h"
-#include "import/fnmrulebook.h"
-#include "import/taskbuilder.h"
-#include "import/thefnmrulebook.h"
-#include "pronunciation/ziyinmanager.h"
-#include "sheetio/workbook.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -24,63 +15,19 @@
 
 #include <cstdio>
 
-namespace {
-
-class TNoDialogs : public TDialogFactory
-{
-public:
-    bool RunNewInstWizard(QWidget*, TInst&) override { return false; }
-    void RunCountMexparas(QWidget*, TInstDocument&, TMSubject&, TMextremeKind) override {}
-    void RunTentativeMexparas(QWidget*, TInstDocument&, TMSubject&, TMextremeKind) override {}
-    void RunSans(QWidget*, TInstDocument&) override {}
-    void RunRefine(QWidget*, TInstDocument&) override {}
-    void RunFNMRuleBook(QWidget*) override {}
-    void RunXingmingMarkWarningSetting(QWidget*, TUserInfo&) override {}
-    void RunUserSettingMEX(QWidget*, TUserInfo&) override {}
-    void RunPolyphoneReadings(QWidget*) override {}
-};
-
-} // namespace
-
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     shots::Begin(app, argc, argv);
 
+    testsupport::TSampleTaskTab sample;
     QString error;
-    const QString path = QStringLiteral(ZEB_EXAMPLES "/grade.xls");
-    const std::optional<sheetio::Workbook> book = sheetio::ReadWorkbook(path, &error);
-    if (!book) {
+    if (!sample.Open(QSize(1180, 660), &error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
-    auto rules = DefaultFNMRuleBook();
-    auto readings = Default字音Manager();
-    TTaskBuildRequest request;
-    request.Sheet = book->Sheets.first();
-    request.SourceFileName = path;
-    // The sample's preset classes are named 1 … 8.
-    for (int i = 1; i <= 8; ++i)
-        request.ClassNames << QString::number(i);
-    request.Readings = readings.get();
-    TTaskBuildResult built = BuildTask(request, TCKBook::Defaults(), TUserPrefs(), *rules);
-    if (!built.Inst) {
-        std::fprintf(stderr, "%s\n%s\n", qPrintable(built.Error), qPrintable(built.Findings.join(u'\n')));
-        return 1;
-    }
-
-    QTabWidget pg;
-    pg.setTabPosition(QTabWidget::South);
-    pg.resize(1180, 660);
-    TNoDialogs dialogs;
-    TResultViewFactory views;
-    auto* tab = new TInstTab(std::make_unique<TInstDocument>(built.Inst.get()), dialogs, views, &pg);
-    pg.show();
-    tab->Document()->SetNextRunSeed(1);
-    if (!tab->Document()->Divide(built.Inst->Prefs().TripLimit(), nullptr, &error)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
-        return 1;
-    }
+    QTabWidget& pg = sample.Pg;
+    TInstTab* tab = sample.Tab;
     TFormInst* form = tab->TheInstForm();
     QTabWidget* inner = form->pg();
     // A page shown the first time settles its layout (the grid's scroll bar comes or goes once its
@@ -118,6 +65,5 @@ int main(int argc, char* argv[])
         picture.save(QDir(shots::OutDir).filePath(QStringLiteral("results-exchangemenu.png")));
         menu->hide();
     }
-    delete tab;
     return 0;
 }

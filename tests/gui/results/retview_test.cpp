@@ -199,7 +199,7 @@ private slots:
         inst->SetPVStyleZK(pvs拟值);
         AddFields(*inst);
         TInstDocument doc(inst.get());
-        TNoDialogs dialogs;
+        TNullDialogFactory dialogs;
         TResultViewFactory views;
         TFormInst form(&doc, dialogs, views);
         auto* view = static_cast<TFormInstRet*>(form.AspectTabOfRet()->TheAspectForm());

@@ -1,9 +1,9 @@
 // The task tab and its form: the inner tabs and when their views are made, where each notification
 // goes, the per-subject balancing menus and the progress window while the tabs are made.
-#include "shell/dialogfactory.h"
 #include "shell/instdocument.h"
 #include "shell/insttab.h"
 #include "shell/progressform.h"
+#include "support/nulldialogs.h"
 #include "support/taskfactory.h"
 
 #include "balancing/mexpara.h"
@@ -94,10 +94,10 @@ TFormInstAspect* TRecordingViewFactory::CreateView(TInstAspectTabKind kind, TIns
     return new TRecordingView(*this, name, doc, parent);
 }
 
-class TRecordingDialogs : public TDialogFactory
+// Notes which balancing dialog a menu item opens; opens no dialog.
+class TRecordingDialogs : public TNullDialogFactory
 {
 public:
-    bool RunNewInstWizard(QWidget*, TInst&) override { return false; }
     void RunCountMexparas(QWidget*, TInstDocument&, TMSubject& subject, TMextremeKind side) override
     {
         Calls << QStringLiteral("Count %1 %2")
@@ -110,12 +110,6 @@ public:
                      .arg(subject.Name())
                      .arg(side == meH ? QLatin1Char('H') : QLatin1Char('L'));
     }
-    void RunSans(QWidget*, TInstDocument&) override {}
-    void RunRefine(QWidget*, TInstDocument&) override {}
-    void RunFNMRuleBook(QWidget*) override {}
-    void RunXingmingMarkWarningSetting(QWidget*, TUserInfo&) override {}
-    void RunUserSettingMEX(QWidget*, TUserInfo&) override {}
-    void RunPolyphoneReadings(QWidget*) override {}
 
     QStringList Calls;
 };

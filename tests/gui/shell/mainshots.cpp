@@ -13,6 +13,8 @@
 #include "shell/messagebox.h"
 #include "shell/placeholderdialogs.h"
 
+#include "../shotsupport.h"
+
 #include "common/messagesink.h"
 #include "storage/instmanager.h"
 #include "storage/signin.h"
@@ -55,15 +57,8 @@ int main(int argc, char* argv[])
     qputenv("ZEB_PWHASH_FAST", "1");
     SetStartSeed(2026); // as ZebClient --seed 2026: the same pictures on every run
     QTemporaryDir dir;
-    const TDBSettings settings = TDBSettings::Embedded(dir.filePath(QStringLiteral("zeb.sqlite")));
     QString error;
-    if (!TryCreateDatabase(settings, &error) ||
-        !TryAddUser(settings, QStringLiteral("demo"), QStringLiteral("demo-pw"), &error)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
-        return 1;
-    }
-    StorageContext().SetDBSettings(settings);
-    if (!TrySignInAsCurrentUser(QStringLiteral("demo"), QStringLiteral("demo-pw"), &error)) {
+    if (!shots::SignInDemoUser(dir, &error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }

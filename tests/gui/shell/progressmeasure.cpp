@@ -3,35 +3,17 @@
 // thread's CPU time, so that other work on a shared machine does not swamp the difference.
 // QT_QPA_PLATFORM=offscreen gui_shell_progressmeasure [students classes runs]
 #include "shell/progressform.h"
+#include "support/measure.h"
 #include "support/taskfactory.h"
 
 #include "common/randomsource.h"
 
 #include <QApplication>
 
-#include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <vector>
 
 using namespace testsupport;
-
-namespace {
-
-double CpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-} // namespace
 
 int main(int argc, char* argv[])
 {

@@ -3,6 +3,7 @@
 #include "shell/messagebox.h"
 #include "shell/rememberform.h"
 #include "shell/startup.h"
+#include "support/modaldriver.h"
 
 #include "storage/dbconnection.h"
 #include "storage/localsettings.h"
@@ -37,21 +38,6 @@ const QString kPassword = QStringLiteral("secret-pw");
 TSettingsCipher TestCipher()
 {
     return *TSettingsCipher::FromKey(QByteArray(32, '\x33'));
-}
-
-// Waits for the modal window of type T that an action opens, then runs drive on it.
-template <typename T> void WhenModalOpens(std::function<void(T*)> drive)
-{
-    auto* poll = new QTimer;
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, drive] {
-        if (auto* modal = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            poll->stop();
-            poll->deleteLater();
-            drive(modal);
-        }
-    });
-    poll->start();
 }
 
 template <typename T> T* Child(QWidget* parent, const char* name)

@@ -1,6 +1,7 @@
 #include "shell/stringform.h"
 #include "shell/stringsform.h"
 #include "shell/textform.h"
+#include "support/modaldriver.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -12,25 +13,6 @@
 #include <QToolButton>
 
 #include <functional>
-
-namespace {
-
-// Waits for the modal window of type T that an action opens, then runs drive on it.
-template <typename T> void WhenModalOpens(std::function<void(T*)> drive)
-{
-    auto* poll = new QTimer;
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, drive] {
-        if (auto* modal = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            poll->stop();
-            poll->deleteLater();
-            drive(modal);
-        }
-    });
-    poll->start();
-}
-
-} // namespace
 
 class TSmallDialogsTest : public QObject
 {

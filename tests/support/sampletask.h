@@ -1,0 +1,86 @@
+#pragma once
+
+// The sample grade shipped with ZebClient (examples/grade.xls) as a task, for the programs that
+// picture a real task: built as an import builds it, into its eight preset classes 1 … 8. A program
+// that includes this defines ZEB_EXAMPLES as the examples folder.
+
+#include "results/resultviewfactory.h"
+#include "shell/instdocument.h"
+#include "shell/insttab.h"
+#include "support/nulldialogs.h"
+
+#include "division/inst.h"
+#include "import/fnmrulebook.h"
+#include "import/taskbuilder.h"
+#include "import/thefnmrulebook.h"
+#include "pronunciation/ziyinmanager.h"
+#include "sheetio/workbook.h"
+
+#include <QSize>
+#include <QString>
+#include <QTabWidget>
+
+#include <memory>
+#include <optional>
+
+namespace testsupport {
+
+// The task of the sample grade, not divided; null when the workbook cannot be read or the build
+// fails, with the reason in error (and a failed table check's findings after it, a line each).
+inline std::unique_ptr<TInst> SampleTask(QString* error)
+{
+    const QString path = QStringLiteral(ZEB_EXAMPLES "/grade.xls");
+    const std::optional<sheetio::Workbook> book = sheetio::ReadWorkbook(path, error);
+    if (!book)
+        return nullptr;
+    auto rules = DefaultFNMRuleBook();
+    auto readings = Default字音Manager();
+    TTaskBuildRequest request;
+    request.Sheet = book->Sheets.first();
+    request.SourceFileName = path;
+    // The sample's preset classes are named 1 … 8.
+    for (int i = 1; i <= 8; ++i)
+        request.ClassNames << QString::number(i);
+    request.Readings = readings.get();
+    TTaskBuildResult built = BuildTask(request, TCKBook::Defaults(), TUserPrefs(), *rules);
+    if (!built.Inst && error)
+        *error = built.Error + u'\n' + built.Findings.join(u'\n');
+    return std::move(built.Inst);
+}
+
+// Divides the sample task of doc the same way every time: seed 1, the trip limit of its preferences.
+// Views over doc that exist already are told, as after a division by the user.
+inline bool DivideSampleTask(TInstDocument& doc, QString* error)
+{
+    doc.SetNextRunSeed(1);
+    return doc.Divide(doc.Inst().Prefs().TripLimit(), nullptr, error);
+}
+
+// The sample task in a task tab with the real result views, divided: Pg holds the tab below its
+// pages as the main window does, at the given size, and is shown before the division, so that the
+// views are told of it as after a division by the user.
+struct TSampleTaskTab
+{
+    TSampleTaskTab() { Pg.setTabPosition(QTabWidget::South); }
+    ~TSampleTaskTab() { delete Tab; }
+
+    // False with the reason in error when the task cannot be built or divided.
+    bool Open(QSize size, QString* error)
+    {
+        Inst = SampleTask(error);
+        if (!Inst)
+            return false;
+        Pg.resize(size);
+        Tab = new TInstTab(std::make_unique<TInstDocument>(Inst.get()), Dialogs, Views, &Pg);
+        Pg.show();
+        return DivideSampleTask(*Tab->Document(), error);
+    }
+
+    std::unique_ptr<TInst> Inst;
+    TNullDialogFactory Dialogs;
+    TResultViewFactory Views;
+    QTabWidget Pg;
+    TInstTab* Tab = nullptr; // a page of Pg
+};
+
+} // namespace testsupport
