@@ -77,6 +77,12 @@ TFMMexpara::TFMMexpara(const TInst& inst, TMextremeKind side, const TMexparasPla
     titleRow->addWidget(FTitleEdit, 1);
     titleRow->addWidget(FTitleIsNative);
     bounds->addRow(QStringLiteral("段落命名"), titleRow);
+    // Tab goes through the rows as they read: each bound, then whether it is included.
+    setTabOrder(FLeftEdit, FLeftIncluded);
+    setTabOrder(FLeftIncluded, FRightEdit);
+    setTabOrder(FRightEdit, FRightIncluded);
+    setTabOrder(FRightIncluded, FTitleEdit);
+    setTabOrder(FTitleEdit, FTitleIsNative);
 
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* ok = buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole);
