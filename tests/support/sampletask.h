@@ -27,7 +27,8 @@ namespace testsupport {
 
 // The task of the sample grade, not divided; null when the workbook cannot be read or the build
 // fails, with the reason in error (and a failed table check's findings after it, a line each).
-inline std::unique_ptr<TInst> SampleTask(QString* error)
+// With sameSound, its same-sounding names become dispersion groups (the user's default).
+inline std::unique_ptr<TInst> SampleTask(QString* error, bool sameSound = false)
 {
     const QString path = QStringLiteral(ZEB_EXAMPLES "/grade.xls");
     const std::optional<sheetio::Workbook> book = sheetio::ReadWorkbook(path, error);
@@ -42,6 +43,7 @@ inline std::unique_ptr<TInst> SampleTask(QString* error)
     for (int i = 1; i <= 8; ++i)
         request.ClassNames << QString::number(i);
     request.Readings = readings.get();
+    request.XingmingYinEnabled = sameSound;
     TTaskBuildResult built = BuildTask(request, TCKBook::Defaults(), TUserPrefs(), *rules);
     if (!built.Inst && error)
         *error = built.Error + u'\n' + built.Findings.join(u'\n');

@@ -1,6 +1,7 @@
 // Writes pictures of the balancing dialogs over the sample grade into the folder given as the only
 // argument, for looking at them: QT_QPA_PLATFORM=offscreen gui_balancing_shots /tmp/shots
 #include "../shotsupport.h"
+#include "support/sampletask.h"
 #include "balancing/countmexparasform.h"
 #include "balancing/mexparaform.h"
 #include "balancing/tentativemexparasform.h"
@@ -10,11 +11,6 @@
 #include "balancing/mexpara.h"
 #include "balancing/msubject.h"
 #include "division/inst.h"
-#include "import/fnmrulebook.h"
-#include "import/thefnmrulebook.h"
-#include "import/taskbuilder.h"
-#include "pronunciation/ziyinmanager.h"
-#include "sheetio/workbook.h"
 #include "storage/userinfo.h"
 
 #include <QApplication>
@@ -32,26 +28,12 @@ int main(int argc, char* argv[])
     shots::Begin(app, argc, argv);
 
     QString error;
-    const QString path = QStringLiteral(ZEB_EXAMPLES "/grade.xls");
-    const std::optional<sheetio::Workbook> book = sheetio::ReadWorkbook(path, &error);
-    if (!book) {
+    const std::unique_ptr<TInst> task = testsupport::SampleTask(&error);
+    if (!task || task->MSubjects().Count() == 0) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
-    auto rules = DefaultFNMRuleBook();
-    auto readings = Default字音Manager();
-    TTaskBuildRequest request;
-    request.Sheet = book->Sheets.first();
-    request.SourceFileName = path;
-    for (int i = 1; i <= 8; ++i)
-        request.ClassNames << QString::number(i);
-    request.Readings = readings.get();
-    TTaskBuildResult built = BuildTask(request, TCKBook::Defaults(), TUserPrefs(), *rules);
-    if (!built.Inst || built.Inst->MSubjects().Count() == 0) {
-        std::fprintf(stderr, "%s\n", qPrintable(built.Error));
-        return 1;
-    }
-    TInst& inst = *built.Inst;
+    TInst& inst = *task;
     TInstDocument doc(&inst);
     TMSubject* total = inst.neoZKMSubject ? inst.neoZKMSubject : inst.MSubjects()[0];
     TMSubject* first = inst.MSubjects()[0];

@@ -7,14 +7,10 @@
 #include "shell/instdocument.h"
 
 #include "../shotsupport.h"
+#include "support/sampletask.h"
 
 #include "balancing/san.h"
 #include "division/inst.h"
-#include "import/fnmrulebook.h"
-#include "import/taskbuilder.h"
-#include "import/thefnmrulebook.h"
-#include "pronunciation/ziyinmanager.h"
-#include "sheetio/workbook.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -27,27 +23,12 @@ int main(int argc, char* argv[])
     shots::Begin(app, argc, argv);
 
     QString error;
-    const QString path = QStringLiteral(ZEB_EXAMPLES "/grade.xls");
-    const std::optional<sheetio::Workbook> book = sheetio::ReadWorkbook(path, &error);
-    if (!book) {
+    const std::unique_ptr<TInst> task = testsupport::SampleTask(&error, true);
+    if (!task) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
-    auto rules = DefaultFNMRuleBook();
-    auto readings = Default字音Manager();
-    TTaskBuildRequest request;
-    request.Sheet = book->Sheets.first();
-    request.SourceFileName = path;
-    for (int i = 1; i <= 8; ++i)
-        request.ClassNames << QString::number(i);
-    request.Readings = readings.get();
-    request.XingmingYinEnabled = true;
-    TTaskBuildResult built = BuildTask(request, TCKBook::Defaults(), TUserPrefs(), *rules);
-    if (!built.Inst) {
-        std::fprintf(stderr, "%s\n%s\n", qPrintable(built.Error), qPrintable(built.Findings.join(u'\n')));
-        return 1;
-    }
-    TInstDocument doc(built.Inst.get());
+    TInstDocument doc(task.get());
     const TInst& inst = doc.Inst();
     std::fprintf(stderr, "%d students, %d same-sound groups\n", static_cast<int>(inst.Students().size()),
                  inst.Sans().Count());
