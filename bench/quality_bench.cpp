@@ -437,7 +437,7 @@ void PrintHeader()
 
 void Print(int students, int classes, const char* name, const Metrics& m)
 {
-    std::printf("| %d / %d | %s | %.3f | %.3f | %.1f | %.1f | %.1f | %.1f | %.1f | %.2f | %.0f |\n", students,
+    std::printf("| %d / %d | %s | %.3f | %.3f | %.1f | %.1f | %.1f | %.1f | %.1f | %.3f | %.0f |\n", students,
                 classes, name, m.subjectMeanRange, m.totalMeanRange, m.boysRange, m.topRange, m.bottomRange,
                 m.groupExcess, m.unmetWishes, m.seconds, m.peakMB);
 }
@@ -472,6 +472,13 @@ int main(int argc, char** argv)
         const Metrics m = Measure(*inst);
         PrintHeader();
         Print(std::atoi(argv[3]), std::atoi(argv[4]), kMethodNames[static_cast<int>(method)], m);
+        if (method == Method::Zeb) {
+            long long tried = 0;
+            for (long long size : inst->LastTripSizes())
+                tried += size;
+            std::printf("\n%d trips, %lld pairs tried, %d evaluation items\n", inst->LastTripCount(), tried,
+                        inst->EVBook().Count());
+        }
         return 0;
     }
     int rosters = 5;
