@@ -1,6 +1,11 @@
-// Division quality against the method schools use by hand, side by side on the same grades:
-// snake dealing by total (boys and girls separately) followed by 200 x N random improving
-// exchanges. Each method runs in a child process so that its peak memory is its own.
+// Division quality of the specified run against two peers, side by side on the same grades:
+// what a school scripts (snake dealing by total, then random improving exchanges) and k-means
+// anticlustering by the exchange method, the academic state of the art. Each method runs in a
+// child process so that its CPU time and peak memory are its own.
+//
+//   quality_bench [ROSTERS] [--groups]      medians over ROSTERS seeded grades (default 5) per size
+//   quality_bench --only zeb|snake|anti STUDENTS CLASSES SEED
+//                                           one method on one grade in this process, for a profiler
 #include "support/taskfactory.h"
 
 #include "balancing/mexpara.h"
@@ -12,6 +17,10 @@
 #include <ctime>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,13 +42,16 @@ struct Metrics
     double peakMB = 0;
 };
 
-std::unique_ptr<TInst> MakeGrade(int students, int classes, unsigned seed)
+// A grade of six subjects and 总分, sex, 1 % forced and 3 % wished students; with groups, a few
+// dispersion groups of 3 to 5 students.
+std::unique_ptr<TInst> MakeGrade(int students, int classes, unsigned seed, bool groups)
 {
-    auto inst = MakeSyntheticTask(students, classes, seed);
+    auto inst = TaskOfGrade(MakeSyntheticGrade(students, classes, seed, 0.01, 0.03), classes);
     // The segments the task builder gives the total by default.
     GenerateMexparasOfSide(*inst, inst->neoZKMSubject, meH);
     GenerateMexparasOfSide(*inst, inst->neoZKMSubject, meL);
-    // A few dispersion groups of 3 to 5 students.
+    if (!groups)
+        return inst;
     std::mt19937 rng(seed + 1);
     for (int g = 0; g < std::max(3, students / 150); ++g) {
         TSanInfo members;
@@ -86,10 +98,12 @@ Metrics Measure(TInst& inst)
     const int zk = inst.neoZKMSubject->Index();
     std::vector<TStudent*> byTotal(inst.Students().begin(), inst.Students().end());
     std::stable_sort(byTotal.begin(), byTotal.end(), [&](TStudent* a, TStudent* b) {
-        return a->MSubjects()[static_cast<size_t>(zk)].MarkValue > b->MSubjects()[static_cast<size_t>(zk)].MarkValue;
+        return a->MSubjects()[static_cast<size_t>(zk)].MarkValue >
+               b->MSubjects()[static_cast<size_t>(zk)].MarkValue;
     });
     const size_t tenth = byTotal.size() / 10;
-    std::vector<double> boys(static_cast<size_t>(K)), top(static_cast<size_t>(K)), bottom(static_cast<size_t>(K));
+    std::vector<double> boys(static_cast<size_t>(K)), top(static_cast<size_t>(K)),
+        bottom(static_cast<size_t>(K));
     for (size_t r = 0; r < byTotal.size(); ++r) {
         const int b = byTotal[r]->SettledBan()->Index();
         if (r < tenth)
@@ -117,48 +131,269 @@ Metrics Measure(TInst& inst)
     return m;
 }
 
-void SnakeBaseline(TInst& inst, unsigned seed)
+// The features both peers balance, read from the task: the six subjects and the total, each
+// standardised over the grade with a missing mark counting as the subject mean, and sex.
+struct Features
 {
-    inst.DoForcedStudents();
-    const int K = inst.Bans().Count();
+    int dims = 0;              // subjects + total
+    std::vector<double> x;     // student-major, dims per student
+    std::vector<int> boy;      // 1 for a boy
+    std::vector<double> total; // raw total, for the snake's order
+    std::vector<int> wantBan;  // forced students' class, -1 otherwise
+};
+
+Features ReadFeatures(TInst& inst)
+{
+    Features f;
+    const int S = inst.MSubjects().Count();
     const int zk = inst.neoZKMSubject->Index();
-    int position = 0;
-    for (const QString& sex : {QStringLiteral("男"), QStringLiteral("女")}) {
-        std::vector<TStudent*> list;
+    std::vector<int> order; // the six subjects, then the total
+    for (int i = 0; i < S; ++i)
+        if (i != zk)
+            order.push_back(i);
+    order.push_back(zk);
+    f.dims = static_cast<int>(order.size());
+    const size_t n = inst.Students().size();
+    f.x.assign(n * static_cast<size_t>(f.dims), 0);
+    for (int d = 0; d < f.dims; ++d) {
+        const size_t subject = static_cast<size_t>(order[static_cast<size_t>(d)]);
+        double sum = 0, sq = 0;
+        int count = 0;
         for (TStudent* s : inst.Students())
-            if (s->IsFree() && s->DSubjects()[0].DivisionedItemAsString == sex)
-                list.push_back(s);
-        std::stable_sort(list.begin(), list.end(), [&](TStudent* a, TStudent* b) {
-            return a->MSubjects()[static_cast<size_t>(zk)].MarkValue > b->MSubjects()[static_cast<size_t>(zk)].MarkValue;
-        });
-        for (TStudent* s : list) {
+            if (!s->MSubjects()[subject].MarkIsNull) {
+                sum += s->MSubjects()[subject].MarkValue;
+                ++count;
+            }
+        const double mean = count ? sum / count : 0;
+        for (TStudent* s : inst.Students())
+            if (!s->MSubjects()[subject].MarkIsNull)
+                sq += (s->MSubjects()[subject].MarkValue - mean) * (s->MSubjects()[subject].MarkValue - mean);
+        const double sd = count > 1 && sq > 0 ? std::sqrt(sq / count) : 1;
+        for (size_t i = 0; i < n; ++i) {
+            const TStudentMSubject& m = inst.Students()[i]->MSubjects()[subject];
+            f.x[i * static_cast<size_t>(f.dims) + static_cast<size_t>(d)] =
+                m.MarkIsNull ? 0 : (m.MarkValue - mean) / sd;
+        }
+    }
+    for (TStudent* s : inst.Students()) {
+        f.boy.push_back(s->DSubjects()[0].DivisionedItemAsString == QStringLiteral("男") ? 1 : 0);
+        f.total.push_back(s->MSubjects()[static_cast<size_t>(zk)].MarkIsNull
+                              ? 0
+                              : s->MSubjects()[static_cast<size_t>(zk)].MarkValue);
+        f.wantBan.push_back(s->BWK() == bwkForced && s->WantBan() ? s->WantBan()->Index() : -1);
+    }
+    return f;
+}
+
+// Class sums of weighted features and their ideal shares (the grade's sum times the class's share
+// of the students). Exchanges keep class sizes, so the ideal shares stay fixed.
+class Balance
+{
+public:
+    Balance(const std::vector<double>& x, int dims, const std::vector<double>& weight,
+            const std::vector<int>& ban, int classes)
+        : FX(x), FDims(dims), FW(weight), FBan(ban), FExcess(static_cast<size_t>(classes * dims), 0)
+    {
+        const size_t n = ban.size();
+        std::vector<double> grand(static_cast<size_t>(dims), 0);
+        std::vector<int> size(static_cast<size_t>(classes), 0);
+        for (size_t i = 0; i < n; ++i) {
+            ++size[static_cast<size_t>(ban[i])];
+            for (int d = 0; d < dims; ++d) {
+                grand[static_cast<size_t>(d)] += At(i, d);
+                FExcess[static_cast<size_t>(ban[i] * dims + d)] += At(i, d);
+            }
+        }
+        for (int c = 0; c < classes; ++c)
+            for (int d = 0; d < dims; ++d)
+                FExcess[static_cast<size_t>(c * dims + d)] -=
+                    grand[static_cast<size_t>(d)] * size[static_cast<size_t>(c)] / static_cast<double>(n);
+    }
+
+    // Change of Σ_c Σ_d w_d (S_cd − T_d)² if students i and j traded classes.
+    double Delta(size_t i, size_t j) const
+    {
+        const int p = FBan[i], q = FBan[j];
+        if (p == q)
+            return 0;
+        double delta = 0;
+        for (int d = 0; d < FDims; ++d) {
+            const double move = At(j, d) - At(i, d); // what class p gains
+            const double ep = FExcess[static_cast<size_t>(p * FDims + d)];
+            const double eq = FExcess[static_cast<size_t>(q * FDims + d)];
+            delta += FW[static_cast<size_t>(d)] * (2 * move * (ep - eq) + 2 * move * move);
+        }
+        return delta;
+    }
+
+    void Exchange(size_t i, size_t j)
+    {
+        const int p = FBan[i], q = FBan[j];
+        for (int d = 0; d < FDims; ++d) {
+            const double move = At(j, d) - At(i, d);
+            FExcess[static_cast<size_t>(p * FDims + d)] += move;
+            FExcess[static_cast<size_t>(q * FDims + d)] -= move;
+        }
+        std::swap(FBan[i], FBan[j]);
+    }
+
+    const std::vector<int>& Bans() const { return FBan; }
+
+private:
+    double At(size_t i, int d) const { return FX[i * static_cast<size_t>(FDims) + static_cast<size_t>(d)]; }
+
+    std::vector<double> FX;
+    int FDims;
+    std::vector<double> FW;
+    std::vector<int> FBan;
+    std::vector<double> FExcess; // S_cd − T_d
+};
+
+void SettleAll(TInst& inst, const std::vector<int>& ban)
+{
+    for (size_t i = 0; i < ban.size(); ++i)
+        inst.Students()[i]->SettleTo(inst.Bans()[ban[i]], false);
+    inst.EVBook().CalcEvaluation();
+}
+
+// What a school scripts: boys by total, best first, dealt in a snake over the classes (1…K, K…1,
+// …), the girls continuing the same snake; each forced student traded into his class with a
+// student of the same sex who is not forced; then 200·N random exchanges of two students who are
+// not forced, each kept only when it lowers Σ_d w_d Σ_c (S_cd − T_d)² over the standardised
+// subjects, the standardised total and sex (weight 4 for sex).
+void SnakeSwap(TInst& inst, unsigned seed)
+{
+    const Features f = ReadFeatures(inst);
+    const int K = inst.Bans().Count();
+    const size_t n = f.boy.size();
+    std::vector<int> ban(n, 0);
+    int position = 0;
+    for (int sex : {1, 0}) {
+        std::vector<size_t> list;
+        for (size_t i = 0; i < n; ++i)
+            if (f.boy[i] == sex)
+                list.push_back(i);
+        std::stable_sort(list.begin(), list.end(),
+                         [&](size_t a, size_t b) { return f.total[a] > f.total[b]; });
+        for (size_t i : list) {
             const int round = position / K, off = position % K;
-            const int b = round % 2 == 0 ? off : K - 1 - off;
-            s->SettleTo(inst.Bans()[b], false);
+            ban[i] = round % 2 == 0 ? off : K - 1 - off;
             ++position;
         }
     }
-    inst.EVBook().CalcEvaluation();
-    std::vector<TStudent*> free;
-    for (TStudent* s : inst.Students())
-        if (s->IsFree())
-            free.push_back(s);
-    std::mt19937 rng(seed);
-    const long long tries = 200LL * static_cast<long long>(inst.Students().size());
-    for (long long t = 0; t < tries; ++t) {
-        TStudent* a = free[rng() % free.size()];
-        TStudent* b = free[rng() % free.size()];
-        if (a->SettledBan() == b->SettledBan())
+    // The forced students into their classes, each traded with the closest total of his sex there.
+    for (size_t i = 0; i < n; ++i) {
+        const int want = f.wantBan[i];
+        if (want < 0 || ban[i] == want)
             continue;
-        const double before = inst.EVBook().Evaluation();
-        a->ExchangeWithAnother(b);
-        if (!(inst.EVBook().Evaluation() > before))
-            a->ExchangeWithAnother(b);
+        size_t best = n;
+        for (int sameSexOnly : {1, 0}) {
+            for (size_t j = 0; j < n; ++j)
+                if (ban[j] == want && f.wantBan[j] < 0 && (!sameSexOnly || f.boy[j] == f.boy[i]) &&
+                    (best == n || std::abs(f.total[j] - f.total[i]) < std::abs(f.total[best] - f.total[i])))
+                    best = j;
+            if (best != n)
+                break;
+        }
+        if (best != n)
+            std::swap(ban[i], ban[best]);
+    }
+    const int dims = f.dims + 1;
+    std::vector<double> x;
+    x.reserve(n * static_cast<size_t>(dims));
+    for (size_t i = 0; i < n; ++i) {
+        for (int d = 0; d < f.dims; ++d)
+            x.push_back(f.x[i * static_cast<size_t>(f.dims) + static_cast<size_t>(d)]);
+        x.push_back(f.boy[i]);
+    }
+    std::vector<double> weight(static_cast<size_t>(dims), 1.0);
+    weight.back() = 4.0;
+    Balance balance(x, dims, weight, ban, K);
+    std::vector<size_t> free;
+    for (size_t i = 0; i < n; ++i)
+        if (f.wantBan[i] < 0)
+            free.push_back(i);
+    std::mt19937 rng(seed);
+    const long long tries = 200LL * static_cast<long long>(n);
+    for (long long t = 0; t < tries && free.size() > 1; ++t) {
+        const size_t a = free[rng() % free.size()];
+        const size_t b = free[rng() % free.size()];
+        if (balance.Delta(a, b) < 0)
+            balance.Exchange(a, b);
+    }
+    SettleAll(inst, balance.Bans());
+}
+
+// K-means anticlustering by the exchange method (objective "variance", sex as categories): the
+// standardised six subjects and total; each sex shuffled and dealt round robin over the classes;
+// then passes over the students in order, each taking the exchange with a student of the same sex
+// in another class that lowers Σ_c ‖S_c − T‖² most, if any does, until a pass exchanges nobody.
+// It knows no forced or wished students.
+void Anticlustering(TInst& inst, unsigned seed)
+{
+    const Features f = ReadFeatures(inst);
+    const int K = inst.Bans().Count();
+    const size_t n = f.boy.size();
+    std::vector<int> ban(n, 0);
+    std::mt19937 rng(seed);
+    int position = 0;
+    for (int sex : {1, 0}) {
+        std::vector<size_t> list;
+        for (size_t i = 0; i < n; ++i)
+            if (f.boy[i] == sex)
+                list.push_back(i);
+        std::shuffle(list.begin(), list.end(), rng);
+        for (size_t i : list)
+            ban[i] = position++ % K;
+    }
+    Balance balance(f.x, f.dims, std::vector<double>(static_cast<size_t>(f.dims), 1.0), ban, K);
+    for (bool exchanged = true; exchanged;) {
+        exchanged = false;
+        for (size_t i = 0; i < n; ++i) {
+            size_t best = n;
+            double bestDelta = -1e-12;
+            for (size_t j = 0; j < n; ++j) {
+                if (f.boy[j] != f.boy[i] || balance.Bans()[j] == balance.Bans()[i])
+                    continue;
+                const double delta = balance.Delta(i, j);
+                if (delta < bestDelta) {
+                    bestDelta = delta;
+                    best = j;
+                }
+            }
+            if (best != n) {
+                balance.Exchange(i, best);
+                exchanged = true;
+            }
+        }
+    }
+    SettleAll(inst, balance.Bans());
+}
+
+enum class Method { Zeb, Snake, Anti };
+
+const char* const kMethodNames[] = {"zeb", "snake+swap", "anticlustering"};
+
+void Run(TInst& inst, Method method, unsigned seed)
+{
+    switch (method) {
+    case Method::Zeb: {
+        TScopedRandomSeed s(seed);
+        inst.Execute(inst.Prefs().TripLimit());
+        break;
+    }
+    case Method::Snake:
+        SnakeSwap(inst, seed);
+        break;
+    case Method::Anti:
+        Anticlustering(inst, seed);
+        break;
     }
 }
 
 // Runs one method on one grade in a child process and reads its figures back through a pipe.
-Metrics RunInChild(int students, int classes, unsigned seed, bool ours)
+// CPU time covers the method alone; peak memory is the child's, grade included.
+Metrics RunInChild(int students, int classes, unsigned seed, bool groups, Method method)
 {
     int fds[2];
     if (pipe(fds) != 0)
@@ -166,19 +401,14 @@ Metrics RunInChild(int students, int classes, unsigned seed, bool ours)
     const pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
-        auto inst = MakeGrade(students, classes, seed);
+        auto inst = MakeGrade(students, classes, seed, groups);
         timespec cpu0{}, cpu1{};
         clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu0);
-        {
-            TScopedRandomSeed s(seed);
-            if (ours)
-                inst->Execute(inst->Prefs().TripLimit());
-            else
-                SnakeBaseline(*inst, seed);
-        }
-        Metrics m = Measure(*inst);
+        Run(*inst, method, seed);
         clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu1);
-        m.seconds = static_cast<double>(cpu1.tv_sec - cpu0.tv_sec) + (cpu1.tv_nsec - cpu0.tv_nsec) / 1e9;
+        Metrics m = Measure(*inst);
+        m.seconds = static_cast<double>(cpu1.tv_sec - cpu0.tv_sec) +
+                    static_cast<double>(cpu1.tv_nsec - cpu0.tv_nsec) / 1e9;
         if (write(fds[1], &m, sizeof m) != static_cast<ssize_t>(sizeof m))
             _exit(1);
         _exit(0);
@@ -189,18 +419,27 @@ Metrics RunInChild(int students, int classes, unsigned seed, bool ours)
         m = {};
     close(fds[0]);
     int status = 0;
-    struct rusage usage{};
+    struct rusage usage
+    {
+    };
     wait4(pid, &status, 0, &usage);
     m.peakMB = static_cast<double>(usage.ru_maxrss) / 1024.0;
     return m;
 }
 
-void Print(const char* name, const Metrics& m)
+void PrintHeader()
 {
-    std::printf("  %-8s subject-mean range %.3f  total-mean range %.3f  boys range %.2f  top10%% range %.2f  "
-                "bottom10%% range %.2f  group excess %.2f  unmet wishes %.2f  cpu %.2f s  peak %.0f MB\n",
-                name, m.subjectMeanRange, m.totalMeanRange, m.boysRange, m.topRange, m.bottomRange, m.groupExcess,
-                m.unmetWishes, m.seconds, m.peakMB);
+    std::printf(
+        "| size | method | largest subject-mean range | total-mean range | boys range | top 10 %% range | "
+        "bottom 10 %% range | group excess | unmet wishes | CPU s | peak MB |\n"
+        "|---|---|---|---|---|---|---|---|---|---|---|\n");
+}
+
+void Print(int students, int classes, const char* name, const Metrics& m)
+{
+    std::printf("| %d / %d | %s | %.3f | %.3f | %.1f | %.1f | %.1f | %.1f | %.1f | %.3f | %.0f |\n", students,
+                classes, name, m.subjectMeanRange, m.totalMeanRange, m.boysRange, m.topRange, m.bottomRange,
+                m.groupExcess, m.unmetWishes, m.seconds, m.peakMB);
 }
 
 Metrics Median(std::vector<Metrics> runs)
@@ -224,24 +463,49 @@ Metrics Median(std::vector<Metrics> runs)
 
 int main(int argc, char** argv)
 {
-    int repeats = 3;
-    if (argc > 1)
-        repeats = std::max(1, std::atoi(argv[1]));
+    if (argc == 6 && std::strcmp(argv[1], "--only") == 0) {
+        const std::string name = argv[2];
+        const Method method = name == "snake" ? Method::Snake : name == "anti" ? Method::Anti : Method::Zeb;
+        auto inst = MakeGrade(std::atoi(argv[3]), std::atoi(argv[4]),
+                              static_cast<unsigned>(std::atoi(argv[5])), false);
+        Run(*inst, method, static_cast<unsigned>(std::atoi(argv[5])));
+        const Metrics m = Measure(*inst);
+        PrintHeader();
+        Print(std::atoi(argv[3]), std::atoi(argv[4]), kMethodNames[static_cast<int>(method)], m);
+        if (method == Method::Zeb) {
+            long long tried = 0;
+            for (long long size : inst->LastTripSizes())
+                tried += size;
+            std::printf("\n%d trips, %lld pairs tried, %d evaluation items\n", inst->LastTripCount(), tried,
+                        inst->EVBook().Count());
+        }
+        return 0;
+    }
+    int rosters = 5;
+    bool groups = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--groups") == 0)
+            groups = true;
+        else
+            rosters = std::max(1, std::atoi(argv[i]));
+    }
     struct Size
     {
         int students, classes;
     };
+    std::printf(
+        "Medians over %d grades per size%s (CPU time: the method alone; peak memory: its process)\n\n",
+        rosters, groups ? ", with dispersion groups" : "");
+    PrintHeader();
     for (Size size : {Size{300, 6}, Size{1000, 20}, Size{3000, 60}}) {
-        std::vector<Metrics> ours, snake;
-        for (int r = 0; r < repeats; ++r) {
-            const unsigned seed = 1000u + static_cast<unsigned>(r);
-            ours.push_back(RunInChild(size.students, size.classes, seed, true));
-            snake.push_back(RunInChild(size.students, size.classes, seed, false));
+        for (Method method : {Method::Zeb, Method::Snake, Method::Anti}) {
+            std::vector<Metrics> runs;
+            for (int r = 0; r < rosters; ++r)
+                runs.push_back(RunInChild(size.students, size.classes, 1000u + static_cast<unsigned>(r),
+                                          groups, method));
+            Print(size.students, size.classes, kMethodNames[static_cast<int>(method)], Median(runs));
+            std::fflush(stdout);
         }
-        std::printf("%d students / %d classes, median of %d grades:\n", size.students, size.classes, repeats);
-        Print("zeb", Median(ours));
-        Print("snake", Median(snake));
-        std::fflush(stdout);
     }
     return 0;
 }
