@@ -167,6 +167,18 @@ void TFMMexpara::ShowBound(bool left)
     }
 }
 
+TFMMexpara::~TFMMexpara()
+{
+    // The edits are destroyed after this part of the dialog: their last focus change must reach
+    // neither the filter nor the handlers of a dialog that is half gone.
+    for (QLineEdit* edit : {FLeftEdit, FRightEdit, FTitleEdit}) {
+        edit->removeEventFilter(this);
+        edit->blockSignals(true);
+    }
+    for (QCheckBox* box : {FLeftIncluded, FRightIncluded, FTitleIsNative})
+        box->blockSignals(true);
+}
+
 bool TFMMexpara::eventFilter(QObject* watched, QEvent* event)
 {
     // Under ranks the edit shows "顺数第n名" while it rests and the bare number while it is typed in.

@@ -23,6 +23,7 @@ class TFMMexpara : public QDialog
 public:
     TFMMexpara(const TInst& inst, TMextremeKind side, const TMexparasPlan& plan, TMexparaInfo& info,
                const TMexparaInfo* back, QWidget* parent = nullptr);
+    ~TFMMexpara() override;
 
     // The texts of the three checks, for callers and tests.
     static QString MissingBoundsText(bool left, bool right);
