@@ -1,4 +1,5 @@
 #include "balancing/mexparaform.h"
+#include "shell/dialogbuttons.h"
 
 #include "shell/messagebox.h"
 
@@ -84,14 +85,8 @@ TFMMexpara::TFMMexpara(const TInst& inst, TMextremeKind side, const TMexparasPla
     setTabOrder(FRightIncluded, FTitleEdit);
     setTabOrder(FTitleEdit, FTitleIsNative);
 
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("okButton"));
-    ok->setDefault(true);
-    QPushButton* cancel = buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("cancelButton"));
+    QDialogButtonBox* buttons = OkCancelButtons(this);
     connect(buttons, &QDialogButtonBox::accepted, this, &TFMMexpara::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &TFMMexpara::reject);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(warning);

@@ -1,4 +1,5 @@
 #include "balancing/usersettingmexform.h"
+#include "shell/dialogbuttons.h"
 
 #include "division/enums.h"
 #include "storage/userinfo.h"
@@ -36,14 +37,8 @@ TFMUserSettingMEX::TFMUserSettingMEX(TUserInfo& user, QWidget* parent) : QDialog
     checks->addWidget(FAutoH);
     checks->addWidget(FAutoL);
 
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("okButton"));
-    ok->setDefault(true);
-    QPushButton* cancel = buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("cancelButton"));
+    QDialogButtonBox* buttons = OkCancelButtons(this);
     connect(buttons, &QDialogButtonBox::accepted, this, &TFMUserSettingMEX::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &TFMUserSettingMEX::reject);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(basis);

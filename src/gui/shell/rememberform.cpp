@@ -1,4 +1,5 @@
 #include "shell/rememberform.h"
+#include "shell/dialogbuttons.h"
 
 #include "shell/messagebox.h"
 
@@ -51,14 +52,8 @@ TRememberForm::TRememberForm(TLocalSettings& settings, const QString& typedCode,
     grid->addWidget(takePassword, 1, 3);
     grid->setColumnStretch(1, 1);
 
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("okButton"));
-    ok->setDefault(true);
-    QPushButton* cancel = buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("cancelButton"));
+    QDialogButtonBox* buttons = OkCancelButtons(this);
     connect(buttons, &QDialogButtonBox::accepted, this, &TRememberForm::Store);
-    connect(buttons, &QDialogButtonBox::rejected, this, &TRememberForm::reject);
 
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(12);
