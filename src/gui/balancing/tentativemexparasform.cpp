@@ -105,30 +105,28 @@ void TFMTentativeMexparas::Enable()
     }
     for (auto& info : infos)
         FPlan->AddItem(std::move(info));
-    QString error;
-    if (!FDoc.ApplyMexparasPlan(&FSubject, FSide, *FPlan, &error)) {
-        FPlan->DoCancel();
-        ShowState();
-        TMessageBox::Error(this, error);
-        return;
-    }
-    ShowState();
-    TMessageBox::Information(this, QStringLiteral("已启用超强逐点均衡!"));
+    ApplyPlan(QStringLiteral("已启用超强逐点均衡!"));
 }
 
 void TFMTentativeMexparas::Disable()
 {
     while (FPlan->Count() > 0)
         FPlan->DelItem(FPlan->Item(FPlan->Count() - 1));
+    ApplyPlan(QStringLiteral("已停用超强逐点均衡!"));
+}
+
+void TFMTentativeMexparas::ApplyPlan(const QString& doneText)
+{
     QString error;
     if (!FDoc.ApplyMexparasPlan(&FSubject, FSide, *FPlan, &error)) {
+        // The side keeps the task's segments; the plan follows it again.
         FPlan->DoCancel();
         ShowState();
         TMessageBox::Error(this, error);
         return;
     }
     ShowState();
-    TMessageBox::Information(this, QStringLiteral("已停用超强逐点均衡!"));
+    TMessageBox::Information(this, doneText);
 }
 
 void RunTentativeMexparasDialog(QWidget* parent, TInstDocument& doc, TMSubject& subject, TMextremeKind side)

@@ -29,6 +29,8 @@ private:
     void Enable();
     void Disable();
     void ShowState();
+    // Hands the plan to the document; says doneText on success, the reason otherwise.
+    void ApplyPlan(const QString& doneText);
 
     TInstDocument& FDoc;
     TMSubject& FSubject;
