@@ -4,6 +4,10 @@
 
 #include <QString>
 
+// The work budget of the polishing phase that a run gets by default, in tried exchanges: a count,
+// never a time, so that one seed gives one result on every machine.
+inline constexpr long long kDefaultPolishBudget = 200000;
+
 // The signed-in user's preferences, as stored in his row of Users. The storage layer fills
 // them at sign-in; the defaults here are the values a new user's row gets from the schema.
 struct TUserPrefs
@@ -27,6 +31,10 @@ struct TUserPrefs
     double LowMarkCordon = 0.3;
     bool HighMarkWarning = true;
     double HighMarkCordon = 1.8;
+    // Polishing ("精细优化") after the exchange trips: on for new users. The budget is not a column
+    // of Users; the command line may set it for one run.
+    bool PolishEnabled = true;
+    long long PolishBudget = kDefaultPolishBudget;
     QString WelcomePage;
     QString HelpPage;
 
