@@ -2,14 +2,13 @@
 
 #include "shell/dialogfactory.h"
 
-#include <QString>
 
 class TInstManager;
 
-// The dialogs of subsystems whose windows do not exist yet. The new task is made from a chosen
-// workbook in one step, the way `zeb divide` makes it (first worksheet, columns by the user's rules,
-// classes as the main window set them), and registered on the server; every other dialog only says
-// that it is not available yet.
+// The program's dialogs behind the main window's commands: the new-task wizard (which registers the
+// task through the manager), the segment and dispersion-group dialogs, the refine dialog, the rule
+// book, the warning setting, the balancing preferences and the usual readings. Tests replace the
+// whole factory (TNullDialogFactory) so that no command blocks on a window.
 class TPlaceholderDialogFactory : public TDialogFactory
 {
 public:
@@ -28,13 +27,6 @@ public:
     void RunXingmingMarkWarningSetting(QWidget* parent, TUserInfo& user) override;
     void RunUserSettingMEX(QWidget* parent, TUserInfo& user) override;
     void RunPolyphoneReadings(QWidget* parent) override;
-
-    static QString NotAvailableText() { return QStringLiteral("该功能尚未开放，敬请期待！"); }
-    static QString WorkbookFilter()
-    {
-        return QStringLiteral("学生名单 (*.xls *.xlsx *.csv);;Excel 97-2003 工作簿 (*.xls);;Excel 工作簿 "
-                              "(*.xlsx);;CSV 文件 (*.csv)");
-    }
 
 private:
     TInstManager& FManager;
