@@ -372,6 +372,11 @@ void WriteExtras(TWriter& w, const TTaskFileExtras& extras)
         w.W.append(static_cast<qint64>(extras.RunSeed->Origin == TRandomSource::TSeedOrigin::Clock ? 1 : 0));
         w.W.endArray();
     }
+    w.Key("inputWarnings");
+    w.W.startArray(static_cast<quint64>(extras.InputWarnings.size()));
+    for (const QString& text : extras.InputWarnings)
+        w.W.append(text);
+    w.W.endArray();
     w.Key("handExchanges");
     w.W.startArray(extras.HandExchanges.size());
     for (const auto& [a, b] : extras.HandExchanges) {
@@ -950,6 +955,9 @@ void ReadExtras(TDecoder& d, const TCborNode& node, int nos, TTaskFileExtras& ex
         extras.RunSeed = TRandomSource::TRunSeed{value, origin == 1 ? TRandomSource::TSeedOrigin::Clock
                                                                     : TRandomSource::TSeedOrigin::Given};
     }
+    extras.InputWarnings.clear();
+    for (const TCborNode& n : d.Arr(node, "inputWarnings", what, 1'000'000).Items)
+        extras.InputWarnings << d.TextOf(n, what);
     extras.HandExchanges.clear();
     const QString exWhat = QStringLiteral("手工调整记录");
     for (const TCborNode& e : d.Arr(node, "handExchanges", exWhat, 10'000'000).Items) {

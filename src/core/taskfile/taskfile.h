@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -32,6 +33,9 @@ struct TTaskFileExtras
     std::optional<TRandomSource::TRunSeed> RunSeed;
     // The code of the user the task is registered to (the task's own ID is TInst::ID()).
     QString UserCode;
+    // The warnings about the input that the task was built with (TTaskBuildResult::Warnings), so
+    // that a report written from the reopened task says what the first one said.
+    QStringList InputWarnings;
     // Filled on reading: the format number and program version that wrote the file.
     int WriterFormat = 0;
     QString WriterVersion;
