@@ -587,6 +587,37 @@ const RefusedCase kRefused[] = {
 INSTANTIATE_TEST_SUITE_P(Files, TaskFileRefused, ::testing::ValuesIn(kRefused),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+// A file written by the first release of the format, kept as it was: every later program must read it.
+TEST(TaskFileLoad, ReadsTheFirstFormat)
+{
+    TTaskFileExtras extras;
+    QString error;
+    auto inst =
+        LoadTaskFile(QStringLiteral(ZEB_TEST_DATA "/taskfile/small-format1.zebtask"), &extras, &error);
+    ASSERT_TRUE(inst) << error.toStdString();
+    EXPECT_EQ(extras.WriterFormat, 1);
+    EXPECT_EQ(inst->Students().GetNOS(), 30);
+    EXPECT_EQ(inst->Bans().Count(), 3);
+    EXPECT_EQ(inst->DSubjects().Count(), 2);
+    EXPECT_EQ(inst->Notes().Count(), 1);
+    EXPECT_TRUE(inst->Executed());
+    ASSERT_TRUE(extras.RunSeed);
+    EXPECT_EQ(extras.RunSeed->Value, 4u);
+    EXPECT_EQ(extras.HandExchanges.size(), 1u);
+    int hand = 0, sameSound = 0;
+    for (int g = 0; g < inst->Sans().Count(); ++g)
+        ++(inst->Sans()[g]->Origin() == TSanOrigin::Hand ? hand : sameSound);
+    EXPECT_EQ(hand, 2);
+    EXPECT_GT(sameSound, 0);
+    for (const TStudent* s : inst->Students())
+        EXPECT_TRUE(s->SettledBan());
+    // Read again after saving: the same task.
+    auto again = RoundTrip(*inst, extras, nullptr);
+    ASSERT_TRUE(again);
+    ExpectSameMakeUp(*inst, *again);
+    ExpectSameResult(*inst, *again);
+}
+
 TEST(TaskFileLoad, RefusesWhatIsNoPlainFile)
 {
     QTemporaryDir dir;
