@@ -498,6 +498,15 @@ const RefusedCase kRefused[] = {
          });
      },
      "分班结果有误"},
+    {"PlacedButNotDivided",
+     [] {
+         return Edited([](QCborMap&, QCborMap& t) {
+             QCborMap run = t.value(QStringLiteral("run")).toMap();
+             run.insert(QStringLiteral("executed"), false);
+             t.insert(QStringLiteral("run"), run);
+         });
+     },
+     "分班状态有误"},
     {"GroupMemberOutOfRange",
      [] {
          return Edited([](QCborMap&, QCborMap& t) {

@@ -890,6 +890,7 @@ std::unique_ptr<TInst> BuildTask(TDecoder& d, const TCborNode& task)
     if (!d.Ok())
         return nullptr;
     std::vector<char> placed(static_cast<std::size_t>(nos), 0);
+    qint64 placedCount = 0;
     bool anyPlaced = false;
     for (int b = 0; b < classCount; ++b) {
         for (const TCborNode& n : d.Items(classLists[static_cast<std::size_t>(b)], -nos, placeWhat)) {
@@ -934,6 +935,15 @@ std::unique_ptr<TInst> BuildTask(TDecoder& d, const TCborNode& task)
     const bool stopped = d.Bool(run, "stopped", runWhat);
     if (!d.Ok())
         return nullptr;
+    // A divided task has every student placed and an undivided one none (a failed run is cleared):
+    // the views and the export rely on it.
+    placedCount = 0;
+    for (char p : placed)
+        placedCount += p;
+    if (executed ? placedCount != nos : placedCount != 0) {
+        d.Fail(runWhat);
+        return nullptr;
+    }
     inst->RestoreRunState(executed, times, trips, std::move(sizes), stopped);
     return inst;
 }
