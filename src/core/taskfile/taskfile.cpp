@@ -1144,9 +1144,22 @@ std::unique_ptr<TInst> LoadTaskFile(const QString& path, TTaskFileExtras* extras
     if (file.size() > kMaxFileBytes)
         return fail(QStringLiteral("文件过大，超出了可读取的范围"));
     // Never more than the limit, whatever the size said: the file may grow while it is read.
-    const QByteArray bytes = file.read(kMaxFileBytes + 1);
-    if (file.error() != QFileDevice::NoError)
-        return fail(QStringLiteral("文件无法读取"));
+    QByteArray bytes;
+    constexpr qint64 kChunk = 1024 * 1024;
+    for (;;) {
+        const qint64 room = kMaxFileBytes + 1 - bytes.size();
+        if (room <= 0)
+            return fail(QStringLiteral("文件过大，超出了可读取的范围"));
+        const qsizetype old = bytes.size();
+        const qint64 want = std::min(kChunk, room);
+        bytes.resize(old + static_cast<qsizetype>(want));
+        const qint64 got = file.read(bytes.data() + old, want);
+        if (got < 0)
+            return fail(QStringLiteral("文件无法读取"));
+        bytes.resize(old + static_cast<qsizetype>(got));
+        if (got == 0)
+            break;
+    }
     if (bytes.isEmpty())
         return fail(QStringLiteral("该文件是空文件"));
     QString why;
