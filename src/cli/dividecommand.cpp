@@ -25,6 +25,7 @@
 #include "storage/theckbook.h"
 #include "storage/userinfo.h"
 #include "storage/userlog.h"
+#include "taskfile/taskfile.h"
 
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -108,12 +109,29 @@ bool WriteJson(const QString& path, const QJsonObject& object, QString* error)
     return true;
 }
 
+// The task file must not be any of the other files of the run.
+bool CheckSavePath(const TDivideOptions& o, const QString& workbook, QString* error)
+{
+    if (!CheckWritablePath(o.SavePath, QStringLiteral("任务文件"), error))
+        return false;
+    const QString save = QFileInfo(o.SavePath).absoluteFilePath();
+    for (const QString& other : {o.Workbook, o.ReportPath, workbook})
+        if (!other.isEmpty() && save == QFileInfo(other).absoluteFilePath()) {
+            *error = QStringLiteral("任务文件“%1”不能与学生名单、报告文件或结果工作簿是同一个文件")
+                         .arg(o.SavePath);
+            return false;
+        }
+    return true;
+}
+
 bool CheckOutputs(const TDivideOptions& o, QString* error)
 {
     const QString workbook = o.OutputPath.isEmpty() ? QString() : ExportFileName(o.OutputPath);
     if (!workbook.isEmpty() && !CheckWritablePath(workbook, QStringLiteral("结果工作簿"), error))
         return false;
     if (!o.ReportPath.isEmpty() && !CheckWritablePath(o.ReportPath, QStringLiteral("报告文件"), error))
+        return false;
+    if (!o.SavePath.isEmpty() && !CheckSavePath(o, workbook, error))
         return false;
     if (!workbook.isEmpty() && !o.ReportPath.isEmpty() &&
         QFileInfo(workbook).absoluteFilePath() == QFileInfo(o.ReportPath).absoluteFilePath()) {
@@ -341,5 +359,18 @@ int RunDivide(const TDivideOptions& o, QTextStream& out, QTextStream& err, QText
     }
     if (const int status = Divide(*built.Inst, user, terminal, progress, out, err); status != kOk)
         return status;
-    return WriteResults(*built.Inst, o, seed.Seed, built.Warnings, user, terminal, progress, out, err);
+    int status = WriteResults(*built.Inst, o, seed.Seed, built.Warnings, user, terminal, progress, out, err);
+    if (!o.SavePath.isEmpty()) {
+        TTaskFileExtras extras;
+        extras.RunSeed = seed.Seed;
+        extras.UserCode = o.User;
+        extras.InputWarnings = built.Warnings;
+        if (SaveTaskFile(o.SavePath, *built.Inst, extras, &error))
+            out << QStringLiteral("任务已保存：") << o.SavePath << Qt::endl;
+        else {
+            err << error << Qt::endl;
+            status = kFailure;
+        }
+    }
+    return status;
 }

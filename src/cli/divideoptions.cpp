@@ -11,6 +11,7 @@ const QString kClasses = QStringLiteral("classes");
 const QString kClassNames = QStringLiteral("class-names");
 const QString kReport = QStringLiteral("report");
 const QString kOutput = QStringLiteral("output");
+const QString kSave = QStringLiteral("save");
 const QString kSeed = QStringLiteral("seed");
 const QString kSheet = QStringLiteral("sheet");
 const QString kKind = QStringLiteral("kind");
@@ -158,6 +159,7 @@ TParseOutcome ParseDivideOptions(const QStringList& args, TDivideOptions& option
          QCommandLineOption(kBrief, QString(), value), QCommandLineOption(kNoHomonyms),
          QCommandLineOption(kStrict), QCommandLineOption(kUser, QString(), value),
          QCommandLineOption(QStringList{QStringLiteral("h"), QStringLiteral("help")})});
+    parser.addOption(QCommandLineOption(kSave, QString(), value));
     parser.addOptions(DBOptions());
     if (!parser.parse(QStringList{QStringLiteral("zeb")} + args)) {
         *error = ParserErrorText(parser);
@@ -177,12 +179,13 @@ TParseOutcome ParseDivideOptions(const QStringList& args, TDivideOptions& option
         return TParseOutcome::Refused;
     }
     options.Workbook = positional.first();
-    if (!parser.isSet(kReport) && !parser.isSet(kOutput)) {
-        *error = QStringLiteral("缺少选项 --report 或 --output（至少给出一个）");
+    if (!parser.isSet(kReport) && !parser.isSet(kOutput) && !parser.isSet(kSave)) {
+        *error = QStringLiteral("缺少选项 --report、--output 或 --save（至少给出一个）");
         return TParseOutcome::Refused;
     }
     if (!ReadPath(parser, kReport, options.ReportPath, error) ||
         !ReadPath(parser, kOutput, options.OutputPath, error) ||
+        !ReadPath(parser, kSave, options.SavePath, error) ||
         !ReadPath(parser, kGroups, options.GroupsPath, error) || !ReadClasses(parser, options, error) ||
         !ReadChoices(parser, options, error))
         return TParseOutcome::Refused;
@@ -219,7 +222,8 @@ QString DivideHelp()
         "  --report 文件             写出 JSON 分班报告\n"
         "  --output 文件             写出结果工作簿：名称以 .xlsx 结尾时为 .xlsx，否则为 .xls\n"
         "                            （未以 xls 结尾时补上 .xls）\n"
-        "                            --report 与 --output 至少给出一个\n"
+        "  --save 文件               分班后保存任务文件（.zebtask；可用 zeb open、zeb swap 及桌面程序打开）\n"
+        "                            --report、--output 与 --save 至少给出一个\n"
         "  --seed S                  随机种子（非负整数）；同一种子、同一名单得到同样的结果。\n"
         "                            不给出时取时钟种子，并记入报告和结果工作簿\n"
         "  --sheet 名称|序号         要读取的工作表（默认第一个）\n"

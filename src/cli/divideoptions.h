@@ -17,6 +17,7 @@ struct TDivideOptions
     QStringList ClassNames;
     QString ReportPath; // empty: no report
     QString OutputPath; // empty: no result workbook; else as given (see ExportFileName)
+    QString SavePath;   // empty: the task is not kept; else the task file written after the run
     std::optional<std::uint64_t> Seed;
     QString Sheet; // empty: the first sheet
     QMap<QString, TStudentFieldKind> KindOverrides;

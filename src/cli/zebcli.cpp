@@ -3,12 +3,14 @@
 #include "dbcommands.h"
 #include "dividecommand.h"
 #include "divideoptions.h"
+#include "taskcommands.h"
 
 #include "common/zeberror.h"
 #include "import/thefnmrulebook.h"
 #include "pronunciation/handict.h"
 #include "pronunciation/ziyinmanager.h"
 #include "sheetio/workbook.h"
+#include "taskfile/taskfile.h"
 
 #include <QCoreApplication>
 
@@ -23,14 +25,18 @@ constexpr int kBadInput = 2;
 
 QString Usage()
 {
-    return QStringLiteral("用法:\n"
-                          "  zeb divide 名单.xls|.xlsx|.csv (--classes N | --class-names 1班,2班,…)\n"
-                          "             (--report 报告.json | --output 结果.xls|结果.xlsx) [其他选项]\n"
-                          "  zeb db init [--db 文件 | --server 主机[,端口] --database 库名 --login 登录名]\n"
-                          "  zeb user add|passwd 用户代码 [--db 文件 | --server …]\n"
-                          "  zeb sheets 名单.xls|.xlsx|.csv\n"
-                          "  zeb pinyin 姓名…\n"
-                          "  zeb --help | zeb divide --help\n");
+    return QStringLiteral(
+        "用法:\n"
+        "  zeb divide 名单.xls|.xlsx|.csv (--classes N | --class-names 1班,2班,…)\n"
+        "             (--report 报告.json | --output 结果.xls|结果.xlsx | --save 任务.zebtask) "
+        "[其他选项]\n"
+        "  zeb open 任务.zebtask [--report 报告.json] [--output 结果.xls|结果.xlsx]\n"
+        "  zeb swap 任务.zebtask 序号1 序号2 [--save 另存.zebtask]\n"
+        "  zeb db init [--db 文件 | --server 主机[,端口] --database 库名 --login 登录名]\n"
+        "  zeb user add|passwd 用户代码 [--db 文件 | --server …]\n"
+        "  zeb sheets 名单.xls|.xlsx|.csv\n"
+        "  zeb pinyin 姓名…\n"
+        "  zeb --help | zeb divide --help\n");
 }
 
 QString Help()
@@ -40,6 +46,9 @@ QString Help()
                "\n"
                "命令:\n"
                "  divide   把学生名单自动分班（选项见下）\n"
+               "  open     打开保存的任务文件，重新写出其分班报告和结果工作簿\n"
+               "  swap     手工调班：第序号1号学生调入第序号2号学生的班级，两人对调（序号2须是未预设班级的\n"
+               "           学生）；显示各评价项的变化，并把任务写回原文件（或 --save 给出的文件）\n"
                "  db init  创建嵌入式数据库文件或服务器数据库，并升级其结构\n"
                "  user     add 添加用户；passwd 设置新密码（密码从终端或标准输入读取，一行不超过1 KiB）\n"
                "  sheets   列出工作簿中的工作表及其行数\n"
@@ -125,9 +134,14 @@ int RunZeb(const QStringList& args, QTextStream& out, QTextStream& err, QTextStr
         return kOk;
     }
     const QStringList rest = args.mid(1);
+    SetTaskFileProgramVersion(QStringLiteral(ZEB_VERSION));
     try {
         if (command == QStringLiteral("divide"))
             return Divide(rest, out, err, in);
+        if (command == QStringLiteral("open"))
+            return OpenCommand(rest, out, err);
+        if (command == QStringLiteral("swap"))
+            return SwapCommand(rest, out, err);
         if (command == QStringLiteral("db"))
             return DbCommand(rest, out, err);
         if (command == QStringLiteral("user"))

@@ -84,7 +84,7 @@ TEST_F(Divide, EveryStudentOnceForcedInPlaceSizesEven)
     const QString input = Write(QStringLiteral("grade.csv"), Grade(90, 4).toUtf8());
     const QString report = dir.filePath(QStringLiteral("r.json"));
     const ZebRun r = Zeb({QStringLiteral("divide"), input, QStringLiteral("--classes"), QStringLiteral("4"),
-                       QStringLiteral("--report"), report, QStringLiteral("--seed"), QStringLiteral("7")});
+                          QStringLiteral("--report"), report, QStringLiteral("--seed"), QStringLiteral("7")});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     const QJsonObject o = Report(report);
     EXPECT_EQ(o[QStringLiteral("classes")].toArray().size(), 4);
@@ -119,15 +119,17 @@ TEST_F(Divide, SameSeedSameReportAndGb18030Input)
     const QString input = Write(QStringLiteral("gb.csv"), gb.encode(Grade(40, 3)));
     const QString a = dir.filePath(QStringLiteral("a.json")), b = dir.filePath(QStringLiteral("b.json"));
     for (const QString& report : {a, b}) {
-        const ZebRun r = Zeb({QStringLiteral("divide"), input, QStringLiteral("--classes"), QStringLiteral("3"),
-                           QStringLiteral("--report"), report, QStringLiteral("--seed"), QStringLiteral("11")});
+        const ZebRun r =
+            Zeb({QStringLiteral("divide"), input, QStringLiteral("--classes"), QStringLiteral("3"),
+                 QStringLiteral("--report"), report, QStringLiteral("--seed"), QStringLiteral("11")});
         ASSERT_EQ(r.status, 0) << r.err.toStdString();
     }
     QFile fa(a), fb(b);
     ASSERT_TRUE(fa.open(QIODevice::ReadOnly) && fb.open(QIODevice::ReadOnly));
     EXPECT_EQ(fa.readAll(), fb.readAll());
-    EXPECT_EQ(Report(a)[QStringLiteral("students")].toArray()[0].toObject()[QStringLiteral("name")].toString(),
-              QStringLiteral("学生1"));
+    EXPECT_EQ(
+        Report(a)[QStringLiteral("students")].toArray()[0].toObject()[QStringLiteral("name")].toString(),
+        QStringLiteral("学生1"));
 }
 
 TEST_F(Divide, BadInputExitsTwoWithoutReport)
@@ -151,14 +153,15 @@ TEST_F(Divide, BadInputExitsTwoWithoutReport)
         const QString input = Write(QStringLiteral("bad.csv"), c.csv.toUtf8());
         const QString report = dir.filePath(QStringLiteral("bad.json"));
         const ZebRun r = Zeb({QStringLiteral("divide"), input, QStringLiteral("--classes"), c.classes,
-                           QStringLiteral("--report"), report});
+                              QStringLiteral("--report"), report});
         EXPECT_EQ(r.status, 2) << c.what;
         EXPECT_FALSE(r.err.isEmpty()) << c.what;
         EXPECT_FALSE(QFile::exists(report)) << c.what;
     }
     const QString report = dir.filePath(QStringLiteral("missing.json"));
-    const ZebRun missing = Zeb({QStringLiteral("divide"), dir.filePath(QStringLiteral("nothere.csv")),
-                             QStringLiteral("--classes"), QStringLiteral("2"), QStringLiteral("--report"), report});
+    const ZebRun missing =
+        Zeb({QStringLiteral("divide"), dir.filePath(QStringLiteral("nothere.csv")),
+             QStringLiteral("--classes"), QStringLiteral("2"), QStringLiteral("--report"), report});
     EXPECT_EQ(missing.status, 2);
     EXPECT_FALSE(QFile::exists(report));
 }
@@ -179,10 +182,12 @@ TEST_F(Divide, OutputWritesTheResultWorkbook)
     const QString input = Write(QStringLiteral("grade.csv"), Grade(40, 4).toUtf8());
     for (const QString& name : {QStringLiteral("结果"), QStringLiteral("结果.XLSX")}) {
         const QString report = dir.filePath(QStringLiteral("r.json"));
-        const ZebRun r = Zeb({QStringLiteral("divide"), input, QStringLiteral("--classes"), QStringLiteral("4"),
-                              QStringLiteral("--report"), report, QStringLiteral("--output"), dir.filePath(name)});
+        const ZebRun r =
+            Zeb({QStringLiteral("divide"), input, QStringLiteral("--classes"), QStringLiteral("4"),
+                 QStringLiteral("--report"), report, QStringLiteral("--output"), dir.filePath(name)});
         ASSERT_EQ(r.status, 0) << r.err.toStdString();
-        const QString written = dir.filePath(name.endsWith(QStringLiteral("XLSX")) ? name : name + QStringLiteral(".xls"));
+        const QString written =
+            dir.filePath(name.endsWith(QStringLiteral("XLSX")) ? name : name + QStringLiteral(".xls"));
         QString error;
         const auto book = sheetio::ReadWorkbook(written, &error);
         ASSERT_TRUE(book.has_value()) << error.toStdString();
@@ -227,7 +232,11 @@ TEST_F(Divide, BadCommandLinesAreRefusedBeforeAnythingIsWritten)
         {{input, r, report}, QStringLiteral("缺少选项 --classes 或 --class-names")},
         {{input, c, n, QStringLiteral("--class-names"), QStringLiteral("a,b"), r, report},
          QStringLiteral("只能用一个")},
-        {{input, c, n}, QStringLiteral("缺少选项 --report 或 --output")},
+        {{input, c, n}, QStringLiteral("缺少选项 --report、--output 或 --save")},
+        {{input, c, n, QStringLiteral("--save"), QString()}, QStringLiteral("--save 的文件名不能为空")},
+        {{input, c, n, r, report, QStringLiteral("--save"), report},
+         QStringLiteral("不能与学生名单、报告文件")},
+        {{input, c, n, QStringLiteral("--save"), input}, QStringLiteral("不能与学生名单、报告文件")},
         {{input, c, n, o, QString()}, QStringLiteral("--output 的文件名不能为空")},
         {{input, c, n, r, QString()}, QStringLiteral("--report 的文件名不能为空")},
         {{input, c, n, r}, QStringLiteral("选项 --report 缺少值")},

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -32,10 +33,19 @@ struct TTaskFileExtras
     std::optional<TRandomSource::TRunSeed> RunSeed;
     // The code of the user the task is registered to (the task's own ID is TInst::ID()).
     QString UserCode;
+    // The warnings about the input that the task was built with (TTaskBuildResult::Warnings), so
+    // that a report written from the reopened task says what the first one said.
+    QStringList InputWarnings;
     // Filled on reading: the format number and program version that wrote the file.
     int WriterFormat = 0;
     QString WriterVersion;
 };
+
+// The program version recorded as the writer of the files this process saves, and named when a
+// file from a newer format is refused. The core does not know it: the executables set it at start
+// (ZEB_VERSION); empty until then.
+void SetTaskFileProgramVersion(const QString& version);
+QString TaskFileProgramVersion();
 
 // The task and its extras as the bytes of a task file.
 QByteArray EncodeTaskFile(const TInst& inst, const TTaskFileExtras& extras);
