@@ -6,9 +6,19 @@
 #include "balancing/san.h"
 #include "common/numeric.h"
 #include "division/inst.h"
+#include "division/student.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+
+namespace {
+// Equal to the bit, so that -0.0 and 0.0, or two NaNs, are never taken for each other.
+bool SameBits(double a, double b)
+{
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+} // namespace
 
 // ---- TEVItem
 
@@ -27,7 +37,32 @@ void TEVItem::Reset()
 {
     FSettled涉评人数 = 0;
     FEvaluation = 0;
-    FDirty = true;
+    MarkDirty();
+}
+
+const std::uint64_t TEVItem::kNoEpoch = 0;
+
+void TEVItem::StartSave()
+{
+    FSaveEpoch = *FEpoch;
+    // A score not calculated from the current figures cannot be taken back later.
+    FSavedCount = FDirty || FSaveEpoch == kNoEpoch ? kNoSave : 0;
+    FSaved相对偏差 = F相对偏差;
+    FSavedEvaluation = FEvaluation;
+    if (FScoreAux)
+        FSavedAux = *FScoreAux;
+}
+
+bool TEVItem::RestoreCheckpointScore()
+{
+    if (FSaveEpoch != *FEpoch || FSavedCount == kNoSave || !SavedFiguresUnchanged())
+        return false;
+    F相对偏差 = FSaved相对偏差;
+    FEvaluation = FSavedEvaluation;
+    if (FScoreAux)
+        *FScoreAux = FSavedAux;
+    FDirty = false;
+    return true;
 }
 
 void TEVItem::CalcEvaluation()
@@ -71,22 +106,43 @@ static bool InWishedBan(const TStudent* s, int banIndex)
     return s->WantBan() && banIndex == s->WantBan()->Index();
 }
 
-void TEVWishMeet::DoOnMove涉评StudentInToBan(TStudent* s, int banIndex)
+void TEVWishMeet::MoveIn(const TStudent* s, int banIndex)
 {
     if (InWishedBan(s, banIndex))
         return;
+    NoteChange(-1, FSettled失望率, FSettled失望人数);
     ++FSettled失望人数;
     FSettled失望率 = static_cast<double>(FSettled失望人数) / FSettled涉评人数;
     FDirty = true;
 }
 
-void TEVWishMeet::DoOnMove涉评StudentOutFromBan(TStudent* s, int banIndex)
+void TEVWishMeet::MoveOut(const TStudent* s, int banIndex)
 {
     if (InWishedBan(s, banIndex))
         return;
+    NoteChange(-1, FSettled失望率, FSettled失望人数);
     --FSettled失望人数;
     FSettled失望率 = static_cast<double>(FSettled失望人数) / FSettled涉评人数;
     FDirty = true;
+}
+
+void TEVWishMeet::DoOnMove涉评StudentInToBan(TStudent* s, int banIndex)
+{
+    MoveIn(s, banIndex);
+}
+
+void TEVWishMeet::DoOnMove涉评StudentOutFromBan(TStudent* s, int banIndex)
+{
+    MoveOut(s, banIndex);
+}
+
+bool TEVWishMeet::SavedFiguresUnchanged() const
+{
+    // The score reads the rate alone.
+    for (int i = 0; i < FSavedCount; ++i)
+        if (!SameBits(FSaved[static_cast<std::size_t>(i)].Value, FSettled失望率))
+            return false;
+    return true;
 }
 
 void TEVWishMeet::Reset()
@@ -100,31 +156,59 @@ void TEVWishMeet::Reset()
 
 TEV班均序列::TEV班均序列(TInst* inst) : TEVItem(inst)
 {
+    FScoreAux = &FSDOfSettled各班均值Array;
     TEV班均序列::DoSetArrayLengthByTrackCount();
 }
 
-void TEV班均序列::DoOnMove涉评StudentInToBan(TStudent* s, int i)
+void TEV班均序列::MoveIn(int i, bool hasValue, double v)
 {
     const auto k = static_cast<size_t>(i);
+    NoteChange(i, FSettled各班均值Array[k], FSettled各班涉评人数Array[k]);
     ++FSettled各班涉评人数Array[k];
-    double v;
-    if (GetStudentValue(s, v))
+    if (hasValue)
         FSettled各班积值Array[k] += v;
     FSettled各班均值Array[k] = FSettled各班积值Array[k] / FSettled各班涉评人数Array[k];
     FDirty = true;
 }
 
-void TEV班均序列::DoOnMove涉评StudentOutFromBan(TStudent* s, int i)
+void TEV班均序列::MoveOut(int i, bool hasValue, double v)
 {
     const auto k = static_cast<size_t>(i);
+    NoteChange(i, FSettled各班均值Array[k], FSettled各班涉评人数Array[k]);
     --FSettled各班涉评人数Array[k];
-    double v;
-    if (GetStudentValue(s, v))
+    if (hasValue)
         FSettled各班积值Array[k] -= v;
     // A class left without any student of the quantity has no average (0/0); it reads 0.
     FSettled各班均值Array[k] =
         FSettled各班涉评人数Array[k] ? FSettled各班积值Array[k] / FSettled各班涉评人数Array[k] : 0.0;
     FDirty = true;
+}
+
+void TEV班均序列::DoOnMove涉评StudentInToBan(TStudent* s, int i)
+{
+    double v = 0;
+    const bool has = GetStudentValue(s, v);
+    MoveIn(i, has, v);
+}
+
+void TEV班均序列::DoOnMove涉评StudentOutFromBan(TStudent* s, int i)
+{
+    double v = 0;
+    const bool has = GetStudentValue(s, v);
+    MoveOut(i, has, v);
+}
+
+bool TEV班均序列::SavedFiguresUnchanged() const
+{
+    // The spread reads each class's average and whether it holds anyone; the number of classes
+    // that must stay empty follows from the counts, all of which are then as they were.
+    for (int i = 0; i < FSavedCount; ++i) {
+        const TSavedFigure& f = FSaved[static_cast<std::size_t>(i)];
+        const auto k = static_cast<std::size_t>(f.Ban);
+        if (FSettled各班涉评人数Array[k] != f.Count || !SameBits(FSettled各班均值Array[k], f.Value))
+            return false;
+    }
+    return true;
 }
 
 void TEV班均序列::Reset()
@@ -140,7 +224,7 @@ void TEV班均序列::DoSetArrayLengthByTrackCount()
     FSettled各班涉评人数Array.assign(n, 0);
     FSettled各班积值Array.assign(n, 0.0);
     FSettled各班均值Array.resize(n, 0.0);
-    FDirty = true;
+    MarkDirty();
 }
 
 namespace {
@@ -296,24 +380,27 @@ void TEV班积序列::DoOnSettle涉评StudentToBan(TStudent* s, int banIndex)
 
 void TEV班积序列::DoOnMove涉评StudentInToBan(TStudent* s, int i)
 {
-    const auto k = static_cast<size_t>(i);
-    ++FSettled各班涉评人数Array[k];
-    double w;
-    if (GetStudentAmount(s, w)) {
-        FSettled各班积数Array[k] += w;
-        FDirty = true;
-    }
+    double w = 0;
+    const bool has = GetStudentAmount(s, w);
+    MoveIn(i, has, w);
 }
 
 void TEV班积序列::DoOnMove涉评StudentOutFromBan(TStudent* s, int i)
 {
-    const auto k = static_cast<size_t>(i);
-    --FSettled各班涉评人数Array[k];
-    double w;
-    if (GetStudentAmount(s, w)) {
-        FSettled各班积数Array[k] -= w;
-        FDirty = true;
+    double w = 0;
+    const bool has = GetStudentAmount(s, w);
+    MoveOut(i, has, w);
+}
+
+bool TEV班积序列::SavedFiguresUnchanged() const
+{
+    // The deviation reads the per-class sums only (a group's too: its range comes from them).
+    for (int i = 0; i < FSavedCount; ++i) {
+        const TSavedFigure& f = FSaved[static_cast<std::size_t>(i)];
+        if (!SameBits(FSettled各班积数Array[static_cast<std::size_t>(f.Ban)], f.Value))
+            return false;
     }
+    return true;
 }
 
 void TEV班积序列::Reset()
@@ -329,7 +416,7 @@ void TEV班积序列::DoSetArrayLengthByTrackCount()
     const auto n = static_cast<size_t>(FInst->TrackCount());
     FSettled各班涉评人数Array.assign(n, 0);
     FSettled各班积数Array.assign(n, 0.0);
-    FDirty = true;
+    MarkDirty();
 }
 
 double TEV班积序列::GetCK() const
@@ -344,7 +431,8 @@ double TEV班积序列::GetDeviation()
 
 // ---- TEVMexpara
 
-TEVMexpara::TEVMexpara(TInst* inst, TMSubject* subject, TMextremeKind kind, TMextremeSide* side, TMexpara* mexpara)
+TEVMexpara::TEVMexpara(TInst* inst, TMSubject* subject, TMextremeKind kind, TMextremeSide* side,
+                       TMexpara* mexpara)
     : TEV班积序列(inst), FMSubject(subject), FMextremeKind(kind), FMextremeSide(side), FMexpara(mexpara)
 {
 }
@@ -507,6 +595,7 @@ TEVBook::~TEVBook() = default;
 
 void TEVBook::AppendItem(TEVItem* item)
 {
+    item->FEpoch = &FEpoch;
     FItems.emplace_back(item);
     FInst->StructureChanged();
     FillFromPlacement(item);
@@ -685,19 +774,61 @@ void TEVBook::CalcEvaluation()
 {
     // Cached scores stay valid while the coefficients and the task's structure stay as they were.
     const TPC0EBook& pc = FInst->PC0EBook();
-    const std::array<double, 7> with{pc.WishMeet,     pc.Maverage, pc.MextremeHLSides[meH], pc.MextremeHLSides[meL],
-                                     pc.DivisionItem, pc.San,      static_cast<double>(FInst->StructureVersion())};
+    const std::array<double, 7> with{pc.WishMeet,
+                                     pc.Maverage,
+                                     pc.MextremeHLSides[meH],
+                                     pc.MextremeHLSides[meL],
+                                     pc.DivisionItem,
+                                     pc.San,
+                                     static_cast<double>(FInst->StructureVersion())};
     const bool rescoreAll = with != FScoredWith;
     FScoredWith = with;
+    // Scores kept from before the change were taken with other coefficients.
+    if (rescoreAll)
+        Checkpoint();
     double evaluation = 0;
     for (auto& item : FItems) {
         if ((item->ConcernsEveryStudent() ? FSettledNOS : item->Visited涉评人数()) <= 0)
             continue;
-        if (rescoreAll || item->Dirty())
+        if (rescoreAll || (item->Dirty() && !item->RestoreCheckpointScore()))
             item->CalcEvaluation();
         evaluation += item->Evaluation();
     }
     FEvaluation = evaluation;
+}
+
+void TEVBook::DoOnMoveIn(const std::vector<TEVVisit>& visits, const TStudent* s, int banIndex)
+{
+    for (const TEVVisit& v : visits) {
+        switch (v.Kind) {
+        case TEVVisitKind::WishMeet:
+            static_cast<TEVWishMeet*>(v.Item)->MoveIn(s, banIndex);
+            break;
+        case TEVVisitKind::Averages:
+            static_cast<TEV班均序列*>(v.Item)->MoveIn(banIndex, v.HasAmount, v.Amount);
+            break;
+        case TEVVisitKind::Sums:
+            static_cast<TEV班积序列*>(v.Item)->MoveIn(banIndex, v.HasAmount, v.Amount);
+            break;
+        }
+    }
+}
+
+void TEVBook::DoOnMoveOut(const std::vector<TEVVisit>& visits, const TStudent* s, int banIndex)
+{
+    for (const TEVVisit& v : visits) {
+        switch (v.Kind) {
+        case TEVVisitKind::WishMeet:
+            static_cast<TEVWishMeet*>(v.Item)->MoveOut(s, banIndex);
+            break;
+        case TEVVisitKind::Averages:
+            static_cast<TEV班均序列*>(v.Item)->MoveOut(banIndex, v.HasAmount, v.Amount);
+            break;
+        case TEVVisitKind::Sums:
+            static_cast<TEV班积序列*>(v.Item)->MoveOut(banIndex, v.HasAmount, v.Amount);
+            break;
+        }
+    }
 }
 
 void TEVBook::DoSetArrayLengthByTrackCount()

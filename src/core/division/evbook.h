@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -17,6 +18,8 @@ class TMextremeSide;
 class TDSubject;
 class TDivisionItem;
 class TSan;
+class TEVBook;
+struct TEVVisit;
 
 enum class TEVKind { WishMeet, Maverage, Mexpara, DivisionItem, San };
 
@@ -60,15 +63,71 @@ public:
 
     // True when a move changed the figures the deviation reads since the last calculation.
     bool Dirty() const { return FDirty; }
-    void MarkDirty() { FDirty = true; }
+    void MarkDirty()
+    {
+        FDirty = true;
+        FSavedCount = kNoSave;
+    }
+
+    // Takes back the score the item had at the book's last checkpoint (TEVBook::Checkpoint) when
+    // every figure its deviation reads is, bit for bit, what it was then: the score is a function
+    // of those figures alone, so recalculating would give the same doubles. False, changing
+    // nothing, when that cannot be shown.
+    bool RestoreCheckpointScore();
 
 protected:
+    friend class TEVBook;
+    // Called before a move changes a figure the deviation reads: class banIndex (-1 for a figure
+    // of the whole item) held value and count. The first change of a class after a checkpoint
+    // keeps the old figures, so that a move back can be recognised.
+    void NoteChange(int banIndex, double value, int count)
+    {
+        if (FSaveEpoch != *FEpoch)
+            StartSave();
+        if (FSavedCount == kNoSave)
+            return;
+        for (int i = 0; i < FSavedCount; ++i)
+            if (FSaved[i].Ban == banIndex)
+                return;
+        if (FSavedCount == kSaveSlots) {
+            FSavedCount = kNoSave;
+            return;
+        }
+        FSaved[FSavedCount++] = {banIndex, count, value};
+    }
+    // Whether the figures kept by NoteChange are, bit for bit, the current ones.
+    virtual bool SavedFiguresUnchanged() const = 0;
+
+    struct TSavedFigure
+    {
+        int Ban;
+        int Count;
+        double Value;
+    };
+    static constexpr int kSaveSlots = 2; // the two classes of an exchange
+    static constexpr int kNoSave = -1;
+
     TInst* FInst;
     int FSettled涉评人数 = 0;
     double F相对偏差 = 0;
     double FEvaluation = 0;
     bool FDirty = true;
     bool FConcernsEveryStudent = false;
+    // A further score figure that the item keeps beside the two above (the SD of the averages).
+    double* FScoreAux = nullptr;
+
+    // What the item held at its first change after the book's last checkpoint.
+    std::array<TSavedFigure, kSaveSlots> FSaved{};
+    int FSavedCount = kNoSave;
+    std::uint64_t FSaveEpoch = 0;
+    double FSaved相对偏差 = 0;
+    double FSavedEvaluation = 0;
+    double FSavedAux = 0;
+
+private:
+    void StartSave();
+    static const std::uint64_t kNoEpoch;
+    const std::uint64_t* FEpoch = &kNoEpoch; // the book's checkpoint counter once the item is in a book
 };
 
 // Students placed outside their wished class.
@@ -89,6 +148,12 @@ public:
 
     int Settled失望人数() const { return FSettled失望人数; }
     double Settled失望率() const { return FSettled失望率; }
+
+    void MoveIn(const TStudent* s, int banIndex);
+    void MoveOut(const TStudent* s, int banIndex);
+
+protected:
+    bool SavedFiguresUnchanged() const override;
 
 private:
     int FSettled失望人数 = 0;
@@ -129,8 +194,13 @@ public:
     // The class's average, 0 for a class without any student of the quantity.
     double AverageOfBan(int banIndex) const;
 
+    // The moves of DoOnMove涉评Student…, with the student's value given (hasValue, value).
+    void MoveIn(int banIndex, bool hasValue, double value);
+    void MoveOut(int banIndex, bool hasValue, double value);
+
 protected:
     double SDOfAverages() const;
+    bool SavedFiguresUnchanged() const override;
 
     std::vector<int> FSettled各班涉评人数Array;
     std::vector<double> FSettled各班积值Array;
@@ -177,7 +247,31 @@ public:
     const std::vector<int>& Settled各班涉评人数Array() const { return FSettled各班涉评人数Array; }
     const std::vector<double>& Settled各班积数Array() const { return FSettled各班积数Array; }
 
+    // The moves of DoOnMove涉评Student…, with the student's amount given (hasAmount, amount).
+    void MoveIn(int banIndex, bool hasAmount, double amount)
+    {
+        const auto k = static_cast<std::size_t>(banIndex);
+        ++FSettled各班涉评人数Array[k];
+        if (hasAmount) {
+            NoteChange(banIndex, FSettled各班积数Array[k], 0);
+            FSettled各班积数Array[k] += amount;
+            FDirty = true;
+        }
+    }
+    void MoveOut(int banIndex, bool hasAmount, double amount)
+    {
+        const auto k = static_cast<std::size_t>(banIndex);
+        --FSettled各班涉评人数Array[k];
+        if (hasAmount) {
+            NoteChange(banIndex, FSettled各班积数Array[k], 0);
+            FSettled各班积数Array[k] -= amount;
+            FDirty = true;
+        }
+    }
+
 protected:
+    bool SavedFiguresUnchanged() const override;
+
     double FSettled积数 = 0;
     std::vector<int> FSettled各班涉评人数Array;
     std::vector<double> FSettled各班积数Array;
@@ -314,6 +408,13 @@ public:
     // Sum of the scores of every item through which a student has been placed. Only items whose
     // figures changed are rescored; the sum is taken in book order, so it equals a full recount.
     void CalcEvaluation();
+    // Marks the current placement as one that the next moves may return to (a trial exchange
+    // and its undo). Items whose figures come back to it bit for bit then take back their
+    // scores instead of recalculating them; the evaluation is the same either way.
+    void Checkpoint() { ++FEpoch; }
+    // A placed student enters or leaves a class: every item he visits follows (TBan).
+    void DoOnMoveIn(const std::vector<TEVVisit>& visits, const TStudent* s, int banIndex);
+    void DoOnMoveOut(const std::vector<TEVVisit>& visits, const TStudent* s, int banIndex);
     void DoOnPC0EBookChanged() {}
     void DoSetArrayLengthByTrackCount();
 
@@ -329,6 +430,7 @@ private:
     std::unordered_map<const TSan*, TEVSan*> FSans;
     double FEvaluation = 0;
     int FSettledNOS = 0;
+    std::uint64_t FEpoch = 1; // counts checkpoints; items keep the figures of the last one
     // The coefficient and check values the cached scores were computed with.
     std::array<double, 7> FScoredWith{};
 };

@@ -178,7 +178,8 @@ void TInst::DoNotForcedStudents初排(TStudentList& notForced, TProgress* progre
         if (candidates.size() == 1) {
             s->SettleTo(candidates[0], true);
         } else if (m == 0) {
-            s->SettleTo(candidates[static_cast<std::size_t>(RandomInt(static_cast<int>(candidates.size())))], true);
+            s->SettleTo(candidates[static_cast<std::size_t>(RandomInt(static_cast<int>(candidates.size())))],
+                        true);
         } else {
             evaluations.clear();
             for (std::size_t j = 0; j < candidates.size(); ++j) {
@@ -256,6 +257,8 @@ void TInst::TryOptimalizeSwitch2Trip(TSwitch2GroupList& groups, long long toTryC
         TStudent* a = groups.Item0(static_cast<std::size_t>(k));
         TStudent* b = groups.Item1(static_cast<std::size_t>(k));
         if (a->SettledBan() != b->SettledBan()) {
+            // Most trials are undone: their items then take back their scores.
+            FEVBook->Checkpoint();
             const double before = FEVBook->Evaluation();
             a->ExchangeWithAnother(b);
             if (FEVBook->Evaluation() > before)
@@ -296,6 +299,7 @@ void TInst::已决学生调班Test(TSwitch2GroupList& groups, std::vector<double
     for (std::size_t i = 0; i < groups.Count(); ++i) {
         TStudent* a = groups.Item0(i);
         TStudent* b = groups.Item1(i);
+        FEVBook->Checkpoint();
         a->ExchangeWithAnother(b);
         evaluations.push_back(FEVBook->Evaluation());
         a->ExchangeWithAnother(b);
