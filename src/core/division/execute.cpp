@@ -210,7 +210,6 @@ void TInst::DoOptimalizeSwitch2Unlimitedly(TStudentList& notForced, int 轮回�
         FLastRunStopped = true;
         return;
     }
-    groups.QuickSortASCAll(progress);
     const long long P = static_cast<long long>(groups.Count());
     const long long V = FEVBook->Count();
     // CheckBeforeExecuteFenban refuses a budget of 0 or less; a run started without it tries
@@ -231,6 +230,10 @@ void TInst::DoOptimalizeSwitch2Unlimitedly(TStudentList& notForced, int 轮回�
             a = n - lo;
         }
     }
+    // Trip t tries the first round(a / 2^t) + lo pairs (n when a is 0): never more than the
+    // larger of n and lo. Only that many of the smallest differences are ever read, and the
+    // partial sort leaves them exactly where the full sort would.
+    groups.QuickSortASCPrefix(static_cast<std::size_t>(std::clamp(std::max(n, lo), 0LL, P)), progress);
     for (int t = 0;;) {
         long long toTry = a != 0 ? RoundHalfEven(static_cast<double>(a) / std::pow(2.0, t)) + lo : n;
         toTry = std::clamp(toTry, 0LL, P);
