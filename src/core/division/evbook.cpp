@@ -40,13 +40,11 @@ void TEVItem::Reset()
     MarkDirty();
 }
 
-const std::uint64_t TEVItem::kNoEpoch = 0;
-
 void TEVItem::StartSave()
 {
-    FSaveEpoch = *FEpoch;
+    FSaveEpoch = FShared->Epoch;
     // A score not calculated from the current figures cannot be taken back later.
-    FSavedCount = FDirty || FSaveEpoch == kNoEpoch ? kNoSave : 0;
+    FSavedCount = FDirty ? kNoSave : 0;
     FSaved相对偏差 = F相对偏差;
     FSavedEvaluation = FEvaluation;
     if (FScoreAux)
@@ -55,7 +53,7 @@ void TEVItem::StartSave()
 
 bool TEVItem::RestoreCheckpointScore()
 {
-    if (FSaveEpoch != *FEpoch || FSavedCount == kNoSave || !SavedFiguresUnchanged())
+    if (!FShared || FSaveEpoch != FShared->Epoch || FSavedCount == kNoSave || !SavedFiguresUnchanged())
         return false;
     F相对偏差 = FSaved相对偏差;
     FEvaluation = FSavedEvaluation;
@@ -67,9 +65,7 @@ bool TEVItem::RestoreCheckpointScore()
 
 void TEVItem::CalcEvaluation()
 {
-    F相对偏差 = GetDeviation() / GetPC0();
-    FEvaluation = 1.0 - F相对偏差 * F相对偏差 * F相对偏差;
-    FDirty = false;
+    ScoreWithDeviation(GetDeviation());
 }
 
 // ---- TEVWishMeet
@@ -113,7 +109,7 @@ void TEVWishMeet::MoveIn(const TStudent* s, int banIndex)
     NoteChange(-1, FSettled失望率, FSettled失望人数);
     ++FSettled失望人数;
     FSettled失望率 = static_cast<double>(FSettled失望人数) / FSettled涉评人数;
-    FDirty = true;
+    DirtyByMove();
 }
 
 void TEVWishMeet::MoveOut(const TStudent* s, int banIndex)
@@ -123,7 +119,7 @@ void TEVWishMeet::MoveOut(const TStudent* s, int banIndex)
     NoteChange(-1, FSettled失望率, FSettled失望人数);
     --FSettled失望人数;
     FSettled失望率 = static_cast<double>(FSettled失望人数) / FSettled涉评人数;
-    FDirty = true;
+    DirtyByMove();
 }
 
 void TEVWishMeet::DoOnMove涉评StudentInToBan(TStudent* s, int banIndex)
@@ -157,6 +153,7 @@ void TEVWishMeet::Reset()
 TEV班均序列::TEV班均序列(TInst* inst) : TEVItem(inst)
 {
     FScoreAux = &FSDOfSettled各班均值Array;
+    FSeries = TSeries::Averages;
     TEV班均序列::DoSetArrayLengthByTrackCount();
 }
 
@@ -168,7 +165,7 @@ void TEV班均序列::MoveIn(int i, bool hasValue, double v)
     if (hasValue)
         FSettled各班积值Array[k] += v;
     FSettled各班均值Array[k] = FSettled各班积值Array[k] / FSettled各班涉评人数Array[k];
-    FDirty = true;
+    DirtyByMove();
 }
 
 void TEV班均序列::MoveOut(int i, bool hasValue, double v)
@@ -181,7 +178,7 @@ void TEV班均序列::MoveOut(int i, bool hasValue, double v)
     // A class left without any student of the quantity has no average (0/0); it reads 0.
     FSettled各班均值Array[k] =
         FSettled各班涉评人数Array[k] ? FSettled各班积值Array[k] / FSettled各班涉评人数Array[k] : 0.0;
-    FDirty = true;
+    DirtyByMove();
 }
 
 void TEV班均序列::DoOnMove涉评StudentInToBan(TStudent* s, int i)
@@ -367,6 +364,7 @@ bool TEVMaverage::GetStudentValue(const TStudent* s, double& value) const
 
 TEV班积序列::TEV班积序列(TInst* inst) : TEVItem(inst)
 {
+    FSeries = TSeries::Sums;
     TEV班积序列::DoSetArrayLengthByTrackCount();
 }
 
@@ -426,7 +424,7 @@ double TEV班积序列::GetCK() const
 
 double TEV班积序列::GetDeviation()
 {
-    return PopulationSD(FSettled各班积数Array);
+    return DeviationFromSD(PopulationSD(FSettled各班积数Array));
 }
 
 // ---- TEVMexpara
@@ -564,9 +562,8 @@ double TEVSan::GetCKBase() const
     return FInst->CKBook().San.班积SD增一基数;
 }
 
-double TEVSan::GetDeviation()
+double TEVSan::DeviationFromSD(double d) const
 {
-    const double d = PopulationSD(FSettled各班积数Array);
     if (d != 0 && !FSettled各班积数Array.empty()) {
         auto [lo, hi] = std::minmax_element(FSettled各班积数Array.begin(), FSettled各班积数Array.end());
         if (*hi - *lo < 2)
@@ -595,7 +592,8 @@ TEVBook::~TEVBook() = default;
 
 void TEVBook::AppendItem(TEVItem* item)
 {
-    item->FEpoch = &FEpoch;
+    item->FShared = &FShared;
+    FShared.NeedFull = true;
     FItems.emplace_back(item);
     FInst->StructureChanged();
     FillFromPlacement(item);
@@ -606,6 +604,8 @@ void TEVBook::DeleteItem(TEVItem* item)
     auto it = std::find_if(FItems.begin(), FItems.end(), [&](const auto& p) { return p.get() == item; });
     if (it != FItems.end())
         FItems.erase(it);
+    // The list of dirty items may hold it: the next calculation goes over the items instead.
+    FShared.NeedFull = true;
     FInst->StructureChanged();
 }
 
@@ -765,9 +765,24 @@ void TEVBook::FillFromPlacement(TEVItem* item)
 
 void TEVBook::Reset()
 {
+    FShared.NeedFull = true;
     FSettledNOS = 0;
     for (auto& item : FItems)
         item->Reset();
+}
+
+void TEVBook::Checkpoint()
+{
+    NewEpoch();
+    FCheckpointEvaluation = FEvaluation;
+    FCheckpointClean = !FShared.NeedFull && FShared.DirtyItems.empty();
+}
+
+void TEVBook::NewEpoch()
+{
+    ++FShared.Epoch;
+    FChangedCount = 0;
+    FCheckpointClean = false;
 }
 
 void TEVBook::CalcEvaluation()
@@ -783,18 +798,177 @@ void TEVBook::CalcEvaluation()
                                      static_cast<double>(FInst->StructureVersion())};
     const bool rescoreAll = with != FScoredWith;
     FScoredWith = with;
-    // Scores kept from before the change were taken with other coefficients.
-    if (rescoreAll)
-        Checkpoint();
+    if (rescoreAll || FShared.NeedFull)
+        CalcEvaluationFull(rescoreAll);
+    else
+        CalcEvaluationOfMoves();
+}
+
+void TEVBook::CalcEvaluationFull(bool rescoreAll)
+{
+    // Scores kept from before may have been taken with other coefficients or other items.
+    NewEpoch();
+    FScores.assign(FItems.size(), 0.0);
     double evaluation = 0;
-    for (auto& item : FItems) {
+    for (std::size_t i = 0; i < FItems.size(); ++i) {
+        TEVItem* item = FItems[i].get();
+        item->FPos = i;
         if ((item->ConcernsEveryStudent() ? FSettledNOS : item->Visited涉评人数()) <= 0)
             continue;
-        if (rescoreAll || (item->Dirty() && !item->RestoreCheckpointScore()))
+        if (rescoreAll || item->Dirty())
             item->CalcEvaluation();
+        FScores[i] = item->Evaluation();
         evaluation += item->Evaluation();
     }
     FEvaluation = evaluation;
+    // Items left out stay dirty; they come in only with a settle, which asks for this pass again.
+    FShared.DirtyItems.clear();
+    FShared.NeedFull = false;
+}
+
+void TEVBook::CalcEvaluationOfMoves()
+{
+    FToRescore.clear();
+    for (TEVItem* item : FShared.DirtyItems) {
+        if ((item->ConcernsEveryStudent() ? FSettledNOS : item->Visited涉评人数()) <= 0)
+            continue;
+        if (item->RestoreCheckpointScore()) {
+            if (item->FChangedEpoch == FShared.Epoch) {
+                item->FChangedEpoch = 0;
+                --FChangedCount;
+            }
+            FScores[item->FPos] = item->Evaluation();
+        } else {
+            FToRescore.push_back(item);
+        }
+    }
+    FShared.DirtyItems.clear();
+    RescoreSeries(FToRescore);
+    for (TEVItem* item : FToRescore) {
+        if (item->Dirty())
+            item->CalcEvaluation();
+        if (item->FChangedEpoch != FShared.Epoch) {
+            item->FChangedEpoch = FShared.Epoch;
+            ++FChangedCount;
+        }
+        FScores[item->FPos] = item->Evaluation();
+    }
+    // Every score as it was at the checkpoint: so is their sum. Otherwise add them in book order,
+    // as a full calculation does (an item left out adds 0, which leaves a sum that is never -0 as
+    // it is).
+    if (FCheckpointClean && FChangedCount == 0) {
+        FEvaluation = FCheckpointEvaluation;
+        return;
+    }
+    double evaluation = 0;
+    for (double score : FScores)
+        evaluation += score;
+    FEvaluation = evaluation;
+}
+
+namespace {
+// For each of several arrays of n figures, the sum, and then the sum of squared deviations from
+// the mean (sum / n), each added in index order from 0 exactly as a plain loop over one array
+// adds it. Four arrays at a time: their chains of additions are independent, so the processor
+// overlaps them.
+using TSeriesFigures = TEVBook::TSeriesFigures;
+
+void SumsAndSquares4(TSeriesFigures* f, std::size_t n)
+{
+    const double *a = f[0].Values, *b = f[1].Values, *c = f[2].Values, *d = f[3].Values;
+    double sa = 0, sb = 0, sc = 0, sd = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        sa += a[k];
+        sb += b[k];
+        sc += c[k];
+        sd += d[k];
+    }
+    const double ma = sa / static_cast<double>(n), mb = sb / static_cast<double>(n),
+                 mc = sc / static_cast<double>(n), md = sd / static_cast<double>(n);
+    double qa = 0, qb = 0, qc = 0, qd = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        const double da = a[k] - ma, db = b[k] - mb, dc = c[k] - mc, dd = d[k] - md;
+        qa += da * da;
+        qb += db * db;
+        qc += dc * dc;
+        qd += dd * dd;
+    }
+    f[0].Mean = ma, f[1].Mean = mb, f[2].Mean = mc, f[3].Mean = md;
+    f[0].Squares = qa, f[1].Squares = qb, f[2].Squares = qc, f[3].Squares = qd;
+}
+
+void SumsAndSquares1(TSeriesFigures& f, std::size_t n)
+{
+    const double* a = f.Values;
+    double s = 0;
+    for (std::size_t k = 0; k < n; ++k)
+        s += a[k];
+    const double m = s / static_cast<double>(n);
+    double q = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        const double d = a[k] - m;
+        q += d * d;
+    }
+    f.Mean = m;
+    f.Squares = q;
+}
+} // namespace
+
+void TEVBook::RescoreSeries(std::vector<TEVItem*>& items)
+{
+    // The averages of a class series whose classes all hold someone, and the sums of a sum
+    // series: for these SDOfAverages and PopulationSD reduce to the same steps, a sum, a mean
+    // and a sum of squares over the classes in order. Other items are left dirty for
+    // CalcEvaluation.
+    const std::size_t n = static_cast<std::size_t>(FInst->TrackCount());
+    if (n == 0)
+        return;
+    FBatch.clear();
+    FBatchFigures.clear();
+    for (TEVItem* item : items) {
+        if (item->FSeries == TEVItem::TSeries::Sums) {
+            const auto& sums = static_cast<TEV班积序列*>(item)->Settled各班积数Array();
+            if (sums.size() == n) {
+                FBatch.push_back(item);
+                FBatchFigures.push_back({sums.data(), 0, 0});
+            }
+        } else if (item->FSeries == TEVItem::TSeries::Averages) {
+            const auto* a = static_cast<TEV班均序列*>(item);
+            const std::vector<int>& counts = a->Settled各班涉评人数Array();
+            if (a->Settled各班均值Array().size() != n || counts.size() != n)
+                continue;
+            int empty = 0;
+            for (int c : counts)
+                empty += c == 0;
+            if (empty == 0) {
+                FBatch.push_back(item);
+                FBatchFigures.push_back({a->Settled各班均值Array().data(), 0, 0});
+            }
+        }
+    }
+    const std::size_t count = FBatch.size();
+    std::size_t m = 0;
+    for (; m + 4 <= count; m += 4)
+        SumsAndSquares4(FBatchFigures.data() + m, n);
+    for (; m < count; ++m)
+        SumsAndSquares1(FBatchFigures[m], n);
+    for (m = 0; m < count; ++m) {
+        TEVItem* item = FBatch[m];
+        const TSeriesFigures& f = FBatchFigures[m];
+        if (item->FSeries == TEVItem::TSeries::Sums) {
+            // PopulationSD: sqrt(squares / n).
+            const double sd = std::sqrt(f.Squares / static_cast<double>(n));
+            item->ScoreWithDeviation(static_cast<TEV班积序列*>(item)->DeviationFromSD(sd));
+        } else {
+            // SDOfAverages with every class counted: no zeros, which add 0 × mean² all the same.
+            auto* averages = static_cast<TEV班均序列*>(item);
+            double sq = f.Squares;
+            const std::size_t zeros = 0;
+            sq += static_cast<double>(zeros) * f.Mean * f.Mean;
+            averages->FSDOfSettled各班均值Array = std::sqrt(sq / static_cast<double>(n));
+            item->ScoreWithDeviation(averages->FSDOfSettled各班均值Array);
+        }
+    }
 }
 
 void TEVBook::DoOnMoveIn(const std::vector<TEVVisit>& visits, const TStudent* s, int banIndex)

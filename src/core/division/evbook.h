@@ -19,9 +19,21 @@ class TDSubject;
 class TDivisionItem;
 class TSan;
 class TEVBook;
+class TEVItem;
 struct TEVVisit;
 
 enum class TEVKind { WishMeet, Maverage, Mexpara, DivisionItem, San };
+
+// What a book shares with its items: the count of its checkpoints, and the items that moves have
+// made dirty since the book last added its scores.
+struct TEVBookShared
+{
+    std::uint64_t Epoch = 1;
+    std::vector<TEVItem*> DirtyItems;
+    // Something other than a move changed an item (a reset, a settle, new items): the next
+    // calculation goes over every item.
+    bool NeedFull = true;
+};
 
 // One balanced quantity of a task. Its figures follow every placement incrementally; its
 // score is 1 - (deviation / PC0)^3 with PC0 = CK / PC0E.
@@ -67,6 +79,8 @@ public:
     {
         FDirty = true;
         FSavedCount = kNoSave;
+        if (FShared)
+            FShared->NeedFull = true;
     }
 
     // Takes back the score the item had at the book's last checkpoint (TEVBook::Checkpoint) when
@@ -82,7 +96,7 @@ protected:
     // keeps the old figures, so that a move back can be recognised.
     void NoteChange(int banIndex, double value, int count)
     {
-        if (FSaveEpoch != *FEpoch)
+        if (FSaveEpoch != FShared->Epoch)
             StartSave();
         if (FSavedCount == kNoSave)
             return;
@@ -95,8 +109,27 @@ protected:
         }
         FSaved[FSavedCount++] = {banIndex, count, value};
     }
+    // A move changed a figure the deviation reads (the item is in a book: FShared is set).
+    void DirtyByMove()
+    {
+        if (!FDirty) {
+            FDirty = true;
+            FShared->DirtyItems.push_back(this);
+        }
+    }
     // Whether the figures kept by NoteChange are, bit for bit, the current ones.
     virtual bool SavedFiguresUnchanged() const = 0;
+    // The score from the deviation, as CalcEvaluation takes it.
+    void ScoreWithDeviation(double deviation)
+    {
+        F相对偏差 = deviation / GetPC0();
+        FEvaluation = 1.0 - F相对偏差 * F相对偏差 * F相对偏差;
+        FDirty = false;
+    }
+
+    // How the deviation is taken, for the book's calculation of many items at once.
+    enum class TSeries : std::uint8_t { Other, Averages, Sums };
+    TSeries FSeries = TSeries::Other;
 
     struct TSavedFigure
     {
@@ -126,8 +159,9 @@ protected:
 
 private:
     void StartSave();
-    static const std::uint64_t kNoEpoch;
-    const std::uint64_t* FEpoch = &kNoEpoch; // the book's checkpoint counter once the item is in a book
+    TEVBookShared* FShared = nullptr; // set when the item enters a book
+    std::size_t FPos = 0;             // its place in the book, as of the book's last full calculation
+    std::uint64_t FChangedEpoch = 0;  // the checkpoint since which its score was last recalculated
 };
 
 // Students placed outside their wished class.
@@ -199,6 +233,7 @@ public:
     void MoveOut(int banIndex, bool hasValue, double value);
 
 protected:
+    friend class TEVBook;
     double SDOfAverages() const;
     bool SavedFiguresUnchanged() const override;
 
@@ -239,6 +274,8 @@ public:
     void DoSetArrayLengthByTrackCount() override;
     double GetCK() const override;
     double GetDeviation() override;
+    // The deviation from the population SD of the per-class sums (the SD itself but for groups).
+    virtual double DeviationFromSD(double sd) const { return sd; }
     virtual double GetNOA() const = 0;
     virtual double GetCKBase() const = 0;
     virtual bool GetStudentAmount(const TStudent* s, double& amount) const = 0;
@@ -255,7 +292,7 @@ public:
         if (hasAmount) {
             NoteChange(banIndex, FSettled各班积数Array[k], 0);
             FSettled各班积数Array[k] += amount;
-            FDirty = true;
+            DirtyByMove();
         }
     }
     void MoveOut(int banIndex, bool hasAmount, double amount)
@@ -265,7 +302,7 @@ public:
         if (hasAmount) {
             NoteChange(banIndex, FSettled各班积数Array[k], 0);
             FSettled各班积数Array[k] -= amount;
-            FDirty = true;
+            DirtyByMove();
         }
     }
 
@@ -331,7 +368,7 @@ public:
     double GetPC0E() const override;
     double GetNOA() const override;
     double GetCKBase() const override;
-    double GetDeviation() override;
+    double DeviationFromSD(double sd) const override;
     // Only members move the group's figures (and only they visit it); every placed student
     // still counts as concerned (ConcernsEveryStudent).
     bool Concerns(const TStudent* s) const override;
@@ -376,7 +413,12 @@ public:
     double Evaluation() const { return FEvaluation; }
     // Students placed since the last Reset.
     int SettledNOS() const { return FSettledNOS; }
-    void DoOnStudentSettled() { ++FSettledNOS; }
+    // A student was placed: items he is the first to visit, and the groups, come into the sum.
+    void DoOnStudentSettled()
+    {
+        ++FSettledNOS;
+        FShared.NeedFull = true;
+    }
 
     TEVWishMeet* AddWishMeet();
     PEVMSubject AddMSubject(int mSubjectIndex);
@@ -411,16 +453,33 @@ public:
     // Marks the current placement as one that the next moves may return to (a trial exchange
     // and its undo). Items whose figures come back to it bit for bit then take back their
     // scores instead of recalculating them; the evaluation is the same either way.
-    void Checkpoint() { ++FEpoch; }
+    void Checkpoint();
     // A placed student enters or leaves a class: every item he visits follows (TBan).
     void DoOnMoveIn(const std::vector<TEVVisit>& visits, const TStudent* s, int banIndex);
     void DoOnMoveOut(const std::vector<TEVVisit>& visits, const TStudent* s, int banIndex);
     void DoOnPC0EBookChanged() {}
     void DoSetArrayLengthByTrackCount();
 
+    // One item's per-class figures and what RescoreSeries takes from them.
+    struct TSeriesFigures
+    {
+        const double* Values;
+        double Mean;
+        double Squares;
+    };
+
 private:
     void AppendItem(TEVItem* item);
     void DeleteItem(TEVItem* item);
+    // Starts a new epoch: figures kept before it are never taken back.
+    void NewEpoch();
+    // Rescores every dirty (or, with rescoreAll, every) item and adds all scores.
+    void CalcEvaluationFull(bool rescoreAll);
+    // Rescores the items that moves made dirty, then adds all scores.
+    void CalcEvaluationOfMoves();
+    // Scores the items at once whose deviation is a population SD of per-class figures:
+    // the same operations in the same order per item, interleaved across the items.
+    void RescoreSeries(std::vector<TEVItem*>& items);
 
     TInst* FInst;
     std::vector<std::unique_ptr<TEVItem>> FItems;
@@ -430,7 +489,17 @@ private:
     std::unordered_map<const TSan*, TEVSan*> FSans;
     double FEvaluation = 0;
     int FSettledNOS = 0;
-    std::uint64_t FEpoch = 1; // counts checkpoints; items keep the figures of the last one
+    TEVBookShared FShared;
+    // Every item's score as the sum adds it, in book order (0 for an item left out).
+    std::vector<double> FScores;
+    std::vector<TEVItem*> FToRescore;
+    std::vector<TEVItem*> FBatch;
+    std::vector<TSeriesFigures> FBatchFigures;
+    // The evaluation at the last checkpoint, and whether it was then the sum of FScores; while
+    // no score differs from it (FChangedCount), it is still the evaluation.
+    double FCheckpointEvaluation = 0;
+    bool FCheckpointClean = false;
+    int FChangedCount = 0;
     // The coefficient and check values the cached scores were computed with.
     std::array<double, 7> FScoredWith{};
 };
