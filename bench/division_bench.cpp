@@ -40,7 +40,8 @@ void BM_TriedExchange(benchmark::State& state)
         TStudent* a = st[i % st.size()];
         TStudent* b = st[(i * 7919 + 13) % st.size()];
         ++i;
-        // A trial and its undo, as a trip does for a rejected pair.
+        // A trial and its undo, as a trip does for a rejected pair (from a checkpoint).
+        inst->EVBook().Checkpoint();
         a->ExchangeWithAnother(b);
         a->ExchangeWithAnother(b);
         benchmark::DoNotOptimize(inst->EVBook().Evaluation());

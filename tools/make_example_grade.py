@@ -4,7 +4,7 @@
 480 students with Chinese names (a few that sound alike: 林平/凌平/林苹, 王阳/汪洋 …),
 sex, six subjects with correlated marks, a few forced (限定) and wished (优先) students.
 Deterministic: the same file every run.  Usage:
-    tools/make_example_grade.py [output] [--students N] [--classes C]
+    tools/make_example_grade.py [output] [--students N] [--classes C] [--seed S]
 The defaults (480 students over 8 classes) give examples/grade.csv; larger grades, for measuring
 time and memory of a division, come from the same recipe with more names (some of them alike by
 chance, as in a real grade of that size).
@@ -27,9 +27,10 @@ def main():
     parser.add_argument("output", nargs="?", default="examples/grade.csv")
     parser.add_argument("--students", type=int, default=480)
     parser.add_argument("--classes", type=int, default=8, help="range of the preset classes")
+    parser.add_argument("--seed", type=int, default=20261215, help="another seed gives another grade of the same kind")
     args = parser.parse_args()
     out, size, classes = args.output, args.students, args.classes
-    rng = random.Random(20261215)
+    rng = random.Random(args.seed)
     names = set()
     rows = []
     alike = ["林平", "凌平", "林苹", "王阳", "汪洋", "张静", "章静", "李娜", "黎娜"]

@@ -15,7 +15,8 @@ TEST(Evaluation, MeanMarkItemScoresFromSpreadOfClassAverages)
 {
     // Averages 80 and 81: population SD 0.5; with 班均SD 1 and coefficient 1 the score is 0.875.
     TStudentRows rows;
-    rows.Rows = {Row(QStringLiteral("甲"), {QStringLiteral("80")}), Row(QStringLiteral("乙"), {QStringLiteral("81")})};
+    rows.Rows = {Row(QStringLiteral("甲"), {QStringLiteral("80")}),
+                 Row(QStringLiteral("乙"), {QStringLiteral("81")})};
     auto inst = MakeTask(2, {QStringLiteral("数学")}, {}, rows);
     inst->Students()[0]->SettleTo(inst->Bans()[0], false);
     inst->Students()[1]->SettleTo(inst->Bans()[1], true);
@@ -46,7 +47,8 @@ std::unique_ptr<TInst> PlacedMarks(const std::vector<std::vector<int>>& perClass
     int next = 0;
     for (std::size_t c = 0; c < perClass.size(); ++c)
         for (std::size_t k = 0; k <= perClass[c].size(); ++k)
-            inst->Students()[static_cast<std::size_t>(next++)]->SettleTo(inst->Bans()[static_cast<int>(c)], true);
+            inst->Students()[static_cast<std::size_t>(next++)]->SettleTo(inst->Bans()[static_cast<int>(c)],
+                                                                         true);
     return inst;
 }
 } // namespace
@@ -84,8 +86,9 @@ TEST(Evaluation, ClassWithoutTheSubjectCountsAsAverageZero)
 TEST(Evaluation, ClassEmptiedOfTheSubjectCountsAsZeroWhateverItHeld)
 {
     TStudentRows rows;
-    rows.Rows = {Row(QStringLiteral("甲"), {QStringLiteral("80")}), Row(QStringLiteral("乙"), {QStringLiteral("90")}),
-                 Row(QStringLiteral("丙"), {QString()}), Row(QStringLiteral("丁"), {QString()})};
+    rows.Rows = {Row(QStringLiteral("甲"), {QStringLiteral("80")}),
+                 Row(QStringLiteral("乙"), {QStringLiteral("90")}), Row(QStringLiteral("丙"), {QString()}),
+                 Row(QStringLiteral("丁"), {QString()})};
     auto inst = MakeTask(2, {QStringLiteral("数学")}, {}, rows);
     TStudents& st = inst->Students();
     auto* mav = inst->EVBook().MSubjects()[0]->Maverage;
@@ -172,7 +175,8 @@ double DivisionItemScore(const std::vector<int>& perClass, double base)
         rows.Rows.append(Row(QStringLiteral("生%1").arg(i), {}, {QStringLiteral("男")}));
     TCKBook ck = TCKBook::Defaults();
     ck.DSubject.DivisionItem.班积SD增一基数 = base;
-    auto inst = MakeTask(static_cast<int>(perClass.size()), {}, {QStringLiteral("性别")}, rows, TUserPrefs(), ck);
+    auto inst =
+        MakeTask(static_cast<int>(perClass.size()), {}, {QStringLiteral("性别")}, rows, TUserPrefs(), ck);
     int next = 0;
     for (size_t c = 0; c < perClass.size(); ++c)
         for (int k = 0; k < perClass[c]; ++k)
@@ -254,8 +258,9 @@ TEST(Evaluation, AGroupCountsEveryPlacedStudentThoughOnlyMembersVisitIt)
 TEST(Evaluation, UntouchedItemsAreLeftOutAndForcedPlacementDoesNotRecalculate)
 {
     TStudentRows rows;
-    rows.Rows = {Row(QStringLiteral("甲"), {QStringLiteral("80")}, {}, QStringLiteral("限定"), QStringLiteral("1")),
-                 Row(QStringLiteral("乙"), {}, {}, QStringLiteral("优先"), QStringLiteral("2"))};
+    rows.Rows = {
+        Row(QStringLiteral("甲"), {QStringLiteral("80")}, {}, QStringLiteral("限定"), QStringLiteral("1")),
+        Row(QStringLiteral("乙"), {}, {}, QStringLiteral("优先"), QStringLiteral("2"))};
     auto inst = MakeTask(2, {QStringLiteral("数学")}, {}, rows);
     ASSERT_NE(inst->EVBook().WishMeet(), nullptr);
     inst->DoForcedStudents();
@@ -290,5 +295,109 @@ TEST(Evaluation, IncrementalSumEqualsFullRecount)
             }
         }
         ASSERT_EQ(full, inst->EVBook().Evaluation());
+    }
+}
+
+namespace {
+// The book's evaluation recounted from scratch: every item that takes part is rescored from its
+// figures and the scores are added in book order.
+double FullRecount(TInst& inst)
+{
+    double full = 0;
+    for (const auto& item : inst.EVBook().Items()) {
+        if (item->Settled涉评人数() > 0) {
+            item->CalcEvaluation();
+            full += item->Evaluation();
+        }
+    }
+    return full;
+}
+
+enum class TGradeKind { Plain, FractionalMarks, ValuedTotal, SparseSubject, Groups };
+
+// A divided synthetic grade of the given kind: fractional marks, whose sums do not return to
+// the same bits when a mark is taken out and put back; the total balanced by value (amounts
+// that are not whole numbers); a subject only a few students have (classes without anyone of
+// it); many dispersion groups.
+std::unique_ptr<TInst> DividedGrade(TGradeKind kind)
+{
+    SyntheticGrade g = MakeSyntheticGrade(240, 8, 21);
+    if (kind == TGradeKind::FractionalMarks)
+        for (int r = 0; r < g.Rows.Rows.size(); ++r)
+            for (QString& m : g.Rows.Rows[r].Marks)
+                m = QString::number(m.toDouble() + 0.1 * (r % 7), 'g', 12);
+    if (kind == TGradeKind::SparseSubject) {
+        g.Subjects.append(QStringLiteral("竞赛"));
+        for (int r = 0; r < g.Rows.Rows.size(); ++r)
+            g.Rows.Rows[r].Marks.append(r % 40 == 3 ? QString::number(60 + r % 30) : QString());
+    }
+    auto inst = std::make_unique<TInst>();
+    inst->SetBans(ClassNames(8));
+    if (kind == TGradeKind::ValuedTotal)
+        inst->SetPVStyleZK(pvs拟值);
+    TXKCalcTerms terms;
+    for (const QString& s : g.Subjects)
+        terms.push_back({inst->MSubjects().NewItem(s), 1.0});
+    inst->neoZKMSubject = inst->MSubjects().NewItem(QStringLiteral("总分"), terms);
+    inst->DSubjects().NewItem(QStringLiteral("性别"));
+    inst->NewStudents(g.Rows);
+    if (kind == TGradeKind::Groups)
+        for (int k = 0; k < 30; ++k) {
+            TSanInfo members;
+            for (int m = 0; m < 2 + k % 3; ++m)
+                members.push_back(inst->Students()[static_cast<std::size_t>((k * 53 + m * 89) % 240)]);
+            inst->Sans().Add(members);
+        }
+    TScopedRandomSeed seed(3);
+    inst->Execute(2);
+    return inst;
+}
+} // namespace
+
+TEST(Evaluation, TrialsAndUndosFromACheckpointEqualAFullRecountBitForBit)
+{
+    // Scores taken back after an undo, sums taken back, and SDs of several items computed
+    // together must all give the doubles a full recount gives. With whole marks and counts an
+    // undone trial gives back the evaluation it started from exactly; with fractions the figures
+    // may not come back to the same bits, and the recount then decides.
+    const TGradeKind kinds[] = {TGradeKind::Plain, TGradeKind::FractionalMarks, TGradeKind::ValuedTotal,
+                                TGradeKind::SparseSubject, TGradeKind::Groups};
+    for (TGradeKind kind : kinds) {
+        auto inst = DividedGrade(kind);
+        TEVBook& book = inst->EVBook();
+        TStudents& st = inst->Students();
+        std::mt19937 rng(static_cast<unsigned>(kind) + 1);
+        std::uniform_int_distribution<int> pick(0, static_cast<int>(st.size()) - 1), action(0, 9);
+        const auto other = [&](TStudent* a) {
+            TStudent* b = a;
+            while (b == a || b->SettledBan() == a->SettledBan())
+                b = st[static_cast<std::size_t>(pick(rng))];
+            return b;
+        };
+        for (int step = 0; step < 400; ++step) {
+            TStudent* a = st[static_cast<std::size_t>(pick(rng))];
+            TStudent* b = other(a);
+            const int what = action(rng);
+            book.Checkpoint();
+            const double before = book.Evaluation();
+            a->ExchangeWithAnother(b);
+            ASSERT_EQ(book.Evaluation(), FullRecount(*inst)) << "kind " << int(kind) << ", step " << step;
+            if (what < 6) {
+                // Undone, as a trip undoes a trial that does not raise the evaluation.
+                a->ExchangeWithAnother(b);
+                ASSERT_EQ(book.Evaluation(), FullRecount(*inst)) << "kind " << int(kind) << ", step " << step;
+                if (kind != TGradeKind::FractionalMarks && kind != TGradeKind::ValuedTotal) {
+                    ASSERT_EQ(book.Evaluation(), before) << "kind " << int(kind) << ", step " << step;
+                }
+            } else if (what < 8) {
+                // More moves before the next checkpoint: more classes than the item keeps.
+                TStudent* c = other(b);
+                b->ExchangeWithAnother(c);
+                ASSERT_EQ(book.Evaluation(), FullRecount(*inst)) << "kind " << int(kind) << ", step " << step;
+                a->ExchangeWithAnother(b);
+                ASSERT_EQ(book.Evaluation(), FullRecount(*inst)) << "kind " << int(kind) << ", step " << step;
+            }
+            // Otherwise kept.
+        }
     }
 }

@@ -166,6 +166,97 @@ TEST(PairDifference, MeanOfTheScaledQuantitiesInWhichTwoStudentsDiffer)
     ASSERT_EQ(list.Count(), 10u);
     for (std::size_t k = 0; k < list.Count(); ++k) {
         EXPECT_LT(list[k].Item0, list[k].Item1);
-        EXPECT_DOUBLE_EQ(static_cast<double>(list[k].Difference), diff.Difference(list[k].Item0, list[k].Item1));
+        EXPECT_DOUBLE_EQ(static_cast<double>(list[k].Difference),
+                         diff.Difference(list[k].Item0, list[k].Item1));
+    }
+}
+
+namespace {
+// The pair difference as a dense loop over every subject, every evaluated segment and every
+// division value and group, each term d × 2 / IdealBNOS / PC0 / TrackCount (division values and
+// groups: 2 / PC0 / TrackCount), added in that order.
+double DenseDifference(TInst& inst, const TStudent* a, const TStudent* b)
+{
+    const double ideal = inst.IdealBNOS(), n = inst.TrackCount();
+    double sum = 0;
+    int count = 0;
+    const auto add = [&](double d, double pc0) {
+        if (d != 0) {
+            sum += d * 2 / ideal / pc0 / n;
+            ++count;
+        }
+    };
+    TMSubjects& subjects = inst.MSubjects();
+    for (int i = 0; i < subjects.Count(); ++i) {
+        const TMarkItem* x = a->MSubjects()[static_cast<std::size_t>(i)].MarkItem;
+        const TMarkItem* y = b->MSubjects()[static_cast<std::size_t>(i)].MarkItem;
+        const double d = x && y ? std::fabs(x->Mextreme() - y->Mextreme())
+                         : x    ? std::fabs(x->Mextreme())
+                         : y    ? std::fabs(y->Mextreme())
+                                : 0;
+        add(d, subjects[i]->EV()->Maverage->GetPC0());
+    }
+    for (int i = 0; i < subjects.Count(); ++i)
+        for (TMextremeKind kind : {meH, meL}) {
+            TMexparas& side = subjects[i]->MextremeHLSides(kind)->Mexparas();
+            for (int p = 0; p < side.Count(); ++p) {
+                if (!side[p]->NeedEV())
+                    continue;
+                double x = 0, y = 0;
+                const bool inA = side[p]->EV()->GetStudentAmount(a, x) && x == x;
+                const bool inB = side[p]->EV()->GetStudentAmount(b, y) && y == y;
+                add(inA && inB ? std::fabs(x - y) : inA ? x : inB ? y : 0, side[p]->EV()->GetPC0());
+            }
+        }
+    const auto one = [&](bool inA, bool inB, double pc0) {
+        if (inA != inB) {
+            sum += 2 / pc0 / n;
+            ++count;
+        }
+    };
+    TDSubjects& dsubjects = inst.DSubjects();
+    for (int d = 0; d < dsubjects.Count(); ++d) {
+        TDivisionItems& items = dsubjects[d]->DivisionItems();
+        for (int k = 0; k < items.Count(); ++k)
+            if (items[k]->NeedEV())
+                one(a->DSubjects()[static_cast<std::size_t>(d)].DivisionedItem == items[k],
+                    b->DSubjects()[static_cast<std::size_t>(d)].DivisionedItem == items[k],
+                    items[k]->EV()->GetPC0());
+    }
+    for (int g = 0; g < inst.Sans().Count(); ++g)
+        one(inst.Sans()[g]->IsMember(a), inst.Sans()[g]->IsMember(b), inst.Sans()[g]->EV()->GetPC0());
+    return count ? sum / count : 0;
+}
+} // namespace
+
+TEST(PairDifference, EqualsTheDenseSumOverEveryQuantityToTheBit)
+{
+    // Memberships are kept per student and a member's lone term is taken in advance: the result
+    // must still be the very double of the dense sum, or the sorted pair list would change.
+    for (TPVStyle style : {pvs计数, pvs拟值}) {
+        SyntheticGrade g = MakeSyntheticGrade(150, 5, 31);
+        for (int r = 0; r < g.Rows.Rows.size(); r += 13)
+            g.Rows.Rows[r].Marks[r % 6] = QString(); // some marks missing
+        auto inst = std::make_unique<TInst>();
+        inst->SetBans(ClassNames(5));
+        inst->SetPVStyleZK(style);
+        TXKCalcTerms terms;
+        for (const QString& s : g.Subjects)
+            terms.push_back({inst->MSubjects().NewItem(s), 1.0});
+        inst->neoZKMSubject = inst->MSubjects().NewItem(QStringLiteral("总分"), terms);
+        inst->DSubjects().NewItem(QStringLiteral("性别"));
+        inst->NewStudents(g.Rows);
+        for (int k = 0; k < 12; ++k) {
+            TSanInfo members;
+            for (int m = 0; m < 2 + k % 3; ++m)
+                members.push_back(inst->Students()[static_cast<std::size_t>((k * 31 + m * 47) % 150)]);
+            inst->Sans().Add(members);
+        }
+        const TStudentList all(inst->Students().Items());
+        TPairDifference diff(inst.get(), all);
+        for (std::size_t a = 0; a < all.size(); ++a)
+            for (std::size_t b = 0; b < all.size(); ++b)
+                ASSERT_EQ(diff.Difference(a, b), DenseDifference(*inst, all[a], all[b]))
+                    << "students " << a << ", " << b << ", style " << style;
     }
 }

@@ -1,5 +1,6 @@
 // The order of equal figures: students of equal restlessness and pairs of equal difference end
 // where the literal procedures put them, which decides who is placed or tried first.
+#include "support/recordingprogress.h"
 #include "support/referencesort.h"
 #include "support/taskfactory.h"
 
@@ -111,7 +112,8 @@ TEST(QuickSortASCAll, TiedPairsEndWhereTheTwoSidedPartitionLeavesThem)
                            [](const TSwitch2Group& g) { return static_cast<double>(g.Difference); });
         ASSERT_EQ(list.Count(), ref.size());
         for (std::size_t k = 0; k < ref.size(); ++k) {
-            ASSERT_EQ(static_cast<double>(list[k].Difference), static_cast<double>(ref[k].Difference)) << "position " << k;
+            ASSERT_EQ(static_cast<double>(list[k].Difference), static_cast<double>(ref[k].Difference))
+                << "position " << k;
             ASSERT_EQ(list[k].Item0, ref[k].Item0) << "position " << k << ", seed " << seed;
             ASSERT_EQ(list[k].Item1, ref[k].Item1) << "position " << k << ", seed " << seed;
         }
@@ -124,5 +126,62 @@ TEST(QuickSortASCAll, TiedPairsEndWhereTheTwoSidedPartitionLeavesThem)
         }));
         EXPECT_TRUE(list.Sorted());
         EXPECT_EQ(list.SortSCKind(), sckASC);
+    }
+}
+
+TEST(QuickSortASCPrefix, FirstPlacesHoldWhatTheFullSortLeavesThereTiesIncluded)
+{
+    // The trips read only a prefix of the sorted list; it must be the full sort's prefix record
+    // for record, including the order of equal differences and which of them fall inside it.
+    auto inst = Unmarked(60);
+    const TStudents& st = inst->Students();
+    std::vector<std::pair<std::size_t, std::size_t>> pairs;
+    for (std::size_t i = 0; i < st.size(); ++i)
+        for (std::size_t j = i + 1; j < st.size(); ++j)
+            pairs.emplace_back(i, j);
+    struct Case
+    {
+        unsigned seed;
+        int distinct; // few values: many ties; many values: few
+        std::size_t count;
+    };
+    const std::size_t all = pairs.size();
+    const Case cases[] = {
+        {1, 5, 0},   {1, 5, 1},    {2, 5, 37},     {3, 5, 400},        {4, 5, all - 1},  {5, 5, all},
+        {6, 1, 100}, {7, 1000, 1}, {8, 1000, 250}, {9, 1000, all / 2}, {10, 3, all + 5},
+    };
+    for (const Case& c : cases) {
+        std::mt19937 rng(c.seed);
+        std::uniform_int_distribution<int> value(0, c.distinct - 1);
+        std::shuffle(pairs.begin(), pairs.end(), rng);
+        TSwitch2GroupList full(inst.get()), prefix(inst.get());
+        for (auto [i, j] : pairs) {
+            const double d = value(rng) / 8.0;
+            full.AddGroup(st[i], st[j], d);
+            prefix.AddGroup(st[i], st[j], d);
+        }
+        full.QuickSortASCAll();
+        TRecordingProgress progress;
+        prefix.QuickSortASCPrefix(c.count, &progress);
+        const std::size_t n = std::min(c.count, all);
+        EXPECT_EQ(prefix.SortedCount(), n) << "seed " << c.seed;
+        EXPECT_EQ(prefix.Sorted(), n == all) << "seed " << c.seed;
+        for (std::size_t k = 0; k < n; ++k) {
+            ASSERT_EQ(prefix[k].Item0, full[k].Item0) << "position " << k << ", seed " << c.seed;
+            ASSERT_EQ(prefix[k].Item1, full[k].Item1) << "position " << k << ", seed " << c.seed;
+        }
+        // Every pair is still in the list once, and progress ends at the list's size.
+        auto key = [](const TSwitch2Group& g) { return g.Item0 * 65536 + g.Item1; };
+        std::vector<int> a, b;
+        for (std::size_t k = 0; k < all; ++k) {
+            a.push_back(key(prefix[k]));
+            b.push_back(key(full[k]));
+        }
+        std::sort(a.begin(), a.end());
+        std::sort(b.begin(), b.end());
+        EXPECT_EQ(a, b) << "seed " << c.seed;
+        ASSERT_EQ(progress.Phases.size(), 1u);
+        EXPECT_EQ(progress.Phases[0].Done, static_cast<std::int64_t>(all));
+        EXPECT_EQ(progress.Phases[0].MaxDone, static_cast<std::int64_t>(all));
     }
 }

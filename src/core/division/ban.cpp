@@ -17,18 +17,16 @@ TBan::TBan(TInst* inst, TBans* collection, const QString& name, int index)
 void TBan::MoveStudentIn(TStudent* in)
 {
     // The visit list before the class list changes, as in TStudent::SettleTo.
-    const std::vector<TEVItem*>& visits = in->EVVisits();
+    const std::vector<TEVVisit>& visits = in->EVVisitRecords();
     FStudents.push_back(in);
-    for (TEVItem* item : visits)
-        item->DoOnMove涉评StudentInToBan(in, FIndex);
+    FInst->EVBook().DoOnMoveIn(visits, in, FIndex);
 }
 
 void TBan::MoveStudentOut(TStudent* out)
 {
-    const std::vector<TEVItem*>& visits = out->EVVisits();
+    const std::vector<TEVVisit>& visits = out->EVVisitRecords();
     FStudents.RemoveStudent(out);
-    for (TEVItem* item : visits)
-        item->DoOnMove涉评StudentOutFromBan(out, FIndex);
+    FInst->EVBook().DoOnMoveOut(visits, out, FIndex);
 }
 
 void TBan::ReplaceStudent(TStudent* in, TStudent* out)

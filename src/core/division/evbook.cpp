@@ -6,10 +6,20 @@
 #include "balancing/san.h"
 #include "common/numeric.h"
 #include "division/inst.h"
+#include "division/student.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <unordered_map>
+
+namespace {
+// Equal to the bit, so that -0.0 and 0.0, or two NaNs, are never taken for each other.
+bool SameBits(double a, double b)
+{
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+} // namespace
 
 // ---- TEVItem
 
@@ -28,14 +38,35 @@ void TEVItem::Reset()
 {
     FSettled涉评人数 = 0;
     FEvaluation = 0;
-    FDirty = true;
+    MarkDirty();
+}
+
+void TEVItem::StartSave()
+{
+    FSaveEpoch = FShared->Epoch;
+    // A score not calculated from the current figures cannot be taken back later.
+    FSavedCount = FDirty ? kNoSave : 0;
+    FSaved相对偏差 = F相对偏差;
+    FSavedEvaluation = FEvaluation;
+    if (FScoreAux)
+        FSavedAux = *FScoreAux;
+}
+
+bool TEVItem::RestoreCheckpointScore()
+{
+    if (!FShared || FSaveEpoch != FShared->Epoch || FSavedCount == kNoSave || !SavedFiguresUnchanged())
+        return false;
+    F相对偏差 = FSaved相对偏差;
+    FEvaluation = FSavedEvaluation;
+    if (FScoreAux)
+        *FScoreAux = FSavedAux;
+    FDirty = false;
+    return true;
 }
 
 void TEVItem::CalcEvaluation()
 {
-    F相对偏差 = GetDeviation() / GetPC0();
-    FEvaluation = 1.0 - F相对偏差 * F相对偏差 * F相对偏差;
-    FDirty = false;
+    ScoreWithDeviation(GetDeviation());
 }
 
 TEVFigures TEVItem::Figures() const
@@ -49,6 +80,9 @@ void TEVItem::SetFigures(const TEVFigures& figures)
 {
     FSettled涉评人数 = figures.Settled;
     FDirty = true;
+    // Figures set from outside are no move: the next calculation goes over every item.
+    if (FShared)
+        FShared->NeedFull = true;
 }
 
 // ---- TEVWishMeet
@@ -85,22 +119,43 @@ static bool InWishedBan(const TStudent* s, int banIndex)
     return s->WantBan() && banIndex == s->WantBan()->Index();
 }
 
-void TEVWishMeet::DoOnMove涉评StudentInToBan(TStudent* s, int banIndex)
+void TEVWishMeet::MoveIn(const TStudent* s, int banIndex)
 {
     if (InWishedBan(s, banIndex))
         return;
+    NoteChange(-1, FSettled失望率, FSettled失望人数);
     ++FSettled失望人数;
     FSettled失望率 = static_cast<double>(FSettled失望人数) / FSettled涉评人数;
-    FDirty = true;
+    DirtyByMove();
+}
+
+void TEVWishMeet::MoveOut(const TStudent* s, int banIndex)
+{
+    if (InWishedBan(s, banIndex))
+        return;
+    NoteChange(-1, FSettled失望率, FSettled失望人数);
+    --FSettled失望人数;
+    FSettled失望率 = static_cast<double>(FSettled失望人数) / FSettled涉评人数;
+    DirtyByMove();
+}
+
+void TEVWishMeet::DoOnMove涉评StudentInToBan(TStudent* s, int banIndex)
+{
+    MoveIn(s, banIndex);
 }
 
 void TEVWishMeet::DoOnMove涉评StudentOutFromBan(TStudent* s, int banIndex)
 {
-    if (InWishedBan(s, banIndex))
-        return;
-    --FSettled失望人数;
-    FSettled失望率 = static_cast<double>(FSettled失望人数) / FSettled涉评人数;
-    FDirty = true;
+    MoveOut(s, banIndex);
+}
+
+bool TEVWishMeet::SavedFiguresUnchanged() const
+{
+    // The score reads the rate alone.
+    for (int i = 0; i < FSavedCount; ++i)
+        if (!SameBits(FSaved[static_cast<std::size_t>(i)].Value, FSettled失望率))
+            return false;
+    return true;
 }
 
 TEVFigures TEVWishMeet::Figures() const
@@ -128,31 +183,60 @@ void TEVWishMeet::Reset()
 
 TEV班均序列::TEV班均序列(TInst* inst) : TEVItem(inst)
 {
+    FScoreAux = &FSDOfSettled各班均值Array;
+    FSeries = TSeries::Averages;
     TEV班均序列::DoSetArrayLengthByTrackCount();
 }
 
-void TEV班均序列::DoOnMove涉评StudentInToBan(TStudent* s, int i)
+void TEV班均序列::MoveIn(int i, bool hasValue, double v)
 {
     const auto k = static_cast<size_t>(i);
+    NoteChange(i, FSettled各班均值Array[k], FSettled各班涉评人数Array[k]);
     ++FSettled各班涉评人数Array[k];
-    double v;
-    if (GetStudentValue(s, v))
+    if (hasValue)
         FSettled各班积值Array[k] += v;
     FSettled各班均值Array[k] = FSettled各班积值Array[k] / FSettled各班涉评人数Array[k];
-    FDirty = true;
+    DirtyByMove();
 }
 
-void TEV班均序列::DoOnMove涉评StudentOutFromBan(TStudent* s, int i)
+void TEV班均序列::MoveOut(int i, bool hasValue, double v)
 {
     const auto k = static_cast<size_t>(i);
+    NoteChange(i, FSettled各班均值Array[k], FSettled各班涉评人数Array[k]);
     --FSettled各班涉评人数Array[k];
-    double v;
-    if (GetStudentValue(s, v))
+    if (hasValue)
         FSettled各班积值Array[k] -= v;
     // A class left without any student of the quantity has no average (0/0); it reads 0.
     FSettled各班均值Array[k] =
         FSettled各班涉评人数Array[k] ? FSettled各班积值Array[k] / FSettled各班涉评人数Array[k] : 0.0;
-    FDirty = true;
+    DirtyByMove();
+}
+
+void TEV班均序列::DoOnMove涉评StudentInToBan(TStudent* s, int i)
+{
+    double v = 0;
+    const bool has = GetStudentValue(s, v);
+    MoveIn(i, has, v);
+}
+
+void TEV班均序列::DoOnMove涉评StudentOutFromBan(TStudent* s, int i)
+{
+    double v = 0;
+    const bool has = GetStudentValue(s, v);
+    MoveOut(i, has, v);
+}
+
+bool TEV班均序列::SavedFiguresUnchanged() const
+{
+    // The spread reads each class's average and whether it holds anyone; the number of classes
+    // that must stay empty follows from the counts, all of which are then as they were.
+    for (int i = 0; i < FSavedCount; ++i) {
+        const TSavedFigure& f = FSaved[static_cast<std::size_t>(i)];
+        const auto k = static_cast<std::size_t>(f.Ban);
+        if (FSettled各班涉评人数Array[k] != f.Count || !SameBits(FSettled各班均值Array[k], f.Value))
+            return false;
+    }
+    return true;
 }
 
 void TEV班均序列::Reset()
@@ -168,7 +252,7 @@ void TEV班均序列::DoSetArrayLengthByTrackCount()
     FSettled各班涉评人数Array.assign(n, 0);
     FSettled各班积值Array.assign(n, 0.0);
     FSettled各班均值Array.resize(n, 0.0);
-    FDirty = true;
+    MarkDirty();
 }
 
 TEVFigures TEV班均序列::Figures() const
@@ -331,6 +415,7 @@ bool TEVMaverage::GetStudentValue(const TStudent* s, double& value) const
 
 TEV班积序列::TEV班积序列(TInst* inst) : TEVItem(inst)
 {
+    FSeries = TSeries::Sums;
     TEV班积序列::DoSetArrayLengthByTrackCount();
 }
 
@@ -344,24 +429,27 @@ void TEV班积序列::DoOnSettle涉评StudentToBan(TStudent* s, int banIndex)
 
 void TEV班积序列::DoOnMove涉评StudentInToBan(TStudent* s, int i)
 {
-    const auto k = static_cast<size_t>(i);
-    ++FSettled各班涉评人数Array[k];
-    double w;
-    if (GetStudentAmount(s, w)) {
-        FSettled各班积数Array[k] += w;
-        FDirty = true;
-    }
+    double w = 0;
+    const bool has = GetStudentAmount(s, w);
+    MoveIn(i, has, w);
 }
 
 void TEV班积序列::DoOnMove涉评StudentOutFromBan(TStudent* s, int i)
 {
-    const auto k = static_cast<size_t>(i);
-    --FSettled各班涉评人数Array[k];
-    double w;
-    if (GetStudentAmount(s, w)) {
-        FSettled各班积数Array[k] -= w;
-        FDirty = true;
+    double w = 0;
+    const bool has = GetStudentAmount(s, w);
+    MoveOut(i, has, w);
+}
+
+bool TEV班积序列::SavedFiguresUnchanged() const
+{
+    // The deviation reads the per-class sums only (a group's too: its range comes from them).
+    for (int i = 0; i < FSavedCount; ++i) {
+        const TSavedFigure& f = FSaved[static_cast<std::size_t>(i)];
+        if (!SameBits(FSettled各班积数Array[static_cast<std::size_t>(f.Ban)], f.Value))
+            return false;
     }
+    return true;
 }
 
 void TEV班积序列::Reset()
@@ -377,7 +465,7 @@ void TEV班积序列::DoSetArrayLengthByTrackCount()
     const auto n = static_cast<size_t>(FInst->TrackCount());
     FSettled各班涉评人数Array.assign(n, 0);
     FSettled各班积数Array.assign(n, 0.0);
-    FDirty = true;
+    MarkDirty();
 }
 
 TEVFigures TEV班积序列::Figures() const
@@ -404,7 +492,7 @@ double TEV班积序列::GetCK() const
 
 double TEV班积序列::GetDeviation()
 {
-    return PopulationSD(FSettled各班积数Array);
+    return DeviationFromSD(PopulationSD(FSettled各班积数Array));
 }
 
 // ---- TEVMexpara
@@ -542,9 +630,8 @@ double TEVSan::GetCKBase() const
     return FInst->CKBook().San.班积SD增一基数;
 }
 
-double TEVSan::GetDeviation()
+double TEVSan::DeviationFromSD(double d) const
 {
-    const double d = PopulationSD(FSettled各班积数Array);
     if (d != 0 && !FSettled各班积数Array.empty()) {
         auto [lo, hi] = std::minmax_element(FSettled各班积数Array.begin(), FSettled各班积数Array.end());
         if (*hi - *lo < 2)
@@ -573,6 +660,8 @@ TEVBook::~TEVBook() = default;
 
 void TEVBook::AppendItem(TEVItem* item)
 {
+    item->FShared = &FShared;
+    FShared.NeedFull = true;
     FItems.emplace_back(item);
     FInst->StructureChanged();
     FillFromPlacement(item);
@@ -583,6 +672,8 @@ void TEVBook::DeleteItem(TEVItem* item)
     auto it = std::find_if(FItems.begin(), FItems.end(), [&](const auto& p) { return p.get() == item; });
     if (it != FItems.end())
         FItems.erase(it);
+    // The list of dirty items may hold it: the next calculation goes over the items instead.
+    FShared.NeedFull = true;
     FInst->StructureChanged();
 }
 
@@ -760,15 +851,32 @@ bool TEVBook::SetItemOrder(const std::vector<TEVItem*>& order)
     for (std::size_t i = 0; i < from.size(); ++i)
         items[i] = std::move(FItems[from[i]]);
     FItems = std::move(items);
+    // The scores are summed in item order: the next calculation places every item anew.
+    FShared.NeedFull = true;
     FInst->StructureChanged();
     return true;
 }
 
 void TEVBook::Reset()
 {
+    FShared.NeedFull = true;
     FSettledNOS = 0;
     for (auto& item : FItems)
         item->Reset();
+}
+
+void TEVBook::Checkpoint()
+{
+    NewEpoch();
+    FCheckpointEvaluation = FEvaluation;
+    FCheckpointClean = !FShared.NeedFull && FShared.DirtyItems.empty();
+}
+
+void TEVBook::NewEpoch()
+{
+    ++FShared.Epoch;
+    FChangedCount = 0;
+    FCheckpointClean = false;
 }
 
 void TEVBook::CalcEvaluation()
@@ -784,15 +892,211 @@ void TEVBook::CalcEvaluation()
                                      static_cast<double>(FInst->StructureVersion())};
     const bool rescoreAll = with != FScoredWith;
     FScoredWith = with;
+    if (rescoreAll || FShared.NeedFull)
+        CalcEvaluationFull(rescoreAll);
+    else
+        CalcEvaluationOfMoves();
+}
+
+void TEVBook::CalcEvaluationFull(bool rescoreAll)
+{
+    // Scores kept from before may have been taken with other coefficients or other items.
+    NewEpoch();
+    FScores.assign(FItems.size(), 0.0);
     double evaluation = 0;
-    for (auto& item : FItems) {
+    for (std::size_t i = 0; i < FItems.size(); ++i) {
+        TEVItem* item = FItems[i].get();
+        item->FPos = i;
         if ((item->ConcernsEveryStudent() ? FSettledNOS : item->Visited涉评人数()) <= 0)
             continue;
         if (rescoreAll || item->Dirty())
             item->CalcEvaluation();
+        FScores[i] = item->Evaluation();
         evaluation += item->Evaluation();
     }
     FEvaluation = evaluation;
+    // Items left out stay dirty; they come in only with a settle, which asks for this pass again.
+    FShared.DirtyItems.clear();
+    FShared.NeedFull = false;
+}
+
+void TEVBook::CalcEvaluationOfMoves()
+{
+    FToRescore.clear();
+    for (TEVItem* item : FShared.DirtyItems) {
+        if ((item->ConcernsEveryStudent() ? FSettledNOS : item->Visited涉评人数()) <= 0)
+            continue;
+        if (item->RestoreCheckpointScore()) {
+            if (item->FChangedEpoch == FShared.Epoch) {
+                item->FChangedEpoch = 0;
+                --FChangedCount;
+            }
+            FScores[item->FPos] = item->Evaluation();
+        } else {
+            FToRescore.push_back(item);
+        }
+    }
+    FShared.DirtyItems.clear();
+    RescoreSeries(FToRescore);
+    for (TEVItem* item : FToRescore) {
+        if (item->Dirty())
+            item->CalcEvaluation();
+        if (item->FChangedEpoch != FShared.Epoch) {
+            item->FChangedEpoch = FShared.Epoch;
+            ++FChangedCount;
+        }
+        FScores[item->FPos] = item->Evaluation();
+    }
+    // Every score as it was at the checkpoint: so is their sum. Otherwise add them in book order,
+    // as a full calculation does (an item left out adds 0, which leaves a sum that is never -0 as
+    // it is).
+    if (FCheckpointClean && FChangedCount == 0) {
+        FEvaluation = FCheckpointEvaluation;
+        return;
+    }
+    double evaluation = 0;
+    for (double score : FScores)
+        evaluation += score;
+    FEvaluation = evaluation;
+}
+
+namespace {
+// For each of several arrays of n figures, the sum, and then the sum of squared deviations from
+// the mean (sum / n), each added in index order from 0 exactly as a plain loop over one array
+// adds it. Four arrays at a time: their chains of additions are independent, so the processor
+// overlaps them.
+using TSeriesFigures = TEVBook::TSeriesFigures;
+
+void SumsAndSquares4(TSeriesFigures* f, std::size_t n)
+{
+    const double *a = f[0].Values, *b = f[1].Values, *c = f[2].Values, *d = f[3].Values;
+    double sa = 0, sb = 0, sc = 0, sd = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        sa += a[k];
+        sb += b[k];
+        sc += c[k];
+        sd += d[k];
+    }
+    const double ma = sa / static_cast<double>(n), mb = sb / static_cast<double>(n),
+                 mc = sc / static_cast<double>(n), md = sd / static_cast<double>(n);
+    double qa = 0, qb = 0, qc = 0, qd = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        const double da = a[k] - ma, db = b[k] - mb, dc = c[k] - mc, dd = d[k] - md;
+        qa += da * da;
+        qb += db * db;
+        qc += dc * dc;
+        qd += dd * dd;
+    }
+    f[0].Mean = ma, f[1].Mean = mb, f[2].Mean = mc, f[3].Mean = md;
+    f[0].Squares = qa, f[1].Squares = qb, f[2].Squares = qc, f[3].Squares = qd;
+}
+
+void SumsAndSquares1(TSeriesFigures& f, std::size_t n)
+{
+    const double* a = f.Values;
+    double s = 0;
+    for (std::size_t k = 0; k < n; ++k)
+        s += a[k];
+    const double m = s / static_cast<double>(n);
+    double q = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        const double d = a[k] - m;
+        q += d * d;
+    }
+    f.Mean = m;
+    f.Squares = q;
+}
+} // namespace
+
+void TEVBook::RescoreSeries(std::vector<TEVItem*>& items)
+{
+    // The averages of a class series whose classes all hold someone, and the sums of a sum
+    // series: for these SDOfAverages and PopulationSD reduce to the same steps, a sum, a mean
+    // and a sum of squares over the classes in order. Other items are left dirty for
+    // CalcEvaluation.
+    const std::size_t n = static_cast<std::size_t>(FInst->TrackCount());
+    if (n == 0)
+        return;
+    FBatch.clear();
+    FBatchFigures.clear();
+    for (TEVItem* item : items) {
+        if (item->FSeries == TEVItem::TSeries::Sums) {
+            const auto& sums = static_cast<TEV班积序列*>(item)->Settled各班积数Array();
+            if (sums.size() == n) {
+                FBatch.push_back(item);
+                FBatchFigures.push_back({sums.data(), 0, 0});
+            }
+        } else if (item->FSeries == TEVItem::TSeries::Averages) {
+            const auto* a = static_cast<TEV班均序列*>(item);
+            const std::vector<int>& counts = a->Settled各班涉评人数Array();
+            if (a->Settled各班均值Array().size() != n || counts.size() != n)
+                continue;
+            int empty = 0;
+            for (int c : counts)
+                empty += c == 0;
+            if (empty == 0) {
+                FBatch.push_back(item);
+                FBatchFigures.push_back({a->Settled各班均值Array().data(), 0, 0});
+            }
+        }
+    }
+    const std::size_t count = FBatch.size();
+    std::size_t m = 0;
+    for (; m + 4 <= count; m += 4)
+        SumsAndSquares4(FBatchFigures.data() + m, n);
+    for (; m < count; ++m)
+        SumsAndSquares1(FBatchFigures[m], n);
+    for (m = 0; m < count; ++m) {
+        TEVItem* item = FBatch[m];
+        const TSeriesFigures& f = FBatchFigures[m];
+        if (item->FSeries == TEVItem::TSeries::Sums) {
+            // PopulationSD: sqrt(squares / n).
+            const double sd = std::sqrt(f.Squares / static_cast<double>(n));
+            item->ScoreWithDeviation(static_cast<TEV班积序列*>(item)->DeviationFromSD(sd));
+        } else {
+            // SDOfAverages with every class counted: no zeros, which add 0 × mean² all the same.
+            auto* averages = static_cast<TEV班均序列*>(item);
+            double sq = f.Squares;
+            const std::size_t zeros = 0;
+            sq += static_cast<double>(zeros) * f.Mean * f.Mean;
+            averages->FSDOfSettled各班均值Array = std::sqrt(sq / static_cast<double>(n));
+            item->ScoreWithDeviation(averages->FSDOfSettled各班均值Array);
+        }
+    }
+}
+
+void TEVBook::DoOnMoveIn(const std::vector<TEVVisit>& visits, const TStudent* s, int banIndex)
+{
+    for (const TEVVisit& v : visits) {
+        switch (v.Kind) {
+        case TEVVisitKind::WishMeet:
+            static_cast<TEVWishMeet*>(v.Item)->MoveIn(s, banIndex);
+            break;
+        case TEVVisitKind::Averages:
+            static_cast<TEV班均序列*>(v.Item)->MoveIn(banIndex, v.HasAmount, v.Amount);
+            break;
+        case TEVVisitKind::Sums:
+            static_cast<TEV班积序列*>(v.Item)->MoveIn(banIndex, v.HasAmount, v.Amount);
+            break;
+        }
+    }
+}
+
+void TEVBook::DoOnMoveOut(const std::vector<TEVVisit>& visits, const TStudent* s, int banIndex)
+{
+    for (const TEVVisit& v : visits) {
+        switch (v.Kind) {
+        case TEVVisitKind::WishMeet:
+            static_cast<TEVWishMeet*>(v.Item)->MoveOut(s, banIndex);
+            break;
+        case TEVVisitKind::Averages:
+            static_cast<TEV班均序列*>(v.Item)->MoveOut(banIndex, v.HasAmount, v.Amount);
+            break;
+        case TEVVisitKind::Sums:
+            static_cast<TEV班积序列*>(v.Item)->MoveOut(banIndex, v.HasAmount, v.Amount);
+            break;
+        }
+    }
 }
 
 void TEVBook::DoSetArrayLengthByTrackCount()

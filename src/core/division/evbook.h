@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -17,6 +18,9 @@ class TMextremeSide;
 class TDSubject;
 class TDivisionItem;
 class TSan;
+class TEVBook;
+class TEVItem;
+struct TEVVisit;
 
 enum class TEVKind { WishMeet, Maverage, Mexpara, DivisionItem, San };
 
@@ -30,6 +34,17 @@ struct TEVFigures
     double Amount = 0;        // per-class-sum items: the amounts added when students were placed
     std::vector<int> Counts;  // per class: students of the quantity
     std::vector<double> Sums; // per class: their values or amounts
+};
+
+// What a book shares with its items: the count of its checkpoints, and the items that moves have
+// made dirty since the book last added its scores.
+struct TEVBookShared
+{
+    std::uint64_t Epoch = 1;
+    std::vector<TEVItem*> DirtyItems;
+    // Something other than a move changed an item (a reset, a settle, new items): the next
+    // calculation goes over every item.
+    bool NeedFull = true;
 };
 
 // One balanced quantity of a task. Its figures follow every placement incrementally; its
@@ -77,15 +92,93 @@ public:
 
     // True when a move changed the figures the deviation reads since the last calculation.
     bool Dirty() const { return FDirty; }
-    void MarkDirty() { FDirty = true; }
+    void MarkDirty()
+    {
+        FDirty = true;
+        FSavedCount = kNoSave;
+        if (FShared)
+            FShared->NeedFull = true;
+    }
+
+    // Takes back the score the item had at the book's last checkpoint (TEVBook::Checkpoint) when
+    // every figure its deviation reads is, bit for bit, what it was then: the score is a function
+    // of those figures alone, so recalculating would give the same doubles. False, changing
+    // nothing, when that cannot be shown.
+    bool RestoreCheckpointScore();
 
 protected:
+    friend class TEVBook;
+    // Called before a move changes a figure the deviation reads: class banIndex (-1 for a figure
+    // of the whole item) held value and count. The first change of a class after a checkpoint
+    // keeps the old figures, so that a move back can be recognised.
+    void NoteChange(int banIndex, double value, int count)
+    {
+        if (FSaveEpoch != FShared->Epoch)
+            StartSave();
+        if (FSavedCount == kNoSave)
+            return;
+        for (int i = 0; i < FSavedCount; ++i)
+            if (FSaved[i].Ban == banIndex)
+                return;
+        if (FSavedCount == kSaveSlots) {
+            FSavedCount = kNoSave;
+            return;
+        }
+        FSaved[FSavedCount++] = {banIndex, count, value};
+    }
+    // A move changed a figure the deviation reads (the item is in a book: FShared is set).
+    void DirtyByMove()
+    {
+        if (!FDirty) {
+            FDirty = true;
+            FShared->DirtyItems.push_back(this);
+        }
+    }
+    // Whether the figures kept by NoteChange are, bit for bit, the current ones.
+    virtual bool SavedFiguresUnchanged() const = 0;
+    // The score from the deviation, as CalcEvaluation takes it.
+    void ScoreWithDeviation(double deviation)
+    {
+        F相对偏差 = deviation / GetPC0();
+        FEvaluation = 1.0 - F相对偏差 * F相对偏差 * F相对偏差;
+        FDirty = false;
+    }
+
+    // How the deviation is taken, for the book's calculation of many items at once.
+    enum class TSeries : std::uint8_t { Other, Averages, Sums };
+    TSeries FSeries = TSeries::Other;
+
+    struct TSavedFigure
+    {
+        int Ban;
+        int Count;
+        double Value;
+    };
+    static constexpr int kSaveSlots = 2; // the two classes of an exchange
+    static constexpr int kNoSave = -1;
+
     TInst* FInst;
     int FSettled涉评人数 = 0;
     double F相对偏差 = 0;
     double FEvaluation = 0;
     bool FDirty = true;
     bool FConcernsEveryStudent = false;
+    // A further score figure that the item keeps beside the two above (the SD of the averages).
+    double* FScoreAux = nullptr;
+
+    // What the item held at its first change after the book's last checkpoint.
+    std::array<TSavedFigure, kSaveSlots> FSaved{};
+    int FSavedCount = kNoSave;
+    std::uint64_t FSaveEpoch = 0;
+    double FSaved相对偏差 = 0;
+    double FSavedEvaluation = 0;
+    double FSavedAux = 0;
+
+private:
+    void StartSave();
+    TEVBookShared* FShared = nullptr; // set when the item enters a book
+    std::size_t FPos = 0;             // its place in the book, as of the book's last full calculation
+    std::uint64_t FChangedEpoch = 0;  // the checkpoint since which its score was last recalculated
 };
 
 // Students placed outside their wished class.
@@ -108,6 +201,12 @@ public:
 
     int Settled失望人数() const { return FSettled失望人数; }
     double Settled失望率() const { return FSettled失望率; }
+
+    void MoveIn(const TStudent* s, int banIndex);
+    void MoveOut(const TStudent* s, int banIndex);
+
+protected:
+    bool SavedFiguresUnchanged() const override;
 
 private:
     int FSettled失望人数 = 0;
@@ -150,8 +249,14 @@ public:
     // The class's average, 0 for a class without any student of the quantity.
     double AverageOfBan(int banIndex) const;
 
+    // The moves of DoOnMove涉评Student…, with the student's value given (hasValue, value).
+    void MoveIn(int banIndex, bool hasValue, double value);
+    void MoveOut(int banIndex, bool hasValue, double value);
+
 protected:
+    friend class TEVBook;
     double SDOfAverages() const;
+    bool SavedFiguresUnchanged() const override;
 
     std::vector<int> FSettled各班涉评人数Array;
     std::vector<double> FSettled各班积值Array;
@@ -192,6 +297,8 @@ public:
     void SetFigures(const TEVFigures& figures) override;
     double GetCK() const override;
     double GetDeviation() override;
+    // The deviation from the population SD of the per-class sums (the SD itself but for groups).
+    virtual double DeviationFromSD(double sd) const { return sd; }
     virtual double GetNOA() const = 0;
     virtual double GetCKBase() const = 0;
     virtual bool GetStudentAmount(const TStudent* s, double& amount) const = 0;
@@ -200,7 +307,31 @@ public:
     const std::vector<int>& Settled各班涉评人数Array() const { return FSettled各班涉评人数Array; }
     const std::vector<double>& Settled各班积数Array() const { return FSettled各班积数Array; }
 
+    // The moves of DoOnMove涉评Student…, with the student's amount given (hasAmount, amount).
+    void MoveIn(int banIndex, bool hasAmount, double amount)
+    {
+        const auto k = static_cast<std::size_t>(banIndex);
+        ++FSettled各班涉评人数Array[k];
+        if (hasAmount) {
+            NoteChange(banIndex, FSettled各班积数Array[k], 0);
+            FSettled各班积数Array[k] += amount;
+            DirtyByMove();
+        }
+    }
+    void MoveOut(int banIndex, bool hasAmount, double amount)
+    {
+        const auto k = static_cast<std::size_t>(banIndex);
+        --FSettled各班涉评人数Array[k];
+        if (hasAmount) {
+            NoteChange(banIndex, FSettled各班积数Array[k], 0);
+            FSettled各班积数Array[k] -= amount;
+            DirtyByMove();
+        }
+    }
+
 protected:
+    bool SavedFiguresUnchanged() const override;
+
     double FSettled积数 = 0;
     std::vector<int> FSettled各班涉评人数Array;
     std::vector<double> FSettled各班积数Array;
@@ -260,7 +391,7 @@ public:
     double GetPC0E() const override;
     double GetNOA() const override;
     double GetCKBase() const override;
-    double GetDeviation() override;
+    double DeviationFromSD(double sd) const override;
     // Only members move the group's figures (and only they visit it); every placed student
     // still counts as concerned (ConcernsEveryStudent).
     bool Concerns(const TStudent* s) const override;
@@ -305,7 +436,12 @@ public:
     double Evaluation() const { return FEvaluation; }
     // Students placed since the last Reset.
     int SettledNOS() const { return FSettledNOS; }
-    void DoOnStudentSettled() { ++FSettledNOS; }
+    // A student was placed: items he is the first to visit, and the groups, come into the sum.
+    void DoOnStudentSettled()
+    {
+        ++FSettledNOS;
+        FShared.NeedFull = true;
+    }
     // Puts the items in the given order (a task file keeps the book's order, which edits of
     // segments and groups change, because the evaluation is summed in it). False, nothing changed,
     // when order is not a permutation of Items().
@@ -341,12 +477,36 @@ public:
     // Sum of the scores of every item through which a student has been placed. Only items whose
     // figures changed are rescored; the sum is taken in book order, so it equals a full recount.
     void CalcEvaluation();
+    // Marks the current placement as one that the next moves may return to (a trial exchange
+    // and its undo). Items whose figures come back to it bit for bit then take back their
+    // scores instead of recalculating them; the evaluation is the same either way.
+    void Checkpoint();
+    // A placed student enters or leaves a class: every item he visits follows (TBan).
+    void DoOnMoveIn(const std::vector<TEVVisit>& visits, const TStudent* s, int banIndex);
+    void DoOnMoveOut(const std::vector<TEVVisit>& visits, const TStudent* s, int banIndex);
     void DoOnPC0EBookChanged() {}
     void DoSetArrayLengthByTrackCount();
+
+    // One item's per-class figures and what RescoreSeries takes from them.
+    struct TSeriesFigures
+    {
+        const double* Values;
+        double Mean;
+        double Squares;
+    };
 
 private:
     void AppendItem(TEVItem* item);
     void DeleteItem(TEVItem* item);
+    // Starts a new epoch: figures kept before it are never taken back.
+    void NewEpoch();
+    // Rescores every dirty (or, with rescoreAll, every) item and adds all scores.
+    void CalcEvaluationFull(bool rescoreAll);
+    // Rescores the items that moves made dirty, then adds all scores.
+    void CalcEvaluationOfMoves();
+    // Scores the items at once whose deviation is a population SD of per-class figures:
+    // the same operations in the same order per item, interleaved across the items.
+    void RescoreSeries(std::vector<TEVItem*>& items);
 
     TInst* FInst;
     std::vector<std::unique_ptr<TEVItem>> FItems;
@@ -356,6 +516,17 @@ private:
     std::unordered_map<const TSan*, TEVSan*> FSans;
     double FEvaluation = 0;
     int FSettledNOS = 0;
+    TEVBookShared FShared;
+    // Every item's score as the sum adds it, in book order (0 for an item left out).
+    std::vector<double> FScores;
+    std::vector<TEVItem*> FToRescore;
+    std::vector<TEVItem*> FBatch;
+    std::vector<TSeriesFigures> FBatchFigures;
+    // The evaluation at the last checkpoint, and whether it was then the sum of FScores; while
+    // no score differs from it (FChangedCount), it is still the evaluation.
+    double FCheckpointEvaluation = 0;
+    bool FCheckpointClean = false;
+    int FChangedCount = 0;
     // The coefficient and check values the cached scores were computed with.
     std::array<double, 7> FScoredWith{};
 };

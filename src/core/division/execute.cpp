@@ -178,7 +178,8 @@ void TInst::DoNotForcedStudents初排(TStudentList& notForced, TProgress* progre
         if (candidates.size() == 1) {
             s->SettleTo(candidates[0], true);
         } else if (m == 0) {
-            s->SettleTo(candidates[static_cast<std::size_t>(RandomInt(static_cast<int>(candidates.size())))], true);
+            s->SettleTo(candidates[static_cast<std::size_t>(RandomInt(static_cast<int>(candidates.size())))],
+                        true);
         } else {
             evaluations.clear();
             for (std::size_t j = 0; j < candidates.size(); ++j) {
@@ -209,7 +210,6 @@ void TInst::DoOptimalizeSwitch2Unlimitedly(TStudentList& notForced, int 轮回�
         FLastRunStopped = true;
         return;
     }
-    groups.QuickSortASCAll(progress);
     const long long P = static_cast<long long>(groups.Count());
     const long long V = FEVBook->Count();
     // CheckBeforeExecuteFenban refuses a budget of 0 or less; a run started without it tries
@@ -230,6 +230,10 @@ void TInst::DoOptimalizeSwitch2Unlimitedly(TStudentList& notForced, int 轮回�
             a = n - lo;
         }
     }
+    // Trip t tries the first round(a / 2^t) + lo pairs (n when a is 0): never more than the
+    // larger of n and lo. Only that many of the smallest differences are ever read, and the
+    // partial sort leaves them exactly where the full sort would.
+    groups.QuickSortASCPrefix(static_cast<std::size_t>(std::clamp(std::max(n, lo), 0LL, P)), progress);
     for (int t = 0;;) {
         long long toTry = a != 0 ? RoundHalfEven(static_cast<double>(a) / std::pow(2.0, t)) + lo : n;
         toTry = std::clamp(toTry, 0LL, P);
@@ -256,6 +260,8 @@ void TInst::TryOptimalizeSwitch2Trip(TSwitch2GroupList& groups, long long toTryC
         TStudent* a = groups.Item0(static_cast<std::size_t>(k));
         TStudent* b = groups.Item1(static_cast<std::size_t>(k));
         if (a->SettledBan() != b->SettledBan()) {
+            // Most trials are undone: their items then take back their scores.
+            FEVBook->Checkpoint();
             const double before = FEVBook->Evaluation();
             a->ExchangeWithAnother(b);
             if (FEVBook->Evaluation() > before)
@@ -296,6 +302,7 @@ void TInst::已决学生调班Test(TSwitch2GroupList& groups, std::vector<double
     for (std::size_t i = 0; i < groups.Count(); ++i) {
         TStudent* a = groups.Item0(i);
         TStudent* b = groups.Item1(i);
+        FEVBook->Checkpoint();
         a->ExchangeWithAnother(b);
         evaluations.push_back(FEVBook->Evaluation());
         a->ExchangeWithAnother(b);

@@ -22,7 +22,7 @@ TStudent::TStudent(TInst* inst, TStudents* collection, int index)
 }
 
 std::unique_ptr<TStudent> TStudent::CreateReadFromXMRecord(TInst* inst, TStudents* collection, int index,
-                                                          TStudentRowSource& rows)
+                                                           TStudentRowSource& rows)
 {
     auto s = std::make_unique<TStudent>(inst, collection, index);
     s->ReadFromXMRecord(rows);
@@ -86,7 +86,8 @@ void TStudent::BandMSubjectMarkItem(int mSubjectIndex)
 void TStudent::BandDivisionItem(int dSubjectIndex)
 {
     TStudentDSubject& rec = FDSubjects[static_cast<size_t>(dSubjectIndex)];
-    rec.DivisionedItem = FInst->DSubjects()[dSubjectIndex]->DivisionItems().GetItem(rec.DivisionedItemAsString);
+    rec.DivisionedItem =
+        FInst->DSubjects()[dSubjectIndex]->DivisionItems().GetItem(rec.DivisionedItemAsString);
 }
 
 const std::vector<TEVItem*>& TStudent::EVVisits()
@@ -131,6 +132,28 @@ const std::vector<TEVItem*>& TStudent::EVVisits()
     for (int g = 0; g < sans.Count(); ++g)
         if (sans[g]->IsMember(this))
             FEVVisits.push_back(sans[g]->EV());
+    FEVVisitRecords.clear();
+    FEVVisitRecords.reserve(FEVVisits.size());
+    for (TEVItem* item : FEVVisits) {
+        TEVVisit v{item, 0.0, TEVVisitKind::Sums, false};
+        switch (item->Kind()) {
+        case TEVKind::WishMeet:
+            v.Kind = TEVVisitKind::WishMeet;
+            break;
+        case TEVKind::Maverage:
+            v.Kind = TEVVisitKind::Averages;
+            v.HasAmount = static_cast<TEV班均序列*>(item)->GetStudentValue(this, v.Amount);
+            break;
+        case TEVKind::Mexpara:
+        case TEVKind::DivisionItem:
+        case TEVKind::San:
+            v.HasAmount = static_cast<TEV班积序列*>(item)->GetStudentAmount(this, v.Amount);
+            break;
+        }
+        if (!v.HasAmount)
+            v.Amount = 0;
+        FEVVisitRecords.push_back(v);
+    }
     FEVVisitsVersion = FInst->StructureVersion();
     return FEVVisits;
 }

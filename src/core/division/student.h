@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -43,6 +44,20 @@ struct TStudentNote
     QString Value;
 };
 
+// How an evaluation item follows a student's moves: the wish, per-class averages of a value,
+// or per-class sums of an amount.
+enum class TEVVisitKind : std::uint8_t { WishMeet, Averages, Sums };
+
+// One evaluation item a student's placement goes through, with the student's value or amount
+// for it (HasAmount false when he brings none), as the item itself would read it.
+struct TEVVisit
+{
+    TEVItem* Item;
+    double Amount;
+    TEVVisitKind Kind;
+    bool HasAmount;
+};
+
 class TStudent
 {
 public:
@@ -50,7 +65,7 @@ public:
 
     // Sizes the per-subject arrays to the task's current counts, then reads the current row.
     static std::unique_ptr<TStudent> CreateReadFromXMRecord(TInst* inst, TStudents* collection, int index,
-                                                           TStudentRowSource& rows);
+                                                            TStudentRowSource& rows);
     void ReadFromXMRecord(TStudentRowSource& rows);
 
     int Index() const { return FIndex; }
@@ -92,6 +107,13 @@ public:
 
     // The evaluation items this student's placement touches, in the order they are visited.
     const std::vector<TEVItem*>& EVVisits();
+    // The same items with what the student brings to each, read once per change of the task's
+    // structure instead of at every move.
+    const std::vector<TEVVisit>& EVVisitRecords()
+    {
+        EVVisits();
+        return FEVVisitRecords;
+    }
 
     // For tests and the import: direct setters used while building a task by hand.
     void SetPreset(TBanWantKind kind, TBan* wantBan)
@@ -116,6 +138,7 @@ private:
     std::vector<TStudentNote> FNotes;
 
     std::vector<TEVItem*> FEVVisits;
+    std::vector<TEVVisit> FEVVisitRecords;
     quint64 FEVVisitsVersion = ~quint64{0};
 };
 

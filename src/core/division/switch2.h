@@ -43,12 +43,20 @@ public:
     // Sorts by difference, smallest first, in the order the partition procedure leaves ties.
     // Progress counts the pairs that have reached their final place.
     void QuickSortASCAll(TProgress* progress = nullptr);
+    // The same sort as far as the first `count` places: they hold what QuickSortASCAll leaves
+    // there, ties in the same order, while the rest of the list is left partly sorted. Each
+    // partition only moves pairs within its range, so a range that begins at or after `count`
+    // cannot change the first places and is not sorted. Progress ends at the list's size.
+    void QuickSortASCPrefix(std::size_t count, TProgress* progress = nullptr);
+    // How many leading places are in their sorted order (the whole list after QuickSortASCAll).
+    std::size_t SortedCount() const { return FSortedCount; }
     // One group per student of the target class without a preset, the moving student first.
     void BuldList已决学生调班(const TStudent* 主动学生, const TBan* 目标班级);
 
 private:
     TInst* FInst;
     std::vector<TSwitch2Group> FItems;
+    std::size_t FSortedCount = 0;
     bool FSorted = false;
     TSorSCKind FSortSCKind = sckASC;
 };
@@ -63,14 +71,28 @@ public:
     double Difference(std::size_t a, std::size_t b) const;
 
 private:
+    // A segment the student is a member of, with his amount and the term the amount adds when
+    // the other student is not a member.
+    struct TMembership
+    {
+        std::uint32_t Param;
+        double Amount;
+        double Alone;
+    };
+    // Where each student's entries begin in a flat array; student s has [At[s], At[s + 1]).
+    template <typename T> struct TRagged
+    {
+        std::vector<std::uint32_t> At;
+        std::vector<T> Items;
+    };
+
     std::size_t FSubjects = 0;
-    std::size_t FParams = 0;
     std::vector<double> FSubjectPC0;
     std::vector<double> FParamPC0;
     std::vector<double> FSparseWeight;
-    std::vector<double> FExtreme; // student × subject; NaN without a mark item
-    std::vector<double> FAmount;  // student × parameter; NaN for non-members
-    std::vector<std::vector<std::uint32_t>> FSparse; // per student, quantities carried, ascending
+    std::vector<double> FExtreme;      // student × subject; NaN without a mark item
+    TRagged<TMembership> FMemberships; // per student, segments by position, ascending
+    TRagged<std::uint32_t> FSparse;    // per student, quantities carried, ascending
     double FIdealBNOS = 0;
     double FTrackCount = 0;
 };
