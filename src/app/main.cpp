@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QStandardPaths>
 
 #include <cstdio>
 #include <memory>
@@ -99,6 +100,8 @@ int main(int argc, char* argv[])
     mainWindow->setObjectName(QStringLiteral("mainWindow"));
     mainWindow->setWindowTitle(identity.Title);
     mainWindow->SetProgramFolder(identity.Folder);
+    // Recent task files and autosaves: in the user's data folder, never beside the program.
+    mainWindow->SetUserDataRoot(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
 
     QString firstUserCode;
     if (!db.IsServer()) {
