@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 // ---- TEVItem
 
@@ -35,6 +36,19 @@ void TEVItem::CalcEvaluation()
     F相对偏差 = GetDeviation() / GetPC0();
     FEvaluation = 1.0 - F相对偏差 * F相对偏差 * F相对偏差;
     FDirty = false;
+}
+
+TEVFigures TEVItem::Figures() const
+{
+    TEVFigures f;
+    f.Settled = FSettled涉评人数;
+    return f;
+}
+
+void TEVItem::SetFigures(const TEVFigures& figures)
+{
+    FSettled涉评人数 = figures.Settled;
+    FDirty = true;
 }
 
 // ---- TEVWishMeet
@@ -89,6 +103,20 @@ void TEVWishMeet::DoOnMove涉评StudentOutFromBan(TStudent* s, int banIndex)
     FDirty = true;
 }
 
+TEVFigures TEVWishMeet::Figures() const
+{
+    TEVFigures f = TEVItem::Figures();
+    f.Disappointed = FSettled失望人数;
+    return f;
+}
+
+void TEVWishMeet::SetFigures(const TEVFigures& figures)
+{
+    TEVItem::SetFigures(figures);
+    FSettled失望人数 = figures.Disappointed;
+    FSettled失望率 = FSettled涉评人数 ? static_cast<double>(FSettled失望人数) / FSettled涉评人数 : 0.0;
+}
+
 void TEVWishMeet::Reset()
 {
     TEVItem::Reset();
@@ -141,6 +169,26 @@ void TEV班均序列::DoSetArrayLengthByTrackCount()
     FSettled各班积值Array.assign(n, 0.0);
     FSettled各班均值Array.resize(n, 0.0);
     FDirty = true;
+}
+
+TEVFigures TEV班均序列::Figures() const
+{
+    TEVFigures f = TEVItem::Figures();
+    f.Counts = FSettled各班涉评人数Array;
+    f.Sums = FSettled各班积值Array;
+    return f;
+}
+
+void TEV班均序列::SetFigures(const TEVFigures& figures)
+{
+    TEVItem::SetFigures(figures);
+    FSettled各班涉评人数Array = figures.Counts;
+    FSettled各班积值Array = figures.Sums;
+    FSettled各班均值Array.assign(FSettled各班积值Array.size(), 0.0);
+    // The same division a move makes, so the averages come back bit for bit.
+    for (std::size_t k = 0; k < FSettled各班积值Array.size() && k < FSettled各班涉评人数Array.size(); ++k)
+        if (FSettled各班涉评人数Array[k])
+            FSettled各班均值Array[k] = FSettled各班积值Array[k] / FSettled各班涉评人数Array[k];
 }
 
 namespace {
@@ -332,6 +380,23 @@ void TEV班积序列::DoSetArrayLengthByTrackCount()
     FDirty = true;
 }
 
+TEVFigures TEV班积序列::Figures() const
+{
+    TEVFigures f = TEVItem::Figures();
+    f.Amount = FSettled积数;
+    f.Counts = FSettled各班涉评人数Array;
+    f.Sums = FSettled各班积数Array;
+    return f;
+}
+
+void TEV班积序列::SetFigures(const TEVFigures& figures)
+{
+    TEVItem::SetFigures(figures);
+    FSettled积数 = figures.Amount;
+    FSettled各班涉评人数Array = figures.Counts;
+    FSettled各班积数Array = figures.Sums;
+}
+
 double TEV班积序列::GetCK() const
 {
     return (GetNOA() / FInst->TrackCount() / GetCKBase() + 1) * 0.125;
@@ -344,7 +409,8 @@ double TEV班积序列::GetDeviation()
 
 // ---- TEVMexpara
 
-TEVMexpara::TEVMexpara(TInst* inst, TMSubject* subject, TMextremeKind kind, TMextremeSide* side, TMexpara* mexpara)
+TEVMexpara::TEVMexpara(TInst* inst, TMSubject* subject, TMextremeKind kind, TMextremeSide* side,
+                       TMexpara* mexpara)
     : TEV班积序列(inst), FMSubject(subject), FMextremeKind(kind), FMextremeSide(side), FMexpara(mexpara)
 {
 }
@@ -674,6 +740,30 @@ void TEVBook::FillFromPlacement(TEVItem* item)
     item->MarkDirty();
 }
 
+bool TEVBook::SetItemOrder(const std::vector<TEVItem*>& order)
+{
+    if (order.size() != FItems.size())
+        return false;
+    std::unordered_map<const TEVItem*, std::size_t> position;
+    for (std::size_t i = 0; i < FItems.size(); ++i)
+        position.emplace(FItems[i].get(), i);
+    std::vector<std::size_t> from;
+    from.reserve(order.size());
+    for (TEVItem* item : order) {
+        auto it = position.find(item);
+        if (it == position.end())
+            return false;
+        from.push_back(it->second);
+        position.erase(it); // a second mention of one item fails above
+    }
+    std::vector<std::unique_ptr<TEVItem>> items(FItems.size());
+    for (std::size_t i = 0; i < from.size(); ++i)
+        items[i] = std::move(FItems[from[i]]);
+    FItems = std::move(items);
+    FInst->StructureChanged();
+    return true;
+}
+
 void TEVBook::Reset()
 {
     FSettledNOS = 0;
@@ -685,8 +775,13 @@ void TEVBook::CalcEvaluation()
 {
     // Cached scores stay valid while the coefficients and the task's structure stay as they were.
     const TPC0EBook& pc = FInst->PC0EBook();
-    const std::array<double, 7> with{pc.WishMeet,     pc.Maverage, pc.MextremeHLSides[meH], pc.MextremeHLSides[meL],
-                                     pc.DivisionItem, pc.San,      static_cast<double>(FInst->StructureVersion())};
+    const std::array<double, 7> with{pc.WishMeet,
+                                     pc.Maverage,
+                                     pc.MextremeHLSides[meH],
+                                     pc.MextremeHLSides[meL],
+                                     pc.DivisionItem,
+                                     pc.San,
+                                     static_cast<double>(FInst->StructureVersion())};
     const bool rescoreAll = with != FScoredWith;
     FScoredWith = with;
     double evaluation = 0;

@@ -20,6 +20,18 @@ class TSan;
 
 enum class TEVKind { WishMeet, Maverage, Mexpara, DivisionItem, San };
 
+// The running figures of an item, as a task file keeps them. They are sums built up move by move;
+// a recount over the same placement can differ in the last bits, so a saved task brings back these
+// very values and goes on from them as the task would have. Fields an item kind has not are 0/empty.
+struct TEVFigures
+{
+    int Settled = 0;          // students placed through the item
+    int Disappointed = 0;     // wish item: placed outside the wished class
+    double Amount = 0;        // per-class-sum items: the amounts added when students were placed
+    std::vector<int> Counts;  // per class: students of the quantity
+    std::vector<double> Sums; // per class: their values or amounts
+};
+
 // One balanced quantity of a task. Its figures follow every placement incrementally; its
 // score is 1 - (deviation / PC0)^3 with PC0 = CK / PC0E.
 class TEVItem
@@ -45,6 +57,11 @@ public:
     virtual void DoSetArrayLengthByTrackCount() {}
     // True when placing the student goes through this item (the visits of TStudent::EVVisits).
     virtual bool Concerns(const TStudent* s) const = 0;
+
+    virtual TEVFigures Figures() const;
+    // Puts saved figures back (the arrays sized to the classes, as the caller checks); the score
+    // follows at the book's next calculation.
+    virtual void SetFigures(const TEVFigures& figures);
 
     double GetPC0() const { return GetCK() / GetPC0E(); }
     void CalcEvaluation();
@@ -86,6 +103,8 @@ public:
     void DoOnMove涉评StudentInToBan(TStudent* s, int banIndex) override;
     void DoOnMove涉评StudentOutFromBan(TStudent* s, int banIndex) override;
     void Reset() override;
+    TEVFigures Figures() const override;
+    void SetFigures(const TEVFigures& figures) override;
 
     int Settled失望人数() const { return FSettled失望人数; }
     double Settled失望率() const { return FSettled失望率; }
@@ -104,6 +123,8 @@ public:
     void DoOnMove涉评StudentOutFromBan(TStudent* s, int banIndex) override;
     void Reset() override;
     void DoSetArrayLengthByTrackCount() override;
+    TEVFigures Figures() const override;
+    void SetFigures(const TEVFigures& figures) override;
     virtual bool GetStudentValue(const TStudent* s, double& value) const = 0;
 
     const std::vector<int>& Settled各班涉评人数Array() const { return FSettled各班涉评人数Array; }
@@ -167,6 +188,8 @@ public:
     void DoOnMove涉评StudentOutFromBan(TStudent* s, int banIndex) override;
     void Reset() override;
     void DoSetArrayLengthByTrackCount() override;
+    TEVFigures Figures() const override;
+    void SetFigures(const TEVFigures& figures) override;
     double GetCK() const override;
     double GetDeviation() override;
     virtual double GetNOA() const = 0;
@@ -283,6 +306,10 @@ public:
     // Students placed since the last Reset.
     int SettledNOS() const { return FSettledNOS; }
     void DoOnStudentSettled() { ++FSettledNOS; }
+    // Puts the items in the given order (a task file keeps the book's order, which edits of
+    // segments and groups change, because the evaluation is summed in it). False, nothing changed,
+    // when order is not a permutation of Items().
+    bool SetItemOrder(const std::vector<TEVItem*>& order);
 
     TEVWishMeet* AddWishMeet();
     PEVMSubject AddMSubject(int mSubjectIndex);

@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 class TMSubjects;
@@ -120,6 +121,17 @@ public:
     // Whether the last run ended its exchange trips early at the user's request; the trip cut short
     // counts in LastTripCount with its planned size.
     bool LastRunStopped() const { return FLastRunStopped; }
+    // For a task read back from a task file: the run's state as it was saved. Placements and the
+    // book's figures are restored by the caller.
+    void RestoreRunState(bool executed, int executedTimes, int lastTripCount,
+                         std::vector<long long> lastTripSizes, bool lastRunStopped)
+    {
+        FExecuted = executed;
+        FExecutedTimes = executedTimes;
+        FLastTripCount = lastTripCount;
+        FLastTripSizes = std::move(lastTripSizes);
+        FLastRunStopped = lastRunStopped;
+    }
 
     // Back to not divided: the book resets, every class empties, every student is unplaced.
     void TurnToUnexecuted();

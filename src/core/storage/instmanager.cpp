@@ -19,6 +19,14 @@ TInst* TInstManager::NewInst()
     return FInsts.back().get();
 }
 
+TInst* TInstManager::AdoptInst(std::unique_ptr<TInst> inst)
+{
+    if (!inst)
+        return nullptr;
+    FInsts.push_back(std::move(inst));
+    return FInsts.back().get();
+}
+
 void TInstManager::RemoveInst(const TInst* inst)
 {
     auto it = std::find_if(FInsts.begin(), FInsts.end(), [inst](const auto& p) { return p.get() == inst; });

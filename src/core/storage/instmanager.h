@@ -26,6 +26,9 @@ public:
     // "Error:TheCKBook") and the current user's preferences (the built-in ones before
     // sign-in); appended to Insts.
     TInst* NewInst();
+    // Takes a task made elsewhere (a task file read from disk) and appends it to Insts; returns it,
+    // or null when inst is null.
+    TInst* AdoptInst(std::unique_ptr<TInst> inst);
     // Takes the task out of Insts and frees it; a task the manager does not own is left alone.
     void RemoveInst(const TInst* inst);
 

@@ -37,6 +37,12 @@ struct TTaskFileExtras
     QString WriterVersion;
 };
 
+// The program version recorded as the writer of the files this process saves, and named when a
+// file from a newer format is refused. The core does not know it: the executables set it at start
+// (ZEB_VERSION); empty until then.
+void SetTaskFileProgramVersion(const QString& version);
+QString TaskFileProgramVersion();
+
 // The task and its extras as the bytes of a task file.
 QByteArray EncodeTaskFile(const TInst& inst, const TTaskFileExtras& extras);
 // A new task from the bytes of a task file; null with *error (Chinese, the reason) when the bytes
