@@ -14,6 +14,7 @@
 #include "storage/localsettings.h"
 #include "storage/settingscipher.h"
 #include "storage/storagecontext.h"
+#include "taskfile/taskfile.h"
 
 #include <QApplication>
 #include <QDir>
@@ -53,6 +54,7 @@ int main(int argc, char* argv[])
         return Exit(TExitCode::BadArguments);
     }
     SetStartSeed(options.Seed);
+    SetTaskFileProgramVersion(QStringLiteral(ZEB_VERSION));
 
     TSingleInstance single(identity.Title);
     if (!single.TryAcquire()) {

@@ -498,7 +498,8 @@ void TFormMainTest::newTaskOpensTabAndDivides()
         QCOMPARE(inst.Bans()[i]->Name(), QString::number(i + 1));
     QVERIFY(inst.Executed());
     QVERIFY(!inst.ID().isEmpty()); // registered
-    QCOMPARE(FForm->pg()->tabText(0), inst.TaskBrief());
+    // Marked as not saved yet.
+    QCOMPARE(FForm->pg()->tabText(0), QStringLiteral("*") + inst.TaskBrief());
     QCOMPARE(qobject_cast<QStackedWidget*>(FForm->centralWidget())->currentWidget(), FForm->pg());
     QCOMPARE(ShownTexts(), QStringList{QStringLiteral("已成功创建分班任务！")});
     QCOMPARE(TMessageBox::Shown().first().Title, QStringLiteral("提示"));

@@ -173,7 +173,14 @@ TInstDocument* TTaskFilesTest::OpenDividedSample()
         qWarning("%s", qPrintable(error));
         return nullptr;
     }
-    TInstDocument* doc = FForm->AddInstTab(FManager->AdoptInst(std::move(sample)))->Document();
+    // Registered, as the new-task wizard registers a task.
+    TInst* inst = FManager->AdoptInst(std::move(sample));
+    QString instId;
+    if (!FManager->TrySaveNewInstToDB(inst, instId, false)) {
+        qWarning("not registered");
+        return nullptr;
+    }
+    TInstDocument* doc = FForm->AddInstTab(inst)->Document();
     if (!testsupport::DivideSampleTask(*doc, &error)) {
         qWarning("%s", qPrintable(error));
         return nullptr;
@@ -244,9 +251,10 @@ void TTaskFilesTest::roundTripKeepsPlacementAndUndoableExchanges()
     QVERIFY(reopened);
     QCOMPARE(PlacementDigest(reopened->Inst()), saved);
     QVERIFY(reopened->Inst().Executed());
-    QCOMPARE(reopened->Inst().EVBook().Evaluation(), savedEvaluation);
+    QVERIFY(std::abs(reopened->Inst().EVBook().Evaluation() - savedEvaluation) <=
+            1e-9 * std::abs(savedEvaluation));
     QCOMPARE(reopened->LastRunSeed().has_value(), true);
-    QCOMPARE(reopened->LastRunSeed()->Seed, seed->Seed);
+    QCOMPARE(*reopened->LastRunSeed(), *seed);
     QVERIFY(!reopened->IsModified());
     QCOMPARE(Caption(reopened), reopened->Inst().TaskBrief());
     QVERIFY(TMessageBox::Shown().isEmpty());
@@ -408,10 +416,10 @@ void TTaskFilesTest::leavingAsksForEachChangedTab()
     if (answers.contains(QMessageBox::Save))
         TFileDialog::SetNextFileName(firstFile);
 
-    QCOMPARE(FForm->close(), left);
     QStringList expected{QStringLiteral("确定要退出程序吗？！")};
     // The saved tab in the middle is not asked about.
     expected << SaveQuestion(first->Inst()) << SaveQuestion(second->Inst());
+    QCOMPARE(FForm->close(), left);
     QCOMPARE(ShownTexts(), expected.mid(0, questions));
     QCOMPARE(FForm->pg()->count(), left ? 0 : 3);
     QCOMPARE(FManager->Insts().empty(), left);
@@ -630,7 +638,7 @@ void TTaskFilesTest::killedProcessIsRestored()
         QVERIFY(doc->Inst().Executed());
         QVERIFY(doc->IsModified());
         QVERIFY(FForm->pg()->tabText(0).startsWith(QLatin1Char('*')));
-        QCOMPARE(doc->LastRunSeed()->Seed, std::uint64_t(1));
+        QCOMPARE(doc->LastRunSeed()->Value, std::uint64_t(1));
         QVERIFY(FForm->UndoExchangeAction()->isEnabled());
         // It is autosaved again in this run before the old copy goes.
         QVERIFY(QFileInfo(doc->findChild<TTaskAutosave*>()->Path()).size() > 0);

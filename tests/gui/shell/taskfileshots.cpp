@@ -18,12 +18,16 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMenu>
+#include <QMessageBox>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
 
 #include <cstdio>
+#include <functional>
 
 namespace {
 
