@@ -716,7 +716,7 @@ void TFormMain::BuildTaskFileActions()
     FOpenTaskAction->setToolTip(QStringLiteral("打开保存的分班任务（Ctrl+O）"));
     connect(FOpenTaskAction, &QAction::triggered, this, &TFormMain::OpenTask);
     FSaveTaskAction =
-        new QAction(style()->standardIcon(QStyle::SP_DriveFDIcon), QStringLiteral("保存任务"), this);
+        new QAction(style()->standardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("保存任务"), this);
     FSaveTaskAction->setObjectName(QStringLiteral("saveTaskAction"));
     FSaveTaskAction->setShortcut(QKeySequence::Save);
     FSaveTaskAction->setToolTip(QStringLiteral("保存当前分班任务（Ctrl+S）"));
