@@ -14,9 +14,11 @@
 #include "storage/localsettings.h"
 #include "storage/settingscipher.h"
 #include "storage/storagecontext.h"
+#include "taskfile/taskfile.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QStandardPaths>
 
 #include <cstdio>
 #include <memory>
@@ -52,6 +54,7 @@ int main(int argc, char* argv[])
         return Exit(TExitCode::BadArguments);
     }
     SetStartSeed(options.Seed);
+    SetTaskFileProgramVersion(QStringLiteral(ZEB_VERSION));
 
     TSingleInstance single(identity.Title);
     if (!single.TryAcquire()) {
@@ -99,6 +102,8 @@ int main(int argc, char* argv[])
     mainWindow->setObjectName(QStringLiteral("mainWindow"));
     mainWindow->setWindowTitle(identity.Title);
     mainWindow->SetProgramFolder(identity.Folder);
+    // Recent task files and autosaves: in the user's data folder, never beside the program.
+    mainWindow->SetUserDataRoot(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
 
     QString firstUserCode;
     if (!db.IsServer()) {

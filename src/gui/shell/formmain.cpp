@@ -10,6 +10,7 @@
 #include "shell/progressform.h"
 #include "shell/startpage.h"
 #include "shell/stringform.h"
+#include "shell/taskstore.h"
 #include "shell/textform.h"
 
 #include "balancing/msubject.h"
@@ -21,6 +22,7 @@
 #include "storage/storagecontext.h"
 #include "storage/userinfo.h"
 #include "storage/userlog.h"
+#include "taskfile/taskfile.h"
 
 #include <QAction>
 #include <QApplication>
@@ -80,6 +82,22 @@ QString ExportFailureText(const QString& error, const QString& fileName, bool ex
     return text;
 }
 
+QString TaskFileFilter()
+{
+    return QStringLiteral("分班任务 (*.zebtask)");
+}
+
+bool SameFile(const QString& a, const QString& b)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    const QFileInfo fa(a);
+    const QFileInfo fb(b);
+    if (fa.exists() && fb.exists())
+        return fa.canonicalFilePath() == fb.canonicalFilePath();
+    return fa.absoluteFilePath() == fb.absoluteFilePath();
+}
+
 } // namespace
 
 TFormMain::TFormMain(TInstManager& manager, TDialogFactory& dialogs, TAspectViewFactory& views,
@@ -94,6 +112,7 @@ TFormMain::TFormMain(TInstManager& manager, TDialogFactory& dialogs, TAspectView
     FpmNew->setObjectName(QStringLiteral("pmNew"));
     FSystemMenu->setObjectName(QStringLiteral("systemMenu"));
     BuildSystemMenu();
+    BuildTaskFileActions();
     BuildToolBar();
 
     FPg->setObjectName(QStringLiteral("pgTabWidget"));
@@ -157,6 +176,19 @@ void TFormMain::BuildToolBar()
         AddButton(QStringLiteral("新建任务"), QStringLiteral("newInstToolButton"), QStyle::SP_FileIcon);
     newButton->setMenu(FpmNew);
     newButton->setPopupMode(QToolButton::InstantPopup);
+
+    // Task files: the recent files under 打开任务's arrow, 另存为… under 保存任务's.
+    QToolButton* openButton = AddButton(QString(), QStringLiteral("openTaskToolButton"), -1);
+    openButton->setDefaultAction(FOpenTaskAction);
+    openButton->setMenu(FRecentMenu);
+    openButton->setPopupMode(QToolButton::MenuButtonPopup);
+    QToolButton* saveButton = AddButton(QString(), QStringLiteral("saveTaskToolButton"), -1);
+    saveButton->setDefaultAction(FSaveTaskAction);
+    auto* saveMenu = new QMenu(saveButton);
+    saveMenu->setObjectName(QStringLiteral("saveTaskMenu"));
+    saveMenu->addAction(FSaveTaskAsAction);
+    saveButton->setMenu(saveMenu);
+    saveButton->setPopupMode(QToolButton::MenuButtonPopup);
 
     FHighButton =
         AddButton(QStringLiteral("高分均衡"), QStringLiteral("highBalancingToolButton"), QStyle::SP_ArrowUp);
@@ -353,6 +385,12 @@ void TFormMain::DoAfterUserLogin()
     } else {
         FStartPage->Load(FProgramFolder, QString());
     }
+    FTaskStore.reset();
+    if (User() && !FUserDataRoot.isEmpty()) {
+        FTaskStore = std::make_unique<TUserTaskStore>(FUserDataRoot, User()->UserCode());
+        FTaskStore->BeginSession();
+        OfferRestore();
+    }
 }
 
 bool TFormMain::DoBeforeUserLogout()
@@ -360,8 +398,10 @@ bool TFormMain::DoBeforeUserLogout()
     if (Busy())
         return false;
     WriteUserLog(TUserLogOperation::Logout);
+    // The questions were asked before (closeEvent); the autosaves go with the tabs.
     while (FPg->count() > 0)
-        CloseInstTab(0);
+        RemoveInstTab(0);
+    FTaskStore.reset();
     return true;
 }
 
@@ -376,14 +416,26 @@ void TFormMain::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    // Then each changed task in tab order; 取消 on any keeps everything open.
+    for (int i = 0; i < FPg->count(); ++i) {
+        if (!AskToSaveTab(i)) {
+            event->ignore();
+            return;
+        }
+    }
     DoBeforeUserLogout();
     event->accept();
 }
 
 void TFormMain::CloseInstTab(int index)
 {
-    if (Busy())
+    if (Busy() || !qobject_cast<TInstTab*>(FPg->widget(index)) || !AskToSaveTab(index))
         return;
+    RemoveInstTab(index);
+}
+
+void TFormMain::RemoveInstTab(int index)
+{
     auto* tab = qobject_cast<TInstTab*>(FPg->widget(index));
     if (!tab)
         return;
@@ -419,13 +471,7 @@ void TFormMain::NewInst(int classCount)
         return;
     }
     repaint();
-    auto* tab = new TInstTab(std::make_unique<TInstDocument>(inst), FDialogs, FViews, FPg);
-    if (FPg->indexOf(tab) < 0)
-        FPg->addTab(tab, inst->TaskBrief());
-    FPg->setCurrentWidget(tab);
-    UpdateCentral();
-    UpdateCloseButtons();
-    TurnToInstTab(tab);
+    AddInstTab(inst);
     TMessageBox::Information(this, QStringLiteral("已成功创建分班任务！"));
     switch (User()->Prefs().自动分班时机) {
     case 0:
@@ -657,4 +703,284 @@ void TFormMain::Toggle预设班级可见(bool visible)
     }
     if (!User()->TrySet预设班级可见(visible))
         F预设班级Action->setChecked(User()->Prefs().预设班级可见);
+}
+
+// ---- Task files
+
+void TFormMain::BuildTaskFileActions()
+{
+    FOpenTaskAction =
+        new QAction(style()->standardIcon(QStyle::SP_DialogOpenButton), QStringLiteral("打开任务"), this);
+    FOpenTaskAction->setObjectName(QStringLiteral("openTaskAction"));
+    FOpenTaskAction->setShortcut(QKeySequence::Open);
+    FOpenTaskAction->setToolTip(QStringLiteral("打开保存的分班任务（Ctrl+O）"));
+    connect(FOpenTaskAction, &QAction::triggered, this, &TFormMain::OpenTask);
+    FSaveTaskAction =
+        new QAction(style()->standardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("保存任务"), this);
+    FSaveTaskAction->setObjectName(QStringLiteral("saveTaskAction"));
+    FSaveTaskAction->setShortcut(QKeySequence::Save);
+    FSaveTaskAction->setToolTip(QStringLiteral("保存当前分班任务（Ctrl+S）"));
+    connect(FSaveTaskAction, &QAction::triggered, this, &TFormMain::SaveTask);
+    FSaveTaskAsAction = new QAction(QStringLiteral("另存为…"), this);
+    FSaveTaskAsAction->setObjectName(QStringLiteral("saveTaskAsAction"));
+    FSaveTaskAsAction->setShortcut(QKeySequence::SaveAs);
+    connect(FSaveTaskAsAction, &QAction::triggered, this, &TFormMain::SaveTaskAs);
+    // The shortcuts work with the menus closed too.
+    addAction(FSaveTaskAsAction);
+    FRecentMenu = new QMenu(this);
+    FRecentMenu->setObjectName(QStringLiteral("recentTaskMenu"));
+    connect(FRecentMenu, &QMenu::aboutToShow, this, &TFormMain::RebuildRecentMenu);
+    connect(FRecentMenu, &QMenu::triggered, this, [this](QAction* action) {
+        if (!Busy() && User() && !action->data().toString().isEmpty())
+            OpenTaskFile(action->data().toString());
+    });
+}
+
+void TFormMain::RebuildRecentMenu()
+{
+    FRecentMenu->clear();
+    const QStringList files = FTaskStore ? FTaskStore->RecentFiles() : QStringList();
+    for (const QString& file : files) {
+        QAction* action = FRecentMenu->addAction(QFileInfo(file).fileName());
+        action->setData(file);
+        action->setToolTip(QDir::toNativeSeparators(file));
+        action->setStatusTip(QDir::toNativeSeparators(file));
+    }
+    if (files.isEmpty())
+        FRecentMenu->addAction(QStringLiteral("（没有最近的任务）"))->setEnabled(false);
+}
+
+TInstTab* TFormMain::TabOfDocument(const TInstDocument* doc) const
+{
+    for (int i = 0; i < FPg->count(); ++i) {
+        auto* tab = qobject_cast<TInstTab*>(FPg->widget(i));
+        if (tab && tab->Document() == doc)
+            return tab;
+    }
+    return nullptr;
+}
+
+void TFormMain::UpdateTabCaption(TInstTab* tab)
+{
+    const int index = tab ? FPg->indexOf(tab) : -1;
+    if (index < 0)
+        return;
+    const TInstDocument* doc = tab->Document();
+    const QString brief = doc->Inst().TaskBrief();
+    FPg->setTabText(index, doc->IsModified() ? QStringLiteral("*") + brief : brief);
+    FPg->setTabToolTip(index, QDir::toNativeSeparators(doc->FilePath()));
+}
+
+TInstTab* TFormMain::AddInstTab(TInst* inst)
+{
+    auto doc = std::make_unique<TInstDocument>(inst);
+    doc->SetOwnerUserCode(User() ? User()->UserCode() : QString());
+    return AddDocumentTab(std::move(doc));
+}
+
+TInstTab* TFormMain::AddDocumentTab(std::unique_ptr<TInstDocument> doc)
+{
+    TInstDocument* document = doc.get();
+    auto* autosave = new TTaskAutosave(document, FTaskStore ? FTaskStore->NewAutosavePath() : QString());
+    TUserTaskStore::NoteSavedPath(autosave->Path(), document->FilePath());
+    auto* tab = new TInstTab(std::move(doc), FDialogs, FViews, FPg);
+    if (FPg->indexOf(tab) < 0)
+        FPg->addTab(tab, document->Inst().TaskBrief());
+    connect(document, &TInstDocument::ModifiedChanged, tab, [this, tab] { UpdateTabCaption(tab); });
+    UpdateTabCaption(tab);
+    FPg->setCurrentWidget(tab);
+    UpdateCentral();
+    UpdateCloseButtons();
+    TurnToInstTab(tab);
+    return tab;
+}
+
+void TFormMain::OpenTask()
+{
+    if (Busy() || !User())
+        return;
+    const QStringList recent = FTaskStore ? FTaskStore->RecentFiles() : QStringList();
+    const QString folder = recent.isEmpty() ? QString() : QFileInfo(recent.first()).absolutePath();
+    const QString path =
+        TFileDialog::GetOpenFileName(this, QStringLiteral("打开任务"), folder, TaskFileFilter());
+    if (!path.isEmpty())
+        OpenTaskFile(path);
+}
+
+bool TFormMain::OpenTaskFile(const QString& path)
+{
+    if (Busy() || !User())
+        return false;
+    const QString file = QFileInfo(path).absoluteFilePath();
+    for (int i = 0; i < FPg->count(); ++i) {
+        auto* tab = qobject_cast<TInstTab*>(FPg->widget(i));
+        if (tab && SameFile(tab->Document()->FilePath(), file)) {
+            FPg->setCurrentWidget(tab);
+            return true;
+        }
+    }
+    TTaskFileExtras extras;
+    QString error;
+    std::unique_ptr<TInst> inst = LoadTaskFile(file, &extras, &error);
+    if (!inst) {
+        TMessageBox::Warning(this, error);
+        return false;
+    }
+    OpenLoadedInst(std::move(inst), extras, file, false);
+    if (FTaskStore)
+        FTaskStore->AddRecent(file);
+    return true;
+}
+
+void TFormMain::OpenLoadedInst(std::unique_ptr<TInst> loaded, const TTaskFileExtras& extras,
+                               const QString& savedPath, bool restored)
+{
+    TInst* inst = FManager.AdoptInst(std::move(loaded));
+    auto doc = std::make_unique<TInstDocument>(inst);
+    bool historyOk = doc->RestoreHistory(extras.HandExchanges, extras.RunSeed);
+    if (!historyOk)
+        doc->RestoreHistory({}, extras.RunSeed);
+    doc->SetFilePath(savedPath);
+    doc->SetOwnerUserCode(extras.UserCode);
+    // The register stays true: a file of another user (or of a task never registered) becomes a
+    // task of the signed-in user, with a new ID, which the file gets at the next save.
+    const QString me = User()->UserCode();
+    bool registered = true;
+    bool changed = restored;
+    if (extras.UserCode != me || inst->ID().isEmpty()) {
+        QString instId;
+        registered = FManager.TrySaveNewInstToDB(inst, instId, false);
+        if (registered) {
+            doc->SetOwnerUserCode(me);
+            changed = true;
+        }
+    }
+    if (changed)
+        doc->MarkChanged();
+    AddDocumentTab(std::move(doc));
+    if (!historyOk)
+        TMessageBox::Warning(this, QStringLiteral("任务文件中的调班记录与学生名单不符，这些调班不能撤销。"));
+    if (!registered)
+        TMessageBox::Warning(this, QStringLiteral("任务“%1”已打开，但未能登记为您的分班任务；"
+                                                  "下次打开时将再次登记。")
+                                       .arg(inst->TaskBrief()));
+}
+
+void TFormMain::OfferRestore()
+{
+    if (!FTaskStore || !User())
+        return;
+    const std::vector<TUserTaskStore::TOrphan> orphans = FTaskStore->TakeOrphans();
+    if (orphans.empty()) {
+        FTaskStore->ForgetOrphans();
+        return;
+    }
+    const QString text = QStringLiteral("程序上次没有正常退出，留下了 %1 个未保存的分班任务。\n"
+                                        "选择“恢复”打开这些任务，选择“放弃”将其删除。")
+                             .arg(orphans.size());
+    if (TMessageBox::Ask(
+            this, text,
+            {{QMessageBox::Yes, QStringLiteral("恢复")}, {QMessageBox::No, QStringLiteral("放弃")}},
+            QMessageBox::Yes) == QMessageBox::Yes) {
+        QStringList failures;
+        for (const TUserTaskStore::TOrphan& orphan : orphans) {
+            TTaskFileExtras extras;
+            QString error;
+            std::unique_ptr<TInst> inst = LoadTaskFile(orphan.AutosaveFile, &extras, &error);
+            if (!inst) {
+                failures << error;
+                continue;
+            }
+            OpenLoadedInst(std::move(inst), extras, orphan.SavedPath, true);
+            // Written into this run's folder before the old one goes.
+            if (TInstTab* tab = ActiveInstTab())
+                if (auto* autosave = tab->Document()->findChild<TTaskAutosave*>())
+                    autosave->Flush();
+        }
+        if (!failures.isEmpty())
+            TMessageBox::Warning(this,
+                                 QStringLiteral("以下任务未能恢复：\n") + failures.join(QLatin1Char('\n')));
+    }
+    FTaskStore->ForgetOrphans();
+}
+
+bool TFormMain::SaveTask()
+{
+    if (Busy())
+        return false;
+    TInstDocument* doc = DocumentOrSay();
+    return doc && SaveDocument(doc, false);
+}
+
+bool TFormMain::SaveTaskAs()
+{
+    if (Busy())
+        return false;
+    TInstDocument* doc = DocumentOrSay();
+    return doc && SaveDocument(doc, true);
+}
+
+bool TFormMain::SaveDocument(TInstDocument* doc, bool askName)
+{
+    QString path = doc->FilePath();
+    if (askName || path.isEmpty()) {
+        QString suggestion = path;
+        if (suggestion.isEmpty()) {
+            const QStringList recent = FTaskStore ? FTaskStore->RecentFiles() : QStringList();
+            const QString name = doc->Inst().TaskBrief() + QLatin1String(kTaskFileSuffix);
+            suggestion =
+                recent.isEmpty() ? name : QDir(QFileInfo(recent.first()).absolutePath()).filePath(name);
+        }
+        path = TFileDialog::GetSaveFileName(this, QStringLiteral("保存任务"), suggestion, TaskFileFilter());
+        if (path.isEmpty())
+            return false;
+        if (!path.endsWith(QLatin1String(kTaskFileSuffix), Qt::CaseInsensitive))
+            path += QLatin1String(kTaskFileSuffix);
+        path = QFileInfo(path).absoluteFilePath();
+        for (int i = 0; i < FPg->count(); ++i) {
+            auto* tab = qobject_cast<TInstTab*>(FPg->widget(i));
+            if (tab && tab->Document() != doc && SameFile(tab->Document()->FilePath(), path)) {
+                TMessageBox::Information(this,
+                                         QStringLiteral("该文件已在另一个任务标签中打开，请换一个文件名。"));
+                return false;
+            }
+        }
+        if (QFileInfo::exists(path) && !SameFile(path, doc->FilePath()) &&
+            TMessageBox::Question(
+                this, QStringLiteral("文件“%1”已存在，是否替换？").arg(QDir::toNativeSeparators(path)),
+                QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+            return false;
+    }
+    QString error;
+    if (!SaveTaskFile(path, doc->Inst(), TaskFileExtrasOf(*doc), &error)) {
+        TMessageBox::Warning(this, error + QStringLiteral("\n任务未能保存，原有的文件未被改动。"));
+        return false;
+    }
+    doc->SetFilePath(path);
+    doc->MarkSaved();
+    if (auto* autosave = doc->findChild<TTaskAutosave*>())
+        autosave->Saved(path);
+    if (FTaskStore)
+        FTaskStore->AddRecent(path);
+    UpdateTabCaption(TabOfDocument(doc));
+    return true;
+}
+
+bool TFormMain::AskToSaveTab(int index)
+{
+    auto* tab = qobject_cast<TInstTab*>(FPg->widget(index));
+    if (!tab || !tab->Document()->IsModified())
+        return true;
+    FPg->setCurrentIndex(index);
+    const QString text =
+        QStringLiteral("任务“%1”已修改，是否保存？").arg(tab->Document()->Inst().TaskBrief());
+    switch (TMessageBox::Question(this, text, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
+                                  QMessageBox::Save)) {
+    case QMessageBox::Save:
+        return SaveDocument(tab->Document(), false);
+    case QMessageBox::Discard:
+        return true;
+    default:
+        return false;
+    }
 }

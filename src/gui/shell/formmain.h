@@ -4,6 +4,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 
 class QAction;
 class QMenu;
@@ -19,6 +20,8 @@ class TInstDocument;
 class TInstManager;
 class TInstTab;
 class TStartPage;
+class TUserTaskStore;
+struct TTaskFileExtras;
 
 // The one top-level window: the tool bar through which every task command starts, and below it the
 // start page or, once a task is open, the task tabs (at the bottom, closable, movable).
@@ -74,6 +77,27 @@ public:
     // Whether a long operation runs (the progress window exists).
     static bool Busy();
 
+    // ---- Task files
+    // The folder under which each signed-in user's recent task files and autosaves are kept (see
+    // TUserTaskStore); set before DoAfterUserLogin(). Empty (the default): none are kept.
+    void SetUserDataRoot(const QString& folder) { FUserDataRoot = folder; }
+    // The signed-in user's store; null before sign-in or without a data root.
+    TUserTaskStore* TaskStore() const { return FTaskStore.get(); }
+    // "打开任务" (Ctrl+O), with the recent files in its button's menu; "保存任务" (Ctrl+S), with
+    // "另存为…" in its button's menu.
+    QAction* OpenTaskAction() const { return FOpenTaskAction; }
+    QAction* SaveTaskAction() const { return FSaveTaskAction; }
+    QAction* SaveTaskAsAction() const { return FSaveTaskAsAction; }
+    QMenu* RecentMenu() const { return FRecentMenu; }
+    // Opens a task file in a new tab, or turns to the tab that has it open. False, with the
+    // reason shown, when the file cannot be read.
+    bool OpenTaskFile(const QString& path);
+    // Opens a task the manager owns in a new tab of a new document (its user: the signed-in one).
+    TInstTab* AddInstTab(TInst* inst);
+    // The autosaved tasks of runs that died: asks "恢复" / "放弃" and opens or deletes them.
+    // DoAfterUserLogin() calls it; nothing when there are none.
+    void OfferRestore();
+
 public slots:
     void NewInst(int classCount);
     void HighBalancing();
@@ -89,6 +113,9 @@ public slots:
     void Help();
     void About();
     void CloseInstTab(int index);
+    void OpenTask();
+    bool SaveTask();
+    bool SaveTaskAs();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -106,6 +133,23 @@ private:
     void OpenUrl(const QUrl& url);
     void Toggle预设班级可见(bool visible);
     void UpdateUndoExchange();
+
+    // ---- Task files
+    void BuildTaskFileActions();
+    void RebuildRecentMenu();
+    TInstTab* AddDocumentTab(std::unique_ptr<TInstDocument> doc);
+    TInstTab* TabOfDocument(const TInstDocument* doc) const;
+    void UpdateTabCaption(TInstTab* tab);
+    // Opens a task read from a file: its history, its register entry, its tab.
+    void OpenLoadedInst(std::unique_ptr<TInst> loaded, const TTaskFileExtras& extras,
+                        const QString& savedPath, bool restored);
+    // Saves under the document's file, or asks for one (always with askName); false when the user
+    // cancelled or the file could not be written (shown).
+    bool SaveDocument(TInstDocument* doc, bool askName);
+    // For a tab with unsaved changes: "保存" / "不保存" / "取消". False on 取消 or a failed save.
+    bool AskToSaveTab(int index);
+    // Closes a tab without asking.
+    void RemoveInstTab(int index);
 
     TInstManager& FManager;
     TDialogFactory& FDialogs;
@@ -126,4 +170,12 @@ private:
     QStackedWidget* FCentral;
     TStartPage* FStartPage;
     QTabWidget* FPg;
+
+    // ---- Task files
+    QString FUserDataRoot;
+    std::unique_ptr<TUserTaskStore> FTaskStore;
+    QAction* FOpenTaskAction = nullptr;
+    QAction* FSaveTaskAction = nullptr;
+    QAction* FSaveTaskAsAction = nullptr;
+    QMenu* FRecentMenu = nullptr;
 };

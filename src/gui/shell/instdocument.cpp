@@ -58,6 +58,7 @@ public:
     }
     void undo() override { FDoc->ExchangeNow(FStudent1, FStudent2); }
     void MarkDone() { FDone = true; }
+    std::pair<int, int> SN1s() const { return {FStudent1->SN1(), FStudent2->SN1()}; }
 
 private:
     TInstDocument* FDoc;
@@ -88,9 +89,15 @@ private:
 TInstDocument::TInstDocument(TInst* inst, QObject* parent)
     : QObject(parent), FInst(inst), FUndoStack(std::make_unique<QUndoStack>())
 {
+    connect(FUndoStack.get(), &QUndoStack::indexChanged, this, [this] { NoteChange(false); });
+    connect(FUndoStack.get(), &QUndoStack::cleanChanged, this, [this] { NoteChange(false); });
 }
 
-TInstDocument::~TInstDocument() = default;
+TInstDocument::~TInstDocument()
+{
+    // The stack's last signals must not reach a document half taken apart.
+    FUndoStack->disconnect(this);
+}
 
 const TInst& TInstDocument::Inst() const
 {
@@ -132,9 +139,11 @@ bool TInstDocument::Divide(int tripLimit, TProgress* progress, QString* error)
         if (error)
             *error = reason;
         emit UnExecuted();
+        NoteChange(true);
         return false;
     }
     emit Executed();
+    NoteChange(true);
     return true;
 }
 
@@ -145,6 +154,7 @@ void TInstDocument::ClearResult()
     FUndoStack->clear();
     RunGuarded([&] { FInst->TurnToUnexecuted(); }, nullptr);
     emit UnExecuted();
+    NoteChange(true);
 }
 
 bool TInstDocument::ExchangeNow(TStudent* s1, TStudent* s2)
@@ -198,6 +208,7 @@ bool TInstDocument::ApplyMexparasPlan(TMSubject* subject, TMextremeKind side, TM
     // The side's items refresh the evaluation of a divided task themselves (see TMexparas::ApplyPlan).
     const bool ok = RunGuarded([&] { ApplyPlan(plan); }, error);
     emit AfterMexparasChange(subject, side);
+    NoteChange(true);
     return ok;
 }
 
@@ -211,6 +222,7 @@ bool TInstDocument::ApplySansPlan(TSansPlan& plan, QString* error)
         },
         error);
     emit SansChanged();
+    NoteChange(true);
     return ok;
 }
 
@@ -246,4 +258,70 @@ void TInstDocument::ApplyPC0E(const TPC0EValues& v, double wishMeet)
     if (FInst->EVBook().HasPlacement())
         RunGuarded([&] { FInst->EVBook().CalcEvaluation(); }, nullptr);
     emit PC0EChanged();
+}
+
+bool TInstDocument::IsModified() const
+{
+    return FChangedOutsideStack || !FUndoStack->isClean();
+}
+
+void TInstDocument::NoteChange(bool outsideStack)
+{
+    if (outsideStack)
+        FChangedOutsideStack = true;
+    const bool modified = IsModified();
+    if (modified != FLastModified) {
+        FLastModified = modified;
+        emit ModifiedChanged(modified);
+    }
+    // A step back to the clean state is a change of the task all the same.
+    emit Changed();
+}
+
+void TInstDocument::MarkSaved()
+{
+    FChangedOutsideStack = false;
+    FUndoStack->setClean();
+    const bool modified = IsModified();
+    if (modified != FLastModified) {
+        FLastModified = modified;
+        emit ModifiedChanged(modified);
+    }
+}
+
+void TInstDocument::MarkChanged()
+{
+    NoteChange(true);
+}
+
+std::vector<std::pair<int, int>> TInstDocument::HandExchanges() const
+{
+    std::vector<std::pair<int, int>> exchanges;
+    for (int i = 0; i < FUndoStack->index(); ++i)
+        if (const auto* c = dynamic_cast<const TExchangeCommand*>(FUndoStack->command(i)))
+            exchanges.push_back(c->SN1s());
+    return exchanges;
+}
+
+bool TInstDocument::RestoreHistory(const std::vector<std::pair<int, int>>& exchanges,
+                                   std::optional<TRandomSource::TRunSeed> seed)
+{
+    std::vector<std::pair<TStudent*, TStudent*>> pairs;
+    pairs.reserve(exchanges.size());
+    for (const auto& [sn1, sn2] : exchanges) {
+        TStudent* s1 = nullptr;
+        TStudent* s2 = nullptr;
+        if (sn1 == sn2 || !FInst->Students().FindBySN1(sn1, s1) || !FInst->Students().FindBySN1(sn2, s2))
+            return false;
+        pairs.emplace_back(s1, s2);
+    }
+    FLastRunSeed = seed;
+    FUndoStack->clear();
+    for (const auto& [s1, s2] : pairs) {
+        auto* command = new TExchangeCommand(this, s1, s2);
+        command->MarkDone();
+        FUndoStack->push(command);
+    }
+    MarkSaved();
+    return true;
 }

@@ -9,6 +9,8 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class TInst;
 class TPC0EBook;
@@ -106,6 +108,30 @@ public:
     void SetPC0E(const TPC0EValues& values);
     TPC0EValues PC0E() const;
 
+    // Unsaved changes: the undo stack away from its clean state, or a change that emptied it or is
+    // not on it (a division, a cleared result, a plan). A new document starts changed (its task was
+    // never saved); MarkSaved() after writing the task file, MarkChanged() for a task restored from
+    // an autosave or re-registered on opening.
+    bool IsModified() const;
+    void MarkSaved();
+    void MarkChanged();
+    // The task file the task was opened from or last saved to; empty for a task never saved.
+    const QString& FilePath() const { return FFilePath; }
+    void SetFilePath(const QString& path) { FFilePath = path; }
+    // The user the task is registered to (the task file keeps it with the task's ID).
+    const QString& OwnerUserCode() const { return FOwnerUserCode; }
+    void SetOwnerUserCode(const QString& code) { FOwnerUserCode = code; }
+
+    // The hand exchanges in force, oldest first, as (SN1, SN1): the undo stack's exchanges below
+    // its index (coefficient steps between them are part of the task itself).
+    std::vector<std::pair<int, int>> HandExchanges() const;
+    // After opening a task file: the saved placement already holds these exchanges, so they are
+    // pushed as done, without running them, and "撤销调班" takes them back one by one. The seed
+    // becomes LastRunSeed(). False (nothing pushed) when a pair names no student of the task or
+    // a student twice. Leaves the document saved.
+    bool RestoreHistory(const std::vector<std::pair<int, int>>& exchanges,
+                        std::optional<TRandomSource::TRunSeed> seed);
+
 signals:
     void UnExecuted();
     void Executed();
@@ -116,15 +142,26 @@ signals:
     void BanOrderChanged(TBan* ban1, TBan* ban2);
     void SansChanged();
     void PC0EChanged();
+    // IsModified() turned.
+    void ModifiedChanged(bool modified);
+    // Anything of the task changed (after the change-specific signal): a division, a cleared
+    // result, an exchange or its undo, a plan or coefficients. The autosave listens to it.
+    void Changed();
 
 private:
     friend class TExchangeCommand;
     friend class TSetPC0ECommand;
     bool ExchangeNow(TStudent* s1, TStudent* s2);
     void ApplyPC0E(const TPC0EValues& values, double wishMeet);
+    // Sets the flag of changes outside the undo stack and announces a change.
+    void NoteChange(bool outsideStack);
 
     TInst* FInst;
     std::unique_ptr<QUndoStack> FUndoStack;
     std::optional<std::uint64_t> FNextRunSeed;
     std::optional<TRandomSource::TRunSeed> FLastRunSeed;
+    bool FChangedOutsideStack = true;
+    bool FLastModified = true;
+    QString FFilePath;
+    QString FOwnerUserCode;
 };

@@ -19,6 +19,10 @@ QString ButtonText(QMessageBox::StandardButton button)
         return QStringLiteral("是");
     case QMessageBox::No:
         return QStringLiteral("否");
+    case QMessageBox::Save:
+        return QStringLiteral("保存");
+    case QMessageBox::Discard:
+        return QStringLiteral("不保存");
     default:
         return QString();
     }
@@ -47,6 +51,16 @@ TMessageBox::TButton TMessageBox::Question(QWidget* parent, const QString& text,
     return Show(parent, QMessageBox::NoIcon, title, text, buttons, defaultButton);
 }
 
+TMessageBox::TButton TMessageBox::Ask(QWidget* parent, const QString& text,
+                                      const QMap<TButton, QString>& captions, TButton defaultButton,
+                                      const QString& title)
+{
+    TButtons buttons;
+    for (auto it = captions.cbegin(); it != captions.cend(); ++it)
+        buttons |= it.key();
+    return Show(parent, QMessageBox::NoIcon, title, text, buttons, defaultButton, captions);
+}
+
 void TMessageBox::SetNextAnswer(TButton button)
 {
     NextAnswer = button;
@@ -63,9 +77,10 @@ void TMessageBox::ClearShown()
 }
 
 TMessageBox::TButton TMessageBox::Show(QWidget* parent, QMessageBox::Icon icon, const QString& title,
-                                       const QString& text, TButtons buttons, TButton defaultButton)
+                                       const QString& text, TButtons buttons, TButton defaultButton,
+                                       const QMap<TButton, QString>& captions)
 {
-    ShownBoxes.push_back({text, title, icon, buttons});
+    ShownBoxes.push_back({text, title, icon, buttons, captions});
     if (NextAnswer != QMessageBox::NoButton) {
         const TButton answer = NextAnswer;
         NextAnswer = QMessageBox::NoButton;
@@ -80,7 +95,8 @@ TMessageBox::TButton TMessageBox::Show(QWidget* parent, QMessageBox::Icon icon, 
     // The system speaks Chinese whatever translations are installed; and its buttons are plain
     // text, like every other dialog's (desktop themes otherwise add their own icons here).
     for (QAbstractButton* button : box.buttons()) {
-        const QString caption = ButtonText(box.standardButton(button));
+        const TButton standard = box.standardButton(button);
+        const QString caption = captions.value(standard, ButtonText(standard));
         if (!caption.isEmpty())
             button->setText(caption);
         button->setIcon(QIcon());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QMap>
 #include <QMessageBox>
 #include <QString>
 
@@ -19,6 +20,8 @@ public:
         QString Title;
         QMessageBox::Icon Icon;
         TButtons Buttons;
+        // The captions given in place of the standard ones (Ask()).
+        QMap<TButton, QString> Captions;
     };
 
     // "提示", information icon.
@@ -32,6 +35,10 @@ public:
                             TButtons buttons = QMessageBox::Yes | QMessageBox::No,
                             TButton defaultButton = QMessageBox::NoButton, const QString& title = Hint());
 
+    // A question whose buttons say what they do ("恢复", "放弃"): captions names each button's text.
+    static TButton Ask(QWidget* parent, const QString& text, const QMap<TButton, QString>& captions,
+                       TButton defaultButton = QMessageBox::NoButton, const QString& title = Hint());
+
     static QString Hint() { return QStringLiteral("提示"); }
     static QString WarningTitle() { return QStringLiteral("警告"); }
     static QString ErrorTitle() { return QStringLiteral("错误"); }
@@ -43,5 +50,5 @@ public:
 
 private:
     static TButton Show(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
-                        TButtons buttons, TButton defaultButton);
+                        TButtons buttons, TButton defaultButton, const QMap<TButton, QString>& captions = {});
 };

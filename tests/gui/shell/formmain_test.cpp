@@ -384,13 +384,14 @@ void TFormMainTest::toolBarAndMenusInOrder()
         if (auto* button = qobject_cast<QToolButton*>(w))
             texts << button->text();
         else if (w && w->sizePolicy().horizontalPolicy() == QSizePolicy::Expanding)
-            spacerBeforeSystem = texts.size() == 8;
+            spacerBeforeSystem = texts.size() == 10;
     }
     QCOMPARE(texts,
-             QStringList({QStringLiteral("新建任务"), QStringLiteral("高分均衡"), QStringLiteral("低分均衡"),
-                          QStringLiteral("互斥分散"), QStringLiteral("优化调节"), QStringLiteral("自动分班"),
-                          QStringLiteral("导出结果"), QStringLiteral("撤销调班"), QStringLiteral("系统"),
-                          QStringLiteral("留言"), QStringLiteral("帮助")}));
+             QStringList({QStringLiteral("新建任务"), QStringLiteral("打开任务"), QStringLiteral("保存任务"),
+                          QStringLiteral("高分均衡"), QStringLiteral("低分均衡"), QStringLiteral("互斥分散"),
+                          QStringLiteral("优化调节"), QStringLiteral("自动分班"), QStringLiteral("导出结果"),
+                          QStringLiteral("撤销调班"), QStringLiteral("系统"), QStringLiteral("留言"),
+                          QStringLiteral("帮助")}));
     QVERIFY(spacerBeforeSystem);
     QCOMPARE(MenuTexts(FForm->SystemMenu(), false),
              QStringList({QStringLiteral("修改密码"), QStringLiteral("常用分班轨数设置"),
@@ -497,7 +498,8 @@ void TFormMainTest::newTaskOpensTabAndDivides()
         QCOMPARE(inst.Bans()[i]->Name(), QString::number(i + 1));
     QVERIFY(inst.Executed());
     QVERIFY(!inst.ID().isEmpty()); // registered
-    QCOMPARE(FForm->pg()->tabText(0), inst.TaskBrief());
+    // Marked as not saved yet.
+    QCOMPARE(FForm->pg()->tabText(0), QStringLiteral("*") + inst.TaskBrief());
     QCOMPARE(qobject_cast<QStackedWidget*>(FForm->centralWidget())->currentWidget(), FForm->pg());
     QCOMPARE(ShownTexts(), QStringList{QStringLiteral("已成功创建分班任务！")});
     QCOMPARE(TMessageBox::Shown().first().Title, QStringLiteral("提示"));
@@ -900,6 +902,8 @@ void TFormMainTest::closingTabsShowsStartPageAgain()
     QVERIFY(!bar->tabButton(0, QTabBar::RightSide)->isVisibleTo(bar));
     QVERIFY(bar->tabButton(1, QTabBar::RightSide)->isVisibleTo(bar));
 
+    // New tasks were never saved: each close asks, and 不保存 closes.
+    FDriver->Answers << QMessageBox::Discard << QMessageBox::Discard;
     FForm->CloseInstTab(1);
     QCOMPARE(FForm->pg()->count(), 1);
     QCOMPARE(FManager->Insts().size(), size_t(1));
@@ -957,8 +961,12 @@ void TFormMainTest::leavingAsksAndLogsOut()
     QVERIFY(OpenTask(3, false));
     TMessageBox::ClearShown();
     FDriver->Answers << static_cast<QMessageBox::StandardButton>(answer);
+    // The two new tasks were never saved: after leaving is confirmed, each is asked about.
+    if (left)
+        FDriver->Answers << QMessageBox::Discard << QMessageBox::Discard;
     QCOMPARE(FForm->close(), left);
-    QCOMPARE(ShownTexts(), QStringList{QStringLiteral("确定要退出程序吗？！")});
+    QCOMPARE(ShownTexts().first(), QStringLiteral("确定要退出程序吗？！"));
+    QCOMPARE(ShownTexts().size(), left ? 3 : 1);
     QCOMPARE(TMessageBox::Shown().first().Buttons, QMessageBox::Yes | QMessageBox::No);
     QCOMPARE(FForm->pg()->count(), left ? 0 : 2);
     QCOMPARE(FManager->Insts().empty(), left);

@@ -391,6 +391,64 @@ private slots:
         fresh->Sans().ApplyPlan(freshPlan, created);
         QVERIFY(Near(doc.Inst().EVBook().Evaluation(), Recount(*fresh, Placement(doc.Inst()))));
     }
+
+    // The history a task file keeps: the exchanges in force (not the coefficient steps between
+    // them, nor exchanges undone), and rebuilt from SN1 pairs without running them.
+    void handExchangesRoundTripThroughRestoreHistory()
+    {
+        auto inst = Grade();
+        TInstDocument doc(inst.get());
+        QVERIFY(doc.IsModified()); // never saved
+        doc.SetNextRunSeed(3);
+        QString error;
+        QVERIFY2(doc.Divide(10, nullptr, &error), qPrintable(error));
+        auto [a, b] = TwoOfDifferentClasses(doc.Inst());
+        QVERIFY(doc.ExchangeSettled(a, b));
+        TPC0EValues values = doc.PC0E();
+        values.San += 1.0;
+        doc.SetPC0E(values);
+        auto [c, d] = TwoOfDifferentClasses(doc.Inst());
+        QVERIFY(doc.ExchangeSettled(c, d));
+        auto [e, f] = TwoOfDifferentClasses(doc.Inst());
+        QVERIFY(doc.ExchangeSettled(e, f));
+        QVERIFY(doc.UndoExchange());
+        const std::vector<std::pair<int, int>> expected{{a->SN1(), b->SN1()}, {c->SN1(), d->SN1()}};
+        QCOMPARE(doc.HandExchanges(), expected);
+
+        const std::vector<int> placement = Placement(doc.Inst());
+        TInstDocument reopened(inst.get());
+        QSignalSpy exchanged(&reopened, &TInstDocument::Exchanged);
+        QVERIFY(reopened.RestoreHistory(expected, doc.LastRunSeed()));
+        QCOMPARE(exchanged.count(), 0); // pushed as done
+        QVERIFY(Placement(reopened.Inst()) == placement);
+        QVERIFY(!reopened.IsModified());
+        QCOMPARE(reopened.LastRunSeed(), doc.LastRunSeed());
+        QCOMPARE(reopened.HandExchanges(), expected);
+        QVERIFY(reopened.UndoExchange());
+        QVERIFY(reopened.IsModified());
+        QCOMPARE(reopened.HandExchanges().size(), std::size_t(1));
+    }
+
+    void restoreHistoryRefusesPairsOfNoStudent_data()
+    {
+        QTest::addColumn<int>("sn1");
+        QTest::addColumn<int>("sn2");
+        QTest::newRow("zero") << 0 << 2;
+        QTest::newRow("past the last") << 1 << kStudents + 1;
+        QTest::newRow("negative") << -1 << 2;
+        QTest::newRow("the same student twice") << 5 << 5;
+    }
+
+    void restoreHistoryRefusesPairsOfNoStudent()
+    {
+        QFETCH(int, sn1);
+        QFETCH(int, sn2);
+        auto inst = Grade();
+        TInstDocument doc(inst.get());
+        QVERIFY(!doc.RestoreHistory({{1, 2}, {sn1, sn2}}, std::nullopt));
+        QCOMPARE(doc.UndoStack()->count(), 0);
+        QVERIFY(doc.IsModified());
+    }
 };
 
 QTEST_MAIN(InstDocumentTest)
