@@ -84,7 +84,7 @@ TEST_F(Divide, EveryStudentOnceForcedInPlaceSizesEven)
     const QString input = Write(QStringLiteral("grade.csv"), Grade(90, 4).toUtf8());
     const QString report = dir.filePath(QStringLiteral("r.json"));
     const ZebRun r = Zeb({QStringLiteral("divide"), input, QStringLiteral("--classes"), QStringLiteral("4"),
-                       QStringLiteral("--report"), report, QStringLiteral("--seed"), QStringLiteral("7")});
+                          QStringLiteral("--report"), report, QStringLiteral("--seed"), QStringLiteral("7")});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     const QJsonObject o = Report(report);
     EXPECT_EQ(o[QStringLiteral("classes")].toArray().size(), 4);
@@ -119,15 +119,17 @@ TEST_F(Divide, SameSeedSameReportAndGb18030Input)
     const QString input = Write(QStringLiteral("gb.csv"), gb.encode(Grade(40, 3)));
     const QString a = dir.filePath(QStringLiteral("a.json")), b = dir.filePath(QStringLiteral("b.json"));
     for (const QString& report : {a, b}) {
-        const ZebRun r = Zeb({QStringLiteral("divide"), input, QStringLiteral("--classes"), QStringLiteral("3"),
-                           QStringLiteral("--report"), report, QStringLiteral("--seed"), QStringLiteral("11")});
+        const ZebRun r =
+            Zeb({QStringLiteral("divide"), input, QStringLiteral("--classes"), QStringLiteral("3"),
+                 QStringLiteral("--report"), report, QStringLiteral("--seed"), QStringLiteral("11")});
         ASSERT_EQ(r.status, 0) << r.err.toStdString();
     }
     QFile fa(a), fb(b);
     ASSERT_TRUE(fa.open(QIODevice::ReadOnly) && fb.open(QIODevice::ReadOnly));
     EXPECT_EQ(fa.readAll(), fb.readAll());
-    EXPECT_EQ(Report(a)[QStringLiteral("students")].toArray()[0].toObject()[QStringLiteral("name")].toString(),
-              QStringLiteral("学生1"));
+    EXPECT_EQ(
+        Report(a)[QStringLiteral("students")].toArray()[0].toObject()[QStringLiteral("name")].toString(),
+        QStringLiteral("学生1"));
 }
 
 TEST_F(Divide, BadInputExitsTwoWithoutReport)
@@ -151,14 +153,15 @@ TEST_F(Divide, BadInputExitsTwoWithoutReport)
         const QString input = Write(QStringLiteral("bad.csv"), c.csv.toUtf8());
         const QString report = dir.filePath(QStringLiteral("bad.json"));
         const ZebRun r = Zeb({QStringLiteral("divide"), input, QStringLiteral("--classes"), c.classes,
-                           QStringLiteral("--report"), report});
+                              QStringLiteral("--report"), report});
         EXPECT_EQ(r.status, 2) << c.what;
         EXPECT_FALSE(r.err.isEmpty()) << c.what;
         EXPECT_FALSE(QFile::exists(report)) << c.what;
     }
     const QString report = dir.filePath(QStringLiteral("missing.json"));
-    const ZebRun missing = Zeb({QStringLiteral("divide"), dir.filePath(QStringLiteral("nothere.csv")),
-                             QStringLiteral("--classes"), QStringLiteral("2"), QStringLiteral("--report"), report});
+    const ZebRun missing =
+        Zeb({QStringLiteral("divide"), dir.filePath(QStringLiteral("nothere.csv")),
+             QStringLiteral("--classes"), QStringLiteral("2"), QStringLiteral("--report"), report});
     EXPECT_EQ(missing.status, 2);
     EXPECT_FALSE(QFile::exists(report));
 }
@@ -179,10 +182,12 @@ TEST_F(Divide, OutputWritesTheResultWorkbook)
     const QString input = Write(QStringLiteral("grade.csv"), Grade(40, 4).toUtf8());
     for (const QString& name : {QStringLiteral("结果"), QStringLiteral("结果.XLSX")}) {
         const QString report = dir.filePath(QStringLiteral("r.json"));
-        const ZebRun r = Zeb({QStringLiteral("divide"), input, QStringLiteral("--classes"), QStringLiteral("4"),
-                              QStringLiteral("--report"), report, QStringLiteral("--output"), dir.filePath(name)});
+        const ZebRun r =
+            Zeb({QStringLiteral("divide"), input, QStringLiteral("--classes"), QStringLiteral("4"),
+                 QStringLiteral("--report"), report, QStringLiteral("--output"), dir.filePath(name)});
         ASSERT_EQ(r.status, 0) << r.err.toStdString();
-        const QString written = dir.filePath(name.endsWith(QStringLiteral("XLSX")) ? name : name + QStringLiteral(".xls"));
+        const QString written =
+            dir.filePath(name.endsWith(QStringLiteral("XLSX")) ? name : name + QStringLiteral(".xls"));
         QString error;
         const auto book = sheetio::ReadWorkbook(written, &error);
         ASSERT_TRUE(book.has_value()) << error.toStdString();
@@ -247,6 +252,10 @@ TEST_F(Divide, BadCommandLinesAreRefusedBeforeAnythingIsWritten)
          QStringLiteral("班级数过少")},
         {{input, c, n, r, report, QStringLiteral("--seed"), QStringLiteral("-1")},
          QStringLiteral("随机种子应为非负整数")},
+        {{input, c, n, r, report, QStringLiteral("--polish"), QStringLiteral("-5")},
+         QStringLiteral("--polish 的值“-5”不正确")},
+        {{input, c, n, r, report, QStringLiteral("--polish"), QStringLiteral("on")},
+         QStringLiteral("--polish 的值“on”不正确")},
         {{input, c, n, r, report, QStringLiteral("--kind"), QStringLiteral("语文")},
          QStringLiteral("--kind 的值")},
         {{input, c, n, r, report, QStringLiteral("--pv-style"), QStringLiteral("x")},
@@ -302,7 +311,8 @@ TEST_F(Divide, HelpDescribesEveryOption)
         QStringLiteral("--kind"),     QStringLiteral("--groups"),      QStringLiteral("--pv-style"),
         QStringLiteral("--pb-style"), QStringLiteral("--brief"),       QStringLiteral("--no-homonyms"),
         QStringLiteral("--strict"),   QStringLiteral("--user"),        QStringLiteral("--db"),
-        QStringLiteral("--server"),   QStringLiteral("--database"),    QStringLiteral("--login")};
+        QStringLiteral("--server"),   QStringLiteral("--database"),    QStringLiteral("--login"),
+        QStringLiteral("--polish")};
     for (const QStringList& args : {QStringList{QStringLiteral("--help")},
                                     QStringList{QStringLiteral("divide"), QStringLiteral("--help")}}) {
         const ZebRun run = Zeb(args);
@@ -472,3 +482,54 @@ TEST_F(Divide, InputWarningsArePrintedReportedAndRefusedWithStrict)
 }
 
 } // namespace
+
+TEST_F(Divide, PolishTakesABudgetOrOffAndReportsWhatItDid)
+{
+    const QString input = Write(QStringLiteral("grade.csv"), Grade(160, 4).toUtf8());
+    auto run = [&](const QString& name, const QStringList& extra) {
+        const QString report = dir.filePath(name + QStringLiteral(".json"));
+        const ZebRun r = Zeb(QStringList{QStringLiteral("divide"), input, QStringLiteral("--classes"),
+                                         QStringLiteral("4"), QStringLiteral("--report"), report,
+                                         QStringLiteral("--seed"), QStringLiteral("5")} +
+                             extra);
+        EXPECT_EQ(r.status, 0) << r.err.toStdString();
+        return Report(report);
+    };
+    auto classes = [](const QJsonObject& o) {
+        QStringList out;
+        for (const QJsonValue& v : o[QStringLiteral("students")].toArray())
+            out.append(v.toObject()[QStringLiteral("class")].toString());
+        return out;
+    };
+    struct Case
+    {
+        QStringList args;
+        bool ran;
+        double budget;
+    };
+    const QJsonObject off = run(QStringLiteral("off"), {QStringLiteral("--polish"), QStringLiteral("off")});
+    for (const Case& c : {Case{{}, true, static_cast<double>(kDefaultPolishBudget)},
+                          Case{{QStringLiteral("--polish"), QStringLiteral("3000")}, true, 3000},
+                          Case{{QStringLiteral("--polish"), QStringLiteral("0")}, false, 0},
+                          Case{{QStringLiteral("--polish"), QStringLiteral("off")}, false, 0}}) {
+        SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
+        const QJsonObject o = run(QStringLiteral("run"), c.args);
+        // The keys of the specified run stay as they were; polishing adds its own.
+        for (const char* key : {"seed", "evaluation", "trips", "students", "items"})
+            EXPECT_TRUE(o.contains(QString::fromUtf8(key))) << key;
+        const QJsonObject polish = o[QStringLiteral("polish")].toObject();
+        EXPECT_EQ(polish[QStringLiteral("ran")].toBool(), c.ran);
+        EXPECT_EQ(polish[QStringLiteral("budget")].toDouble(), c.budget);
+        EXPECT_EQ(polish[QStringLiteral("tried")].toDouble(), c.ran ? c.budget : 0);
+        EXPECT_FALSE(polish[QStringLiteral("stopped")].toBool());
+        EXPECT_EQ(o[QStringLiteral("trips")], off[QStringLiteral("trips")]);
+        // It starts from the specified run and never ends below it; without it, the run is that one.
+        EXPECT_EQ(polish[QStringLiteral("evaluationBefore")].toDouble(),
+                  off[QStringLiteral("evaluation")].toDouble());
+        EXPECT_GE(o[QStringLiteral("evaluation")].toDouble(), off[QStringLiteral("evaluation")].toDouble());
+        if (!c.ran) {
+            EXPECT_EQ(classes(o), classes(off));
+            EXPECT_EQ(o[QStringLiteral("evaluation")], off[QStringLiteral("evaluation")]);
+        }
+    }
+}

@@ -4,6 +4,7 @@
 #include "division/ckbook.h"
 #include "division/enums.h"
 #include "division/note.h"
+#include "division/polish.h"
 #include "division/student.h"
 #include "division/studentfield.h"
 #include "division/userprefs.h"
@@ -120,6 +121,8 @@ public:
     // Whether the last run ended its exchange trips early at the user's request; the trip cut short
     // counts in LastTripCount with its planned size.
     bool LastRunStopped() const { return FLastRunStopped; }
+    // The polishing phase of the last run (see PolishPlacement); Ran is false when it did not start.
+    const TPolishOutcome& LastPolish() const { return FLastPolish; }
 
     // Back to not divided: the book resets, every class empties, every student is unplaced.
     void TurnToUnexecuted();
@@ -166,4 +169,5 @@ private:
     int FLastTripCount = 0;
     std::vector<long long> FLastTripSizes;
     bool FLastRunStopped = false;
+    TPolishOutcome FLastPolish;
 };
