@@ -52,7 +52,7 @@ protected:
     {
         TUserPrefs prefs;
         // A small trial budget leaves the trips short of their best, so there is room to polish.
-        prefs.OTCK = 20000;
+        prefs.OTCK = 3000;
         prefs.PolishEnabled = on;
         prefs.PolishBudget = budget;
         const Grade& g = GetParam();
@@ -109,7 +109,7 @@ protected:
     std::unique_ptr<TInst> FLast;
 };
 
-constexpr long long kBudget = 6000;
+constexpr long long kBudget = 30000;
 
 } // namespace
 

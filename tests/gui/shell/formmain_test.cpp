@@ -228,6 +228,7 @@ private slots:
     void startPageSources();
     void startPageLinks();
     void presetClassToggleStoresPreference();
+    void polishToggleStoresPreference();
     void undoExchangeFollowsTheActiveTask();
 
 private:
@@ -1137,6 +1138,28 @@ void TFormMainTest::presetClassToggleStoresPreference()
     QVERIFY(!action->isChecked());
     QVERIFY(!User()->Prefs().预设班级可见);
     QCOMPARE(ShownTexts(), QStringList{QStringLiteral("已关闭预设班级可见！")});
+}
+
+void TFormMainTest::polishToggleStoresPreference()
+{
+    QAction* action = FForm->SystemMenu()->findChild<QAction*>(QStringLiteral("polishEnabledAction"));
+    QVERIFY(action);
+    QCOMPARE(action->text(), QStringLiteral("精细优化"));
+    QVERIFY(action->isCheckable());
+    QVERIFY(action->isChecked()); // on for a new user
+    struct Step
+    {
+        bool On;
+        const char* Hint;
+    };
+    QStringList hints;
+    for (const Step& step : {Step{false, "已关闭精细优化！"}, Step{true, "已启用精细优化！"}}) {
+        action->trigger();
+        QCOMPARE(action->isChecked(), step.On);
+        QCOMPARE(User()->Prefs().PolishEnabled, step.On);
+        hints << QString::fromUtf8(step.Hint);
+        QCOMPARE(ShownTexts(), hints);
+    }
 }
 
 QTEST_MAIN(TFormMainTest)
