@@ -22,6 +22,8 @@ constexpr int kNearPartners = 12;
 constexpr int kPartnerDraws = 96;
 // Tries of the local search that repairs the placement after each kick.
 constexpr long long kRepairTries = 64;
+// Pairs tried per division item and pass of the division phase.
+constexpr int kCountTries = 16;
 // The aimed subject is looked up again after this many tries, or at once after a kept exchange.
 constexpr long long kAimEvery = 8;
 
@@ -123,7 +125,9 @@ const TEVMaverage* Aim(const std::vector<const TEVMaverage*>& means, const TFree
 class TKin
 {
 public:
-    explicit TKin(const TStudentList& free)
+    // Without divisions, the division items are left out of the amounts: kin then may differ in
+    // sex (say) and agree in everything else.
+    explicit TKin(const TStudentList& free, bool withDivisions = true)
     {
         std::map<std::vector<std::pair<const TEVItem*, double>>, int> ids;
         std::vector<std::pair<const TEVItem*, double>> key;
@@ -138,7 +142,8 @@ public:
             for (const TEVItem* item : s->EVVisits()) {
                 double amount = 0;
                 if (const auto* counts = dynamic_cast<const TEV班积序列*>(item);
-                    counts && counts->GetStudentAmount(s, amount) && amount != 0)
+                    counts && (withDivisions || item->Kind() != TEVKind::DivisionItem) &&
+                    counts->GetStudentAmount(s, amount) && amount != 0)
                     key.emplace_back(item, amount);
             }
             std::sort(key.begin(), key.end());
@@ -222,14 +227,14 @@ public:
 
     // Tries an exchange and keeps it when it raises the evaluation without widening the largest
     // spread of class averages.
-    bool TryExchange(TStudent* a, TStudent* b)
+    bool TryExchange(TStudent* a, TStudent* b, bool guardSpread = true)
     {
         Count();
         const double before = FBook.Evaluation();
         a->ExchangeWithAnother(b);
         if (FBook.Evaluation() > before) {
             const double spread = MeanSpread();
-            if (spread <= FSpread) {
+            if (!guardSpread || spread <= FSpread) {
                 FSpread = spread;
                 Made(a, b);
                 return true;
@@ -261,10 +266,11 @@ public:
         return p->SettledBan() != s->SettledBan() ? p : nullptr;
     }
 
-    // Keeps the placement in hand when it is better than the best so far, else goes back to that.
-    void Settle()
+    // Keeps the placement in hand when it is better than the best so far (with guardSpread, and its
+    // largest range of class averages no wider), else goes back to that.
+    void Settle(bool guardSpread = true)
     {
-        if (FBook.Evaluation() > FBest && FSpread <= FBestSpread) {
+        if (FBook.Evaluation() > FBest && (!guardSpread || FSpread <= FBestSpread)) {
             FBest = FBook.Evaluation();
             FBestSpread = FSpread;
             ++FOutcome.Improved;
@@ -435,6 +441,49 @@ TPolishOutcome PolishPlacement(TInst& inst, long long budget, TProgress* progres
         }
         return {b ? a : nullptr, b};
     };
+    // Division counts (sex, say): a student of the class with the most of an item and one without
+    // it of the class with the fewest, alike in every other count, tried through the book, until a
+    // pass over the items keeps nothing.
+    const TKin kinButDivisions(freeStudents, false);
+    for (bool kept = true; kept && polisher.CanTry();) {
+        kept = false;
+        for (const auto& item : book.Items()) {
+            if (item->Kind() != TEVKind::DivisionItem || !polisher.CanTry())
+                continue;
+            const auto& counts = static_cast<const TEVDivisionItem&>(*item);
+            int high = -1, low = -1;
+            if (!ExtremeBans(counts, free, high, low) ||
+                counts.Settled各班积数Array()[static_cast<std::size_t>(high)] -
+                        counts.Settled各班积数Array()[static_cast<std::size_t>(low)] <
+                    2)
+                continue;
+            for (int k = 0; k < kCountTries && polisher.CanTry(); ++k) {
+                TStudent* a = free.Draw(high);
+                double amount = 0;
+                if (kinButDivisions.Of(a) < 0 || !counts.GetStudentAmount(a, amount)) {
+                    polisher.CountMiss();
+                    continue;
+                }
+                // One drawn uniformly among those that fit.
+                TStudent* b = nullptr;
+                int fitting = 0;
+                for (TStudent* c : free.Of(low))
+                    if (kinButDivisions.Of(c) == kinButDivisions.Of(a) &&
+                        !counts.GetStudentAmount(c, amount) && RandomInt(++fitting) == 0)
+                        b = c;
+                if (!b) {
+                    polisher.CountMiss();
+                    continue;
+                }
+                if (polisher.TryExchange(a, b, false)) {
+                    kept = true;
+                    break;
+                }
+            }
+        }
+    }
+    polisher.Settle(false);
+
     while (polisher.CanTry()) {
         TStudent* s = anyFree();
         if (TStudent* p = kinOf(s))
