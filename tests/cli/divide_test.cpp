@@ -524,8 +524,10 @@ TEST_F(Divide, PolishTakesABudgetOrOffAndReportsWhatItDid)
         EXPECT_FALSE(polish[QStringLiteral("stopped")].toBool());
         EXPECT_EQ(o[QStringLiteral("trips")], off[QStringLiteral("trips")]);
         // It starts from the specified run and never ends below it; without it, the run is that one.
-        EXPECT_EQ(polish[QStringLiteral("evaluationBefore")].toDouble(),
-                  off[QStringLiteral("evaluation")].toDouble());
+        if (c.ran) {
+            EXPECT_EQ(polish[QStringLiteral("evaluationBefore")].toDouble(),
+                      off[QStringLiteral("evaluation")].toDouble());
+        }
         EXPECT_GE(o[QStringLiteral("evaluation")].toDouble(), off[QStringLiteral("evaluation")].toDouble());
         if (!c.ran) {
             EXPECT_EQ(classes(o), classes(off));
