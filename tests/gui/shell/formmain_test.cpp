@@ -393,15 +393,16 @@ void TFormMainTest::toolBarAndMenusInOrder()
                           QStringLiteral("导出结果"), QStringLiteral("撤销调班"), QStringLiteral("系统"),
                           QStringLiteral("留言"), QStringLiteral("帮助")}));
     QVERIFY(spacerBeforeSystem);
-    QCOMPARE(MenuTexts(FForm->SystemMenu(), false),
-             QStringList({QStringLiteral("修改密码"), QStringLiteral("常用分班轨数设置"),
-                          QStringLiteral("导入字段识别规则"), QStringLiteral("异常姓名分值警示"),
-                          QStringLiteral("高低分均衡"), QStringLiteral("显示预设班级"),
-                          QStringLiteral("多音字常用音"), QStringLiteral("关于")}));
+    QCOMPARE(
+        MenuTexts(FForm->SystemMenu(), false),
+        QStringList({QStringLiteral("修改密码"), QStringLiteral("常用分班轨数设置"),
+                     QStringLiteral("导入字段识别规则"), QStringLiteral("异常姓名分值警示"),
+                     QStringLiteral("高低分均衡"), QStringLiteral("显示预设班级"), QStringLiteral("精细优化"),
+                     QStringLiteral("多音字常用音"), QStringLiteral("关于")}));
     QCOMPARE(MenuTexts(FForm->SystemMenu()),
              QStringList({QStringLiteral("修改密码"), QStringLiteral("常用分班轨数设置"),
                           QStringLiteral("异常姓名分值警示"), QStringLiteral("高低分均衡"),
-                          QStringLiteral("关于")}));
+                          QStringLiteral("精细优化"), QStringLiteral("关于")}));
     QCOMPARE(FForm->HighBalancingButton()->popupMode(), QToolButton::MenuButtonPopup);
     QVERIFY(!FForm->HighBalancingButton()->menu());
     QVERIFY(!FForm->LowBalancingButton()->menu());
