@@ -15,11 +15,14 @@ struct TPolishOutcome
     double EvaluationAfter = 0;
 };
 
-// Polishing ("精细优化") of a divided task: exchanges of two free students of different classes,
-// drawn from the whole grade and, half of the time, aimed at the classes that set the largest
-// spread of the book's worst balanced quantity; an exchange is kept only when it raises the book's
-// evaluation, so the placement in hand is always the best one met and every user setting keeps
-// its weight. Forced students stay, class sizes stay, the placement is valid after every tried
+// Polishing ("精细优化") of a divided task, in three stages: exchanges of every free student with
+// the students most like him; exchanges that even out division counts (sex, say) between the
+// classes with the most and the fewest; then rounds of a kick and a repair among students who add
+// the same to every count, aimed at the subject whose class averages spread most. An exchange is
+// kept only when it raises the book's evaluation (in the first and last stages also only when the
+// largest range of class averages does not widen), a round only when it beats the best placement
+// met, so the result never scores below the run it started from and every user setting keeps its
+// weight. Forced students stay, class sizes stay, the placement is valid after every tried
 // exchange. The budget counts tried exchanges; draws come from the process's random source only.
-// A stop request ends the phase at the next tried exchange.
+// A stop request ends the phase before the next tried exchange, keeping the best placement met.
 TPolishOutcome PolishPlacement(TInst& inst, long long budget, TProgress* progress);
