@@ -3,13 +3,16 @@
 // anticlustering by the exchange method, the academic state of the art. Each method runs in a
 // child process so that its CPU time and peak memory are its own.
 //
-//   quality_bench [ROSTERS] [--groups]      medians over ROSTERS seeded grades (default 5) per size
-//   quality_bench --only zeb|snake|anti STUDENTS CLASSES SEED
+//   quality_bench [ROSTERS] [--groups] [--budget N] [--sizes 300,1000,3000]
+//                                           medians over ROSTERS seeded grades (default 5) per size;
+//                                           N: the polishing budget (default kDefaultPolishBudget)
+//   quality_bench --only zeb|polish|snake|anti STUDENTS CLASSES SEED [--budget N]
 //                                           one method on one grade in this process, for a profiler
 #include "support/taskfactory.h"
 
 #include "balancing/mexpara.h"
 #include "balancing/tentativescheme.h"
+#include "common/progress.h"
 
 #include <QString>
 
@@ -39,14 +42,42 @@ struct Metrics
     double groupExcess = 0;
     double unmetWishes = 0;
     double seconds = 0;
+    double polishSeconds = 0; // the polishing phase alone
     double peakMB = 0;
+};
+
+long long gPolishBudget = kDefaultPolishBudget;
+
+double CpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// Notes the CPU time at which the polishing phase begins (its title).
+class TPolishClock : public TProgress
+{
+public:
+    void SetTitle(const QString& title) override
+    {
+        if (title == QStringLiteral("正在精细优化,请稍候..."))
+            Start = CpuSeconds();
+    }
+    void SetTotalParts(std::int64_t) override {}
+    void SetPartsCompleted(std::int64_t) override {}
+    void IncreasePartsCompleted(std::int64_t) override {}
+    double Start = -1;
 };
 
 // A grade of six subjects and 总分, sex, 1 % forced and 3 % wished students; with groups, a few
 // dispersion groups of 3 to 5 students.
-std::unique_ptr<TInst> MakeGrade(int students, int classes, unsigned seed, bool groups)
+std::unique_ptr<TInst> MakeGrade(int students, int classes, unsigned seed, bool groups, bool polish)
 {
-    auto inst = TaskOfGrade(MakeSyntheticGrade(students, classes, seed, 0.01, 0.03), classes);
+    TUserPrefs prefs;
+    prefs.PolishEnabled = polish;
+    prefs.PolishBudget = gPolishBudget;
+    auto inst = TaskOfGrade(MakeSyntheticGrade(students, classes, seed, 0.01, 0.03), classes, prefs);
     // The segments the task builder gives the total by default.
     GenerateMexparasOfSide(*inst, inst->neoZKMSubject, meH);
     GenerateMexparasOfSide(*inst, inst->neoZKMSubject, meL);
@@ -370,17 +401,20 @@ void Anticlustering(TInst& inst, unsigned seed)
     SettleAll(inst, balance.Bans());
 }
 
-enum class Method { Zeb, Snake, Anti };
+enum class Method { Zeb, ZebPolish, Snake, Anti };
 
-const char* const kMethodNames[] = {"zeb", "snake+swap", "anticlustering"};
+const char* const kMethodNames[] = {"zeb (specified run)", "zeb + polishing", "snake+swap", "anticlustering"};
 
-void Run(TInst& inst, Method method, unsigned seed)
+// Runs the method; returns the CPU seconds of the polishing phase (0 without one).
+double Run(TInst& inst, Method method, unsigned seed)
 {
     switch (method) {
-    case Method::Zeb: {
+    case Method::Zeb:
+    case Method::ZebPolish: {
         TScopedRandomSeed s(seed);
-        inst.Execute(inst.Prefs().TripLimit());
-        break;
+        TPolishClock clock;
+        inst.Execute(inst.Prefs().TripLimit(), &clock);
+        return clock.Start < 0 ? 0 : CpuSeconds() - clock.Start;
     }
     case Method::Snake:
         SnakeSwap(inst, seed);
@@ -389,6 +423,7 @@ void Run(TInst& inst, Method method, unsigned seed)
         Anticlustering(inst, seed);
         break;
     }
+    return 0;
 }
 
 // Runs one method on one grade in a child process and reads its figures back through a pipe.
@@ -401,14 +436,13 @@ Metrics RunInChild(int students, int classes, unsigned seed, bool groups, Method
     const pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
-        auto inst = MakeGrade(students, classes, seed, groups);
-        timespec cpu0{}, cpu1{};
-        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu0);
-        Run(*inst, method, seed);
-        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu1);
+        auto inst = MakeGrade(students, classes, seed, groups, method == Method::ZebPolish);
+        const double cpu0 = CpuSeconds();
+        const double polish = Run(*inst, method, seed);
+        const double cpu1 = CpuSeconds();
         Metrics m = Measure(*inst);
-        m.seconds = static_cast<double>(cpu1.tv_sec - cpu0.tv_sec) +
-                    static_cast<double>(cpu1.tv_nsec - cpu0.tv_nsec) / 1e9;
+        m.seconds = cpu1 - cpu0;
+        m.polishSeconds = polish;
         if (write(fds[1], &m, sizeof m) != static_cast<ssize_t>(sizeof m))
             _exit(1);
         _exit(0);
@@ -431,15 +465,15 @@ void PrintHeader()
 {
     std::printf(
         "| size | method | largest subject-mean range | total-mean range | boys range | top 10 %% range | "
-        "bottom 10 %% range | group excess | unmet wishes | CPU s | peak MB |\n"
-        "|---|---|---|---|---|---|---|---|---|---|---|\n");
+        "bottom 10 %% range | group excess | unmet wishes | CPU s | of it polishing | peak MB |\n"
+        "|---|---|---|---|---|---|---|---|---|---|---|---|\n");
 }
 
 void Print(int students, int classes, const char* name, const Metrics& m)
 {
-    std::printf("| %d / %d | %s | %.3f | %.3f | %.1f | %.1f | %.1f | %.1f | %.1f | %.3f | %.0f |\n", students,
-                classes, name, m.subjectMeanRange, m.totalMeanRange, m.boysRange, m.topRange, m.bottomRange,
-                m.groupExcess, m.unmetWishes, m.seconds, m.peakMB);
+    std::printf("| %d / %d | %s | %.3f | %.3f | %.1f | %.1f | %.1f | %.1f | %.1f | %.3f | %.3f | %.0f |\n",
+                students, classes, name, m.subjectMeanRange, m.totalMeanRange, m.boysRange, m.topRange,
+                m.bottomRange, m.groupExcess, m.unmetWishes, m.seconds, m.polishSeconds, m.peakMB);
 }
 
 Metrics Median(std::vector<Metrics> runs)
@@ -452,9 +486,10 @@ Metrics Median(std::vector<Metrics> runs)
         return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
     };
     Metrics m;
-    for (double Metrics::*f : {&Metrics::subjectMeanRange, &Metrics::totalMeanRange, &Metrics::boysRange,
-                               &Metrics::topRange, &Metrics::bottomRange, &Metrics::groupExcess,
-                               &Metrics::unmetWishes, &Metrics::seconds, &Metrics::peakMB})
+    for (double Metrics::*f :
+         {&Metrics::subjectMeanRange, &Metrics::totalMeanRange, &Metrics::boysRange, &Metrics::topRange,
+          &Metrics::bottomRange, &Metrics::groupExcess, &Metrics::unmetWishes, &Metrics::seconds,
+          &Metrics::polishSeconds, &Metrics::peakMB})
         m.*f = med(f);
     return m;
 }
@@ -463,13 +498,20 @@ Metrics Median(std::vector<Metrics> runs)
 
 int main(int argc, char** argv)
 {
-    if (argc == 6 && std::strcmp(argv[1], "--only") == 0) {
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--budget") == 0)
+            gPolishBudget = std::atoll(argv[i + 1]);
+    if (argc >= 6 && std::strcmp(argv[1], "--only") == 0) {
         const std::string name = argv[2];
-        const Method method = name == "snake" ? Method::Snake : name == "anti" ? Method::Anti : Method::Zeb;
+        const Method method = name == "snake"    ? Method::Snake
+                              : name == "anti"   ? Method::Anti
+                              : name == "polish" ? Method::ZebPolish
+                                                 : Method::Zeb;
         auto inst = MakeGrade(std::atoi(argv[3]), std::atoi(argv[4]),
-                              static_cast<unsigned>(std::atoi(argv[5])), false);
-        Run(*inst, method, static_cast<unsigned>(std::atoi(argv[5])));
-        const Metrics m = Measure(*inst);
+                              static_cast<unsigned>(std::atoi(argv[5])), false, method == Method::ZebPolish);
+        const double polish = Run(*inst, method, static_cast<unsigned>(std::atoi(argv[5])));
+        Metrics m = Measure(*inst);
+        m.polishSeconds = polish;
         PrintHeader();
         Print(std::atoi(argv[3]), std::atoi(argv[4]), kMethodNames[static_cast<int>(method)], m);
         if (method == Method::Zeb) {
@@ -479,26 +521,44 @@ int main(int argc, char** argv)
             std::printf("\n%d trips, %lld pairs tried, %d evaluation items\n", inst->LastTripCount(), tried,
                         inst->EVBook().Count());
         }
+        if (method == Method::Zeb || method == Method::ZebPolish)
+            for (const auto& item : inst->EVBook().Items())
+                std::printf("  item %-12s score %10.4f deviation/PC0 %8.4f\n",
+                            item->Name().toUtf8().constData(), item->Evaluation(), item->相对偏差());
+        if (method == Method::ZebPolish)
+            std::printf("polishing: %lld tried, %lld kept, evaluation %.6f -> %.6f\n",
+                        inst->LastPolish().Tried, inst->LastPolish().Improved,
+                        inst->LastPolish().EvaluationBefore, inst->LastPolish().EvaluationAfter);
         return 0;
     }
     int rosters = 5;
     bool groups = false;
+    std::vector<int> sizes{300, 1000, 3000};
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--groups") == 0)
+        if (std::strcmp(argv[i], "--groups") == 0) {
             groups = true;
-        else
+        } else if (std::strcmp(argv[i], "--budget") == 0) {
+            ++i;
+        } else if (std::strcmp(argv[i], "--sizes") == 0 && i + 1 < argc) {
+            sizes.clear();
+            for (const QString& v : QString::fromUtf8(argv[++i]).split(QLatin1Char(',')))
+                sizes.push_back(v.toInt());
+        } else {
             rosters = std::max(1, std::atoi(argv[i]));
+        }
     }
     struct Size
     {
         int students, classes;
     };
-    std::printf(
-        "Medians over %d grades per size%s (CPU time: the method alone; peak memory: its process)\n\n",
-        rosters, groups ? ", with dispersion groups" : "");
+    std::printf("Medians over %d grades per size%s, polishing budget %lld (CPU time: the method alone; peak "
+                "memory: its process)\n\n",
+                rosters, groups ? ", with dispersion groups" : "", gPolishBudget);
     PrintHeader();
-    for (Size size : {Size{300, 6}, Size{1000, 20}, Size{3000, 60}}) {
-        for (Method method : {Method::Zeb, Method::Snake, Method::Anti}) {
+    for (int students : sizes) {
+        // 50 students a class, as in the grades schools divide.
+        const Size size{students, std::max(2, students / 50)};
+        for (Method method : {Method::Zeb, Method::ZebPolish, Method::Snake, Method::Anti}) {
             std::vector<Metrics> runs;
             for (int r = 0; r < rosters; ++r)
                 runs.push_back(RunInChild(size.students, size.classes, 1000u + static_cast<unsigned>(r),

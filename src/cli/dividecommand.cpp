@@ -338,6 +338,10 @@ int RunDivide(const TDivideOptions& o, QTextStream& out, QTextStream& err, QText
         request.Readings = user.DefaultReadings.get();
     }
 
+    if (o.PolishBudget) {
+        user.Prefs.PolishEnabled = *o.PolishBudget > 0;
+        user.Prefs.PolishBudget = *o.PolishBudget;
+    }
     request.Progress = progress;
     TTaskBuildResult built = BuildTask(request, user.CKBook, user.Prefs, *user.Rules);
     terminal.Finish();

@@ -1,6 +1,7 @@
 #include "divideoptions.h"
 
 #include "dbcommands.h"
+#include "division/userprefs.h"
 
 #include <QCommandLineParser>
 #include <QSet>
@@ -22,6 +23,7 @@ const QString kBrief = QStringLiteral("brief");
 const QString kNoHomonyms = QStringLiteral("no-homonyms");
 const QString kStrict = QStringLiteral("strict");
 const QString kUser = QStringLiteral("user");
+const QString kPolish = QStringLiteral("polish");
 
 constexpr int kMaxClasses = 1000;
 
@@ -79,6 +81,18 @@ bool ReadChoices(const QCommandLineParser& parser, TDivideOptions& options, QStr
             return Refuse(
                 error,
                 QStringLiteral("--seed 的值“%1”不正确：随机种子应为非负整数").arg(parser.value(kSeed)));
+    }
+    if (parser.isSet(kPolish)) {
+        const QString v = parser.value(kPolish);
+        bool ok = false;
+        const long long budget = v.toLongLong(&ok);
+        if (v == QStringLiteral("off"))
+            options.PolishBudget = 0;
+        else if (ok && budget >= 0)
+            options.PolishBudget = budget;
+        else
+            return Refuse(
+                error, QStringLiteral("--polish 的值“%1”不正确：应为非负整数（尝试交换次数）或 off").arg(v));
     }
     for (const QString& pair : parser.values(kKind)) {
         const qsizetype eq = pair.lastIndexOf(QLatin1Char('='));
@@ -158,6 +172,7 @@ TParseOutcome ParseDivideOptions(const QStringList& args, TDivideOptions& option
          QCommandLineOption(kPVStyle, QString(), value), QCommandLineOption(kPBStyle, QString(), value),
          QCommandLineOption(kBrief, QString(), value), QCommandLineOption(kNoHomonyms),
          QCommandLineOption(kStrict), QCommandLineOption(kUser, QString(), value),
+         QCommandLineOption(kPolish, QString(), value),
          QCommandLineOption(QStringList{QStringLiteral("h"), QStringLiteral("help")})});
     parser.addOption(QCommandLineOption(kSave, QString(), value));
     parser.addOptions(DBOptions());
@@ -211,39 +226,46 @@ TParseOutcome ParseDivideOptions(const QStringList& args, TDivideOptions& option
 QString DivideHelp()
 {
     return QStringLiteral(
-        "用法: zeb divide 名单文件 (--classes N | --class-names 名称,…) (--report 报告.json | --output "
-        "结果.xls)\n"
-        "                 [其他选项]\n"
-        "把学生名单自动分班，写出分班报告和（或）结果工作簿。\n"
-        "\n"
-        "  名单文件                  学生名单：.xls、.xlsx 或 .csv 文件\n"
-        "  --classes N               班级数（2到1000），班级依次命名为 1、2、…、N\n"
-        "  --class-names 名称,…      各班名称，以逗号分隔（只能包含中英文及数字，不得重复）\n"
-        "  --report 文件             写出 JSON 分班报告\n"
-        "  --output 文件             写出结果工作簿：名称以 .xlsx 结尾时为 .xlsx，否则为 .xls\n"
-        "                            （未以 xls 结尾时补上 .xls）\n"
-        "  --save 文件               分班后保存任务文件（.zebtask；可用 zeb open、zeb swap 及桌面程序打开）\n"
-        "                            --report、--output 与 --save 至少给出一个\n"
-        "  --seed S                  随机种子（非负整数）；同一种子、同一名单得到同样的结果。\n"
-        "                            不给出时取时钟种子，并记入报告和结果工作簿\n"
-        "  --sheet 名称|序号         要读取的工作表（默认第一个）\n"
-        "  --kind 列名=类型          指定某列的字段类型：姓名、预设标识、预设班级、分值、分类或备注\n"
-        "                            （可多次给出）\n"
-        "  --groups 文件             分散组：每行一组学生序号，以逗号或空格分隔（文件不超过1 MiB）\n"
-        "  --pv-style 计数|拟值      总分的高低分均衡方式（默认计数）\n"
-        "  --pb-style 分值|名次      高低分段的界定依据（默认取用户设置）\n"
-        "  --brief 文本              任务简述（默认由文件名和工作表名生成）\n"
-        "  --no-homonyms             不检查同音姓名，不建立同音分散组\n"
-        "  --strict                  名单有警告（空行后的行未导入、分值超出范围、班级多于学生）时\n"
-        "                            拒绝分班\n"
-        "  --user 用户代码           以该用户登录（密码从终端或标准输入读取，不超过1 KiB），\n"
-        "                            使用其设置并登记任务\n"
-        "  --db 文件                 与 --user 一起：嵌入式数据库文件（须已存在，用 zeb db init 创建；\n"
-        "                            不给出时使用默认数据库）\n"
-        "  --server 主机[,端口]      与 --user 一起：PostgreSQL 服务器（密码取自环境变量 ZEB_DB_PASSWORD）\n"
-        "  --database 库名           服务器上的数据库（默认 zebclient）\n"
-        "  --login 登录名            服务器登录名\n"
-        "  -h, --help                显示本帮助\n"
-        "\n"
-        "退出码：0 成功；2 输入或选项有误（不写出任何文件）；1 其他失败（已写出报告时仍为1）。\n");
+               "用法: zeb divide 名单文件 (--classes N | --class-names 名称,…) (--report 报告.json | "
+               "--output "
+               "结果.xls)\n"
+               "                 [其他选项]\n"
+               "把学生名单自动分班，写出分班报告和（或）结果工作簿。\n"
+               "\n"
+               "  名单文件                  学生名单：.xls、.xlsx 或 .csv 文件\n"
+               "  --classes N               班级数（2到1000），班级依次命名为 1、2、…、N\n"
+               "  --class-names 名称,…      各班名称，以逗号分隔（只能包含中英文及数字，不得重复）\n"
+               "  --report 文件             写出 JSON 分班报告\n"
+               "  --output 文件             写出结果工作簿：名称以 .xlsx 结尾时为 .xlsx，否则为 .xls\n"
+               "                            （未以 xls 结尾时补上 .xls）\n"
+               "  --save 文件               分班后保存任务文件（.zebtask；可用 zeb open、zeb swap 及桌面程序打开）\n"
+               "                            --report、--output 与 --save 至少给出一个\n"
+               "  --seed S                  随机种子（非负整数）；同一种子、同一名单得到同样的结果。\n"
+               "                            不给出时取时钟种子，并记入报告和结果工作簿\n"
+               "  --polish N|off            精细优化：N 为尝试交换的次数（工作量，与机器快慢无关），\n"
+               "                            off 或 0 不做精细优化；默认取用户设置（未登录时开启），\n"
+               "                            次数为 %1\n"
+               "  --sheet 名称|序号         要读取的工作表（默认第一个）\n"
+               "  --kind 列名=类型          指定某列的字段类型：姓名、预设标识、预设班级、分值、分类或备注\n"
+               "                            （可多次给出）\n"
+               "  --groups 文件             分散组：每行一组学生序号，以逗号或空格分隔（文件不超过1 MiB）\n"
+               "  --pv-style 计数|拟值      总分的高低分均衡方式（默认计数）\n"
+               "  --pb-style 分值|名次      高低分段的界定依据（默认取用户设置）\n"
+               "  --brief 文本              任务简述（默认由文件名和工作表名生成）\n"
+               "  --no-homonyms             不检查同音姓名，不建立同音分散组\n"
+               "  --strict                  名单有警告（空行后的行未导入、分值超出范围、班级多于学生）时\n"
+               "                            拒绝分班\n"
+               "  --user 用户代码           以该用户登录（密码从终端或标准输入读取，不超过1 KiB），\n"
+               "                            使用其设置并登记任务\n"
+               "  --db 文件                 与 --user 一起：嵌入式数据库文件（须已存在，用 zeb db init "
+               "创建；\n"
+               "                            不给出时使用默认数据库）\n"
+               "  --server 主机[,端口]      与 --user 一起：PostgreSQL 服务器（密码取自环境变量 "
+               "ZEB_DB_PASSWORD）\n"
+               "  --database 库名           服务器上的数据库（默认 zebclient）\n"
+               "  --login 登录名            服务器登录名\n"
+               "  -h, --help                显示本帮助\n"
+               "\n"
+               "退出码：0 成功；2 输入或选项有误（不写出任何文件）；1 其他失败（已写出报告时仍为1）。\n")
+        .arg(kDefaultPolishBudget);
 }

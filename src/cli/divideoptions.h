@@ -19,6 +19,9 @@ struct TDivideOptions
     QString OutputPath; // empty: no result workbook; else as given (see ExportFileName)
     QString SavePath;   // empty: the task is not kept; else the task file written after the run
     std::optional<std::uint64_t> Seed;
+    // --polish: the budget of the polishing phase in tried exchanges, 0 for "off"; unset: the
+    // user's preference (on without --user) with the default budget.
+    std::optional<long long> PolishBudget;
     QString Sheet; // empty: the first sheet
     QMap<QString, TStudentFieldKind> KindOverrides;
     QString GroupsPath;

@@ -38,7 +38,8 @@ QString SideText(TMextremeKind kind)
 
 QString SegmentKey(const TMexpara* p)
 {
-    return p->MSubject()->Name() + QLatin1Char('|') + SideText(p->MextremeKind()) + QLatin1Char('|') + p->Title();
+    return p->MSubject()->Name() + QLatin1Char('|') + SideText(p->MextremeKind()) + QLatin1Char('|') +
+           p->Title();
 }
 
 // Doubles as JSON numbers; a value that is not finite becomes null.
@@ -88,6 +89,15 @@ QJsonObject BuildDivisionReport(TInst& inst, const TRandomSource::TRunSeed& seed
     report[QStringLiteral("pvStyle")] = PVStyleToString(inst.PVStyleZK());
     report[QStringLiteral("pbStyle")] = PBStyleToString(inst.PBStyle());
     report[QStringLiteral("trips")] = inst.LastTripCount();
+    const TPolishOutcome& polish = inst.LastPolish();
+    QJsonObject polishReport;
+    polishReport[QStringLiteral("ran")] = polish.Ran;
+    polishReport[QStringLiteral("budget")] = static_cast<double>(polish.Budget);
+    polishReport[QStringLiteral("tried")] = static_cast<double>(polish.Tried);
+    polishReport[QStringLiteral("improved")] = static_cast<double>(polish.Improved);
+    polishReport[QStringLiteral("stopped")] = polish.Stopped;
+    polishReport[QStringLiteral("evaluationBefore")] = Number(polish.EvaluationBefore);
+    report[QStringLiteral("polish")] = polishReport;
 
     QJsonArray classes;
     for (int b = 0; b < inst.Bans().Count(); ++b)

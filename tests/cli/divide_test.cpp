@@ -256,6 +256,10 @@ TEST_F(Divide, BadCommandLinesAreRefusedBeforeAnythingIsWritten)
          QStringLiteral("班级数过少")},
         {{input, c, n, r, report, QStringLiteral("--seed"), QStringLiteral("-1")},
          QStringLiteral("随机种子应为非负整数")},
+        {{input, c, n, r, report, QStringLiteral("--polish"), QStringLiteral("-5")},
+         QStringLiteral("--polish 的值“-5”不正确")},
+        {{input, c, n, r, report, QStringLiteral("--polish"), QStringLiteral("on")},
+         QStringLiteral("--polish 的值“on”不正确")},
         {{input, c, n, r, report, QStringLiteral("--kind"), QStringLiteral("语文")},
          QStringLiteral("--kind 的值")},
         {{input, c, n, r, report, QStringLiteral("--pv-style"), QStringLiteral("x")},
@@ -311,7 +315,8 @@ TEST_F(Divide, HelpDescribesEveryOption)
         QStringLiteral("--kind"),     QStringLiteral("--groups"),      QStringLiteral("--pv-style"),
         QStringLiteral("--pb-style"), QStringLiteral("--brief"),       QStringLiteral("--no-homonyms"),
         QStringLiteral("--strict"),   QStringLiteral("--user"),        QStringLiteral("--db"),
-        QStringLiteral("--server"),   QStringLiteral("--database"),    QStringLiteral("--login")};
+        QStringLiteral("--server"),   QStringLiteral("--database"),    QStringLiteral("--login"),
+        QStringLiteral("--polish")};
     for (const QStringList& args : {QStringList{QStringLiteral("--help")},
                                     QStringList{QStringLiteral("divide"), QStringLiteral("--help")}}) {
         const ZebRun run = Zeb(args);
@@ -481,3 +486,56 @@ TEST_F(Divide, InputWarningsArePrintedReportedAndRefusedWithStrict)
 }
 
 } // namespace
+
+TEST_F(Divide, PolishTakesABudgetOrOffAndReportsWhatItDid)
+{
+    const QString input = Write(QStringLiteral("grade.csv"), Grade(160, 4).toUtf8());
+    auto run = [&](const QString& name, const QStringList& extra) {
+        const QString report = dir.filePath(name + QStringLiteral(".json"));
+        const ZebRun r = Zeb(QStringList{QStringLiteral("divide"), input, QStringLiteral("--classes"),
+                                         QStringLiteral("4"), QStringLiteral("--report"), report,
+                                         QStringLiteral("--seed"), QStringLiteral("5")} +
+                             extra);
+        EXPECT_EQ(r.status, 0) << r.err.toStdString();
+        return Report(report);
+    };
+    auto classes = [](const QJsonObject& o) {
+        QStringList out;
+        for (const QJsonValue& v : o[QStringLiteral("students")].toArray())
+            out.append(v.toObject()[QStringLiteral("class")].toString());
+        return out;
+    };
+    struct Case
+    {
+        QStringList args;
+        bool ran;
+        double budget;
+    };
+    const QJsonObject off = run(QStringLiteral("off"), {QStringLiteral("--polish"), QStringLiteral("off")});
+    for (const Case& c : {Case{{}, true, static_cast<double>(kDefaultPolishBudget)},
+                          Case{{QStringLiteral("--polish"), QStringLiteral("3000")}, true, 3000},
+                          Case{{QStringLiteral("--polish"), QStringLiteral("0")}, false, 0},
+                          Case{{QStringLiteral("--polish"), QStringLiteral("off")}, false, 0}}) {
+        SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
+        const QJsonObject o = run(QStringLiteral("run"), c.args);
+        // The keys of the specified run stay as they were; polishing adds its own.
+        for (const char* key : {"seed", "evaluation", "trips", "students", "items"})
+            EXPECT_TRUE(o.contains(QString::fromUtf8(key))) << key;
+        const QJsonObject polish = o[QStringLiteral("polish")].toObject();
+        EXPECT_EQ(polish[QStringLiteral("ran")].toBool(), c.ran);
+        EXPECT_EQ(polish[QStringLiteral("budget")].toDouble(), c.budget);
+        EXPECT_EQ(polish[QStringLiteral("tried")].toDouble(), c.ran ? c.budget : 0);
+        EXPECT_FALSE(polish[QStringLiteral("stopped")].toBool());
+        EXPECT_EQ(o[QStringLiteral("trips")], off[QStringLiteral("trips")]);
+        // It starts from the specified run and never ends below it; without it, the run is that one.
+        if (c.ran) {
+            EXPECT_EQ(polish[QStringLiteral("evaluationBefore")].toDouble(),
+                      off[QStringLiteral("evaluation")].toDouble());
+        }
+        EXPECT_GE(o[QStringLiteral("evaluation")].toDouble(), off[QStringLiteral("evaluation")].toDouble());
+        if (!c.ran) {
+            EXPECT_EQ(classes(o), classes(off));
+            EXPECT_EQ(o[QStringLiteral("evaluation")], off[QStringLiteral("evaluation")]);
+        }
+    }
+}

@@ -279,7 +279,10 @@ TEST(Evaluation, UntouchedItemsAreLeftOutAndForcedPlacementDoesNotRecalculate)
 
 TEST(Evaluation, IncrementalSumEqualsFullRecount)
 {
-    auto inst = MakeSyntheticTask(200, 5, 11);
+    // The specified run alone: the draws below then meet no student twice in one exchange.
+    TUserPrefs prefs;
+    prefs.PolishEnabled = false;
+    auto inst = MakeSyntheticTask(200, 5, 11, prefs);
     TScopedRandomSeed seed(5);
     inst->Execute(2);
     TStudents& st = inst->Students();

@@ -63,8 +63,8 @@ TEST(Execute, AllForcedTaskEndsDivided)
 {
     TStudentRows rows;
     for (int i = 0; i < 6; ++i)
-        rows.Rows.append(Row(QStringLiteral("生%1").arg(i), {QString::number(60 + i)}, {}, QStringLiteral("限定"),
-                             QString::number(i % 3 + 1)));
+        rows.Rows.append(Row(QStringLiteral("生%1").arg(i), {QString::number(60 + i)}, {},
+                             QStringLiteral("限定"), QString::number(i % 3 + 1)));
     auto inst = MakeTask(3, {QStringLiteral("数学")}, {}, rows);
     inst->Execute(0);
     ExpectDivided(*inst);
@@ -125,7 +125,8 @@ TEST(Execute, EqualEvaluationExchangeIsUndone)
 {
     // Two students without any balanced quantity: every exchange leaves the evaluation equal.
     TStudentRows rows;
-    rows.Rows = {Row(QStringLiteral("甲"), {QStringLiteral("70")}), Row(QStringLiteral("乙"), {QStringLiteral("70")})};
+    rows.Rows = {Row(QStringLiteral("甲"), {QStringLiteral("70")}),
+                 Row(QStringLiteral("乙"), {QStringLiteral("70")})};
     auto inst = MakeTask(2, {QStringLiteral("数学")}, {}, rows);
     inst->Students()[0]->SettleTo(inst->Bans()[0], false);
     inst->Students()[1]->SettleTo(inst->Bans()[1], true);
@@ -342,7 +343,8 @@ TEST(Execute, MarksWhoseTotalOverflowsDoNotCrashTheRun)
     // still places everybody (the import refuses such marks; the run must not crash on them).
     TStudentRows rows;
     for (int i = 0; i < 24; ++i)
-        rows.Rows.append(Row(QStringLiteral("生%1").arg(i), {i < 2 ? QStringLiteral("1e308") : QString::number(60 + i)},
+        rows.Rows.append(Row(QStringLiteral("生%1").arg(i),
+                             {i < 2 ? QStringLiteral("1e308") : QString::number(60 + i)},
                              {i % 2 ? QStringLiteral("男") : QStringLiteral("女")}));
     auto inst = MakeTask(4, {QStringLiteral("数学")}, {QStringLiteral("性别")}, rows);
     TRecordingMessageSink sink;
@@ -358,6 +360,7 @@ TEST(Execute, EveryStageOfARunReportsProgressToItsEnd)
 {
     TUserPrefs prefs;
     prefs.OTCK = 500;
+    prefs.PolishEnabled = false; // the specified run's phases; polishing reports its own
     auto inst = MakeSyntheticTask(60, 3, 4, prefs);
     TStudentList free;
     inst->Students().GetNotForcedStudents(free);
@@ -410,8 +413,8 @@ TEST(Execute, AGradeAboveTheLimitIsRefusedBeforeAnyStudentIsPlaced)
         long long nos;
         bool ok;
     };
-    for (const Case& c : {Case{0, true}, Case{kMaxNOSOfInst, true}, Case{kMaxNOSOfInst + 1LL, false},
-                          Case{200000, false}}) {
+    for (const Case& c :
+         {Case{0, true}, Case{kMaxNOSOfInst, true}, Case{kMaxNOSOfInst + 1LL, false}, Case{200000, false}}) {
         QString message;
         EXPECT_EQ(CheckNOSWithinLimit(c.nos, &message), c.ok) << c.nos;
         if (!c.ok) {
@@ -485,6 +488,7 @@ TEST(Execute, AStopEndsTheTripsWithAValidDivision)
 {
     TUserPrefs prefs;
     prefs.OTCK = 3000;
+    prefs.PolishEnabled = false; // the trips' stop; polishing's has its own tests
     const int students = 240, classes = 6;
     const unsigned gradeSeed = 21;
     long long fullTries = 0;

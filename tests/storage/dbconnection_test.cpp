@@ -45,7 +45,8 @@ TEST_P(DBConnectionTest, EveryConnectionIsRemovedWhenItCloses)
         ASSERT_TRUE(b.Open(false));
         EXPECT_EQ(OpenStorageConnections().size(), 2);
         ASSERT_TRUE(a.BeginTransaction());
-        ASSERT_TRUE(a.Exec(QStringLiteral("INSERT INTO \"UserLogs\" (\"Operation\") VALUES (?)"), {QStringLiteral("x")}));
+        ASSERT_TRUE(a.Exec(QStringLiteral("INSERT INTO \"UserLogs\" (\"Operation\") VALUES (?)"),
+                           {QStringLiteral("x")}));
         a.Close();
         EXPECT_EQ(OpenStorageConnections().size(), 1);
         // The transaction left open was rolled back by Close.
@@ -63,7 +64,8 @@ TEST_P(DBConnectionTest, FailingOpenShowsTheConnectionMessageOnlyWhenAskedAndLea
         bad.Database = QStringLiteral("zeb_no_such_database");
     } else {
         // A file below a regular file cannot be created.
-        const QString blocker = QFileInfo(Settings().EmbeddedFile()).absolutePath() + QStringLiteral("/blocker");
+        const QString blocker =
+            QFileInfo(Settings().EmbeddedFile()).absolutePath() + QStringLiteral("/blocker");
         QFile f(blocker);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.close();
@@ -97,7 +99,8 @@ TEST_P(DBConnectionTest, TableNamesWithQuotesAndBracketsAreQuotedAsOneIdentifier
                                 QStringLiteral("x.y]\"';--"), QStringLiteral("张三")}) {
         SCOPED_TRACE(code.toStdString());
         QString table;
-        ASSERT_TRUE(conn.TryQuoteIdentifier(InstStudentsTableName(code, QStringLiteral("7")), table, nullptr));
+        ASSERT_TRUE(
+            conn.TryQuoteIdentifier(InstStudentsTableName(code, QStringLiteral("7")), table, nullptr));
         ASSERT_TRUE(conn.Exec(QStringLiteral("CREATE TABLE %1 (\"Xingming\" text)").arg(table)));
         ASSERT_TRUE(conn.Exec(QStringLiteral("INSERT INTO %1 (\"Xingming\") VALUES (?)").arg(table), {code}));
         auto q = conn.Select(QStringLiteral("SELECT \"Xingming\" FROM %1").arg(table));
@@ -106,9 +109,9 @@ TEST_P(DBConnectionTest, TableNamesWithQuotesAndBracketsAreQuotedAsOneIdentifier
     }
     // The table exists under exactly the unquoted name, dots included.
     TRawConnection raw(Settings());
-    const QString catalogue = IsServer()
-                                  ? QStringLiteral("SELECT COUNT(*) FROM pg_tables WHERE tablename = ?")
-                                  : QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?");
+    const QString catalogue =
+        IsServer() ? QStringLiteral("SELECT COUNT(*) FROM pg_tables WHERE tablename = ?")
+                   : QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?");
     EXPECT_EQ(raw.Value(catalogue, {QStringLiteral("User(x.y]\"';--).Inst(7).Students")}).toInt(), 1);
 }
 
@@ -124,7 +127,8 @@ TEST_P(DBConnectionTest, NullTextsAreBoundAsEmptyAndInvalidVariantsAsNull)
     EXPECT_EQ(q->value(0).toString(), QString());
     q.reset();
     QString error;
-    EXPECT_FALSE(conn.Exec(QStringLiteral("INSERT INTO \"UserLogs\" (\"UserCode\") VALUES (?)"), {QVariant()}, &error));
+    EXPECT_FALSE(conn.Exec(QStringLiteral("INSERT INTO \"UserLogs\" (\"UserCode\") VALUES (?)"), {QVariant()},
+                           &error));
 }
 
 TEST_P(DBConnectionTest, AnOlderDatabaseIsUpgradedInPlaceAtOpen)
@@ -136,6 +140,9 @@ TEST_P(DBConnectionTest, AnOlderDatabaseIsUpgradedInPlaceAtOpen)
         ASSERT_TRUE(raw.Exec(QStringLiteral("DELETE FROM \"FNMRules\"")));
         ASSERT_TRUE(raw.Exec(QStringLiteral("DELETE FROM \"多音字常用音\"")));
         ASSERT_TRUE(raw.Exec(QStringLiteral("INSERT INTO \"UserLogs\" (\"Note\") VALUES ('kept')")));
+        // A user of the older database: the polishing column did not exist yet.
+        ASSERT_TRUE(raw.Exec(QStringLiteral("ALTER TABLE \"Users\" DROP COLUMN \"PolishEnabled\"")));
+        ASSERT_TRUE(raw.Exec(QStringLiteral("INSERT INTO \"Users\" (\"UserCode\") VALUES ('OLD')")));
     }
     TDBConnection::ForgetCheckedSchemas();
     TDBConnection conn(Settings());
@@ -146,6 +153,10 @@ TEST_P(DBConnectionTest, AnOlderDatabaseIsUpgradedInPlaceAtOpen)
     q = conn.Select(QStringLiteral("SELECT \"Note\" FROM \"UserLogs\""));
     ASSERT_TRUE(q && q->next());
     EXPECT_EQ(q->value(0).toString(), QStringLiteral("kept"));
+    // Existing users get polishing on, as new ones do.
+    q = conn.Select(QStringLiteral("SELECT \"PolishEnabled\" FROM \"Users\" WHERE \"UserCode\" = 'OLD'"));
+    ASSERT_TRUE(q && q->next());
+    EXPECT_TRUE(q->value(0).toBool());
     q = conn.Select(QStringLiteral("SELECT MAX(\"Version\") FROM \"SchemaVersion\""));
     ASSERT_TRUE(q && q->next());
     EXPECT_EQ(q->value(0).toInt(), conn.Dialect()->LatestSchemaVersion());
@@ -194,7 +205,8 @@ TEST(SqlDialect, QuotesByDoublingTheQuoteCharacter)
               QStringLiteral("\"User(A01).Inst(12).Students\""));
     QString quoted, error;
     EXPECT_FALSE(sqlite->TryQuoteIdentifier(QString(), quoted, &error));
-    EXPECT_FALSE(sqlite->TryQuoteIdentifier(QStringLiteral("a") + QChar(0) + QStringLiteral("b"), quoted, &error));
+    EXPECT_FALSE(
+        sqlite->TryQuoteIdentifier(QStringLiteral("a") + QChar(0) + QStringLiteral("b"), quoted, &error));
     // 64 bytes: PostgreSQL would cut the name, so it is refused there and accepted by SQLite.
     const QString long64(64, QLatin1Char('x'));
     EXPECT_FALSE(pg->TryQuoteIdentifier(long64, quoted, &error));

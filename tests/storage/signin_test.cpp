@@ -23,7 +23,8 @@ protected:
     QString StoredPassword(const QString& code)
     {
         TRawConnection raw(Settings());
-        return raw.Value(QStringLiteral("SELECT \"Password\" FROM \"Users\" WHERE \"UserCode\" = ?"), {code}).toString();
+        return raw.Value(QStringLiteral("SELECT \"Password\" FROM \"Users\" WHERE \"UserCode\" = ?"), {code})
+            .toString();
     }
 };
 
@@ -60,6 +61,7 @@ TEST_P(SignInTest, ANewUserSignsInWithTheDefaultPreferencesOfTheProgram)
     EXPECT_EQ(p.HighMarkCordon, d.HighMarkCordon);
     EXPECT_EQ(p.WelcomePage, d.WelcomePage);
     EXPECT_EQ(p.HelpPage, d.HelpPage);
+    EXPECT_EQ(p.PolishEnabled, d.PolishEnabled);
     EXPECT_EQ(user->MenuedTracks(), (QList<int>{4, 6, 8, 10, 12}));
 }
 
@@ -117,8 +119,8 @@ TEST_P(SignInTest, ALegacyMatchSignsInButNeverStoresTheTypedPassword)
 
 TEST_P(SignInTest, UserCodesWithQuotesAndBracketsWork)
 {
-    for (const QString& code : {QStringLiteral("a]b"), QStringLiteral("q\"x"), QStringLiteral("o'k"),
-                                QStringLiteral("]\"';--")}) {
+    for (const QString& code :
+         {QStringLiteral("a]b"), QStringLiteral("q\"x"), QStringLiteral("o'k"), QStringLiteral("]\"';--")}) {
         SCOPED_TRACE(code.toStdString());
         AddUser(code, QStringLiteral("pw"));
         auto user = TrySignIn(code, QStringLiteral("pw"));
@@ -141,7 +143,8 @@ TEST_P(SignInTest, UserCodesAreCheckedWhenUsersAreAdded)
     EXPECT_FALSE(TryAddUser(Settings(), wide, QStringLiteral("pw"), &error));
     EXPECT_TRUE(TryAddUser(Settings(), QStringLiteral("张三李四王五赵六孙七"), QStringLiteral("pw"), &error))
         << error.toStdString();
-    EXPECT_FALSE(TryAddUser(Settings(), QStringLiteral("张三李四王五赵六孙七"), QStringLiteral("pw"), &error));
+    EXPECT_FALSE(
+        TryAddUser(Settings(), QStringLiteral("张三李四王五赵六孙七"), QStringLiteral("pw"), &error));
 }
 
 struct TracksCase
@@ -153,19 +156,16 @@ struct TracksCase
 TEST_P(SignInTest, MenuedTracksKeepsItsWholeNumbersAboveOneAndSignInNeverFailsOnIt)
 {
     const TracksCase cases[] = {
-        {"", {}},
-        {"3,4,6", {3, 4, 6}},
-        {" 3 , 4 6,,", {3, 4, 6}},
-        {"1,2,x,3", {2, 3}},
-        {"abc", {}},
-        {"4.5,8,-3,99999", {8}},
+        {"", {}},    {"3,4,6", {3, 4, 6}},    {" 3 , 4 6,,", {3, 4, 6}}, {"1,2,x,3", {2, 3}},
+        {"abc", {}}, {"4.5,8,-3,99999", {8}},
     };
     AddUser(QStringLiteral("T"), QStringLiteral("pw"));
     for (const TracksCase& c : cases) {
         SCOPED_TRACE(c.Stored);
         {
             TRawConnection raw(Settings());
-            raw.Exec(QStringLiteral("UPDATE \"Users\" SET \"MenuedTracks\" = ?"), {QString::fromUtf8(c.Stored)});
+            raw.Exec(QStringLiteral("UPDATE \"Users\" SET \"MenuedTracks\" = ?"),
+                     {QString::fromUtf8(c.Stored)});
         }
         auto user = TrySignIn(QStringLiteral("T"), QStringLiteral("pw"));
         ASSERT_TRUE(user);
@@ -216,6 +216,44 @@ TEST_P(SignInTest, PreferenceCommandsWriteTheRowAndKeepTheRecordInStep)
     EXPECT_EQ(loaded, warnings);
 }
 
+TEST_P(SignInTest, ThePolishingPreferenceIsStoredAndReadBackAtSignIn)
+{
+    AddUser(QStringLiteral("Q"), QStringLiteral("pw"));
+    ASSERT_TRUE(TrySignInAsCurrentUser(QStringLiteral("Q"), QStringLiteral("pw")));
+    TUserInfo& user = *StorageContext().CurrentUser();
+    struct Case
+    {
+        bool On;
+        const char* Hint;
+    };
+    // Off first: the row starts on, so each step changes what is stored.
+    for (const Case& c :
+         {Case{false, "已关闭精细优化！"}, Case{true, "已启用精细优化！"}, Case{false, "已关闭精细优化！"}}) {
+        TRecordingMessageSink sink;
+        TScopedMessageSink scope(&sink);
+        ASSERT_TRUE(user.TrySetPolishEnabled(c.On));
+        EXPECT_EQ(user.Prefs().PolishEnabled, c.On);
+        ASSERT_EQ(sink.Entries.size(), 1);
+        EXPECT_EQ(sink.Entries[0].Text, QString::fromUtf8(c.Hint));
+        EXPECT_EQ(sink.Entries[0].Icon, TMessageIcon::Information);
+        auto again = TrySignIn(QStringLiteral("Q"), QStringLiteral("pw"));
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->Prefs().PolishEnabled, c.On);
+    }
+    // A vanished row: refused with the error, the record keeps what it had.
+    {
+        TRawConnection raw(Settings());
+        raw.Exec(QStringLiteral("DELETE FROM \"Users\""));
+    }
+    TRecordingMessageSink sink;
+    TScopedMessageSink scope(&sink);
+    EXPECT_FALSE(user.TrySetPolishEnabled(true));
+    EXPECT_FALSE(user.Prefs().PolishEnabled);
+    ASSERT_EQ(sink.Entries.size(), 1);
+    EXPECT_EQ(sink.Entries[0].Text, QStringLiteral("启用精细优化失败！"));
+    EXPECT_EQ(sink.Entries[0].Title, QStringLiteral("错误"));
+}
+
 TEST_P(SignInTest, CommandsOnAVanishedRowOrServerFailWithTheirMessages)
 {
     AddUser(QStringLiteral("G"), QStringLiteral("pw"));
@@ -256,8 +294,8 @@ TEST_P(SignInTest, CommandsOnAVanishedRowOrServerFailWithTheirMessages)
 
     // Server gone: the commands that ask for it show the connection message first.
     sink.Entries.clear();
-    StorageContext().SetDBSettings(TDBSettings::Server(QStringLiteral("127.0.0.1"), 1, QStringLiteral("nobody"),
-                                                       QStringLiteral("none"), QString()));
+    StorageContext().SetDBSettings(TDBSettings::Server(
+        QStringLiteral("127.0.0.1"), 1, QStringLiteral("nobody"), QStringLiteral("none"), QString()));
     EXPECT_FALSE(user.TryStoreBalancingDefaults(pbs名次, false, false, true));
     ASSERT_EQ(sink.Entries.size(), 2);
     EXPECT_EQ(sink.Entries[0].Text, QStringLiteral("获取COSVR服务失败!请重新尝试！"));
@@ -300,8 +338,8 @@ TEST_P(SignInTest, TheLogGetsOneRowPerOperationWithTheSignedInCode)
     // Without a server the log fails quietly apart from the connection message.
     TRecordingMessageSink sink;
     TScopedMessageSink scope(&sink);
-    StorageContext().SetDBSettings(TDBSettings::Server(QStringLiteral("127.0.0.1"), 1, QStringLiteral("nobody"),
-                                                       QStringLiteral("none"), QString()));
+    StorageContext().SetDBSettings(TDBSettings::Server(
+        QStringLiteral("127.0.0.1"), 1, QStringLiteral("nobody"), QStringLiteral("none"), QString()));
     EXPECT_FALSE(WriteUserLog(TUserLogOperation::Logout));
     ASSERT_EQ(sink.Entries.size(), 1);
     EXPECT_EQ(sink.Entries[0].Text, QStringLiteral("获取COSVR服务失败!请重新尝试！"));

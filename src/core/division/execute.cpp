@@ -11,6 +11,7 @@
 #include "common/progress.h"
 #include "common/zeberror.h"
 #include "division/evbook.h"
+#include "division/polish.h"
 #include "division/restlessness.h"
 #include "division/switch2.h"
 
@@ -125,12 +126,16 @@ void TInst::Execute(int 轮回上限, TProgress* progress)
     FLastTripCount = 0;
     FLastTripSizes.clear();
     FLastRunStopped = false;
+    FLastPolish = {};
     DoForcedStudents();
     TStudentList notForced;
     FStudents.GetNotForcedStudents(notForced);
     if (!notForced.empty()) {
         DoNotForcedStudents初排(notForced, progress);
         DoOptimalizeSwitch2Unlimitedly(notForced, 轮回上限, progress);
+        // A run stopped in its trips ends there; polishing only follows a complete one.
+        if (!FLastRunStopped && FPrefs.PolishEnabled && FPrefs.PolishBudget > 0)
+            FLastPolish = PolishPlacement(*this, FPrefs.PolishBudget, progress);
     }
     FExecuted = true;
 }

@@ -4,6 +4,7 @@
 #include "division/ckbook.h"
 #include "division/enums.h"
 #include "division/note.h"
+#include "division/polish.h"
 #include "division/student.h"
 #include "division/studentfield.h"
 #include "division/userprefs.h"
@@ -132,6 +133,8 @@ public:
         FLastTripSizes = std::move(lastTripSizes);
         FLastRunStopped = lastRunStopped;
     }
+    // The polishing phase of the last run (see PolishPlacement); Ran is false when it did not start.
+    const TPolishOutcome& LastPolish() const { return FLastPolish; }
 
     // Back to not divided: the book resets, every class empties, every student is unplaced.
     void TurnToUnexecuted();
@@ -178,4 +181,5 @@ private:
     int FLastTripCount = 0;
     std::vector<long long> FLastTripSizes;
     bool FLastRunStopped = false;
+    TPolishOutcome FLastPolish;
 };

@@ -26,8 +26,8 @@ QVariant Column(const QSqlRecord& record, const char* name)
 
 // UPDATE "Users" SET <assignments> WHERE "UserCode" = ?; exactly one row must change, so a row
 // deleted meanwhile is reported as a failure rather than as success.
-bool UpdateUserRow(const QString& userCode, const QString& assignments, QVariantList values, bool showConnectionError,
-                   bool inTransaction)
+bool UpdateUserRow(const QString& userCode, const QString& assignments, QVariantList values,
+                   bool showConnectionError, bool inTransaction)
 {
     TDBConnection conn;
     if (!conn.Open(showConnectionError))
@@ -36,8 +36,8 @@ bool UpdateUserRow(const QString& userCode, const QString& assignments, QVariant
         return false;
     values << userCode;
     int rows = 0;
-    if (!conn.Exec(QStringLiteral("UPDATE \"Users\" SET %1 WHERE \"UserCode\" = ?").arg(assignments), values, nullptr,
-                   &rows) ||
+    if (!conn.Exec(QStringLiteral("UPDATE \"Users\" SET %1 WHERE \"UserCode\" = ?").arg(assignments), values,
+                   nullptr, &rows) ||
         rows != 1)
         return false; // the connection rolls back and closes
     return !inTransaction || conn.Commit();
@@ -50,7 +50,8 @@ TUserInfo::TUserInfo(const QString& userCode, const TUserPrefs& prefs)
 {
 }
 
-std::unique_ptr<TUserInfo> TUserInfo::CreateReadFromDBRecord(const QString& userCode, const QSqlRecord& record)
+std::unique_ptr<TUserInfo> TUserInfo::CreateReadFromDBRecord(const QString& userCode,
+                                                             const QSqlRecord& record)
 {
     TUserPrefs p;
     p.MenuedTracks = Column(record, "MenuedTracks").toString();
@@ -74,6 +75,9 @@ std::unique_ptr<TUserInfo> TUserInfo::CreateReadFromDBRecord(const QString& user
     p.LowMarkCordon = Column(record, "LowMarkCordon").toDouble();
     p.HighMarkWarning = Column(record, "HighMarkWarning").toBool();
     p.HighMarkCordon = Column(record, "HighMarkCordon").toDouble();
+    // A row read through an older statement lacks the column: the program's default holds.
+    if (record.contains(QStringLiteral("PolishEnabled")))
+        p.PolishEnabled = Column(record, "PolishEnabled").toBool();
     p.WelcomePage = Column(record, "WelcomePage").toString();
     p.HelpPage = Column(record, "HelpPage").toString();
     return std::make_unique<TUserInfo>(userCode, p);
@@ -114,6 +118,17 @@ bool TUserInfo::TrySet预设班级可见(bool visible)
     return false;
 }
 
+bool TUserInfo::TrySetPolishEnabled(bool on)
+{
+    if (UpdateUserRow(FUserCode, QStringLiteral("\"PolishEnabled\" = ?"), {on}, false, false)) {
+        FPrefs.PolishEnabled = on;
+        ShowHint(on ? QStringLiteral("已启用精细优化！") : QStringLiteral("已关闭精细优化！"));
+        return true;
+    }
+    ShowError(on ? QStringLiteral("启用精细优化失败！") : QStringLiteral("关闭精细优化失败！"));
+    return false;
+}
+
 bool TUserInfo::TryStoreBalancingDefaults(TPBStyle pbStyle, bool autoGenH, bool autoGenL, bool dialogIfNotOk)
 {
     if (UpdateUserRow(FUserCode,
@@ -131,11 +146,12 @@ bool TUserInfo::TryStoreBalancingDefaults(TPBStyle pbStyle, bool autoGenH, bool 
 
 bool TUserInfo::TryStoreWarningSettings(const TWarningColumns& v, bool dialogIfNotOk)
 {
-    if (UpdateUserRow(FUserCode,
-                      QStringLiteral("\"XingmingWarning\" = ?, \"LowMarkWarning\" = ?, \"LowMarkCordon\" = ?, "
-                                     "\"HighMarkWarning\" = ?, \"HighMarkCordon\" = ?"),
-                      {v.XingmingWarning, v.LowMarkWarning, v.LowMarkCordon, v.HighMarkWarning, v.HighMarkCordon},
-                      dialogIfNotOk, true)) {
+    if (UpdateUserRow(
+            FUserCode,
+            QStringLiteral("\"XingmingWarning\" = ?, \"LowMarkWarning\" = ?, \"LowMarkCordon\" = ?, "
+                           "\"HighMarkWarning\" = ?, \"HighMarkCordon\" = ?"),
+            {v.XingmingWarning, v.LowMarkWarning, v.LowMarkCordon, v.HighMarkWarning, v.HighMarkCordon},
+            dialogIfNotOk, true)) {
         FPrefs.XingmingWarning = v.XingmingWarning;
         FPrefs.LowMarkWarning = v.LowMarkWarning;
         FPrefs.LowMarkCordon = v.LowMarkCordon;
@@ -181,9 +197,10 @@ bool TryLoadWarningColumns(const QString& userCode, TWarningColumns& values, QSt
     TDBConnection conn;
     if (!conn.Open(false, error))
         return false;
-    auto q = conn.Select(QStringLiteral("SELECT \"XingmingWarning\", \"LowMarkWarning\", \"LowMarkCordon\", "
-                                        "\"HighMarkWarning\", \"HighMarkCordon\" FROM \"Users\" WHERE \"UserCode\" = ?"),
-                         {userCode}, error);
+    auto q = conn.Select(
+        QStringLiteral("SELECT \"XingmingWarning\", \"LowMarkWarning\", \"LowMarkCordon\", "
+                       "\"HighMarkWarning\", \"HighMarkCordon\" FROM \"Users\" WHERE \"UserCode\" = ?"),
+        {userCode}, error);
     if (!q)
         return false;
     if (q->next()) {

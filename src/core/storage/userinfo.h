@@ -33,7 +33,8 @@ public:
 
     // Fills a record from a whole row of Users. MenuedTracks keeps its whole numbers greater
     // than 1 and drops every other piece (see ParseMenuedTracks).
-    static std::unique_ptr<TUserInfo> CreateReadFromDBRecord(const QString& userCode, const QSqlRecord& record);
+    static std::unique_ptr<TUserInfo> CreateReadFromDBRecord(const QString& userCode,
+                                                             const QSqlRecord& record);
 
     const QString& UserCode() const { return FUserCode; }
     const TUserPrefs& Prefs() const { return FPrefs; }
@@ -57,6 +58,9 @@ public:
     // 预设班级可见 := visible. "已启用预设班级可见！" / "已关闭预设班级可见！" (提示, information) on
     // success; "启用预设班级可见失败！" / "关闭预设班级可见失败！" (错误) on failure.
     bool TrySet预设班级可见(bool visible);
+    // PolishEnabled := on (polishing after the exchange trips). "已启用精细优化！" / "已关闭精细优化！"
+    // (提示, information) on success; "启用精细优化失败！" / "关闭精细优化失败！" (错误) on failure.
+    bool TrySetPolishEnabled(bool on);
     // PBStyle, AutoGenHMexparas and AutoGenLMexparas in one statement inside a transaction;
     // the record takes the values on success. With dialogIfNotOk: the connection dialog and
     // "保存失败！" (提示, information) on failure.

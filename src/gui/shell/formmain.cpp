@@ -267,6 +267,9 @@ void TFormMain::BuildSystemMenu()
     F预设班级Action = add(QStringLiteral("显示预设班级"), QStringLiteral("presetClassVisibleAction"), false);
     F预设班级Action->setCheckable(true);
     connect(F预设班级Action, &QAction::triggered, this, &TFormMain::Toggle预设班级可见);
+    FPolishAction = add(QStringLiteral("精细优化"), QStringLiteral("polishEnabledAction"), true);
+    FPolishAction->setCheckable(true);
+    connect(FPolishAction, &QAction::triggered, this, &TFormMain::TogglePolishEnabled);
     connect(add(QStringLiteral("多音字常用音"), QStringLiteral("polyphoneReadingsAction"), false),
             &QAction::triggered, this, [this] {
                 if (!Busy() && User())
@@ -381,6 +384,7 @@ void TFormMain::DoAfterUserLogin()
     RebuildPmNew();
     if (TUserInfo* user = User()) {
         F预设班级Action->setChecked(user->Prefs().预设班级可见);
+        FPolishAction->setChecked(user->Prefs().PolishEnabled);
         FStartPage->Load(FProgramFolder, user->Prefs().WelcomePage);
     } else {
         FStartPage->Load(FProgramFolder, QString());
@@ -693,6 +697,17 @@ void TFormMain::OpenUrl(const QUrl& url)
 {
     if (FUrlOpener)
         FUrlOpener(url);
+}
+
+// Tasks take the preference when they are created; the ones already open keep theirs.
+void TFormMain::TogglePolishEnabled(bool on)
+{
+    if (Busy() || !User()) {
+        FPolishAction->setChecked(!on);
+        return;
+    }
+    if (!User()->TrySetPolishEnabled(on))
+        FPolishAction->setChecked(User()->Prefs().PolishEnabled);
 }
 
 void TFormMain::Toggle预设班级可见(bool visible)

@@ -132,6 +132,7 @@ private:
     void UpdateCloseButtons();
     void OpenUrl(const QUrl& url);
     void Toggle预设班级可见(bool visible);
+    void TogglePolishEnabled(bool on);
     void UpdateUndoExchange();
 
     // ---- Task files
@@ -164,6 +165,7 @@ private:
     QToolButton* FHighButton = nullptr;
     QToolButton* FLowButton = nullptr;
     QAction* F预设班级Action = nullptr;
+    QAction* FPolishAction = nullptr;
     QAction* FUndoExchangeAction = nullptr;
     // To the undo stack of the active task, whose changes enable or disable "撤销调班".
     QMetaObject::Connection FUndoStackConnection;

@@ -228,6 +228,7 @@ private slots:
     void startPageSources();
     void startPageLinks();
     void presetClassToggleStoresPreference();
+    void polishToggleStoresPreference();
     void undoExchangeFollowsTheActiveTask();
 
 private:
@@ -393,15 +394,16 @@ void TFormMainTest::toolBarAndMenusInOrder()
                           QStringLiteral("撤销调班"), QStringLiteral("系统"), QStringLiteral("留言"),
                           QStringLiteral("帮助")}));
     QVERIFY(spacerBeforeSystem);
-    QCOMPARE(MenuTexts(FForm->SystemMenu(), false),
-             QStringList({QStringLiteral("修改密码"), QStringLiteral("常用分班轨数设置"),
-                          QStringLiteral("导入字段识别规则"), QStringLiteral("异常姓名分值警示"),
-                          QStringLiteral("高低分均衡"), QStringLiteral("显示预设班级"),
-                          QStringLiteral("多音字常用音"), QStringLiteral("关于")}));
+    QCOMPARE(
+        MenuTexts(FForm->SystemMenu(), false),
+        QStringList({QStringLiteral("修改密码"), QStringLiteral("常用分班轨数设置"),
+                     QStringLiteral("导入字段识别规则"), QStringLiteral("异常姓名分值警示"),
+                     QStringLiteral("高低分均衡"), QStringLiteral("显示预设班级"), QStringLiteral("精细优化"),
+                     QStringLiteral("多音字常用音"), QStringLiteral("关于")}));
     QCOMPARE(MenuTexts(FForm->SystemMenu()),
              QStringList({QStringLiteral("修改密码"), QStringLiteral("常用分班轨数设置"),
                           QStringLiteral("异常姓名分值警示"), QStringLiteral("高低分均衡"),
-                          QStringLiteral("关于")}));
+                          QStringLiteral("精细优化"), QStringLiteral("关于")}));
     QCOMPARE(FForm->HighBalancingButton()->popupMode(), QToolButton::MenuButtonPopup);
     QVERIFY(!FForm->HighBalancingButton()->menu());
     QVERIFY(!FForm->LowBalancingButton()->menu());
@@ -1145,6 +1147,28 @@ void TFormMainTest::presetClassToggleStoresPreference()
     QVERIFY(!action->isChecked());
     QVERIFY(!User()->Prefs().预设班级可见);
     QCOMPARE(ShownTexts(), QStringList{QStringLiteral("已关闭预设班级可见！")});
+}
+
+void TFormMainTest::polishToggleStoresPreference()
+{
+    QAction* action = FForm->SystemMenu()->findChild<QAction*>(QStringLiteral("polishEnabledAction"));
+    QVERIFY(action);
+    QCOMPARE(action->text(), QStringLiteral("精细优化"));
+    QVERIFY(action->isCheckable());
+    QVERIFY(action->isChecked()); // on for a new user
+    struct Step
+    {
+        bool On;
+        const char* Hint;
+    };
+    QStringList hints;
+    for (const Step& step : {Step{false, "已关闭精细优化！"}, Step{true, "已启用精细优化！"}}) {
+        action->trigger();
+        QCOMPARE(action->isChecked(), step.On);
+        QCOMPARE(User()->Prefs().PolishEnabled, step.On);
+        hints << QString::fromUtf8(step.Hint);
+        QCOMPARE(ShownTexts(), hints);
+    }
 }
 
 QTEST_MAIN(TFormMainTest)

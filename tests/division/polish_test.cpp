@@ -1,0 +1,222 @@
+#include "support/recordingprogress.h"
+#include "support/taskfactory.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+using namespace testsupport;
+
+namespace {
+
+const QString kPolishTitle = QStringLiteral("正在精细优化,请稍候...");
+
+// Asks to stop once the polishing phase has reported the given number of tried exchanges (0:
+// before the first); the phases before it run to their end.
+class TPolishStopper : public TRecordingProgress
+{
+public:
+    explicit TPolishStopper(long long stopAt) : FStopAt(stopAt) {}
+    bool StopRequested() const override
+    {
+        return !Phases.empty() && Phases.back().Title == kPolishTitle && Phases.back().Done >= FStopAt;
+    }
+
+private:
+    long long FStopAt;
+};
+
+struct Grade
+{
+    const char* Name;
+    int Students;
+    int Classes;
+    unsigned GradeSeed;
+    double Forced;
+    double Wished;
+};
+
+struct Outcome
+{
+    std::vector<int> Classes; // per student
+    double Evaluation = 0;
+    TPolishOutcome Polish;
+    bool operator==(const Outcome& o) const { return Classes == o.Classes && Evaluation == o.Evaluation; }
+};
+
+class Polish : public ::testing::TestWithParam<Grade>
+{
+protected:
+    std::unique_ptr<TInst> Task(bool on, long long budget) const
+    {
+        TUserPrefs prefs;
+        // A small trial budget leaves the trips short of their best, so there is room to polish.
+        prefs.OTCK = 3000;
+        prefs.PolishEnabled = on;
+        prefs.PolishBudget = budget;
+        const Grade& g = GetParam();
+        return TaskOfGrade(MakeSyntheticGrade(g.Students, g.Classes, g.GradeSeed, g.Forced, g.Wished),
+                           g.Classes, prefs);
+    }
+    Outcome Run(bool on, long long budget, TProgress* progress = nullptr, TInst** keep = nullptr)
+    {
+        FLast = Task(on, budget);
+        TScopedRandomSeed seed(77);
+        FLast->Execute(FLast->Prefs().TripLimit(), progress);
+        Outcome o;
+        for (TStudent* s : FLast->Students())
+            o.Classes.push_back(s->SettledBan() ? s->SettledBan()->Index() : -1);
+        o.Evaluation = FLast->EVBook().Evaluation();
+        o.Polish = FLast->LastPolish();
+        if (keep)
+            *keep = FLast.get();
+        return o;
+    }
+    // Forced students in their class and the class sizes of the specified run.
+    void ExpectSoundAgainst(const Outcome& o, const Outcome& specified) const
+    {
+        ASSERT_EQ(o.Classes.size(), specified.Classes.size());
+        std::vector<int> sizes(static_cast<std::size_t>(FLast->Bans().Count())), sizesBefore(sizes);
+        for (std::size_t i = 0; i < o.Classes.size(); ++i) {
+            ASSERT_GE(o.Classes[i], 0);
+            ++sizes[static_cast<std::size_t>(o.Classes[i])];
+            ++sizesBefore[static_cast<std::size_t>(specified.Classes[i])];
+            const TStudent* s = FLast->Students()[i];
+            if (s->BWK() == bwkForced) {
+                EXPECT_EQ(o.Classes[i], s->WantBan()->Index()) << s->SN1();
+            }
+        }
+        EXPECT_EQ(sizes, sizesBefore);
+        for (int b = 0; b < FLast->Bans().Count(); ++b)
+            EXPECT_EQ(FLast->Bans()[b]->NOS(), sizes[static_cast<std::size_t>(b)]);
+        // Never below the specified run; the book's running figures agree with a recount (the wish
+        // item's stored rate depends on the order of placement, so only without wishes).
+        EXPECT_GE(o.Evaluation, specified.Evaluation);
+        if (GetParam().Wished == 0) {
+            EXPECT_NEAR(o.Evaluation, Recount(), 1e-9 * std::max(1.0, std::fabs(o.Evaluation)));
+        }
+    }
+    double Recount() const
+    {
+        auto fresh = Task(false, 0);
+        for (std::size_t i = 0; i < FLast->Students().size(); ++i)
+            fresh->Students()[i]->SettleTo(fresh->Bans()[FLast->Students()[i]->SettledBan()->Index()], false);
+        fresh->EVBook().CalcEvaluation();
+        return fresh->EVBook().Evaluation();
+    }
+
+    std::unique_ptr<TInst> FLast;
+};
+
+constexpr long long kBudget = 30000;
+
+} // namespace
+
+TEST_P(Polish, RaisesTheEvaluationKeepingForcedStudentsAndSizes)
+{
+    const Outcome specified = Run(false, kBudget);
+    EXPECT_FALSE(specified.Polish.Ran);
+    TRecordingProgress progress;
+    const Outcome polished = Run(true, kBudget, &progress);
+    ExpectSoundAgainst(polished, specified);
+    EXPECT_TRUE(polished.Polish.Ran);
+    EXPECT_FALSE(polished.Polish.Stopped);
+    EXPECT_EQ(polished.Polish.Budget, kBudget);
+    EXPECT_EQ(polished.Polish.Tried, kBudget);
+    EXPECT_GT(polished.Polish.Improved, 0);
+    EXPECT_GT(polished.Evaluation, specified.Evaluation);
+    // The phase starts from the specified run's placement and reports under its own title to the end.
+    EXPECT_EQ(polished.Polish.EvaluationBefore, specified.Evaluation);
+    EXPECT_EQ(polished.Polish.EvaluationAfter, polished.Evaluation);
+    ASSERT_FALSE(progress.Phases.empty());
+    EXPECT_EQ(progress.Phases.back().Title, kPolishTitle);
+    EXPECT_EQ(progress.Phases.back().Total, kBudget);
+    EXPECT_EQ(progress.Phases.back().Done, kBudget);
+    EXPECT_EQ(progress.Phases.back().MaxDone, kBudget);
+}
+
+TEST_P(Polish, TheSameSeedGivesTheSamePlacement)
+{
+    const Outcome a = Run(true, kBudget);
+    const Outcome b = Run(true, kBudget);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(a.Polish.Improved, b.Polish.Improved);
+}
+
+TEST_P(Polish, OffOrNoBudgetIsTheSpecifiedRun)
+{
+    const Outcome specified = Run(false, kBudget);
+    for (const auto& [on, budget] :
+         {std::pair{false, 0LL}, std::pair{true, 0LL}, std::pair{false, kDefaultPolishBudget}}) {
+        SCOPED_TRACE(testing::Message() << "on " << on << " budget " << budget);
+        TRecordingProgress progress;
+        const Outcome o = Run(on, budget, &progress);
+        EXPECT_EQ(o, specified);
+        EXPECT_FALSE(o.Polish.Ran);
+        EXPECT_EQ(o.Polish.Tried, 0);
+        EXPECT_FALSE(progress.Titles().contains(kPolishTitle));
+    }
+}
+
+TEST_P(Polish, AStopEndsItAtOnceKeepingTheBestPlacementSoFar)
+{
+    const Outcome specified = Run(false, kBudget);
+    double previous = specified.Evaluation;
+    for (const long long stopAt : {0LL, 1LL, kBudget / 3, kBudget - 1}) {
+        SCOPED_TRACE(stopAt);
+        TPolishStopper stopper(stopAt);
+        const Outcome stopped = Run(true, kBudget, &stopper);
+        ExpectSoundAgainst(stopped, specified);
+        EXPECT_TRUE(stopped.Polish.Stopped);
+        EXPECT_EQ(stopped.Polish.Tried, stopAt);
+        EXPECT_FALSE(FLast->LastRunStopped()); // the trips themselves ran to their end
+        // Later stops keep at least what earlier ones had, and a stop keeps exactly what the same
+        // number of tries reaches as a whole budget.
+        EXPECT_GE(stopped.Evaluation, previous);
+        previous = stopped.Evaluation;
+        const Outcome budgeted = Run(true, stopAt);
+        EXPECT_EQ(stopped.Classes, budgeted.Classes);
+        if (stopAt == 0) {
+            EXPECT_EQ(stopped, specified);
+        }
+    }
+}
+
+// A stop during the trips ends the run there: no polishing after it.
+TEST_P(Polish, NoPolishingAfterARunStoppedInItsTrips)
+{
+    class TStopAtOnce : public TRecordingProgress
+    {
+    public:
+        bool StopRequested() const override { return Phases.size() > 3; }
+    } progress;
+    const Outcome o = Run(true, kBudget, &progress);
+    EXPECT_TRUE(FLast->LastRunStopped());
+    EXPECT_FALSE(o.Polish.Ran);
+    EXPECT_FALSE(progress.Titles().contains(kPolishTitle));
+}
+
+INSTANTIATE_TEST_SUITE_P(SyntheticGrades, Polish,
+                         ::testing::Values(Grade{"forced_and_wished", 180, 6, 5, 0.03, 0.05},
+                                           Grade{"plain", 120, 4, 11, 0.0, 0.0},
+                                           Grade{"many_forced", 90, 3, 2, 0.2, 0.0}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// Too few free students to exchange: the phase does not start and the run stays as it was.
+TEST(PolishEdges, WithoutTwoClassesOfFreeStudentsNothingIsTried)
+{
+    TStudentRows rows;
+    rows.Rows = {
+        Row(QStringLiteral("甲"), {QStringLiteral("80")}, {}, QStringLiteral("限定"), QStringLiteral("1")),
+        Row(QStringLiteral("乙"), {QStringLiteral("70")}, {}, QStringLiteral("限定"), QStringLiteral("1")),
+        Row(QStringLiteral("丙"), {QStringLiteral("60")}),
+        Row(QStringLiteral("丁"), {QStringLiteral("50")}, {}, QStringLiteral("限定"), QStringLiteral("2"))};
+    auto inst = MakeTask(2, {QStringLiteral("语文")}, {}, rows);
+    TScopedRandomSeed seed(1);
+    inst->Execute(0);
+    EXPECT_FALSE(inst->LastPolish().Ran);
+    EXPECT_EQ(inst->LastPolish().Tried, 0);
+    EXPECT_EQ(inst->Students()[0]->SettledBan()->Index(), 0);
+    EXPECT_EQ(inst->Students()[3]->SettledBan()->Index(), 1);
+}
