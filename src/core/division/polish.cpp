@@ -231,6 +231,8 @@ public:
     {
         Count();
         const double before = FBook.Evaluation();
+        // A refused exchange comes back to this placement: its items take back their scores.
+        FBook.Checkpoint();
         a->ExchangeWithAnother(b);
         if (FBook.Evaluation() > before) {
             const double spread = MeanSpread();
