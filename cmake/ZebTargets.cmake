@@ -5,8 +5,12 @@ set(ZEB_QT_DEFINES
   QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII QT_NO_URL_CAST_FROM_STRING QT_NO_FOREACH
   QT_DISABLE_DEPRECATED_BEFORE=0x060400)
 
+# The division's results must be the same for a seed on every machine: no multiply-add fusion, which
+# a build for a processor with FMA would otherwise do and which changes the last bits of the figures.
+set(ZEB_FLOAT_OPTIONS -ffp-contract=off)
+
 function(zeb_defaults target)
-  target_compile_options(${target} PRIVATE ${ZEB_WARNINGS})
+  target_compile_options(${target} PRIVATE ${ZEB_WARNINGS} ${ZEB_FLOAT_OPTIONS})
   target_compile_definitions(${target} PRIVATE ${ZEB_QT_DEFINES})
   if(ZEB_SANITIZE)
     target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
