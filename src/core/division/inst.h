@@ -125,8 +125,10 @@ public:
     // For a task read back from a task file: the run's state as it was saved. Placements and the
     // book's figures are restored by the caller.
     void RestoreRunState(bool executed, int executedTimes, int lastTripCount,
-                         std::vector<long long> lastTripSizes, bool lastRunStopped)
+                         std::vector<long long> lastTripSizes, bool lastRunStopped,
+                         const TPolishOutcome& lastPolish = {})
     {
+        FLastPolish = lastPolish;
         FExecuted = executed;
         FExecutedTimes = executedTimes;
         FLastTripCount = lastTripCount;

@@ -355,6 +355,17 @@ void WriteTask(TWriter& w, const TInst& inst)
         w.W.append(static_cast<qint64>(n));
     w.W.endArray();
     w.Bool("stopped", inst.LastRunStopped());
+    const TPolishOutcome& polish = inst.LastPolish();
+    w.Key("polish");
+    w.W.startMap();
+    w.Bool("ran", polish.Ran);
+    w.Int("budget", polish.Budget);
+    w.Int("tried", polish.Tried);
+    w.Int("improved", polish.Improved);
+    w.Bool("stopped", polish.Stopped);
+    w.Num("evaluationBefore", polish.EvaluationBefore);
+    w.Num("evaluationAfter", polish.EvaluationAfter);
+    w.W.endMap();
     w.W.endMap();
 
     w.W.endMap();
@@ -933,6 +944,19 @@ std::unique_ptr<TInst> BuildTask(TDecoder& d, const TCborNode& task)
     for (const TCborNode& n : d.Arr(run, "tripSizes", runWhat, 1'000'000).Items)
         sizes.push_back(d.IntOf(n, runWhat, 0, std::numeric_limits<qint64>::max()));
     const bool stopped = d.Bool(run, "stopped", runWhat);
+    // The polishing phase of the last run; files written before it existed have none.
+    TPolishOutcome polish;
+    if (run.Find(QLatin1StringView("polish"))) {
+        const TCborNode& m = d.Map(run, "polish", runWhat);
+        const qint64 most = std::numeric_limits<qint64>::max();
+        polish.Ran = d.Bool(m, "ran", runWhat);
+        polish.Budget = d.Int(m, "budget", runWhat, 0, most);
+        polish.Tried = d.Int(m, "tried", runWhat, 0, most);
+        polish.Improved = d.Int(m, "improved", runWhat, 0, most);
+        polish.Stopped = d.Bool(m, "stopped", runWhat);
+        polish.EvaluationBefore = d.Num(m, "evaluationBefore", runWhat);
+        polish.EvaluationAfter = d.Num(m, "evaluationAfter", runWhat);
+    }
     if (!d.Ok())
         return nullptr;
     // A divided task has every student placed and an undivided one none (a failed run is cleared):
@@ -944,7 +968,7 @@ std::unique_ptr<TInst> BuildTask(TDecoder& d, const TCborNode& task)
         d.Fail(runWhat);
         return nullptr;
     }
-    inst->RestoreRunState(executed, times, trips, std::move(sizes), stopped);
+    inst->RestoreRunState(executed, times, trips, std::move(sizes), stopped, polish);
     return inst;
 }
 
