@@ -231,8 +231,11 @@ const RefusedRun kRefusedRuns[] = {
      "较新版本"},
     {"SwapDamaged",
      [](const QTemporaryDir& d) {
+         // A stop code where the key of the run's state begins: the structure breaks there.
          QByteArray b = Bytes(Saved(d));
-         b[b.size() / 2] = '\xff';
+         const qsizetype at = b.indexOf(QByteArrayView("\x63run"));
+         EXPECT_GT(at, 0);
+         b[at] = '\xff';
          return QStringList{QStringLiteral("swap"), WithBytes(d, b), QStringLiteral("1"),
                             QStringLiteral("2")};
      },
