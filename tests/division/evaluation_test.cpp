@@ -334,16 +334,7 @@ std::unique_ptr<TInst> DividedGrade(TGradeKind kind)
         for (int r = 0; r < g.Rows.Rows.size(); ++r)
             g.Rows.Rows[r].Marks.append(r % 40 == 3 ? QString::number(60 + r % 30) : QString());
     }
-    auto inst = std::make_unique<TInst>();
-    inst->SetBans(ClassNames(8));
-    if (kind == TGradeKind::ValuedTotal)
-        inst->SetPVStyleZK(pvs拟值);
-    TXKCalcTerms terms;
-    for (const QString& s : g.Subjects)
-        terms.push_back({inst->MSubjects().NewItem(s), 1.0});
-    inst->neoZKMSubject = inst->MSubjects().NewItem(QStringLiteral("总分"), terms);
-    inst->DSubjects().NewItem(QStringLiteral("性别"));
-    inst->NewStudents(g.Rows);
+    auto inst = TaskOfGrade(g, 8, TUserPrefs(), kind == TGradeKind::ValuedTotal ? pvs拟值 : pvs计数);
     if (kind == TGradeKind::Groups)
         for (int k = 0; k < 30; ++k) {
             TSanInfo members;

@@ -237,15 +237,7 @@ TEST(PairDifference, EqualsTheDenseSumOverEveryQuantityToTheBit)
         SyntheticGrade g = MakeSyntheticGrade(150, 5, 31);
         for (int r = 0; r < g.Rows.Rows.size(); r += 13)
             g.Rows.Rows[r].Marks[r % 6] = QString(); // some marks missing
-        auto inst = std::make_unique<TInst>();
-        inst->SetBans(ClassNames(5));
-        inst->SetPVStyleZK(style);
-        TXKCalcTerms terms;
-        for (const QString& s : g.Subjects)
-            terms.push_back({inst->MSubjects().NewItem(s), 1.0});
-        inst->neoZKMSubject = inst->MSubjects().NewItem(QStringLiteral("总分"), terms);
-        inst->DSubjects().NewItem(QStringLiteral("性别"));
-        inst->NewStudents(g.Rows);
+        auto inst = TaskOfGrade(g, 5, TUserPrefs(), style);
         for (int k = 0; k < 12; ++k) {
             TSanInfo members;
             for (int m = 0; m < 2 + k % 3; ++m)
