@@ -521,6 +521,25 @@ int main(int argc, char** argv)
             std::printf("\n%d trips, %lld pairs tried, %d evaluation items\n", inst->LastTripCount(), tried,
                         inst->EVBook().Count());
         }
+        if (std::getenv("SUBJ"))
+            for (int i = 0; i < inst->MSubjects().Count(); ++i) {
+                std::vector<double> means;
+                for (int b = 0; b < inst->Bans().Count(); ++b) {
+                    double sum = 0;
+                    int n = 0;
+                    for (TStudent* s : inst->Bans()[b]->Students())
+                        if (s->MSubjects()[static_cast<size_t>(i)].MarkItem) {
+                            sum += s->MSubjects()[static_cast<size_t>(i)].MarkValue;
+                            ++n;
+                        }
+                    means.push_back(n ? sum / n : 0);
+                }
+                double m = 0, q = 0;
+                for (double v : means) m += v;
+                m /= means.size();
+                for (double v : means) q += (v - m) * (v - m);
+                std::printf("  subject %d range %.3f sd %.4f\n", i, Range(means), std::sqrt(q / means.size()));
+            }
         if (method == Method::Zeb || method == Method::ZebPolish)
             for (const auto& item : inst->EVBook().Items())
                 std::printf("  item %-12s score %10.4f deviation/PC0 %8.4f\n",

@@ -524,7 +524,13 @@ TEST_F(Divide, PolishTakesABudgetOrOffAndReportsWhatItDid)
         const QJsonObject polish = o[QStringLiteral("polish")].toObject();
         EXPECT_EQ(polish[QStringLiteral("ran")].toBool(), c.ran);
         EXPECT_EQ(polish[QStringLiteral("budget")].toDouble(), c.budget);
-        EXPECT_EQ(polish[QStringLiteral("tried")].toDouble(), c.ran ? c.budget : 0);
+        // Polishing may end before its budget, once its last stage stops gaining.
+        if (c.ran) {
+            EXPECT_GT(polish[QStringLiteral("tried")].toDouble(), 0);
+            EXPECT_LE(polish[QStringLiteral("tried")].toDouble(), c.budget);
+        } else {
+            EXPECT_EQ(polish[QStringLiteral("tried")].toDouble(), 0);
+        }
         EXPECT_FALSE(polish[QStringLiteral("stopped")].toBool());
         EXPECT_EQ(o[QStringLiteral("trips")], off[QStringLiteral("trips")]);
         // It starts from the specified run and never ends below it; without it, the run is that one.

@@ -1,8 +1,12 @@
 #include "support/recordingprogress.h"
 #include "support/taskfactory.h"
 
+#include "balancing/mexpara.h"
+#include "balancing/tentativescheme.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -123,7 +127,9 @@ TEST_P(Polish, RaisesTheEvaluationKeepingForcedStudentsAndSizes)
     EXPECT_TRUE(polished.Polish.Ran);
     EXPECT_FALSE(polished.Polish.Stopped);
     EXPECT_EQ(polished.Polish.Budget, kBudget);
-    EXPECT_EQ(polished.Polish.Tried, kBudget);
+    // The last stage may end before the budget, when its sweeps stop gaining.
+    EXPECT_GT(polished.Polish.Tried, 0);
+    EXPECT_LE(polished.Polish.Tried, kBudget);
     EXPECT_GT(polished.Polish.Improved, 0);
     EXPECT_GT(polished.Evaluation, specified.Evaluation);
     // The phase starts from the specified run's placement and reports under its own title to the end.
@@ -162,23 +168,33 @@ TEST_P(Polish, OffOrNoBudgetIsTheSpecifiedRun)
 TEST_P(Polish, AStopEndsItAtOnceKeepingTheBestPlacementSoFar)
 {
     const Outcome specified = Run(false, kBudget);
+    const Outcome whole = Run(true, kBudget);
+    const long long tried = whole.Polish.Tried;
     double previous = specified.Evaluation;
-    for (const long long stopAt : {0LL, 1LL, kBudget / 3, kBudget - 1}) {
+    for (const long long stopAt : {0LL, 1LL, tried / 3, tried - 1}) {
         SCOPED_TRACE(stopAt);
         TPolishStopper stopper(stopAt);
         const Outcome stopped = Run(true, kBudget, &stopper);
         ExpectSoundAgainst(stopped, specified);
-        EXPECT_TRUE(stopped.Polish.Stopped);
-        EXPECT_EQ(stopped.Polish.Tried, stopAt);
         EXPECT_FALSE(FLast->LastRunStopped()); // the trips themselves ran to their end
-        // Later stops keep at least what earlier ones had, and a stop keeps exactly what the same
-        // number of tries reaches as a whole budget.
+        // Later stops keep at least what earlier ones had.
         EXPECT_GE(stopped.Evaluation, previous);
         previous = stopped.Evaluation;
+        if (!stopped.Polish.Stopped) {
+            // The phase ended before it looked at the request again: the whole run.
+            EXPECT_EQ(stopped, whole);
+            continue;
+        }
+        // A stop is seen before the next tried exchange, or in the last stage before the next
+        // pair of classes (whose weighing counts several tries at once); it keeps exactly what a
+        // budget of that many tries reaches.
+        EXPECT_GE(stopped.Polish.Tried, stopAt);
+        EXPECT_LE(stopped.Polish.Tried, tried);
         const Outcome budgeted = Run(true, stopAt);
         EXPECT_EQ(stopped.Classes, budgeted.Classes);
         if (stopAt == 0) {
             EXPECT_EQ(stopped, specified);
+            EXPECT_EQ(stopped.Polish.Tried, 0);
         }
     }
 }
@@ -219,4 +235,92 @@ TEST(PolishEdges, WithoutTwoClassesOfFreeStudentsNothingIsTried)
     EXPECT_EQ(inst->LastPolish().Tried, 0);
     EXPECT_EQ(inst->Students()[0]->SettledBan()->Index(), 0);
     EXPECT_EQ(inst->Students()[3]->SettledBan()->Index(), 1);
+}
+
+namespace {
+
+// The largest range over the subjects (the total left out) of the class averages, and the range of
+// boys per class.
+struct Spread
+{
+    double Subjects = 0;
+    int Boys = 0;
+};
+
+Spread SpreadOf(TInst& inst)
+{
+    Spread out;
+    const int classes = inst.Bans().Count();
+    for (int i = 0; i < inst.MSubjects().Count(); ++i) {
+        if (inst.MSubjects()[i] == inst.neoZKMSubject)
+            continue;
+        double low = 1e9, high = -1e9;
+        for (int b = 0; b < classes; ++b) {
+            double sum = 0;
+            int n = 0;
+            for (TStudent* s : inst.Bans()[b]->Students())
+                if (s->MSubjects()[static_cast<std::size_t>(i)].MarkItem) {
+                    sum += s->MSubjects()[static_cast<std::size_t>(i)].MarkValue;
+                    ++n;
+                }
+            low = std::min(low, n ? sum / n : 0);
+            high = std::max(high, n ? sum / n : 0);
+        }
+        out.Subjects = std::max(out.Subjects, high - low);
+    }
+    int fewest = 1 << 30, most = 0;
+    for (int b = 0; b < classes; ++b) {
+        int boys = 0;
+        for (TStudent* s : inst.Bans()[b]->Students())
+            boys += s->DSubjects()[0].DivisionedItemAsString == QStringLiteral("男") ? 1 : 0;
+        fewest = std::min(fewest, boys);
+        most = std::max(most, boys);
+    }
+    out.Boys = most - fewest;
+    return out;
+}
+
+} // namespace
+
+// On a grade as schools divide it (the total's default segments, sex, forced and wished students,
+// with and without dispersion groups), polishing with the default budget narrows the largest range
+// of subject averages well below the specified run's, evens sex out to one, and keeps every group
+// as spread as before.
+TEST(PolishQuality, NarrowsSubjectAveragesAndEvensSexOut)
+{
+    for (const bool groups : {false, true}) {
+        SCOPED_TRACE(groups ? "with groups" : "without groups");
+        auto run = [&](bool polish) {
+            TUserPrefs prefs;
+            prefs.PolishEnabled = polish;
+            auto inst = TaskOfGrade(MakeSyntheticGrade(600, 12, 21, 0.01, 0.03), 12, prefs);
+            GenerateMexparasOfSide(*inst, inst->neoZKMSubject, meH);
+            GenerateMexparasOfSide(*inst, inst->neoZKMSubject, meL);
+            for (int g = 0; groups && g < 6; ++g) {
+                TSanInfo members;
+                for (int k = 0; k < 3 + g % 3; ++k)
+                    members.Add(inst->Students()[static_cast<std::size_t>((g * 97 + k * 31) % 600)]);
+                inst->Sans().Add(members);
+            }
+            TScopedRandomSeed seed(5);
+            inst->Execute(inst->Prefs().TripLimit());
+            return inst;
+        };
+        auto specified = run(false);
+        auto polished = run(true);
+        const Spread before = SpreadOf(*specified), after = SpreadOf(*polished);
+        EXPECT_LE(after.Subjects, 0.8 * before.Subjects) << before.Subjects << " -> " << after.Subjects;
+        EXPECT_LE(after.Boys, 1);
+        EXPECT_GT(polished->EVBook().Evaluation(), specified->EVBook().Evaluation());
+        for (int g = 0; g < polished->Sans().Count(); ++g) {
+            // Members per class, at most as uneven as the specified run left them.
+            auto uneven = [&](TInst& inst) {
+                std::vector<int> per(12);
+                for (TStudent* s : inst.Sans()[g]->Members())
+                    ++per[static_cast<std::size_t>(s->SettledBan()->Index())];
+                return *std::max_element(per.begin(), per.end());
+            };
+            EXPECT_LE(uneven(*polished), uneven(*specified)) << g;
+        }
+    }
 }

@@ -10,9 +10,12 @@
 #include "division/switch2.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -20,12 +23,21 @@ namespace {
 // Near partners kept per student, and how many drawn students they are chosen from.
 constexpr int kNearPartners = 12;
 constexpr int kPartnerDraws = 96;
-// Tries of the local search that repairs the placement after each kick.
-constexpr long long kRepairTries = 64;
 // Pairs tried per division item and pass of the division phase.
 constexpr int kCountTries = 16;
-// The aimed subject is looked up again after this many tries, or at once after a kept exchange.
-constexpr long long kAimEvery = 8;
+// Exchanges weighed in the model of class averages that count as one tried exchange of the budget
+// (one tried through the book costs about as much).
+constexpr long long kWeighedPerTry = 32;
+// Exchanges in a row between two classes, of which the best prefix is kept.
+constexpr int kPairDepth = 16;
+// Sweeps over the pairs of classes end when one lowers the energy by less than this share (and a
+// last sweep over every pair finds no more than that either), or after kMaxSweeps.
+constexpr double kSweepGainShare = 0.01;
+constexpr int kMaxSweeps = 8;
+// The weight of the ranges of class averages beside their SDs in the model's energy.
+constexpr double kRangeWeight = 0.1;
+// Changes the model sees below this are taken for rounding.
+constexpr double kModelTolerance = 1e-11;
 
 // The free students of every class, kept in step with the exchanges the phase makes.
 class TFreeByBan
@@ -100,25 +112,6 @@ bool ExtremeBans(const TEVItem& item, const TFreeByBan& free, int& high, int& lo
            figures[static_cast<std::size_t>(high)] > figures[static_cast<std::size_t>(low)];
 }
 
-// The subject to aim at: half of the time the one whose class averages are furthest from their
-// ideal (largest relative deviation), else one drawn at random; with the classes of its highest and
-// its lowest average.
-const TEVMaverage* Aim(const std::vector<const TEVMaverage*>& means, const TFreeByBan& free, int& high,
-                       int& low)
-{
-    if (means.empty())
-        return nullptr;
-    const TEVMaverage* chosen = nullptr;
-    if (RandomInt(2) == 0) {
-        for (const TEVMaverage* item : means)
-            if (item->Visited涉评人数() > 0 && (!chosen || item->相对偏差() > chosen->相对偏差()))
-                chosen = item;
-    } else {
-        chosen = means[static_cast<std::size_t>(RandomInt(static_cast<int>(means.size())))];
-    }
-    return chosen && ExtremeBans(*chosen, free, high, low) ? chosen : nullptr;
-}
-
 // Students who add the same amounts to every count (segments, division items, groups): exchanging
 // two of them moves only class averages. Wished students have no kin (their class is part of
 // their score).
@@ -159,6 +152,486 @@ public:
 
 private:
     std::vector<int> FKey;
+};
+
+// The class averages of every subject, kept beside the book for the exchanges that move nothing
+// else: exchanges of free students, none of them wished, that leave every count (segments,
+// division items, groups) with the same class sums up to their order. Wherever two such students
+// add different amounts to a count, their classes' sums of it differ by just that and trade
+// places, so every count item scores as before and only the subjects' part of the evaluation,
+// J = Σ (SD of the class averages / PC0)³, moves. The model works that out in a few operations
+// per subject, together with R = Σ (range of the class averages / PC0)³ (the three highest and
+// lowest classes of each subject are kept, enough for the range after two classes changed), and
+// lowers the energy J + kRangeWeight·R: J is what the book scores, the ranges are what a teacher
+// reads first. Averages are kept relative to the grade's, so that the SDs come out without
+// cancellation.
+class TMeansModel
+{
+public:
+    using TDifferences = std::vector<std::pair<int, double>>;
+
+    TMeansModel(const TEVBook& book, const TStudentList& free, int classes) : FK(classes)
+    {
+        std::map<const TEVItem*, int> countIndex;
+        for (const auto& item : book.Items()) {
+            if (item->Kind() == TEVKind::Maverage) {
+                const auto* mean = static_cast<const TEVMaverage*>(item.get());
+                if (mean->Visited涉评人数() > 0 && mean->GetPC0() > 0)
+                    FItems.push_back(mean);
+            } else if (const auto* counts = dynamic_cast<const TEV班积序列*>(item.get())) {
+                countIndex.emplace(counts, static_cast<int>(FCountItems.size()));
+                FCountItems.push_back(counts);
+            }
+        }
+        const std::size_t items = FItems.size();
+        for (const TEVMaverage* item : FItems)
+            FPC0.push_back(item->GetPC0());
+        FRef.assign(items, 0.0);
+        FMembers.resize(static_cast<std::size_t>(FK));
+        std::map<std::vector<std::pair<int, double>>, int> groups;
+        for (TStudent* s : free) {
+            if (s->BWK() == bwkWish || !s->SettledBan())
+                continue;
+            std::vector<std::pair<int, double>> key;
+            for (const TEVItem* item : s->EVVisits()) {
+                double amount = 0;
+                const auto at = countIndex.find(item);
+                if (at != countIndex.end() &&
+                    static_cast<const TEV班积序列*>(item)->GetStudentAmount(s, amount) && amount != 0)
+                    key.emplace_back(at->second, amount);
+            }
+            std::sort(key.begin(), key.end());
+            FGroup.push_back(groups.emplace(key, static_cast<int>(groups.size())).first->second);
+            FKey.push_back(std::move(key));
+            FStudents.push_back(s);
+            for (const TEVMaverage* item : FItems) {
+                double v = 0;
+                FConcerned.push_back(item->Concerns(s) ? 1 : 0);
+                FValue.push_back(item->GetStudentValue(s, v) ? v : 0.0);
+            }
+        }
+        FGroups = static_cast<int>(groups.size());
+        FBan.resize(FStudents.size());
+        FPos.resize(FStudents.size());
+        FN.resize(items * static_cast<std::size_t>(FK));
+        FInvN.resize(FN.size());
+        FS.resize(FN.size());
+        FA.resize(FN.size());
+        FSumA.resize(items);
+        FSumA2.resize(items);
+        FR3.resize(items);
+        FRange3.resize(items);
+        FHigh.resize(items);
+        FLow.resize(items);
+        FView.resize(items);
+        if (FK < 2)
+            return;
+        Rebuild();
+        // The grade's average of each subject, from the class figures.
+        for (std::size_t i = 0; i < items; ++i) {
+            double sum = 0;
+            long long n = 0;
+            for (int c = 0; c < FK; ++c) {
+                sum += FS[At(i, c)];
+                n += FN[At(i, c)];
+            }
+            FRef[i] = n ? sum / static_cast<double>(n) : 0;
+            Resum(i);
+        }
+    }
+
+    bool Empty() const { return FStudents.empty() || FItems.empty() || FK < 2; }
+    int Count() const { return static_cast<int>(FStudents.size()); }
+    TStudent* Student(int m) const { return FStudents[static_cast<std::size_t>(m)]; }
+    int Ban(int m) const { return FBan[static_cast<std::size_t>(m)]; }
+
+    // J + kRangeWeight·R.
+    double Energy() const
+    {
+        double sum = 0;
+        for (std::size_t i = 0; i < FR3.size(); ++i)
+            sum += FR3[i] + kRangeWeight * FRange3[i];
+        return sum;
+    }
+
+    // Takes the placement in hand and its figures from the book.
+    void Rebuild()
+    {
+        for (auto& list : FMembers)
+            list.clear();
+        for (std::size_t m = 0; m < FStudents.size(); ++m) {
+            FBan[m] = FStudents[m]->SettledBan()->Index();
+            auto& list = FMembers[static_cast<std::size_t>(FBan[m])];
+            FPos[m] = list.size();
+            list.push_back(static_cast<int>(m));
+        }
+        for (std::size_t i = 0; i < FItems.size(); ++i) {
+            const auto& n = FItems[i]->Settled各班涉评人数Array();
+            const auto& s = FItems[i]->Settled各班积值Array();
+            for (int c = 0; c < FK; ++c) {
+                FN[At(i, c)] = n[static_cast<std::size_t>(c)];
+                FS[At(i, c)] = s[static_cast<std::size_t>(c)];
+            }
+            Resum(i);
+        }
+        FCountSums.assign(FCountItems.size() * static_cast<std::size_t>(FK), 0.0);
+        for (std::size_t i = 0; i < FCountItems.size(); ++i) {
+            const auto& sums = FCountItems[i]->Settled各班积数Array();
+            for (int c = 0; c < FK && c < static_cast<int>(sums.size()); ++c)
+                FCountSums[At(i, c)] = sums[static_cast<std::size_t>(c)];
+        }
+    }
+
+    // Variable-depth exchanges between classes p and q (after Kernighan and Lin): up to
+    // kPairDepth exchanges in a row, each the one that lowers the energy most (or raises it
+    // least) among the students not moved yet, of which the prefix that lowers the energy most is
+    // kept. Returns the change of the energy; weighed counts the exchanges weighed.
+    double PairPass(int p, int q, long long& weighed)
+    {
+        const std::vector<int> inP = FMembers[static_cast<std::size_t>(p)];
+        const std::vector<int> inQ = FMembers[static_cast<std::size_t>(q)];
+        if (inP.empty() || inQ.empty())
+            return 0;
+        // Every pair with where its counts differ (null: nowhere), looked up once for the pass,
+        // and the pairs whose exchange keeps the counts. That changes only after an exchange of
+        // students who add different amounts to some count.
+        struct TCandidate
+        {
+            std::size_t I, J;
+            const TDifferences* Differ;
+        };
+        std::vector<TCandidate> all;
+        all.reserve(inP.size() * inQ.size());
+        for (std::size_t i = 0; i < inP.size(); ++i)
+            for (std::size_t j = 0; j < inQ.size(); ++j)
+                all.push_back({i, j, Differences(inP[i], inQ[j])});
+        std::vector<char> movedP(inP.size(), 0), movedQ(inQ.size(), 0);
+        std::vector<const TCandidate*> open;
+        auto findOpen = [&] {
+            open.clear();
+            for (const TCandidate& c : all)
+                if (!movedP[c.I] && !movedQ[c.J] && (!c.Differ || TradesCounts(*c.Differ, p, q)))
+                    open.push_back(&c);
+        };
+        findOpen();
+        std::vector<std::pair<int, int>> made;
+        double energy = 0, best = -kModelTolerance;
+        std::size_t bestLength = 0;
+        for (int step = 0; step < kPairDepth && !open.empty(); ++step) {
+            View(p, q);
+            const TCandidate* chosen = nullptr;
+            double low = 0;
+            for (const TCandidate* c : open) {
+                const double d = Delta(inP[c->I], inQ[c->J]);
+                if (!chosen || d < low) {
+                    low = d;
+                    chosen = c;
+                }
+            }
+            weighed += static_cast<long long>(open.size());
+            const std::size_t ia = chosen->I, ib = chosen->J;
+            const bool countsMove = chosen->Differ != nullptr;
+            Exchanged(inP[ia], inQ[ib]);
+            movedP[ia] = movedQ[ib] = 1;
+            made.emplace_back(inP[ia], inQ[ib]);
+            energy += low;
+            if (energy < best) {
+                best = energy;
+                bestLength = made.size();
+            }
+            if (countsMove)
+                findOpen();
+            else
+                open.erase(std::remove_if(open.begin(), open.end(),
+                                          [&](const TCandidate* c) { return c->I == ia || c->J == ib; }),
+                           open.end());
+        }
+        // Exchanging two students again takes them back.
+        for (std::size_t k = made.size(); k > bestLength; --k)
+            Exchanged(made[k - 1].first, made[k - 1].second);
+        return bestLength ? best : 0.0;
+    }
+
+private:
+    static double Cubed(double x) { return x * x * x; }
+    std::size_t At(std::size_t item, int ban) const
+    {
+        return item * static_cast<std::size_t>(FK) + static_cast<std::size_t>(ban);
+    }
+    double Average(std::size_t item, int n, double sum) const { return (n ? sum / n : 0.0) - FRef[item]; }
+    double Cube(std::size_t item, double sum, double sum2) const
+    {
+        const double mean = sum / FK;
+        return Cubed(std::sqrt(std::max(0.0, sum2 / FK - mean * mean)) / FPC0[item]);
+    }
+
+    // Where students a and b add different amounts to the counts, with a's amount less b's; null
+    // when nowhere (students of one group add the same to every count). Looked up once for two
+    // groups.
+    const TDifferences* Differences(int a, int b)
+    {
+        const int ga = FGroup[static_cast<std::size_t>(a)], gb = FGroup[static_cast<std::size_t>(b)];
+        if (ga == gb)
+            return nullptr;
+        const auto key = static_cast<std::uint64_t>(ga) * static_cast<std::uint64_t>(FGroups) +
+                         static_cast<std::uint64_t>(gb);
+        auto it = FDifferences.find(key);
+        if (it == FDifferences.end())
+            it = FDifferences
+                     .emplace(key, Differences(FKey[static_cast<std::size_t>(a)],
+                                               FKey[static_cast<std::size_t>(b)]))
+                     .first;
+        return &it->second;
+    }
+    // Whether an exchange with these differences between a student of p and one of q keeps
+    // every count's class sums up to their order: p's and q's sums differ by just as much.
+    bool TradesCounts(const TDifferences& differences, int p, int q) const
+    {
+        for (const auto& [item, difference] : differences)
+            if (FCountSums[At(static_cast<std::size_t>(item), p)] -
+                    FCountSums[At(static_cast<std::size_t>(item), q)] !=
+                difference)
+                return false;
+        return true;
+    }
+    // The counts where key a and key b differ, with a's amount less b's.
+    static TDifferences Differences(const std::vector<std::pair<int, double>>& a,
+                                    const std::vector<std::pair<int, double>>& b)
+    {
+        TDifferences out;
+        std::size_t i = 0, j = 0;
+        while (i < a.size() || j < b.size()) {
+            if (j == b.size() || (i < a.size() && a[i].first < b[j].first)) {
+                out.push_back(a[i++]);
+            } else if (i == a.size() || b[j].first < a[i].first) {
+                out.emplace_back(b[j].first, -b[j].second);
+                ++j;
+            } else {
+                if (a[i].second != b[j].second)
+                    out.emplace_back(a[i].first, a[i].second - b[j].second);
+                ++i;
+                ++j;
+            }
+        }
+        return out;
+    }
+
+    // The change of the energy if students a and b traded classes.
+    double Delta(int a, int b) const
+    {
+        const std::size_t items = FItems.size();
+        const double* va = &FValue[static_cast<std::size_t>(a) * items];
+        const double* vb = &FValue[static_cast<std::size_t>(b) * items];
+        const int* ca = &FConcerned[static_cast<std::size_t>(a) * items];
+        const int* cb = &FConcerned[static_cast<std::size_t>(b) * items];
+        const double invK = 1.0 / FK;
+        double delta = 0;
+        for (std::size_t i = 0; i < items; ++i) {
+            const int dc = cb[i] - ca[i];
+            const double dv = vb[i] - va[i];
+            if (dc == 0 && dv == 0)
+                continue;
+            const TItemView& v = FView[i];
+            double ap, aq;
+            if (dc == 0) {
+                ap = v.Ap + dv * v.InvNp;
+                aq = v.Aq - dv * v.InvNq;
+            } else {
+                ap = Average(i, v.Np + dc, v.Sp + dv);
+                aq = Average(i, v.Nq - dc, v.Sq - dv);
+            }
+            const double sum = v.RestSum + ap + aq;
+            const double sum2 = v.RestSum2 + ap * ap + aq * aq;
+            const double mean = sum * invK;
+            const double r = std::sqrt(std::max(0.0, sum2 * invK - mean * mean)) / FPC0[i];
+            const double range =
+                (std::max(std::max(ap, aq), v.HighOther) - std::min(std::min(ap, aq), v.LowOther)) / FPC0[i];
+            delta += Cubed(r) - FR3[i] + kRangeWeight * (Cubed(range) - FRange3[i]);
+        }
+        return delta;
+    }
+
+    // What Delta reads of the classes p and q and of the others, taken before weighing the
+    // exchanges between p and q in one placement.
+    void View(int p, int q)
+    {
+        for (std::size_t i = 0; i < FItems.size(); ++i) {
+            TItemView& v = FView[i];
+            const std::size_t kp = At(i, p), kq = At(i, q);
+            v.Ap = FA[kp];
+            v.Aq = FA[kq];
+            v.InvNp = FInvN[kp];
+            v.InvNq = FInvN[kq];
+            v.Np = FN[kp];
+            v.Nq = FN[kq];
+            v.Sp = FS[kp];
+            v.Sq = FS[kq];
+            v.RestSum = FSumA[i] - FA[kp] - FA[kq];
+            v.RestSum2 = FSumA2[i] - FA[kp] * FA[kp] - FA[kq] * FA[kq];
+            v.HighOther = -std::numeric_limits<double>::infinity();
+            v.LowOther = std::numeric_limits<double>::infinity();
+            for (int c : FHigh[i])
+                if (c >= 0 && c != p && c != q) {
+                    v.HighOther = FA[At(i, c)];
+                    break;
+                }
+            for (int c : FLow[i])
+                if (c >= 0 && c != p && c != q) {
+                    v.LowOther = FA[At(i, c)];
+                    break;
+                }
+        }
+    }
+
+    // Students a and b trade classes. The sums over the classes follow the change; every so
+    // often they are taken again from the averages, so that rounding cannot pile up.
+    void Exchanged(int a, int b)
+    {
+        const int p = Ban(a), q = Ban(b);
+        const std::size_t items = FItems.size();
+        const std::size_t ra = static_cast<std::size_t>(a) * items, rb = static_cast<std::size_t>(b) * items;
+        const bool resum = ++FSinceResum >= kResumEvery;
+        if (resum)
+            FSinceResum = 0;
+        for (std::size_t i = 0; i < items; ++i) {
+            const int dc = FConcerned[rb + i] - FConcerned[ra + i];
+            const double dv = FValue[rb + i] - FValue[ra + i];
+            if (dc == 0 && dv == 0)
+                continue;
+            const std::size_t kp = At(i, p), kq = At(i, q);
+            FN[kp] += dc;
+            FS[kp] += dv;
+            FN[kq] -= dc;
+            FS[kq] -= dv;
+            if (resum) {
+                Resum(i);
+                continue;
+            }
+            FInvN[kp] = FN[kp] ? 1.0 / FN[kp] : 0.0;
+            FInvN[kq] = FN[kq] ? 1.0 / FN[kq] : 0.0;
+            const double ap = Average(i, FN[kp], FS[kp]);
+            const double aq = Average(i, FN[kq], FS[kq]);
+            FSumA[i] += ap + aq - FA[kp] - FA[kq];
+            FSumA2[i] += ap * ap + aq * aq - FA[kp] * FA[kp] - FA[kq] * FA[kq];
+            FA[kp] = ap;
+            FA[kq] = aq;
+            FR3[i] = Cube(i, FSumA[i], FSumA2[i]);
+            UpdateExtremes(i, p, q);
+        }
+        for (const auto& [item, amount] : FKey[static_cast<std::size_t>(a)]) {
+            FCountSums[At(static_cast<std::size_t>(item), p)] -= amount;
+            FCountSums[At(static_cast<std::size_t>(item), q)] += amount;
+        }
+        for (const auto& [item, amount] : FKey[static_cast<std::size_t>(b)]) {
+            FCountSums[At(static_cast<std::size_t>(item), q)] -= amount;
+            FCountSums[At(static_cast<std::size_t>(item), p)] += amount;
+        }
+        // a takes b's place in q's list and b a's in p's.
+        const std::size_t pa = FPos[static_cast<std::size_t>(a)], pb = FPos[static_cast<std::size_t>(b)];
+        FMembers[static_cast<std::size_t>(p)][pa] = b;
+        FMembers[static_cast<std::size_t>(q)][pb] = a;
+        FPos[static_cast<std::size_t>(a)] = pb;
+        FPos[static_cast<std::size_t>(b)] = pa;
+        std::swap(FBan[static_cast<std::size_t>(a)], FBan[static_cast<std::size_t>(b)]);
+    }
+
+    void Resum(std::size_t i)
+    {
+        double sum = 0, sum2 = 0;
+        for (int c = 0; c < FK; ++c) {
+            const std::size_t k = At(i, c);
+            FInvN[k] = FN[k] ? 1.0 / FN[k] : 0.0;
+            FA[k] = Average(i, FN[k], FS[k]);
+            sum += FA[k];
+            sum2 += FA[k] * FA[k];
+        }
+        FSumA[i] = sum;
+        FSumA2[i] = sum2;
+        FR3[i] = Cube(i, sum, sum2);
+        FindExtremes(i);
+    }
+
+    // After classes p and q changed: the lists of the highest and lowest classes stay right
+    // unless one of the two was on them (then they are found again) or now belongs there.
+    void UpdateExtremes(std::size_t i, int p, int q)
+    {
+        auto& high = FHigh[i];
+        auto& low = FLow[i];
+        auto on = [&](const std::array<int, 3>& list) {
+            for (int c : list)
+                if (c < 0 || c == p || c == q)
+                    return true;
+            return false;
+        };
+        if (on(high) || on(low)) {
+            FindExtremes(i);
+            return;
+        }
+        for (int c : {p, q}) {
+            const double v = FA[At(i, c)];
+            int h = c;
+            for (int& slot : high)
+                if (v > FA[At(i, slot)])
+                    std::swap(slot, h);
+            int l = c;
+            for (int& slot : low)
+                if (v < FA[At(i, slot)])
+                    std::swap(slot, l);
+        }
+        FRange3[i] = Cubed((FA[At(i, high[0])] - FA[At(i, low[0])]) / FPC0[i]);
+    }
+
+    // The three classes of the highest and of the lowest averages of item i (fewer with fewer
+    // classes, the rest -1), and its range.
+    void FindExtremes(std::size_t i)
+    {
+        auto& high = FHigh[i];
+        auto& low = FLow[i];
+        high.fill(-1);
+        low.fill(-1);
+        for (int c = 0; c < FK; ++c) {
+            const double v = FA[At(i, c)];
+            int h = c;
+            for (int& slot : high)
+                if (h >= 0 && (slot < 0 || v > FA[At(i, slot)]))
+                    std::swap(slot, h);
+            int l = c;
+            for (int& slot : low)
+                if (l >= 0 && (slot < 0 || v < FA[At(i, slot)]))
+                    std::swap(slot, l);
+        }
+        FRange3[i] = Cubed((FA[At(i, high[0])] - FA[At(i, low[0])]) / FPC0[i]);
+    }
+
+    int FK;
+    std::vector<const TEVMaverage*> FItems;
+    std::vector<double> FPC0, FRef;
+    std::vector<const TEV班积序列*> FCountItems;
+    std::vector<TStudent*> FStudents;
+    std::vector<std::vector<std::pair<int, double>>> FKey; // per student: what he adds to each count
+    std::vector<int> FGroup;                               // per student: his key's number
+    int FGroups = 0;
+    std::unordered_map<std::uint64_t, TDifferences> FDifferences;
+    std::vector<int> FBan;
+    std::vector<std::vector<int>> FMembers; // per class: its students in the model
+    std::vector<std::size_t> FPos;          // per student: his place in his class's list
+    std::vector<int> FConcerned;            // student-major, a row of the subjects per student
+    std::vector<double> FValue;
+    std::vector<int> FN;       // subject-major, a row of the classes per subject
+    std::vector<double> FInvN; // 1/FN, 0 for none
+    std::vector<double> FS;    // class sums
+    std::vector<double> FA;    // class averages, relative to the grade's
+    std::vector<double> FSumA, FSumA2, FR3, FRange3;
+    std::vector<std::array<int, 3>> FHigh, FLow;
+    struct TItemView
+    {
+        double Ap, Aq, InvNp, InvNq, Sp, Sq, RestSum, RestSum2, HighOther, LowOther;
+        int Np, Nq;
+    };
+    std::vector<TItemView> FView;   // per subject, for the two classes being weighed
+    std::vector<double> FCountSums; // count-major, a row of the classes per count
+    int FSinceResum = 0;
+    static constexpr int kResumEvery = 256;
 };
 
 // For every free student, a few free students much like him over every balanced quantity of the
@@ -246,10 +719,9 @@ public:
         return false;
     }
 
-    // Makes an exchange whatever it does to the evaluation.
-    void Force(TStudent* a, TStudent* b)
+    // Makes an exchange whatever it does to the evaluation; not a try (the model weighed it).
+    void Move(TStudent* a, TStudent* b)
     {
-        Count();
         a->ExchangeWithAnother(b);
         Made(a, b);
         FSpread = MeanSpread();
@@ -257,6 +729,14 @@ public:
 
     // A draw that found no exchange to try counts as a try, so that the budget always ends the phase.
     void CountMiss() { Count(); }
+    // Exchanges weighed in the model of class averages, kWeighedPerTry to a tried exchange, up to
+    // the budget.
+    void CountWeighed(long long n)
+    {
+        FWeighed += n;
+        for (; FWeighed >= kWeighedPerTry && FOutcome.Tried < FOutcome.Budget; FWeighed -= kWeighedPerTry)
+            Count();
+    }
 
     // A near partner of s in another class, or null.
     TStudent* NearPartner(TStudent* s) const
@@ -293,10 +773,11 @@ public:
     }
 
     // The end, at the budget or a stop: the better of the placement in hand and the best one.
+    // A phase that ends before its budget is spent is complete all the same.
     void Finish()
     {
         Settle();
-        ProgressSet(FProgress, FOutcome.Tried);
+        ProgressSet(FProgress, FOutcome.Stopped ? FOutcome.Tried : FOutcome.Budget);
     }
 
 private:
@@ -339,6 +820,7 @@ private:
     double FSpread = 0;     // MeanSpread of the placement in hand
     double FBestSpread = 0; // and of the best one
     std::vector<std::pair<TStudent*, TStudent*>> FLog;
+    long long FWeighed = 0;
 };
 
 } // namespace
@@ -369,15 +851,6 @@ TPolishOutcome PolishPlacement(TInst& inst, long long budget, TProgress* progres
     const TNearPartners near(diff, freeStudents, inst.Students().size());
     TPolisher polisher(inst, free, near, outcome, progress);
     const int nFree = static_cast<int>(freeStudents.size());
-    auto anyFree = [&] { return freeStudents[static_cast<std::size_t>(RandomInt(nFree))]; };
-    // A class with free students other than ban (which has some), drawn at random.
-    auto otherBan = [&](int ban) {
-        const auto at = std::lower_bound(bans.begin(), bans.end(), ban) - bans.begin();
-        auto j = static_cast<std::ptrdiff_t>(RandomInt(static_cast<int>(bans.size()) - 1));
-        if (j >= at)
-            ++j;
-        return bans[static_cast<std::size_t>(j)];
-    };
     // First the small moves the trips left untried: near partners of every student, until a
     // sweep over the grade keeps nothing.
     for (bool kept = true; kept;) {
@@ -393,56 +866,6 @@ TPolishOutcome PolishPlacement(TInst& inst, long long budget, TProgress* progres
     }
     polisher.Settle();
 
-    // Then rounds of a kick and a repair among kin (students who add the same to every count, so
-    // that only class averages move): a near pair of kin exchanged whatever it costs, then
-    // exchanges aimed at the subject whose averages spread most, each kept when it raises the
-    // evaluation; the round is kept only when it beats the best placement met.
-    std::vector<const TEVMaverage*> means;
-    for (const auto& item : book.Items())
-        if (item->Kind() == TEVKind::Maverage)
-            means.push_back(static_cast<const TEVMaverage*>(item.get()));
-    const TKin kin(freeStudents);
-    // A kin of s in another class: a near partner if one is, else the first of a class drawn.
-    auto kinOf = [&](TStudent* s) -> TStudent* {
-        const int k = kin.Of(s);
-        if (k < 0)
-            return nullptr;
-        for (TStudent* p : near.Of(s))
-            if (kin.Of(p) == k && p->SettledBan() != s->SettledBan())
-                return p;
-        for (TStudent* c : free.Of(otherBan(s->SettledBan()->Index())))
-            if (kin.Of(c) == k)
-                return c;
-        return nullptr;
-    };
-    // For the aimed subject, a student of the class with the highest average and the kin of his in
-    // the class with the lowest whose mark is lower by about what evens the two averages out, or
-    // the other way round.
-    auto aimedPair = [&](const TEVMaverage* aimed, int high, int low) -> std::pair<TStudent*, TStudent*> {
-        const bool fromHigh = RandomInt(2) == 0;
-        TStudent* a = free.Draw(fromHigh ? high : low);
-        double va = 0;
-        if (kin.Of(a) < 0 || !aimed->GetStudentValue(a, va))
-            return {nullptr, nullptr};
-        const double gap = (aimed->AverageOfBan(high) - aimed->AverageOfBan(low)) / 2 *
-                           static_cast<double>(std::max(1, inst.Bans()[high]->NOS()));
-        TStudent* b = nullptr;
-        double bestMiss = 0;
-        for (TStudent* c : free.Of(fromHigh ? low : high)) {
-            double vc = 0;
-            if (kin.Of(c) != kin.Of(a) || !aimed->GetStudentValue(c, vc))
-                continue;
-            const double moved = fromHigh ? va - vc : vc - va;
-            if (moved <= 0)
-                continue;
-            const double miss = std::fabs(moved - gap);
-            if (!b || miss < bestMiss) {
-                b = c;
-                bestMiss = miss;
-            }
-        }
-        return {b ? a : nullptr, b};
-    };
     // Division counts (sex, say): a student of the class with the most of an item and one without
     // it of the class with the fewest, alike in every other count, tried through the book, until a
     // pass over the items keeps nothing.
@@ -466,13 +889,19 @@ TPolishOutcome PolishPlacement(TInst& inst, long long budget, TProgress* progres
                     polisher.CountMiss();
                     continue;
                 }
-                // One drawn uniformly among those that fit.
+                // Among those that fit, the one most like a (so that class averages move least).
                 TStudent* b = nullptr;
-                int fitting = 0;
-                for (TStudent* c : free.Of(low))
-                    if (kinButDivisions.Of(c) == kinButDivisions.Of(a) &&
-                        !counts.GetStudentAmount(c, amount) && RandomInt(++fitting) == 0)
+                double nearest = 0;
+                for (TStudent* c : free.Of(low)) {
+                    if (kinButDivisions.Of(c) != kinButDivisions.Of(a) || counts.GetStudentAmount(c, amount))
+                        continue;
+                    const double d = diff.Difference(position[static_cast<std::size_t>(a->Index())],
+                                                     position[static_cast<std::size_t>(c->Index())]);
+                    if (!b || d < nearest) {
                         b = c;
+                        nearest = d;
+                    }
+                }
                 if (!b) {
                     polisher.CountMiss();
                     continue;
@@ -486,28 +915,92 @@ TPolishOutcome PolishPlacement(TInst& inst, long long budget, TProgress* progres
     }
     polisher.Settle(false);
 
-    while (polisher.CanTry()) {
-        TStudent* s = anyFree();
-        if (TStudent* p = kinOf(s))
-            polisher.Force(s, p);
-        const TEVMaverage* aimed = nullptr;
-        int high = -1, low = -1;
-        for (long long t = 0; t < kRepairTries && polisher.CanTry(); ++t) {
-            if (t % kAimEvery == 0)
-                aimed = Aim(means, free, high, low);
-            std::pair<TStudent*, TStudent*> pair{nullptr, nullptr};
-            if (aimed && RandomInt(4) != 0)
-                pair = aimedPair(aimed, high, low);
-            if (!pair.first) {
-                pair.first = anyFree();
-                pair.second = kinOf(pair.first);
+    // Then the class averages, in the model of them: sweeps of variable-depth exchanges over
+    // every pair of classes, until a sweep gains little; the placement they end with is brought
+    // into the book and kept when the book's evaluation rises.
+    TMeansModel model(book, freeStudents, inst.Bans().Count());
+    if (!model.Empty() && polisher.CanTry()) {
+        const int classes = inst.Bans().Count();
+        const auto k = static_cast<std::size_t>(classes);
+        // A pair of classes whose pass found nothing is passed over until one of them changes.
+        std::vector<long long> changes(k, 0);
+        std::vector<std::pair<long long, long long>> seen(k * k, {-1, -1});
+        bool more = true, fullSweep = false;
+        int sweeps = 0;
+        while (more) {
+            double gain = 0;
+            for (int p = 0; p < classes && more; ++p)
+                for (int q = p + 1; q < classes; ++q) {
+                    const std::pair<long long, long long> now{changes[static_cast<std::size_t>(p)],
+                                                              changes[static_cast<std::size_t>(q)]};
+                    auto& last = seen[static_cast<std::size_t>(p) * k + static_cast<std::size_t>(q)];
+                    if (last == now)
+                        continue;
+                    if (!polisher.CanTry()) {
+                        more = false;
+                        break;
+                    }
+                    long long weighed = 0;
+                    const double g = model.PairPass(p, q, weighed);
+                    polisher.CountWeighed(weighed);
+                    if (g < 0) {
+                        gain += g;
+                        ++changes[static_cast<std::size_t>(p)];
+                        ++changes[static_cast<std::size_t>(q)];
+                    } else {
+                        last = now;
+                    }
+                }
+            // A pair's pass depends on the other classes too (the SDs and ranges are over all of
+            // them): before ending, one sweep over every pair.
+            // A pair's pass depends on the other classes too (the SDs and ranges are taken over all
+            // of them): before ending, one sweep over every pair.
+            if (++sweeps >= kMaxSweeps) {
+                more = false;
+            } else if (gain > -kSweepGainShare * model.Energy()) {
+                if (fullSweep)
+                    more = false;
+                fullSweep = true;
+                std::fill(seen.begin(), seen.end(), std::pair<long long, long long>{-1, -1});
+            } else {
+                fullSweep = false;
             }
-            if (pair.second && polisher.TryExchange(pair.first, pair.second) && aimed)
-                aimed = Aim(means, free, high, low);
-            else if (!pair.second)
-                polisher.CountMiss();
         }
-        polisher.Settle();
+        // Into the book: each student not yet where the model put him exchanged with one in that
+        // class who is not where he goes either, one who goes to the first's class if there is.
+        std::vector<std::vector<int>> leaving(static_cast<std::size_t>(classes));
+        for (int m = 0; m < model.Count(); ++m)
+            if (model.Student(m)->SettledBan()->Index() != model.Ban(m))
+                leaving[static_cast<std::size_t>(model.Student(m)->SettledBan()->Index())].push_back(m);
+        // Every exchange brings one more student where he goes: the passes end.
+        for (bool again = true; again;) {
+            again = false;
+            for (int m = 0; m < model.Count(); ++m) {
+                TStudent* x = model.Student(m);
+                const int from = x->SettledBan()->Index(), to = model.Ban(m);
+                if (from == to)
+                    continue;
+                auto& there = leaving[static_cast<std::size_t>(to)];
+                if (there.empty())
+                    continue; // cannot happen: the model keeps class sizes
+                std::size_t pick = 0;
+                for (std::size_t k = 0; k < there.size(); ++k)
+                    if (model.Ban(there[k]) == from) {
+                        pick = k;
+                        break;
+                    }
+                const int y = there[pick];
+                there.erase(there.begin() + static_cast<std::ptrdiff_t>(pick));
+                auto& here = leaving[static_cast<std::size_t>(from)];
+                here.erase(std::find(here.begin(), here.end(), m));
+                polisher.Move(x, model.Student(y));
+                // y came to from: he leaves it again unless that is where he goes.
+                if (model.Ban(y) != from)
+                    here.push_back(y);
+                again = true;
+            }
+        }
+        polisher.Settle(false);
     }
     polisher.Finish();
     outcome.EvaluationAfter = book.Evaluation();

@@ -17,12 +17,16 @@ struct TPolishOutcome
 
 // Polishing ("精细优化") of a divided task, in three stages: exchanges of every free student with
 // the students most like him; exchanges that even out division counts (sex, say) between the
-// classes with the most and the fewest; then rounds of a kick and a repair among students who add
-// the same to every count, aimed at the subject whose class averages spread most. An exchange is
-// kept only when it raises the book's evaluation (in the first and last stages also only when the
-// largest range of class averages does not widen), a round only when it beats the best placement
-// met, so the result never scores below the run it started from and every user setting keeps its
-// weight. Forced students stay, class sizes stay, the placement is valid after every tried
-// exchange. The budget counts tried exchanges; draws come from the process's random source only.
-// A stop request ends the phase before the next tried exchange, keeping the best placement met.
+// classes with the most and the fewest; then sweeps of variable-depth exchanges between every pair
+// of classes, weighed in a model of the class averages and restricted to exchanges that leave
+// every count (segments, division items, groups) with the same class sums up to their order, so
+// that only the subjects' averages move; the placement the sweeps end with is brought into the
+// book. An exchange is kept only when it raises the book's evaluation (in the first stage also
+// only when the largest range of class averages does not widen), the last stage's placement only
+// when it beats the best one met, so the result never scores below the run it started from and
+// every user setting keeps its weight. Forced students stay, class sizes stay, the placement is
+// valid after every exchange made. The budget counts tried exchanges (in the last stage, every
+// 32 exchanges weighed in the model count as one); draws come from the process's random source
+// only, so one seed gives one result. A stop request ends the phase before the next tried
+// exchange (in the last stage, before the next pair of classes), keeping the best placement met.
 TPolishOutcome PolishPlacement(TInst& inst, long long budget, TProgress* progress);

@@ -6,7 +6,7 @@
 
 // The work budget of the polishing phase that a run gets by default, in tried exchanges: a count,
 // never a time, so that one seed gives one result on every machine.
-inline constexpr long long kDefaultPolishBudget = 200000;
+inline constexpr long long kDefaultPolishBudget = 1000000;
 
 // The signed-in user's preferences, as stored in his row of Users. The storage layer fills
 // them at sign-in; the defaults here are the values a new user's row gets from the schema.
