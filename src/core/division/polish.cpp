@@ -34,6 +34,9 @@ constexpr int kPairDepth = 16;
 // last sweep over every pair finds no more than that either), or after kMaxSweeps.
 constexpr double kSweepGainShare = 0.01;
 constexpr int kMaxSweeps = 8;
+// Pair passes of the kick rounds after the sweeps, and the exchanges of a kick.
+constexpr long long kIlsPairPasses = 400;
+constexpr int kKicks = 2;
 // The weight of the ranges of class averages beside their SDs in the model's energy.
 constexpr double kRangeWeight = 0.1;
 // Changes the model sees below this are taken for rounding.
@@ -352,6 +355,47 @@ public:
         return bestLength ? best : 0.0;
     }
 
+    // From here on every exchange is noted, so that Rewind can take them back.
+    void Mark()
+    {
+        FJournal.clear();
+        FJournaling = true;
+    }
+    // Takes back every exchange since Mark.
+    void Rewind()
+    {
+        FJournaling = false;
+        for (auto it = FJournal.rbegin(); it != FJournal.rend(); ++it)
+            Exchanged(it->first, it->second);
+        FJournal.clear();
+    }
+    // Keeps the exchanges since Mark.
+    void Unmark()
+    {
+        FJournaling = false;
+        FJournal.clear();
+    }
+
+    // Exchanges a student drawn at random with a kin of his (one of his group) drawn in a class
+    // drawn among the others, whatever it does to the energy. Returns the two classes, -1 and -1
+    // when the drawn class holds no kin of his.
+    std::pair<int, int> Kick()
+    {
+        const int a = RandomInt(Count());
+        const int p = Ban(a);
+        int q = RandomInt(FK - 1);
+        if (q >= p)
+            ++q;
+        std::vector<int> kin;
+        for (int b : FMembers[static_cast<std::size_t>(q)])
+            if (FGroup[static_cast<std::size_t>(b)] == FGroup[static_cast<std::size_t>(a)])
+                kin.push_back(b);
+        if (kin.empty())
+            return {-1, -1};
+        Exchanged(a, kin[static_cast<std::size_t>(RandomInt(static_cast<int>(kin.size())))]);
+        return {p, q};
+    }
+
 private:
     static double Cubed(double x) { return x * x * x; }
     std::size_t At(std::size_t item, int ban) const
@@ -487,6 +531,8 @@ private:
     // often they are taken again from the averages, so that rounding cannot pile up.
     void Exchanged(int a, int b)
     {
+        if (FJournaling)
+            FJournal.emplace_back(a, b);
         const int p = Ban(a), q = Ban(b);
         const std::size_t items = FItems.size();
         const std::size_t ra = static_cast<std::size_t>(a) * items, rb = static_cast<std::size_t>(b) * items;
@@ -632,6 +678,8 @@ private:
     std::vector<double> FCountSums; // count-major, a row of the classes per count
     int FSinceResum = 0;
     static constexpr int kResumEvery = 256;
+    bool FJournaling = false;
+    std::vector<std::pair<int, int>> FJournal; // the exchanges since Mark
 };
 
 // For every free student, a few free students much like him over every balanced quantity of the
@@ -823,6 +871,78 @@ private:
     long long FWeighed = 0;
 };
 
+// Sweeps of variable-depth passes over the pairs of classes of the model, counting what they
+// weigh against the polisher's budget. A pair whose last pass found nothing is passed over until
+// one of its classes changes.
+class TPairSweeps
+{
+public:
+    TPairSweeps(TMeansModel& model, TPolisher& polisher, int classes)
+        : FModel(model), FPolisher(polisher), FK(classes), FChanges(static_cast<std::size_t>(classes), 0),
+          FSeen(static_cast<std::size_t>(classes) * static_cast<std::size_t>(classes), {-1, -1})
+    {
+    }
+
+    // One sweep over the pairs that may gain (with every, over all of them), up to the pass
+    // numbered until; returns the change of the energy. complete turns false when the budget or a
+    // stop request cut it short.
+    double Sweep(bool every, bool& complete, long long until = std::numeric_limits<long long>::max())
+    {
+        double gain = 0;
+        for (int p = 0; p < FK; ++p)
+            for (int q = p + 1; q < FK; ++q) {
+                const std::pair<long long, long long> now{FChanges[static_cast<std::size_t>(p)],
+                                                          FChanges[static_cast<std::size_t>(q)]};
+                auto& last = FSeen[static_cast<std::size_t>(p * FK + q)];
+                if (!every && last == now)
+                    continue;
+                if (FPasses >= until)
+                    return gain;
+                if (!FPolisher.CanTry()) {
+                    complete = false;
+                    return gain;
+                }
+                long long weighed = 0;
+                const double g = FModel.PairPass(p, q, weighed);
+                ++FPasses;
+                FPolisher.CountWeighed(weighed);
+                if (g < 0) {
+                    gain += g;
+                    ++FChanges[static_cast<std::size_t>(p)];
+                    ++FChanges[static_cast<std::size_t>(q)];
+                } else {
+                    last = now;
+                }
+            }
+        return gain;
+    }
+
+    // Class ban changed outside a pass (-1: none).
+    void Changed(int ban)
+    {
+        if (ban >= 0)
+            ++FChanges[static_cast<std::size_t>(ban)];
+    }
+    // The placement in hand is one whose pairs were all passed over: none to pass again.
+    void Settled()
+    {
+        for (int p = 0; p < FK; ++p)
+            for (int q = p + 1; q < FK; ++q)
+                FSeen[static_cast<std::size_t>(p * FK + q)] = {FChanges[static_cast<std::size_t>(p)],
+                                                               FChanges[static_cast<std::size_t>(q)]};
+    }
+    long long Passes() const { return FPasses; }
+
+private:
+    TMeansModel& FModel;
+    TPolisher& FPolisher;
+    int FK;
+    std::vector<long long> FChanges; // per class: times it changed
+    std::vector<std::pair<long long, long long>>
+        FSeen; // per pair: its classes' changes at its last empty pass
+    long long FPasses = 0;
+};
+
 } // namespace
 
 TPolishOutcome PolishPlacement(TInst& inst, long long budget, TProgress* progress)
@@ -915,56 +1035,48 @@ TPolishOutcome PolishPlacement(TInst& inst, long long budget, TProgress* progres
     }
     polisher.Settle(false);
 
-    // Then the class averages, in the model of them: sweeps of variable-depth exchanges over
-    // every pair of classes, until a sweep gains little; the placement they end with is brought
-    // into the book and kept when the book's evaluation rises.
+    // Then the class averages, in the model of them: sweeps of variable-depth exchanges over the
+    // pairs of classes until a sweep gains little, then rounds of a kick and sweeps; the
+    // placement they end with is brought into the book and kept when the book's evaluation rises.
     TMeansModel model(book, freeStudents, inst.Bans().Count());
     if (!model.Empty() && polisher.CanTry()) {
         const int classes = inst.Bans().Count();
-        const auto k = static_cast<std::size_t>(classes);
-        // A pair of classes whose pass found nothing is passed over until one of them changes.
-        std::vector<long long> changes(k, 0);
-        std::vector<std::pair<long long, long long>> seen(k * k, {-1, -1});
-        bool more = true, fullSweep = false;
-        int sweeps = 0;
-        while (more) {
-            double gain = 0;
-            for (int p = 0; p < classes && more; ++p)
-                for (int q = p + 1; q < classes; ++q) {
-                    const std::pair<long long, long long> now{changes[static_cast<std::size_t>(p)],
-                                                              changes[static_cast<std::size_t>(q)]};
-                    auto& last = seen[static_cast<std::size_t>(p) * k + static_cast<std::size_t>(q)];
-                    if (last == now)
-                        continue;
-                    if (!polisher.CanTry()) {
-                        more = false;
-                        break;
-                    }
-                    long long weighed = 0;
-                    const double g = model.PairPass(p, q, weighed);
-                    polisher.CountWeighed(weighed);
-                    if (g < 0) {
-                        gain += g;
-                        ++changes[static_cast<std::size_t>(p)];
-                        ++changes[static_cast<std::size_t>(q)];
-                    } else {
-                        last = now;
-                    }
-                }
-            // A pair's pass depends on the other classes too (the SDs and ranges are over all of
-            // them): before ending, one sweep over every pair.
-            // A pair's pass depends on the other classes too (the SDs and ranges are taken over all
-            // of them): before ending, one sweep over every pair.
-            if (++sweeps >= kMaxSweeps) {
-                more = false;
-            } else if (gain > -kSweepGainShare * model.Energy()) {
-                if (fullSweep)
-                    more = false;
-                fullSweep = true;
-                std::fill(seen.begin(), seen.end(), std::pair<long long, long long>{-1, -1});
-            } else {
-                fullSweep = false;
+        TPairSweeps sweeps(model, polisher, classes);
+        bool complete = true, every = false;
+        for (int n = 0; complete && n < kMaxSweeps; ++n) {
+            const double gain = sweeps.Sweep(every, complete);
+            // A pair's pass depends on the other classes too (the SDs and ranges are taken over
+            // all of them): before ending, one sweep over every pair.
+            if (gain <= -kSweepGainShare * model.Energy())
+                every = false;
+            else if (every)
+                break;
+            else
+                every = true;
+        }
+        // The sweeps end in a placement no pass between two classes improves. With a small grade
+        // they end soon, often short of what the grade allows: rounds of a kick (two exchanges of
+        // kin drawn at random, whatever they cost) and sweeps over the pairs it touched, each
+        // round kept when it ends below the best energy met and taken back otherwise, for
+        // kIlsPairPasses passes.
+        double best = model.Energy();
+        const long long until = sweeps.Passes() + kIlsPairPasses;
+        while (complete && sweeps.Passes() < until) {
+            model.Mark();
+            for (int kick = 0; kick < kKicks; ++kick) {
+                const auto [p, q] = model.Kick();
+                sweeps.Changed(p);
+                sweeps.Changed(q);
             }
+            for (double gain = -1; gain < 0 && complete && sweeps.Passes() < until;)
+                gain = sweeps.Sweep(false, complete, until);
+            if (model.Energy() < best - kModelTolerance) {
+                best = model.Energy();
+                model.Unmark();
+            } else {
+                model.Rewind();
+            }
+            sweeps.Settled();
         }
         // Into the book: each student not yet where the model put him exchanged with one in that
         // class who is not where he goes either, one who goes to the first's class if there is.

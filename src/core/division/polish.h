@@ -18,10 +18,10 @@ struct TPolishOutcome
 // Polishing ("精细优化") of a divided task, in three stages: exchanges of every free student with
 // the students most like him; exchanges that even out division counts (sex, say) between the
 // classes with the most and the fewest; then sweeps of variable-depth exchanges between every pair
-// of classes, weighed in a model of the class averages and restricted to exchanges that leave
-// every count (segments, division items, groups) with the same class sums up to their order, so
-// that only the subjects' averages move; the placement the sweeps end with is brought into the
-// book. An exchange is kept only when it raises the book's evaluation (in the first stage also
+// of classes, and rounds of a random kick followed by sweeps, weighed in a model of the class
+// averages and restricted to exchanges that leave every count (segments, division items, groups)
+// with the same class sums up to their order, so that only the subjects' averages move; the
+// placement the model ends with is brought into the book. An exchange is kept only when it raises the book's evaluation (in the first stage also
 // only when the largest range of class averages does not widen), the last stage's placement only
 // when it beats the best one met, so the result never scores below the run it started from and
 // every user setting keeps its weight. Forced students stay, class sizes stay, the placement is
