@@ -6,7 +6,7 @@
 //   quality_bench [ROSTERS] [--groups] [--budget N] [--sizes 300,1000,3000]
 //                                           medians over ROSTERS seeded grades (default 5) per size;
 //                                           N: the polishing budget (default kDefaultPolishBudget)
-//   quality_bench --only zeb|polish|snake|anti STUDENTS CLASSES SEED [--budget N]
+//   quality_bench --only zeb|polish|snake|anti STUDENTS CLASSES SEED [--budget N] [--groups]
 //                                           one method on one grade in this process, for a profiler
 #include "support/taskfactory.h"
 
@@ -507,8 +507,11 @@ int main(int argc, char** argv)
                               : name == "anti"   ? Method::Anti
                               : name == "polish" ? Method::ZebPolish
                                                  : Method::Zeb;
+        bool groups = false;
+        for (int i = 6; i < argc; ++i)
+            groups = groups || std::strcmp(argv[i], "--groups") == 0;
         auto inst = MakeGrade(std::atoi(argv[3]), std::atoi(argv[4]),
-                              static_cast<unsigned>(std::atoi(argv[5])), false, method == Method::ZebPolish);
+                              static_cast<unsigned>(std::atoi(argv[5])), groups, method == Method::ZebPolish);
         const double polish = Run(*inst, method, static_cast<unsigned>(std::atoi(argv[5])));
         Metrics m = Measure(*inst);
         m.polishSeconds = polish;

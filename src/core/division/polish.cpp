@@ -34,9 +34,9 @@ constexpr int kPairDepth = 16;
 // last sweep over every pair finds no more than that either), or after kMaxSweeps.
 constexpr double kSweepGainShare = 0.01;
 constexpr int kMaxSweeps = 8;
-// Pair passes of the kick rounds after the sweeps, and the exchanges of a kick.
+// Rounds of a kick and a pass after the sweeps, and the exchanges of a kick.
 constexpr long long kIlsPairPasses = 400;
-constexpr int kKicks = 2;
+constexpr int kKicks = 3;
 // The weight of the ranges of class averages beside their SDs in the model's energy.
 constexpr double kRangeWeight = 0.1;
 // Changes the model sees below this are taken for rounding.
@@ -376,24 +376,22 @@ public:
         FJournal.clear();
     }
 
-    // Exchanges a student drawn at random with a kin of his (one of his group) drawn in a class
-    // drawn among the others, whatever it does to the energy. Returns the two classes, -1 and -1
-    // when the drawn class holds no kin of his.
-    std::pair<int, int> Kick()
+    // Exchanges a student of class p drawn at random with a kin of his (one of his group) drawn
+    // in class q, whatever it does to the energy; false when q holds no kin of his.
+    bool KickBetween(int p, int q)
     {
-        const int a = RandomInt(Count());
-        const int p = Ban(a);
-        int q = RandomInt(FK - 1);
-        if (q >= p)
-            ++q;
+        const auto& inP = FMembers[static_cast<std::size_t>(p)];
+        if (inP.empty())
+            return false;
+        const int a = inP[static_cast<std::size_t>(RandomInt(static_cast<int>(inP.size())))];
         std::vector<int> kin;
         for (int b : FMembers[static_cast<std::size_t>(q)])
             if (FGroup[static_cast<std::size_t>(b)] == FGroup[static_cast<std::size_t>(a)])
                 kin.push_back(b);
         if (kin.empty())
-            return {-1, -1};
+            return false;
         Exchanged(a, kin[static_cast<std::size_t>(RandomInt(static_cast<int>(kin.size())))]);
-        return {p, q};
+        return true;
     }
 
 private:
@@ -883,10 +881,9 @@ public:
     {
     }
 
-    // One sweep over the pairs that may gain (with every, over all of them), up to the pass
-    // numbered until; returns the change of the energy. complete turns false when the budget or a
-    // stop request cut it short.
-    double Sweep(bool every, bool& complete, long long until = std::numeric_limits<long long>::max())
+    // One sweep over the pairs that may gain (with every, over all of them); returns the change
+    // of the energy. complete turns false when the budget or a stop request cut it short.
+    double Sweep(bool every, bool& complete)
     {
         double gain = 0;
         for (int p = 0; p < FK; ++p)
@@ -896,15 +893,12 @@ public:
                 auto& last = FSeen[static_cast<std::size_t>(p * FK + q)];
                 if (!every && last == now)
                     continue;
-                if (FPasses >= until)
-                    return gain;
                 if (!FPolisher.CanTry()) {
                     complete = false;
                     return gain;
                 }
                 long long weighed = 0;
                 const double g = FModel.PairPass(p, q, weighed);
-                ++FPasses;
                 FPolisher.CountWeighed(weighed);
                 if (g < 0) {
                     gain += g;
@@ -917,30 +911,24 @@ public:
         return gain;
     }
 
-    // Class ban changed outside a pass (-1: none).
-    void Changed(int ban)
+    // A pass between classes p < q whatever their last one found; its change of the energy.
+    double PassOne(int p, int q)
     {
-        if (ban >= 0)
-            ++FChanges[static_cast<std::size_t>(ban)];
+        long long weighed = 0;
+        const double gain = FModel.PairPass(p, q, weighed);
+        FPolisher.CountWeighed(weighed);
+        return gain;
     }
-    // The placement in hand is one whose pairs were all passed over: none to pass again.
-    void Settled()
-    {
-        for (int p = 0; p < FK; ++p)
-            for (int q = p + 1; q < FK; ++q)
-                FSeen[static_cast<std::size_t>(p * FK + q)] = {FChanges[static_cast<std::size_t>(p)],
-                                                               FChanges[static_cast<std::size_t>(q)]};
-    }
-    long long Passes() const { return FPasses; }
+    // Class ban changed outside a sweep.
+    void Changed(int ban) { ++FChanges[static_cast<std::size_t>(ban)]; }
 
 private:
     TMeansModel& FModel;
     TPolisher& FPolisher;
     int FK;
     std::vector<long long> FChanges; // per class: times it changed
-    std::vector<std::pair<long long, long long>>
-        FSeen; // per pair: its classes' changes at its last empty pass
-    long long FPasses = 0;
+    // Per pair: its classes' changes when its last pass found nothing.
+    std::vector<std::pair<long long, long long>> FSeen;
 };
 
 } // namespace
@@ -1054,30 +1042,37 @@ TPolishOutcome PolishPlacement(TInst& inst, long long budget, TProgress* progres
             else
                 every = true;
         }
-        // The sweeps end in a placement no pass between two classes improves. With a small grade
-        // they end soon, often short of what the grade allows: rounds of a kick (two exchanges of
-        // kin drawn at random, whatever they cost) and sweeps over the pairs it touched, each
-        // round kept when it ends below the best energy met and taken back otherwise, for
-        // kIlsPairPasses passes.
+        // The sweeps end in a placement no pass between two classes improves, with a small grade
+        // often short of what it allows. Then rounds, for kIlsPairPasses passes: a kick (kKicks
+        // exchanges of kin between two classes drawn at random, whatever they cost) and a pass
+        // between the two, kept when the energy ends below the best met and taken back
+        // otherwise; and sweeps over the pairs the kept rounds touched.
         double best = model.Energy();
-        const long long until = sweeps.Passes() + kIlsPairPasses;
-        while (complete && sweeps.Passes() < until) {
-            model.Mark();
-            for (int kick = 0; kick < kKicks; ++kick) {
-                const auto [p, q] = model.Kick();
-                sweeps.Changed(p);
-                sweeps.Changed(q);
+        for (long long round = 0; complete && round < kIlsPairPasses;) {
+            if (!polisher.CanTry()) {
+                complete = false;
+                break;
             }
-            for (double gain = -1; gain < 0 && complete && sweeps.Passes() < until;)
-                gain = sweeps.Sweep(false, complete, until);
+            const int p = RandomInt(classes);
+            int q = RandomInt(classes - 1);
+            if (q >= p)
+                ++q;
+            model.Mark();
+            for (int kick = 0; kick < kKicks; ++kick)
+                model.KickBetween(p, q);
+            sweeps.PassOne(std::min(p, q), std::max(p, q));
+            ++round;
             if (model.Energy() < best - kModelTolerance) {
                 best = model.Energy();
                 model.Unmark();
+                sweeps.Changed(p);
+                sweeps.Changed(q);
             } else {
                 model.Rewind();
             }
-            sweeps.Settled();
         }
+        for (double gain = -1; gain < 0 && complete;)
+            gain = sweeps.Sweep(false, complete);
         // Into the book: each student not yet where the model put him exchanged with one in that
         // class who is not where he goes either, one who goes to the first's class if there is.
         std::vector<std::vector<int>> leaving(static_cast<std::size_t>(classes));
