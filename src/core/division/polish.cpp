@@ -13,6 +13,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <deque>
 #include <limits>
 #include <map>
 #include <unordered_map>
@@ -41,6 +42,9 @@ constexpr int kKicks = 3;
 constexpr double kRangeWeight = 0.1;
 // Changes the model sees below this are taken for rounding.
 constexpr double kModelTolerance = 1e-11;
+// Up to this many groups of students alike in every count, where two groups differ is kept in a
+// table (4 bytes for every two groups), beyond in a hash.
+constexpr int kDenseGroups = 4096;
 
 // The free students of every class, kept in step with the exchanges the phase makes.
 class TFreeByBan
@@ -171,7 +175,13 @@ private:
 class TMeansModel
 {
 public:
-    using TDifferences = std::vector<std::pair<int, double>>;
+    // The counts where two students add different amounts, with the first one's amount less the
+    // second's, and a mask of those counts (bit: count number modulo 64).
+    struct TDifferences
+    {
+        std::vector<std::pair<int, double>> Counts;
+        std::uint64_t Mask = 0;
+    };
 
     TMeansModel(const TEVBook& book, const TStudentList& free, int classes) : FK(classes)
     {
@@ -214,6 +224,8 @@ public:
             }
         }
         FGroups = static_cast<int>(groups.size());
+        if (FGroups <= kDenseGroups)
+            FDiffIndex.assign(static_cast<std::size_t>(FGroups) * static_cast<std::size_t>(FGroups), -1);
         FBan.resize(FStudents.size());
         FPos.resize(FStudents.size());
         FN.resize(items * static_cast<std::size_t>(FK));
@@ -302,18 +314,21 @@ public:
         {
             std::size_t I, J;
             const TDifferences* Differ;
+            bool Keeps; // the exchange keeps the counts
         };
         std::vector<TCandidate> all;
         all.reserve(inP.size() * inQ.size());
         for (std::size_t i = 0; i < inP.size(); ++i)
-            for (std::size_t j = 0; j < inQ.size(); ++j)
-                all.push_back({i, j, Differences(inP[i], inQ[j])});
+            for (std::size_t j = 0; j < inQ.size(); ++j) {
+                const TDifferences* d = Differences(inP[i], inQ[j]);
+                all.push_back({i, j, d, !d || TradesCounts(*d, p, q)});
+            }
         std::vector<char> movedP(inP.size(), 0), movedQ(inQ.size(), 0);
         std::vector<const TCandidate*> open;
         auto findOpen = [&] {
             open.clear();
             for (const TCandidate& c : all)
-                if (!movedP[c.I] && !movedQ[c.J] && (!c.Differ || TradesCounts(*c.Differ, p, q)))
+                if (c.Keeps && !movedP[c.I] && !movedQ[c.J])
                     open.push_back(&c);
         };
         findOpen();
@@ -333,7 +348,7 @@ public:
             }
             weighed += static_cast<long long>(open.size());
             const std::size_t ia = chosen->I, ib = chosen->J;
-            const bool countsMove = chosen->Differ != nullptr;
+            const TDifferences* moved = chosen->Differ;
             Exchanged(inP[ia], inQ[ib]);
             movedP[ia] = movedQ[ib] = 1;
             made.emplace_back(inP[ia], inQ[ib]);
@@ -342,9 +357,14 @@ public:
                 best = energy;
                 bestLength = made.size();
             }
-            if (countsMove)
+            if (moved) {
+                // p's and q's sums of the counts the exchange moved traded places: only pairs
+                // that differ in one of those may have changed.
+                for (TCandidate& c : all)
+                    if (c.Differ && (c.Differ->Mask & moved->Mask) && !movedP[c.I] && !movedQ[c.J])
+                        c.Keeps = TradesCounts(*c.Differ, p, q);
                 findOpen();
-            else
+            } else
                 open.erase(std::remove_if(open.begin(), open.end(),
                                           [&](const TCandidate* c) { return c->I == ia || c->J == ib; }),
                            open.end());
@@ -417,6 +437,16 @@ private:
             return nullptr;
         const auto key = static_cast<std::uint64_t>(ga) * static_cast<std::uint64_t>(FGroups) +
                          static_cast<std::uint64_t>(gb);
+        // A table of every two groups while it stays small, else a hash.
+        if (!FDiffIndex.empty()) {
+            int& at = FDiffIndex[key];
+            if (at < 0) {
+                at = static_cast<int>(FDiffStore.size());
+                FDiffStore.push_back(
+                    Differences(FKey[static_cast<std::size_t>(a)], FKey[static_cast<std::size_t>(b)]));
+            }
+            return &FDiffStore[static_cast<std::size_t>(at)];
+        }
         auto it = FDifferences.find(key);
         if (it == FDifferences.end())
             it = FDifferences
@@ -429,7 +459,7 @@ private:
     // every count's class sums up to their order: p's and q's sums differ by just as much.
     bool TradesCounts(const TDifferences& differences, int p, int q) const
     {
-        for (const auto& [item, difference] : differences)
+        for (const auto& [item, difference] : differences.Counts)
             if (FCountSums[At(static_cast<std::size_t>(item), p)] -
                     FCountSums[At(static_cast<std::size_t>(item), q)] !=
                 difference)
@@ -444,17 +474,19 @@ private:
         std::size_t i = 0, j = 0;
         while (i < a.size() || j < b.size()) {
             if (j == b.size() || (i < a.size() && a[i].first < b[j].first)) {
-                out.push_back(a[i++]);
+                out.Counts.push_back(a[i++]);
             } else if (i == a.size() || b[j].first < a[i].first) {
-                out.emplace_back(b[j].first, -b[j].second);
+                out.Counts.emplace_back(b[j].first, -b[j].second);
                 ++j;
             } else {
                 if (a[i].second != b[j].second)
-                    out.emplace_back(a[i].first, a[i].second - b[j].second);
+                    out.Counts.emplace_back(a[i].first, a[i].second - b[j].second);
                 ++i;
                 ++j;
             }
         }
+        for (const auto& [count, difference] : out.Counts)
+            out.Mask |= std::uint64_t{1} << (static_cast<unsigned>(count) % 64);
         return out;
     }
 
@@ -656,6 +688,8 @@ private:
     std::vector<int> FGroup;                               // per student: his key's number
     int FGroups = 0;
     std::unordered_map<std::uint64_t, TDifferences> FDifferences;
+    std::vector<int> FDiffIndex; // per two groups: their place in FDiffStore, -1 before
+    std::deque<TDifferences> FDiffStore;
     std::vector<int> FBan;
     std::vector<std::vector<int>> FMembers; // per class: its students in the model
     std::vector<std::size_t> FPos;          // per student: his place in his class's list
