@@ -36,7 +36,7 @@ constexpr int kPairDepth = 16;
 constexpr double kSweepGainShare = 0.01;
 constexpr int kMaxSweeps = 8;
 // Rounds of a kick and a pass after the sweeps, and the exchanges of a kick.
-constexpr long long kIlsPairPasses = 400;
+constexpr long long kIlsPairPasses = 800;
 constexpr int kKicks = 3;
 // The weight of the ranges of class averages beside their SDs in the model's energy.
 constexpr double kRangeWeight = 0.1;
