@@ -31,12 +31,14 @@ constexpr int kCountTries = 16;
 constexpr long long kWeighedPerTry = 32;
 // Exchanges in a row between two classes, of which the best prefix is kept.
 constexpr int kPairDepth = 16;
+// A pass ends early after this many exchanges without a better prefix.
+constexpr std::size_t kPassStall = 8;
 // Sweeps over the pairs of classes end when one lowers the energy by less than this share (and a
 // last sweep over every pair finds no more than that either), or after kMaxSweeps.
 constexpr double kSweepGainShare = 0.01;
 constexpr int kMaxSweeps = 8;
 // Rounds of a kick and a pass after the sweeps, and the exchanges of a kick.
-constexpr long long kIlsPairPasses = 800;
+constexpr long long kIlsPairPasses = 600;
 constexpr int kKicks = 3;
 // The weight of the ranges of class averages beside their SDs in the model's energy.
 constexpr double kRangeWeight = 0.1;
@@ -299,8 +301,9 @@ public:
 
     // Variable-depth exchanges between classes p and q (after Kernighan and Lin): up to
     // kPairDepth exchanges in a row, each the one that lowers the energy most (or raises it
-    // least) among the students not moved yet, of which the prefix that lowers the energy most is
-    // kept. Returns the change of the energy; weighed counts the exchanges weighed.
+    // least) among the students not moved yet, ending early after kPassStall exchanges without a
+    // better prefix; the prefix that lowers the energy most is kept. Returns the change of the
+    // energy; weighed counts the exchanges weighed.
     double PairPass(int p, int q, long long& weighed)
     {
         const std::vector<int> inP = FMembers[static_cast<std::size_t>(p)];
@@ -335,7 +338,8 @@ public:
         std::vector<std::pair<int, int>> made;
         double energy = 0, best = -kModelTolerance;
         std::size_t bestLength = 0;
-        for (int step = 0; step < kPairDepth && !open.empty(); ++step) {
+        for (int step = 0; step < kPairDepth && !open.empty() && made.size() < bestLength + kPassStall;
+             ++step) {
             View(p, q);
             const TCandidate* chosen = nullptr;
             double low = 0;
