@@ -95,19 +95,11 @@ private:
     std::vector<int> FBansWithFree;
 };
 
-// The classes with the highest and the lowest figure of an item that is spread over the classes;
-// false for an item without such figures (the wishes) or without a spread.
-bool ExtremeBans(const TEVItem& item, const TFreeByBan& free, int& high, int& low)
+// The classes with the most and the fewest of a count, among those with free students; false
+// without a spread.
+bool ExtremeBans(const TEV班积序列& item, const TFreeByBan& free, int& high, int& low)
 {
-    std::vector<double> figures;
-    if (const auto* avg = dynamic_cast<const TEV班均序列*>(&item)) {
-        for (std::size_t b = 0; b < avg->Settled各班涉评人数Array().size(); ++b)
-            figures.push_back(avg->AverageOfBan(static_cast<int>(b)));
-    } else if (const auto* sum = dynamic_cast<const TEV班积序列*>(&item)) {
-        figures = sum->Settled各班积数Array();
-    } else {
-        return false;
-    }
+    const std::vector<double>& figures = item.Settled各班积数Array();
     high = low = -1;
     for (int b = 0; b < static_cast<int>(figures.size()); ++b) {
         if (!free.HasFree(b))
@@ -121,36 +113,39 @@ bool ExtremeBans(const TEVItem& item, const TFreeByBan& free, int& high, int& lo
            figures[static_cast<std::size_t>(high)] > figures[static_cast<std::size_t>(low)];
 }
 
-// Students who add the same amounts to every count (segments, division items, groups): exchanging
-// two of them moves only class averages. Wished students have no kin (their class is part of
-// their score).
-class TKin
+// What a student adds to every count (segments, division items, groups; without divisions, all but
+// the division items), in the order of the items. The visits alone do not tell: every student
+// visits each division item, and each segment of his subjects.
+std::vector<std::pair<const TEVItem*, double>> CountAmounts(TStudent* s, bool withDivisions)
+{
+    std::vector<std::pair<const TEVItem*, double>> out;
+    for (const TEVItem* item : s->EVVisits()) {
+        double amount = 0;
+        if (const auto* counts = dynamic_cast<const TEV班积序列*>(item);
+            counts && (withDivisions || item->Kind() != TEVKind::DivisionItem) &&
+            counts->GetStudentAmount(s, amount) && amount != 0)
+            out.emplace_back(item, amount);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Students who add the same amounts to every count but the division items: exchanging two of
+// them moves division counts (sex, say) and class averages only. Wished students have no kin
+// (their class is part of their score).
+class TKinButDivisions
 {
 public:
-    // Without divisions, the division items are left out of the amounts: kin then may differ in
-    // sex (say) and agree in everything else.
-    explicit TKin(const TStudentList& free, bool withDivisions = true)
+    explicit TKinButDivisions(const TStudentList& free)
     {
         std::map<std::vector<std::pair<const TEVItem*, double>>, int> ids;
-        std::vector<std::pair<const TEVItem*, double>> key;
         for (TStudent* s : free) {
             if (static_cast<std::size_t>(s->Index()) >= FKey.size())
                 FKey.resize(static_cast<std::size_t>(s->Index()) + 1, -1);
             if (s->BWK() == bwkWish)
                 continue;
-            key.clear();
-            // What the student adds to every count; the visits alone do not tell (every student
-            // visits each division item, and each segment of his subjects).
-            for (const TEVItem* item : s->EVVisits()) {
-                double amount = 0;
-                if (const auto* counts = dynamic_cast<const TEV班积序列*>(item);
-                    counts && (withDivisions || item->Kind() != TEVKind::DivisionItem) &&
-                    counts->GetStudentAmount(s, amount) && amount != 0)
-                    key.emplace_back(item, amount);
-            }
-            std::sort(key.begin(), key.end());
             FKey[static_cast<std::size_t>(s->Index())] =
-                ids.emplace(key, static_cast<int>(ids.size())).first->second;
+                ids.emplace(CountAmounts(s, false), static_cast<int>(ids.size())).first->second;
         }
     }
     int Of(const TStudent* s) const
@@ -208,13 +203,8 @@ public:
             if (s->BWK() == bwkWish || !s->SettledBan())
                 continue;
             std::vector<std::pair<int, double>> key;
-            for (const TEVItem* item : s->EVVisits()) {
-                double amount = 0;
-                const auto at = countIndex.find(item);
-                if (at != countIndex.end() &&
-                    static_cast<const TEV班积序列*>(item)->GetStudentAmount(s, amount) && amount != 0)
-                    key.emplace_back(at->second, amount);
-            }
+            for (const auto& [item, amount] : CountAmounts(s, true))
+                key.emplace_back(countIndex.at(item), amount);
             std::sort(key.begin(), key.end());
             FGroup.push_back(groups.emplace(key, static_cast<int>(groups.size())).first->second);
             FKey.push_back(std::move(key));
@@ -243,7 +233,7 @@ public:
         FView.resize(items);
         if (FK < 2)
             return;
-        Rebuild();
+        TakeFigures();
         // The grade's average of each subject, from the class figures.
         for (std::size_t i = 0; i < items; ++i) {
             double sum = 0;
@@ -269,34 +259,6 @@ public:
         for (std::size_t i = 0; i < FR3.size(); ++i)
             sum += FR3[i] + kRangeWeight * FRange3[i];
         return sum;
-    }
-
-    // Takes the placement in hand and its figures from the book.
-    void Rebuild()
-    {
-        for (auto& list : FMembers)
-            list.clear();
-        for (std::size_t m = 0; m < FStudents.size(); ++m) {
-            FBan[m] = FStudents[m]->SettledBan()->Index();
-            auto& list = FMembers[static_cast<std::size_t>(FBan[m])];
-            FPos[m] = list.size();
-            list.push_back(static_cast<int>(m));
-        }
-        for (std::size_t i = 0; i < FItems.size(); ++i) {
-            const auto& n = FItems[i]->Settled各班涉评人数Array();
-            const auto& s = FItems[i]->Settled各班积值Array();
-            for (int c = 0; c < FK; ++c) {
-                FN[At(i, c)] = n[static_cast<std::size_t>(c)];
-                FS[At(i, c)] = s[static_cast<std::size_t>(c)];
-            }
-            Resum(i);
-        }
-        FCountSums.assign(FCountItems.size() * static_cast<std::size_t>(FK), 0.0);
-        for (std::size_t i = 0; i < FCountItems.size(); ++i) {
-            const auto& sums = FCountItems[i]->Settled各班积数Array();
-            for (int c = 0; c < FK && c < static_cast<int>(sums.size()); ++c)
-                FCountSums[At(i, c)] = sums[static_cast<std::size_t>(c)];
-        }
     }
 
     // Variable-depth exchanges between classes p and q (after Kernighan and Lin): up to
@@ -419,6 +381,34 @@ public:
     }
 
 private:
+    // Takes the placement in hand and its figures from the book (the averages are worked out once
+    // the grade's are known).
+    void TakeFigures()
+    {
+        for (auto& list : FMembers)
+            list.clear();
+        for (std::size_t m = 0; m < FStudents.size(); ++m) {
+            FBan[m] = FStudents[m]->SettledBan()->Index();
+            auto& list = FMembers[static_cast<std::size_t>(FBan[m])];
+            FPos[m] = list.size();
+            list.push_back(static_cast<int>(m));
+        }
+        for (std::size_t i = 0; i < FItems.size(); ++i) {
+            const auto& n = FItems[i]->Settled各班涉评人数Array();
+            const auto& s = FItems[i]->Settled各班积值Array();
+            for (int c = 0; c < FK; ++c) {
+                FN[At(i, c)] = n[static_cast<std::size_t>(c)];
+                FS[At(i, c)] = s[static_cast<std::size_t>(c)];
+            }
+        }
+        FCountSums.assign(FCountItems.size() * static_cast<std::size_t>(FK), 0.0);
+        for (std::size_t i = 0; i < FCountItems.size(); ++i) {
+            const auto& sums = FCountItems[i]->Settled各班积数Array();
+            for (int c = 0; c < FK && c < static_cast<int>(sums.size()); ++c)
+                FCountSums[At(i, c)] = sums[static_cast<std::size_t>(c)];
+        }
+    }
+
     static double Cubed(double x) { return x * x * x; }
     std::size_t At(std::size_t item, int ban) const
     {
@@ -441,23 +431,15 @@ private:
             return nullptr;
         const auto key = static_cast<std::uint64_t>(ga) * static_cast<std::uint64_t>(FGroups) +
                          static_cast<std::uint64_t>(gb);
-        // A table of every two groups while it stays small, else a hash.
-        if (!FDiffIndex.empty()) {
-            int& at = FDiffIndex[key];
-            if (at < 0) {
-                at = static_cast<int>(FDiffStore.size());
-                FDiffStore.push_back(
-                    Differences(FKey[static_cast<std::size_t>(a)], FKey[static_cast<std::size_t>(b)]));
-            }
-            return &FDiffStore[static_cast<std::size_t>(at)];
+        // Its place in the store: in a table of every two groups while that stays small, else in
+        // a hash.
+        int& at = FDiffIndex.empty() ? FDiffHash.try_emplace(key, -1).first->second : FDiffIndex[key];
+        if (at < 0) {
+            at = static_cast<int>(FDiffStore.size());
+            FDiffStore.push_back(
+                Differences(FKey[static_cast<std::size_t>(a)], FKey[static_cast<std::size_t>(b)]));
         }
-        auto it = FDifferences.find(key);
-        if (it == FDifferences.end())
-            it = FDifferences
-                     .emplace(key, Differences(FKey[static_cast<std::size_t>(a)],
-                                               FKey[static_cast<std::size_t>(b)]))
-                     .first;
-        return &it->second;
+        return &FDiffStore[static_cast<std::size_t>(at)];
     }
     // Whether an exchange with these differences between a student of p and one of q keeps
     // every count's class sums up to their order: p's and q's sums differ by just as much.
@@ -647,17 +629,8 @@ private:
             FindExtremes(i);
             return;
         }
-        for (int c : {p, q}) {
-            const double v = FA[At(i, c)];
-            int h = c;
-            for (int& slot : high)
-                if (v > FA[At(i, slot)])
-                    std::swap(slot, h);
-            int l = c;
-            for (int& slot : low)
-                if (v < FA[At(i, slot)])
-                    std::swap(slot, l);
-        }
+        for (int c : {p, q})
+            PlaceAmongExtremes(i, c);
         FRange3[i] = Cubed((FA[At(i, high[0])] - FA[At(i, low[0])]) / FPC0[i]);
     }
 
@@ -669,18 +642,23 @@ private:
         auto& low = FLow[i];
         high.fill(-1);
         low.fill(-1);
-        for (int c = 0; c < FK; ++c) {
-            const double v = FA[At(i, c)];
-            int h = c;
-            for (int& slot : high)
-                if (h >= 0 && (slot < 0 || v > FA[At(i, slot)]))
-                    std::swap(slot, h);
-            int l = c;
-            for (int& slot : low)
-                if (l >= 0 && (slot < 0 || v < FA[At(i, slot)]))
-                    std::swap(slot, l);
-        }
+        for (int c = 0; c < FK; ++c)
+            PlaceAmongExtremes(i, c);
         FRange3[i] = Cubed((FA[At(i, high[0])] - FA[At(i, low[0])]) / FPC0[i]);
+    }
+    // Class c onto item i's lists of the highest and lowest classes where its average belongs,
+    // moving the ones below it down (and the last off).
+    void PlaceAmongExtremes(std::size_t i, int c)
+    {
+        const double v = FA[At(i, c)];
+        int h = c;
+        for (int& slot : FHigh[i])
+            if (h >= 0 && (slot < 0 || v > FA[At(i, slot)]))
+                std::swap(slot, h);
+        int l = c;
+        for (int& slot : FLow[i])
+            if (l >= 0 && (slot < 0 || v < FA[At(i, slot)]))
+                std::swap(slot, l);
     }
 
     int FK;
@@ -691,9 +669,10 @@ private:
     std::vector<std::vector<std::pair<int, double>>> FKey; // per student: what he adds to each count
     std::vector<int> FGroup;                               // per student: his key's number
     int FGroups = 0;
-    std::unordered_map<std::uint64_t, TDifferences> FDifferences;
-    std::vector<int> FDiffIndex; // per two groups: their place in FDiffStore, -1 before
+    // Where two groups differ, and per two groups its place there (-1 before it is looked up).
     std::deque<TDifferences> FDiffStore;
+    std::vector<int> FDiffIndex;
+    std::unordered_map<std::uint64_t, int> FDiffHash;
     std::vector<int> FBan;
     std::vector<std::vector<int>> FMembers; // per class: its students in the model
     std::vector<std::size_t> FPos;          // per student: his place in his class's list
@@ -759,10 +738,8 @@ private:
 class TPolisher
 {
 public:
-    TPolisher(TInst& inst, TFreeByBan& free, const TNearPartners& near, TPolishOutcome& outcome,
-              TProgress* progress)
-        : FBook(inst.EVBook()), FFree(free), FNear(near), FOutcome(outcome), FProgress(progress),
-          FBest(FBook.Evaluation())
+    TPolisher(TInst& inst, TFreeByBan& free, TPolishOutcome& outcome, TProgress* progress)
+        : FBook(inst.EVBook()), FFree(free), FOutcome(outcome), FProgress(progress), FBest(FBook.Evaluation())
     {
         for (const auto& item : FBook.Items())
             if (item->Kind() == TEVKind::Maverage)
@@ -820,16 +797,6 @@ public:
         FWeighed += n;
         for (; FWeighed >= kWeighedPerTry && FOutcome.Tried < FOutcome.Budget; FWeighed -= kWeighedPerTry)
             Count();
-    }
-
-    // A near partner of s in another class, or null.
-    TStudent* NearPartner(TStudent* s) const
-    {
-        const auto& list = FNear.Of(s);
-        if (list.empty())
-            return nullptr;
-        TStudent* p = list[static_cast<std::size_t>(RandomInt(static_cast<int>(list.size())))];
-        return p->SettledBan() != s->SettledBan() ? p : nullptr;
     }
 
     // Keeps the placement in hand when it is better than the best so far (with guardSpread, and its
@@ -896,7 +863,6 @@ private:
 
     TEVBook& FBook;
     TFreeByBan& FFree;
-    const TNearPartners& FNear;
     TPolishOutcome& FOutcome;
     TProgress* FProgress;
     double FBest;
@@ -995,7 +961,7 @@ TPolishOutcome PolishPlacement(TInst& inst, long long budget, TProgress* progres
         }
     const TPairDifference diff(&inst, freeStudents);
     const TNearPartners near(diff, freeStudents, inst.Students().size());
-    TPolisher polisher(inst, free, near, outcome, progress);
+    TPolisher polisher(inst, free, outcome, progress);
     const int nFree = static_cast<int>(freeStudents.size());
     // First the small moves the trips left untried: near partners of every student, until a
     // sweep over the grade keeps nothing.
@@ -1015,7 +981,7 @@ TPolishOutcome PolishPlacement(TInst& inst, long long budget, TProgress* progres
     // Division counts (sex, say): a student of the class with the most of an item and one without
     // it of the class with the fewest, alike in every other count, tried through the book, until a
     // pass over the items keeps nothing.
-    const TKin kinButDivisions(freeStudents, false);
+    const TKinButDivisions kinButDivisions(freeStudents);
     for (bool kept = true; kept && polisher.CanTry();) {
         kept = false;
         for (const auto& item : book.Items()) {
