@@ -605,6 +605,8 @@ public:
         std::uniform_real_distribution<double> u(0, 1);
         for (long long move = 0; FFree.size() > 1; ++move) {
             if ((move & 1023) == 0) {
+                Resum();
+                energy = Energy();
                 const double share = (CpuSeconds() - start) / seconds;
                 if (share >= 1)
                     break;
@@ -624,13 +626,21 @@ public:
                 }
             }
             if (energy < best - 1e-12) {
-                // Taken again now and then, so that rounding cannot pile up.
+                Resum();
                 energy = Energy();
                 if (energy < best) {
                     best = energy;
                     bestBan = FBan;
                 }
             }
+        }
+        if (std::getenv("SADEBUG")) {
+            double sub = 0, tot = 0;
+            for (int c = 0; c < FK; ++c)
+                for (int d = 0; d < FDims; ++d)
+                    (d + 1 == FDims ? tot : sub) += Pow8(c, d, FSum[Cd(c, d)], FCnt[Cd(c, d)]);
+            std::fprintf(stderr, "SA: best %g now %g recount %g (sub %g tot %g) t0 %g\n", best, Energy(),
+                         std::pow(sub, 0.125) + std::pow(tot, 0.125), std::pow(sub, 0.125), std::pow(tot, 0.125), t0);
         }
         SettleAll(inst, bestBan);
     }
@@ -644,7 +654,16 @@ private:
         const double x2 = dev * dev, x4 = x2 * x2;
         return x4 * x4;
     }
-    double Energy() const { return std::pow(FPowSub, 0.125) + std::pow(FPowTot, 0.125); }
+    double Energy() const { return std::pow(std::max(0.0, FPowSub), 0.125) + std::pow(std::max(0.0, FPowTot), 0.125); }
+    // The sums of the eighth powers taken again from the classes' terms: adding and taking off
+    // terms of very different size loses what is small.
+    void Resum()
+    {
+        FPowSub = FPowTot = 0;
+        for (int c = 0; c < FK; ++c)
+            for (int d = 0; d < FDims; ++d)
+                (d + 1 == FDims ? FPowTot : FPowSub) += FPow[Cd(c, d)];
+    }
 
     // A partner of a's sex in another class, not forced: one of his alike ones, or a random one.
     size_t Partner(size_t a, bool alike)
@@ -935,6 +954,47 @@ int main(int argc, char** argv)
                 tried += size;
             std::printf("\n%d trips, %lld pairs tried, %d evaluation items\n", inst->LastTripCount(), tried,
                         inst->EVBook().Count());
+        }
+        if (std::getenv("MISSING")) {
+            const int K = inst->Bans().Count();
+            for (int i = 0; i < inst->MSubjects().Count(); ++i) {
+                std::vector<double> means;
+                for (int b = 0; b < K; ++b) {
+                    double sum = 0;
+                    int n = 0;
+                    for (TStudent* s : inst->Bans()[b]->Students())
+                        if (s->MSubjects()[static_cast<size_t>(i)].MarkItem) {
+                            sum += s->MSubjects()[static_cast<size_t>(i)].MarkValue;
+                            ++n;
+                        }
+                    means.push_back(n ? sum / n : 0);
+                }
+                const auto hi = std::max_element(means.begin(), means.end()) - means.begin();
+                const auto lo = std::min_element(means.begin(), means.end()) - means.begin();
+                auto missing = [&](long b) {
+                    int c = 0;
+                    for (TStudent* s : inst->Bans()[static_cast<int>(b)]->Students())
+                        for (const auto& m : s->MSubjects())
+                            if (m.MarkIsNull) {
+                                ++c;
+                                break;
+                            }
+                    return c;
+                };
+                std::printf("  subject %d range %.3f high class %ld (%d missing) low class %ld (%d missing)\n", i,
+                            Range(means), hi, missing(hi), lo, missing(lo));
+            }
+            for (TStudent* s : inst->Students()) {
+                bool gap = false;
+                for (const auto& m : s->MSubjects())
+                    gap = gap || m.MarkIsNull;
+                if (!gap)
+                    continue;
+                std::printf("  missing: %d class %d kind %d marks", s->SN1(), s->SettledBan()->Index(), static_cast<int>(s->BWK()));
+                for (const auto& m : s->MSubjects())
+                    std::printf(" %s", m.MarkIsNull ? "-" : QString::number(m.MarkValue).toUtf8().constData());
+                std::printf("\n");
+            }
         }
         if (std::getenv("SUBJ"))
             for (int i = 0; i < inst->MSubjects().Count(); ++i) {
