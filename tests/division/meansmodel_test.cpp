@@ -168,3 +168,53 @@ TEST(MeansModel, RefusesExchangesThatMoveCountsAndTakesExchangesBack)
     EXPECT_LE(model.PairPass(0, 1, weighed), 0.0);
     EXPECT_GT(weighed, 0);
 }
+
+// Two students absent from one exam, one far above the grade and one far below, in different
+// classes: placed on purpose they share a class, where their deviations cancel; a third, alone
+// of his sign, stays where he is.
+TEST(MeansModel, PlacesStudentsWithMissingMarksSoThatTheirDeviationsCancel)
+{
+    TUserPrefs prefs;
+    prefs.PolishEnabled = false;
+    prefs.OTCK = 3000;
+    SyntheticGrade g = MakeSyntheticGrade(240, 4, 9, 0, 0);
+    const QStringList high{QStringLiteral("98"), QString(),
+                           QStringLiteral("97"), QStringLiteral("99"),
+                           QStringLiteral("96"), QStringLiteral("98")};
+    const QStringList low{QStringLiteral("45"), QStringLiteral("48"), QString(),
+                          QStringLiteral("44"), QStringLiteral("47"), QStringLiteral("46")};
+    g.Rows.Rows[10].Marks = high;
+    g.Rows.Rows[20].Marks = low;
+    g.Rows.Rows[30].Marks = high;
+    g.Rows.Rows[30].Marks[1] = QStringLiteral("80");
+    g.Rows.Rows[30].Marks[4] = QString();
+    g.Rows.Rows[30].Marks[0] = QStringLiteral("60");
+    auto inst = TaskOfGrade(g, 4, prefs);
+    TScopedRandomSeed s(4);
+    inst->Execute(inst->Prefs().TripLimit(), nullptr);
+    // Both in different classes to start with.
+    TStudent* a = inst->Students()[10];
+    TStudent* b = inst->Students()[20];
+    if (a->SettledBan() == b->SettledBan()) {
+        for (TStudent* other : inst->Students())
+            if (other->IsFree() && other->SettledBan() != a->SettledBan() && other != b &&
+                other->Index() != 30 &&
+                other->DSubjects()[0].DivisionedItem == a->DSubjects()[0].DivisionedItem) {
+                a->ExchangeWithAnother(other);
+                break;
+            }
+    }
+    ASSERT_NE(a->SettledBan(), b->SettledBan());
+    TMeansModel model(inst->EVBook(), FreeStudents(*inst), 4);
+    int ma = -1, mb = -1;
+    for (int m = 0; m < model.Count(); ++m) {
+        if (model.Student(m) == a)
+            ma = m;
+        if (model.Student(m) == b)
+            mb = m;
+    }
+    ASSERT_GE(ma, 0);
+    ASSERT_GE(mb, 0);
+    EXPECT_GE(model.PlaceMissingMarks(), 1);
+    EXPECT_EQ(model.Ban(ma), model.Ban(mb));
+}

@@ -132,6 +132,7 @@ double TMeansModel::PairPass(int p, int q, long long& weighed)
     };
     findOpen();
     std::vector<std::pair<int, int>> made;
+    const double startJ = SubjectsPart();
     double energy = 0, best = -kTolerance;
     std::size_t bestLength = 0;
     for (int step = 0; step < kPairDepth && !open.empty() && made.size() < bestLength + kPassStall; ++step) {
@@ -152,7 +153,7 @@ double TMeansModel::PairPass(int p, int q, long long& weighed)
         movedP[ia] = movedQ[ib] = 1;
         made.emplace_back(inP[ia], inQ[ib]);
         energy += low;
-        if (energy < best) {
+        if (energy < best && (WithinCap() || SubjectsPart() < startJ)) {
             best = energy;
             bestLength = made.size();
         }
@@ -494,4 +495,89 @@ double TMeansModel::ExchangeDelta(int a, int b)
 {
     View(Ban(a), Ban(b));
     return Delta(a, b);
+}
+
+int TMeansModel::PlaceMissingMarks()
+{
+    const std::size_t items = FItems.size();
+    std::vector<std::pair<double, int>> missing; // size of the deviations, student
+    std::vector<double> deviation(FStudents.size() * items, 0.0);
+    for (std::size_t m = 0; m < FStudents.size(); ++m) {
+        bool gap = false;
+        double size = 0;
+        for (std::size_t i = 0; i < items; ++i) {
+            if (!FConcerned[m * items + i]) {
+                gap = true;
+                continue;
+            }
+            const double d = (FValue[m * items + i] - FRef[i]) / FPC0[i];
+            deviation[m * items + i] = d;
+            size += d * d;
+        }
+        if (gap)
+            missing.emplace_back(size, static_cast<int>(m));
+    }
+    if (missing.size() < 2 && FK < 2)
+        return 0;
+    // The largest first; among equal ones, in list order.
+    std::stable_sort(missing.begin(), missing.end(),
+                     [](const auto& x, const auto& y) { return x.first > y.first; });
+    std::vector<double> sum(static_cast<std::size_t>(FK) * items, 0.0);
+    std::vector<int> held(static_cast<std::size_t>(FK), 0);
+    int moved = 0;
+    for (const auto& [size, m] : missing) {
+        const double* u = &deviation[static_cast<std::size_t>(m) * items];
+        // What the class's sum of deviations gains in square, class by class: the least wins,
+        // then the class holding fewer of these students, then his own class.
+        int target = -1;
+        double bestCost = 0;
+        for (int c = 0; c < FK; ++c) {
+            double cost = 0;
+            const double* s = &sum[static_cast<std::size_t>(c) * items];
+            for (std::size_t i = 0; i < items; ++i)
+                cost += 2 * s[i] * u[i] + u[i] * u[i];
+            const auto better = [&] {
+                if (target < 0 || cost < bestCost - kTolerance)
+                    return true;
+                if (cost > bestCost + kTolerance)
+                    return false;
+                if (held[static_cast<std::size_t>(c)] != held[static_cast<std::size_t>(target)])
+                    return held[static_cast<std::size_t>(c)] < held[static_cast<std::size_t>(target)];
+                return c == Ban(m);
+            };
+            if (better()) {
+                target = c;
+                bestCost = cost;
+            }
+        }
+        if (target != Ban(m)) {
+            // The kin in the target class whose exchange costs least; none: he stays.
+            int partner = -1;
+            double least = 0;
+            for (int b : FMembers[static_cast<std::size_t>(target)]) {
+                if (!KeepsCounts(m, b))
+                    continue;
+                bool alsoMissing = false;
+                for (std::size_t i = 0; i < items; ++i)
+                    alsoMissing = alsoMissing || !FConcerned[static_cast<std::size_t>(b) * items + i];
+                if (alsoMissing)
+                    continue;
+                const double d = ExchangeDelta(m, b);
+                if (partner < 0 || d < least) {
+                    partner = b;
+                    least = d;
+                }
+            }
+            if (partner >= 0) {
+                Exchanged(m, partner);
+                ++moved;
+            } else {
+                target = Ban(m);
+            }
+        }
+        ++held[static_cast<std::size_t>(target)];
+        for (std::size_t i = 0; i < items; ++i)
+            sum[static_cast<std::size_t>(target) * items + i] += u[i];
+    }
+    return moved;
 }

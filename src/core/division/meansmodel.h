@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <limits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -74,6 +75,20 @@ public:
     double Energy() const;
     // J alone: the subjects' part of the book's evaluation, as Σ (SD / PC0)³.
     double SubjectsPart() const;
+    // From here on the passes keep J at most cap, so that what the model ends with scores no lower
+    // in the book: a pass's prefix is kept only within it. Without a cap, J is free.
+    // A pass that starts above the cap keeps a prefix that lowers J.
+    void CapSubjectsPart(double cap) { FJCap = cap; }
+    bool WithinCap() const { return SubjectsPart() <= FJCap; }
+
+    // Students with a missing mark (absent from an exam: no mark there, and no total built on
+    // it) count in some averages and not in others, and where they are decides a part of every
+    // range that no other exchange repairs. They are placed on purpose: each one's deviations
+    // from the grade's averages (per subject he counts in, over its PC0: what the evaluation
+    // weighs), the largest first, go to the class where they cancel most of those placed before
+    // (opposite deviations pair in one class; without one, a class without such a student), by an
+    // exchange with the kin there whose exchange changes the energy least. Returns how many moved.
+    int PlaceMissingMarks();
     // Largest less smallest class average of subject i (in the model's order of the subjects).
     double RangeOf(int i) const;
 
@@ -176,6 +191,7 @@ private:
     std::vector<double> FCountSums; // count-major, a row of the classes per count
     int FSinceResum = 0;
     static constexpr int kResumEvery = 256;
+    double FJCap = std::numeric_limits<double>::infinity();
     bool FJournaling = false;
     std::vector<std::pair<int, int>> FJournal; // the exchanges since Mark
 };

@@ -9,6 +9,8 @@ namespace {
 
 // Pairs tried per division item and pass of the division phase.
 constexpr int kCountTries = 16;
+// Members of a segment or group tried per pass of the counts phase.
+constexpr int kCountMembers = 4;
 // Sweeps over the pairs of classes end when one lowers the energy by less than this share (and a
 // last sweep over every pair finds no more than that either), or after kMaxSweeps.
 constexpr double kSweepGainShare = 0.01;
@@ -53,6 +55,60 @@ void NearPartnersPhase(TPolishRun& run)
         }
         if (run.Outcome.Tried >= run.Outcome.Budget || run.Outcome.Stopped)
             kept = false;
+    }
+    run.Polisher.Settle();
+}
+
+// For a segment or group whose classes differ by more than a member's amount: each free member
+// of the class with the most (up to kCountMembers of them) against every free student of the
+// class with the fewest who adds less to it, through the book; the best exchange is kept when it
+// raises the evaluation by more than it widens the spread of class averages. True when one was.
+bool EvenOneCount(TPolishRun& run, const TEV班积序列& counts)
+{
+    int high = -1, low = -1;
+    if (!ExtremeBans(counts, run.Free, high, low))
+        return false;
+    const std::vector<double>& figures = counts.Settled各班积数Array();
+    const double spread = figures[static_cast<std::size_t>(high)] - figures[static_cast<std::size_t>(low)];
+    int members = 0;
+    std::vector<TStudent*> partners;
+    for (TStudent* a : run.Free.Of(high)) {
+        double amount = 0;
+        if (!counts.GetStudentAmount(a, amount) || !(amount > 0) || !(amount < spread))
+            continue;
+        if (members++ == kCountMembers || !run.Polisher.CanTry())
+            break;
+        partners.clear();
+        for (TStudent* b : run.Free.Of(low)) {
+            double other = 0;
+            if (!counts.GetStudentAmount(b, other) || other < amount)
+                partners.push_back(b);
+        }
+        if (run.Polisher.TryBestOf(a, partners))
+            return true;
+    }
+    return false;
+}
+
+// Segments (by count or by value) and groups, the worst scored first, until a pass over them
+// keeps nothing: the exchanges the trips leave when a segment's few members crowd into one class.
+void CountsPhase(TPolishRun& run)
+{
+    std::vector<const TEV班积序列*> items;
+    for (const auto& item : run.Inst.EVBook().Items())
+        if (item->Kind() == TEVKind::Mexpara || item->Kind() == TEVKind::San)
+            items.push_back(static_cast<const TEV班积序列*>(item.get()));
+    for (bool kept = true; kept && run.Polisher.CanTry();) {
+        kept = false;
+        std::stable_sort(items.begin(), items.end(), [](const TEVItem* x, const TEVItem* y) {
+            return x->Evaluation() < y->Evaluation();
+        });
+        for (const TEV班积序列* item : items) {
+            if (!run.Polisher.CanTry())
+                break;
+            if (item->Visited涉评人数() > 0 && item->Evaluation() < 1 && EvenOneCount(run, *item))
+                kept = true;
+        }
     }
     run.Polisher.Settle();
 }
@@ -150,7 +206,7 @@ bool KickRounds(TMeansModel& model, TPairSweeps& sweeps, TPolisher& polisher, in
             model.KickBetween(p, q);
         sweeps.PassOne(std::min(p, q), std::max(p, q));
         ++round;
-        if (model.Energy() < best - TMeansModel::kTolerance) {
+        if (model.Energy() < best - TMeansModel::kTolerance && model.WithinCap()) {
             best = model.Energy();
             model.Unmark();
             sweeps.Changed(p);
@@ -211,6 +267,9 @@ void MeansModelPhase(TPolishRun& run)
     TMeansModel model(run.Inst.EVBook(), run.FreeStudents, classes);
     if (model.Empty() || !run.Polisher.CanTry())
         return;
+    // The ranges weigh beside J, but J, the book's part, may not rise.
+    model.CapSubjectsPart(model.SubjectsPart());
+    model.PlaceMissingMarks();
     TPairSweeps sweeps(model, run.Polisher, classes);
     if (SweepUntilLittleGain(model, sweeps))
         KickRounds(model, sweeps, run.Polisher, classes);
@@ -244,6 +303,7 @@ TPolishOutcome PolishPlacement(TInst& inst, long long budget, TProgress* progres
     TPolisher polisher(inst, free, outcome, progress);
     TPolishRun run{inst, free, freeStudents, position, diff, polisher, outcome};
     NearPartnersPhase(run);
+    CountsPhase(run);
     DivisionCountsPhase(run);
     MeansModelPhase(run);
     polisher.Finish();

@@ -120,16 +120,6 @@ private:
     std::vector<int> FKey;
 };
 
-// The class averages of every subject, kept beside the book for the exchanges that move nothing
-// else: exchanges of free students, none of them wished, that leave every count (segments,
-// division items, groups) with the same class sums up to their order. Wherever two such students
-// add different amounts to a count, their classes' sums of it differ by just that and trade
-// places, so every count item scores as before and only the subjects' part of the evaluation,
-// J = Σ (SD of the class averages / PC0)³, moves. The model works that out in a few operations
-// per subject, together with R = Σ (range of the class averages / PC0)³ (the three highest and
-// lowest classes of each subject are kept, enough for the range after two classes changed), and
-// lowers the energy J + kRangeWeight·R: J is what the book scores, the ranges are what a teacher
-// reads first. Averages are kept relative to the grade's, so that the SDs come out without
 // For every free student, a few free students much like him over every balanced quantity of the
 // task (the difference the pair list sorts by), chosen among students drawn at random: exchanging
 // two such students is a small move, the kind that repairs a placement after a kick.
@@ -192,8 +182,22 @@ public:
         return true;
     }
 
-    // Tries an exchange and keeps it when it raises the evaluation without widening the largest
-    // spread of class averages.
+    // Whether a placement that scores gain more than another and whose largest spread of class
+    // averages is spread against the other's was is the better one. A wider spread is weighed in
+    // the evaluation's own terms, as the model of class averages weighs ranges beside the
+    // subjects' scores (kRangeWeight · (spread / PC0)³ a subject): a gain of the evaluation larger
+    // than that takes it, however the spread moved.
+    static bool Outweighs(double gain, double spread, double was)
+    {
+        if (!(gain > 0))
+            return false;
+        if (spread <= was)
+            return true;
+        return gain > TMeansModel::kRangeWeight * (spread * spread * spread - was * was * was);
+    }
+
+    // Tries an exchange and keeps it when it raises the evaluation by more than a wider spread of
+    // class averages costs (with guardSpread; without, whenever it raises the evaluation).
     bool TryExchange(TStudent* a, TStudent* b, bool guardSpread = true)
     {
         Count();
@@ -203,7 +207,7 @@ public:
         a->ExchangeWithAnother(b);
         if (FBook.Evaluation() > before) {
             const double spread = MeanSpread();
-            if (!guardSpread || spread <= FSpread) {
+            if (!guardSpread || Outweighs(FBook.Evaluation() - before, spread, FSpread)) {
                 FSpread = spread;
                 Made(a, b);
                 return true;
@@ -211,6 +215,38 @@ public:
         }
         a->ExchangeWithAnother(b);
         return false;
+    }
+
+    // Tries a against every partner and keeps the exchange that raises the evaluation most, if
+    // one raises it by more than a wider spread costs; true when one was kept.
+    bool TryBestOf(TStudent* a, const std::vector<TStudent*>& partners)
+    {
+        const double before = FBook.Evaluation();
+        TStudent* best = nullptr;
+        double bestEvaluation = before;
+        for (TStudent* b : partners) {
+            if (!CanTry())
+                break;
+            Count();
+            FBook.Checkpoint();
+            a->ExchangeWithAnother(b);
+            if (FBook.Evaluation() > bestEvaluation) {
+                bestEvaluation = FBook.Evaluation();
+                best = b;
+            }
+            a->ExchangeWithAnother(b);
+        }
+        if (!best)
+            return false;
+        a->ExchangeWithAnother(best);
+        const double spread = MeanSpread();
+        if (!Outweighs(FBook.Evaluation() - before, spread, FSpread)) {
+            a->ExchangeWithAnother(best);
+            return false;
+        }
+        FSpread = spread;
+        Made(a, best);
+        return true;
     }
 
     // Makes an exchange whatever it does to the evaluation; not a try (the model weighed it).
@@ -232,11 +268,12 @@ public:
             Count();
     }
 
-    // Keeps the placement in hand when it is better than the best so far (with guardSpread, and its
-    // largest range of class averages no wider), else goes back to that.
+    // Keeps the placement in hand when it is better than the best so far (with guardSpread, by
+    // more than a wider range of class averages costs), else goes back to that.
     void Settle(bool guardSpread = true)
     {
-        if (FBook.Evaluation() > FBest && (!guardSpread || FSpread <= FBestSpread)) {
+        if (guardSpread ? Outweighs(FBook.Evaluation() - FBest, FSpread, FBestSpread)
+                        : FBook.Evaluation() > FBest) {
             FBest = FBook.Evaluation();
             FBestSpread = FSpread;
             ++FOutcome.Improved;
