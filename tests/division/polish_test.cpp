@@ -334,10 +334,9 @@ TEST(PolishBudget, GrowsWithTheGradeBeyondItsSize)
     {
         long long Budget, Students, Expected;
     };
-    for (const Case& c :
-         {Case{1000000, 300, 1000000}, Case{1000000, kPolishBudgetGrade, 1000000},
-          Case{1000000, 5000, 2000000}, Case{1000000, 10000, 4000000}, Case{1000000, 20000, 8000000},
-          Case{3001, 5000, 6002}, Case{0, 10000, 0}, Case{-5, 10000, 0},
-          Case{std::numeric_limits<long long>::max() / 2, 20000, 0x3fffffffffffffffLL}})
+    for (const Case& c : {Case{1000000, 300, 1000000}, Case{1000000, kPolishBudgetGrade, 1000000},
+                          Case{1000000, 10000, 2000000}, Case{1000000, 20000, 4000000},
+                          Case{3001, 10000, 6002}, Case{0, 10000, 0}, Case{-5, 10000, 0},
+                          Case{std::numeric_limits<long long>::max() / 2, 20000, 0x3fffffffffffffffLL}})
         EXPECT_EQ(PolishBudgetForGrade(c.Budget, c.Students), c.Expected) << c.Budget << " " << c.Students;
 }

@@ -483,6 +483,14 @@ double TMeansModel::RangeOf(int i) const
     return FA[At(item, FHigh[item][0])] - FA[At(item, FLow[item][0])];
 }
 
+double TMeansModel::Lean(int c) const
+{
+    double sum = 0;
+    for (std::size_t i = 0; i < FItems.size(); ++i)
+        sum += FA[At(i, c)] / FPC0[i];
+    return sum;
+}
+
 bool TMeansModel::KeepsCounts(int a, int b)
 {
     if (Ban(a) == Ban(b))

@@ -89,6 +89,9 @@ public:
     // (opposite deviations pair in one class; without one, a class without such a student), by an
     // exchange with the kin there whose exchange changes the energy least. Returns how many moved.
     int PlaceMissingMarks();
+    // How far class c's averages lie above the grade's, summed over the subjects (each over its
+    // PC0): strong classes lean high, weak ones low.
+    double Lean(int c) const;
     // Largest less smallest class average of subject i (in the model's order of the subjects).
     double RangeOf(int i) const;
 

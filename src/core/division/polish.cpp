@@ -9,6 +9,8 @@ namespace {
 
 // Pairs tried per division item and pass of the division phase.
 constexpr int kCountTries = 16;
+// Sweeps of near partners end when one raises the evaluation by less than this share of it.
+constexpr double kSweepStopShare = 1e-5;
 // Members of a segment or group tried per pass of the counts phase.
 constexpr int kCountMembers = 4;
 // Sweeps over the pairs of classes end when one lowers the energy by less than this share (and a
@@ -39,12 +41,14 @@ struct TPolishRun
 };
 
 // The small moves the trips left untried: every free student against his near partners, until a
-// sweep over the grade keeps nothing.
+// sweep over the grade keeps nothing or raises the evaluation by less than kSweepStopShare of it
+// (what is left then is the class averages' part, which the model of them does far better).
 void NearPartnersPhase(TPolishRun& run)
 {
     const TNearPartners near(run.Diff, run.FreeStudents, run.Inst.Students().size());
     for (bool kept = true; kept;) {
         kept = false;
+        const double before = run.Inst.EVBook().Evaluation();
         for (TStudent* s : run.FreeStudents) {
             if (!run.Polisher.CanTry())
                 break;
@@ -53,7 +57,9 @@ void NearPartnersPhase(TPolishRun& run)
                     run.Polisher.TryExchange(s, p))
                     kept = true;
         }
-        if (run.Outcome.Tried >= run.Outcome.Budget || run.Outcome.Stopped)
+        const double gain = run.Inst.EVBook().Evaluation() - before;
+        if (run.Outcome.Tried >= run.Outcome.Budget || run.Outcome.Stopped ||
+            gain < kSweepStopShare * std::max(1.0, std::fabs(before)))
             kept = false;
     }
     run.Polisher.Settle();
@@ -302,8 +308,8 @@ TPolishOutcome PolishPlacement(TInst& inst, long long budget, TProgress* progres
     const TPairDifference diff(&inst, freeStudents);
     TPolisher polisher(inst, free, outcome, progress);
     TPolishRun run{inst, free, freeStudents, position, diff, polisher, outcome};
-    NearPartnersPhase(run);
     CountsPhase(run);
+    NearPartnersPhase(run);
     DivisionCountsPhase(run);
     MeansModelPhase(run);
     polisher.Finish();

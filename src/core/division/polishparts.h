@@ -356,12 +356,28 @@ public:
     }
 
     // One sweep over the pairs that may gain (with every, over all of them); returns the change
-    // of the energy. complete turns false when the budget or a stop request cut it short.
+    // of the energy. complete turns false when the budget or a stop request cut it short. The
+    // classes in order of their lean (the sum of their averages' deviations), the pairs come
+    // farthest apart first: the strongest with the weakest, then each with the one next to that,
+    // so that a sweep the budget cuts short has reached every class.
     double Sweep(bool every, bool& complete)
     {
+        std::vector<int> order(static_cast<std::size_t>(FK));
+        for (int c = 0; c < FK; ++c)
+            order[static_cast<std::size_t>(c)] = c;
+        std::vector<double> lean(static_cast<std::size_t>(FK));
+        for (int c = 0; c < FK; ++c)
+            lean[static_cast<std::size_t>(c)] = FModel.Lean(c);
+        std::stable_sort(order.begin(), order.end(), [&](int x, int y) {
+            return lean[static_cast<std::size_t>(x)] > lean[static_cast<std::size_t>(y)];
+        });
         double gain = 0;
-        for (int p = 0; p < FK; ++p)
-            for (int q = p + 1; q < FK; ++q) {
+        for (int d = FK - 1; d >= 1; --d)
+            for (int i = 0; i + d < FK; ++i) {
+                const int p =
+                    std::min(order[static_cast<std::size_t>(i)], order[static_cast<std::size_t>(i + d)]);
+                const int q =
+                    std::max(order[static_cast<std::size_t>(i)], order[static_cast<std::size_t>(i + d)]);
                 const std::pair<long long, long long> now{FChanges[static_cast<std::size_t>(p)],
                                                           FChanges[static_cast<std::size_t>(q)]};
                 auto& last = FSeen[static_cast<std::size_t>(p * FK + q)];

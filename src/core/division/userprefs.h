@@ -8,7 +8,7 @@
 // of up to kPolishBudgetGrade students (a larger grade gets as much per student): a count, never a
 // time, so that one seed gives one result on every machine.
 inline constexpr long long kDefaultPolishBudget = 1000000;
-inline constexpr int kPolishBudgetGrade = 2500;
+inline constexpr int kPolishBudgetGrade = 5000;
 
 // The tried exchanges polishing gets for a grade of the given size from a budget as set: the
 // budget up to kPolishBudgetGrade students, and that much per student beyond.
