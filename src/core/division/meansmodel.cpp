@@ -102,6 +102,13 @@ double TMeansModel::Energy() const
 
 double TMeansModel::PairPass(int p, int q, long long& weighed)
 {
+    // The store of where groups differ is emptied between passes once it is large, so that a
+    // grade of many groups keeps it bounded (a pass holds pointers into it).
+    if (FDiffStore.size() > kDiffStoreLimit) {
+        FDiffStore.clear();
+        FDiffHash.clear();
+        std::fill(FDiffIndex.begin(), FDiffIndex.end(), -1);
+    }
     const std::vector<int> inP = FMembers[static_cast<std::size_t>(p)];
     const std::vector<int> inQ = FMembers[static_cast<std::size_t>(q)];
     if (inP.empty() || inQ.empty())

@@ -50,6 +50,8 @@ public:
     // Up to this many groups of students alike in every count, where two groups differ is kept in
     // a table (4 bytes for every two groups), beyond in a hash.
     static constexpr int kDenseGroups = 4096;
+    // Entries of where two groups differ kept at most between passes (some 60 bytes each).
+    static constexpr std::size_t kDiffStoreLimit = std::size_t{1} << 20;
 
     // The counts where two students add different amounts, with the first one's amount less the
     // second's, and a mask of those counts (bit: count number modulo 64).
