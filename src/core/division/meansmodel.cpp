@@ -105,9 +105,12 @@ double TMeansModel::PairPass(int p, int q, long long& weighed)
     // The store of where groups differ is emptied between passes once it is large, so that a
     // grade of many groups keeps it bounded (a pass holds pointers into it).
     if (FDiffStore.size() > kDiffStoreLimit) {
+        if (!FDiffIndex.empty())
+            for (std::uint64_t key : FDiffKeys)
+                FDiffIndex[key] = -1;
         FDiffStore.clear();
+        FDiffKeys.clear();
         FDiffHash.clear();
-        std::fill(FDiffIndex.begin(), FDiffIndex.end(), -1);
     }
     const std::vector<int> inP = FMembers[static_cast<std::size_t>(p)];
     const std::vector<int> inQ = FMembers[static_cast<std::size_t>(q)];
@@ -262,6 +265,7 @@ const TMeansModel::TDifferences* TMeansModel::Differences(int a, int b)
     int& at = FDiffIndex.empty() ? FDiffHash.try_emplace(key, -1).first->second : FDiffIndex[key];
     if (at < 0) {
         at = static_cast<int>(FDiffStore.size());
+        FDiffKeys.push_back(key);
         FDiffStore.push_back(
             Differences(FKey[static_cast<std::size_t>(a)], FKey[static_cast<std::size_t>(b)]));
     }

@@ -50,8 +50,9 @@ public:
     // Up to this many groups of students alike in every count, where two groups differ is kept in
     // a table (4 bytes for every two groups), beyond in a hash.
     static constexpr int kDenseGroups = 4096;
-    // Entries of where two groups differ kept at most between passes (some 60 bytes each).
-    static constexpr std::size_t kDiffStoreLimit = std::size_t{1} << 20;
+    // Entries of where two groups differ kept at most between passes (60 bytes and more each: a
+    // student in many segments by value differs from another in many counts).
+    static constexpr std::size_t kDiffStoreLimit = std::size_t{1} << 16;
 
     // The counts where two students add different amounts, with the first one's amount less the
     // second's, and a mask of those counts (bit: count number modulo 64).
@@ -174,6 +175,7 @@ private:
     int FGroups = 0;
     // Where two groups differ, and per two groups its place there (-1 before it is looked up).
     std::deque<TDifferences> FDiffStore;
+    std::vector<std::uint64_t> FDiffKeys; // per entry of the store, its two groups' key
     std::vector<int> FDiffIndex;
     std::unordered_map<std::uint64_t, int> FDiffHash;
     std::vector<int> FBan;
