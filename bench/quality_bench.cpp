@@ -140,6 +140,8 @@ std::unique_ptr<TInst> MakeGrade(int students, int classes, unsigned seed, bool 
     const SyntheticGrade grade = gRecipe == Recipe::Real
                                      ? MakeRealGrade(students, classes, seed)
                                      : MakeSyntheticGrade(students, classes, seed, 0.01, 0.03);
+    // Segments by value can draw: the roster's seed, so that each roster is one task every time.
+    TScopedRandomSeed drawing(seed);
     auto inst = TaskOfGrade(grade, classes, prefs, gValued ? pvs拟值 : pvs计数);
     // The segments the task builder gives the total by default.
     GenerateMexparasOfSide(*inst, inst->neoZKMSubject, meH);
@@ -634,14 +636,6 @@ public:
                 }
             }
         }
-        if (std::getenv("SADEBUG")) {
-            double sub = 0, tot = 0;
-            for (int c = 0; c < FK; ++c)
-                for (int d = 0; d < FDims; ++d)
-                    (d + 1 == FDims ? tot : sub) += Pow8(c, d, FSum[Cd(c, d)], FCnt[Cd(c, d)]);
-            std::fprintf(stderr, "SA: best %g now %g recount %g (sub %g tot %g) t0 %g\n", best, Energy(),
-                         std::pow(sub, 0.125) + std::pow(tot, 0.125), std::pow(sub, 0.125), std::pow(tot, 0.125), t0);
-        }
         SettleAll(inst, bestBan);
     }
 
@@ -654,7 +648,10 @@ private:
         const double x2 = dev * dev, x4 = x2 * x2;
         return x4 * x4;
     }
-    double Energy() const { return std::pow(std::max(0.0, FPowSub), 0.125) + std::pow(std::max(0.0, FPowTot), 0.125); }
+    double Energy() const
+    {
+        return std::pow(std::max(0.0, FPowSub), 0.125) + std::pow(std::max(0.0, FPowTot), 0.125);
+    }
     // The sums of the eighth powers taken again from the classes' terms: adding and taking off
     // terms of very different size loses what is small.
     void Resum()
@@ -981,8 +978,9 @@ int main(int argc, char** argv)
                             }
                     return c;
                 };
-                std::printf("  subject %d range %.3f high class %ld (%d missing) low class %ld (%d missing)\n", i,
-                            Range(means), hi, missing(hi), lo, missing(lo));
+                std::printf(
+                    "  subject %d range %.3f high class %ld (%d missing) low class %ld (%d missing)\n", i,
+                    Range(means), hi, missing(hi), lo, missing(lo));
             }
             for (TStudent* s : inst->Students()) {
                 bool gap = false;
@@ -990,9 +988,11 @@ int main(int argc, char** argv)
                     gap = gap || m.MarkIsNull;
                 if (!gap)
                     continue;
-                std::printf("  missing: %d class %d kind %d marks", s->SN1(), s->SettledBan()->Index(), static_cast<int>(s->BWK()));
+                std::printf("  missing: %d class %d kind %d marks", s->SN1(), s->SettledBan()->Index(),
+                            static_cast<int>(s->BWK()));
                 for (const auto& m : s->MSubjects())
-                    std::printf(" %s", m.MarkIsNull ? "-" : QString::number(m.MarkValue).toUtf8().constData());
+                    std::printf(" %s",
+                                m.MarkIsNull ? "-" : QString::number(m.MarkValue).toUtf8().constData());
                 std::printf("\n");
             }
         }
@@ -1068,7 +1068,8 @@ int main(int argc, char** argv)
          true,
          {Method::Zeb, Method::ZebPolish}}};
     if (onlyOne)
-        sets = {{"Selected recipe", gRecipe, gValued, all}};
+        sets = {{"Selected recipe", gRecipe, gValued,
+                 gValued ? std::vector<Method>{Method::Zeb, Method::ZebPolish} : all}};
     std::printf("Medians over %d grades per size%s, polishing budget %lld per %d students (CPU time: the "
                 "method alone; peak memory: its process)\n",
                 rosters, groups ? ", with dispersion groups" : "", gPolishBudget, kPolishBudgetGrade);
