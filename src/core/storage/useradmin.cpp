@@ -135,12 +135,15 @@ bool TryAddUser(const TDBSettings& settings, const QString& userCode, const QStr
     if (!conn.Open(false, error))
         return false;
     // Users are added one at a time, so that two codes differing only in case cannot both pass
-    // the check below: on PostgreSQL the lock waits for another adding transaction to end; on
-    // SQLite the INSERT takes the database's write lock, and the check follows it.
+    // the check below: the lock waits for another adding transaction to end.
     if (!conn.BeginTransaction(error))
         return false;
-    if (conn.Settings().IsServer() &&
-        !conn.Exec(QStringLiteral("LOCK TABLE \"Users\" IN SHARE ROW EXCLUSIVE MODE"), {}, error))
+    // (An UPDATE of no row takes SQLite's write lock at once, so that a second adder waits
+    // instead of failing on a lock it cannot upgrade.)
+    const QString lock = conn.Settings().IsServer()
+                             ? QStringLiteral("LOCK TABLE \"Users\" IN SHARE ROW EXCLUSIVE MODE")
+                             : QStringLiteral("UPDATE \"Users\" SET \"InstSerial\" = \"InstSerial\" WHERE 0 = 1");
+    if (!conn.Exec(lock, {}, error))
         return false;
     auto q = conn.Select(QStringLiteral("SELECT 1 FROM \"Users\" WHERE \"UserCode\" = ?"), {userCode}, error);
     if (!q)
