@@ -360,18 +360,22 @@ QStringList CellIssueWarnings(const TSheetData& sheetData, const TXMTable& table
     const int columns = map.Count();
     const int lastRow = table.RowCount(); // the imported rows are sheet rows 1..RowCount
     QStringList warnings;
-    QHash<QPair<int, int>, int> counts; // (column, kind) → issues met
+    QHash<QPair<int, int>, int> counts; // (column, kind) → issues not listed
     QList<QPair<int, int>> order;       // the (column, kind) pairs in the order first met
+    int listed = 0;
     for (const sheetio::CellIssue& issue : sheetData.Issues) {
         if (issue.Row > lastRow || issue.Col >= columns + (issue.Row == 0 ? 1 : 0))
             continue;
         const bool formula = issue.Kind == sheetio::CellIssueKind::FormulaWithoutResult;
         const QPair<int, int> key(issue.Col, formula ? 1 : 0);
-        int& count = counts[key];
-        if (count == 0)
+        if (!counts.contains(key))
             order.append(key);
-        if (++count > kMaxMarkWarningsPerSubject)
+        int& unlisted = counts[key];
+        if (listed >= kMaxMarkWarningsPerSubject) {
+            ++unlisted; // a roster of formulas would fill a screen: the rest are counted by column
             continue;
+        }
+        ++listed;
         const QString fix = QStringLiteral("，请在Excel中打开并保存后再导入");
         if (issue.Col < 0) {
             warnings.append(QStringLiteral("第%1行有无法读取的单元格").arg(issue.Row + 1) + fix);
@@ -390,7 +394,7 @@ QStringList CellIssueWarnings(const TSheetData& sheetData, const TXMTable& table
         }
     }
     for (const QPair<int, int>& key : std::as_const(order)) {
-        const int more = counts.value(key) - kMaxMarkWarningsPerSubject;
+        const int more = counts.value(key);
         if (more <= 0)
             continue;
         const QString where = key.first < 0 ? QStringLiteral("名单中") : QStringLiteral("“%1”").arg(map.Columns.value(key.first));

@@ -101,8 +101,8 @@ inline constexpr int kMaxMarkWarningsPerSubject = 20;
 QStringList MarkRangeWarnings(TXMTable& table, bool zeroNeglect);
 
 // Warnings about the cells of the imported rows (and of the title row) that the workbook gave no
-// value for, one sentence each, in sheet order, at most kMaxMarkWarningsPerSubject per column and
-// kind and then their count: "第5行“数学”是没有计算结果的公式，请在Excel中打开并保存后再导入"
+// value for, one sentence each, in sheet order, at most kMaxMarkWarningsPerSubject in all and then
+// the count of the others per column and kind: "第5行“数学”是没有计算结果的公式，请在Excel中打开并保存后再导入"
 // for a formula saved without its result, "第5行“数学”的单元格无法读取，…" for a cell that could
 // not be read. Rows are numbered as in the sheet; the table's map names the columns, and rows
 // past its last imported row are left to RowsLeftOutWarning.
