@@ -68,7 +68,8 @@ Sheet SheetBuilder::Take()
         rows.removeLast();
     // A later record of the same cell may have given it a value after all.
     QList<CellIssue>& issues = FSheet.Issues;
-    issues.removeIf([this](const CellIssue& i) { return i.Col >= 0 && !FSheet.Cell(i.Row, i.Col).isEmpty(); });
+    issues.removeIf(
+        [this](const CellIssue& i) { return i.Col >= 0 && !FSheet.Cell(i.Row, i.Col).isEmpty(); });
     std::stable_sort(issues.begin(), issues.end(), [](const CellIssue& a, const CellIssue& b) {
         return a.Row != b.Row ? a.Row < b.Row : a.Col < b.Col;
     });

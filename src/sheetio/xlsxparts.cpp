@@ -199,8 +199,8 @@ bool ParseCellReference(QStringView ref, int* row, int* col)
     return true;
 }
 
-XlsxSheetResult ParseWorksheet(const QByteArray& bytes, const QStringList& sharedStrings, SheetBuilder* builder,
-                               bool calculatesOnLoad)
+XlsxSheetResult ParseWorksheet(const QByteArray& bytes, const QStringList& sharedStrings,
+                               SheetBuilder* builder, bool calculatesOnLoad)
 {
     QXmlStreamReader xml(bytes);
     int row = -1;

@@ -262,7 +262,8 @@ TEST_F(InputWarnings, CellsWithoutValueAndMarkColumnsWithoutMarks)
     using sheetio::CellIssueKind;
     const auto noResult = CellIssueKind::FormulaWithoutResult;
     const auto unreadable = CellIssueKind::Unreadable;
-    const sheetio::Sheet roster = MakeSheet({{"姓名", "语文", "数学"}, {"甲", "90", "80"}, {"乙", "80", "70"}});
+    const sheetio::Sheet roster =
+        MakeSheet({{"姓名", "语文", "数学"}, {"甲", "90", "80"}, {"乙", "80", "70"}});
     const QList<IssueCase> cases{
         {"a mark column without any mark",
          MakeSheet({{"姓名", "语文", "数学"}, {"甲", "90", ""}, {"乙", "80", " "}}),
@@ -275,7 +276,8 @@ TEST_F(InputWarnings, CellsWithoutValueAndMarkColumnsWithoutMarks)
          {U("第2行有无法读取的单元格，请在Excel中打开并保存后再导入"),
           U("第3行“语文”的单元格无法读取，请在Excel中打开并保存后再导入")}},
         {"below the row that ends the list, the rows left out say it",
-         WithIssues(MakeSheet({{"姓名", "语文"}, {"甲", "90"}, {"乙", "80"}, {}, {"丙"}}), {{4, 1, noResult}}),
+         WithIssues(MakeSheet({{"姓名", "语文"}, {"甲", "90"}, {"乙", "80"}, {}, {"丙"}}),
+                    {{4, 1, noResult}}),
          {U("第4行为空行，其后的1行未导入")}},
     };
     for (const IssueCase& c : cases) {
@@ -305,7 +307,8 @@ TEST_F(InputWarnings, CellsWithoutValueAndMarkColumnsWithoutMarks)
 TEST_F(InputWarnings, ACellLongerThanAWorkbookHoldsIsRefusedWithItsRow)
 {
     for (const int length : {32767, 32768}) {
-        sheetio::Sheet sheet = MakeSheet({{"姓名", "语文", "备注"}, {"甲", "90", ""}, {"乙", "80", ""}, {"丙", "70", ""}});
+        sheetio::Sheet sheet =
+            MakeSheet({{"姓名", "语文", "备注"}, {"甲", "90", ""}, {"乙", "80", ""}, {"丙", "70", ""}});
         sheet.Rows[3][2] = QString(length, QChar(u'长'));
         const TTaskBuildResult r = Build(sheet);
         if (length == 32767) {

@@ -63,11 +63,14 @@ TEST_P(FormulasWithoutResults, AreListedAndReadAsEmpty)
     ASSERT_TRUE(book) << error.toStdString();
     ASSERT_EQ(book->Sheets.size(), 1);
     const Sheet& sheet = book->Sheets[0];
-    EXPECT_EQ(sheet.Rows, (QList<QStringList>{L({"姓名", "性别", "语文", "数学", "总分"}), L({"张三", "男", "90"}),
-                                              L({"李四", "女", "80"}), {}, L({"赵六", "女", "85", "86", "171"})}));
-    const QList<CellIssue> expected{{1, 3, kNoResult}, {1, 4, kNoResult}, {2, 3, kNoResult}, {2, 4, kNoResult},
-                                    {3, 0, kNoResult}, {3, 1, kNoResult}, {3, 2, kNoResult}, {3, 3, kNoResult},
-                                    {3, 4, kNoResult}};
+    EXPECT_EQ(sheet.Rows, (QList<QStringList>{L({"姓名", "性别", "语文", "数学", "总分"}),
+                                              L({"张三", "男", "90"}),
+                                              L({"李四", "女", "80"}),
+                                              {},
+                                              L({"赵六", "女", "85", "86", "171"})}));
+    const QList<CellIssue> expected{{1, 3, kNoResult}, {1, 4, kNoResult}, {2, 3, kNoResult},
+                                    {2, 4, kNoResult}, {3, 0, kNoResult}, {3, 1, kNoResult},
+                                    {3, 2, kNoResult}, {3, 3, kNoResult}, {3, 4, kNoResult}};
     EXPECT_EQ(sheet.Issues, expected);
 }
 
@@ -167,8 +170,11 @@ std::optional<QList<QStringList>> XlrdRows(const QString& path, int sheet)
         ADD_FAILURE() << "xlrd failed: " << p.readAllStandardError().toStdString();
         return std::nullopt;
     }
-    const QJsonArray rows =
-        QJsonDocument::fromJson(p.readAllStandardOutput()).object()[u"sheets"].toArray()[sheet].toObject()[u"rows"].toArray();
+    const QJsonArray rows = QJsonDocument::fromJson(p.readAllStandardOutput())
+                                .object()[u"sheets"]
+                                .toArray()[sheet]
+                                .toObject()[u"rows"]
+                                .toArray();
     QList<QStringList> out;
     for (const QJsonValue& row : rows) {
         QStringList cells;
@@ -240,17 +246,18 @@ TEST(BiffFormulaRecords, OfOlderTypeNumbersAreReadAsXlrdReadsThem)
 TEST(BiffFormulaRecords, ABareStreamIsReadWithEveryFormulaKind)
 {
     const QByteArray shrfmla = Record(0x04BC, BiffBytes().U16(2).U16(2).U8(2).U8(2).U8(0).U8(1).U16(0));
-    const QByteArray stream =
-        BareBiff8(Label(0, 0, U("姓名")) + Label(0, 1, U("数学")) + Label(0, 2, U("总分")) + Label(1, 0, U("张三")) +
-                  Number(1, 1, 87.5) + Formula(0x0406, 1, 2, 175.5) + Formula(0x0006, 2, 0, std::nullopt) +
-                  StringRecord(0x0007, U("李四")) + Formula(0x0206, 2, 1, 90) + Formula(0x0006, 2, 2, std::nullopt) +
-                  shrfmla + StringRecord(0x0207, U("180")) + Label(3, 0, U("王五")) + Number(3, 1, 0) +
-                  Formula(0x0006, 3, 2, 0));
+    const QByteArray stream = BareBiff8(
+        Label(0, 0, U("姓名")) + Label(0, 1, U("数学")) + Label(0, 2, U("总分")) + Label(1, 0, U("张三")) +
+        Number(1, 1, 87.5) + Formula(0x0406, 1, 2, 175.5) + Formula(0x0006, 2, 0, std::nullopt) +
+        StringRecord(0x0007, U("李四")) + Formula(0x0206, 2, 1, 90) + Formula(0x0006, 2, 2, std::nullopt) +
+        shrfmla + StringRecord(0x0207, U("180")) + Label(3, 0, U("王五")) + Number(3, 1, 0) +
+        Formula(0x0006, 3, 2, 0));
     QString error;
     const std::optional<Workbook> book = ReadWorkbookData(stream, U("名单.xls"), &error);
     ASSERT_TRUE(book) << error.toStdString();
-    EXPECT_EQ(book->Sheets[0].Rows, (QList<QStringList>{L({"姓名", "数学", "总分"}), L({"张三", "87.5", "175.5"}),
-                                                        L({"李四", "90", "180"}), L({"王五", "0", "0"})}));
+    EXPECT_EQ(book->Sheets[0].Rows,
+              (QList<QStringList>{L({"姓名", "数学", "总分"}), L({"张三", "87.5", "175.5"}),
+                                  L({"李四", "90", "180"}), L({"王五", "0", "0"})}));
     EXPECT_TRUE(book->Sheets[0].Issues.isEmpty());
 }
 
@@ -268,8 +275,9 @@ TEST(BiffFormulaRecords, CellsThatCannotBeReadAreNamed)
     ASSERT_TRUE(book) << error.toStdString();
     const Sheet& sheet = book->Sheets[0];
     EXPECT_EQ(sheet.Rows, (QList<QStringList>{L({"姓名", "数学"}), L({"", "90"}), L({"李四"})}));
-    EXPECT_EQ(sheet.Issues, (QList<CellIssue>{{1, 0, kUnreadable}, {2, 1, kUnreadable}, {3, 1, kUnreadable},
-                                              {4, 0, kNoResult}}));
+    EXPECT_EQ(
+        sheet.Issues,
+        (QList<CellIssue>{{1, 0, kUnreadable}, {2, 1, kUnreadable}, {3, 1, kUnreadable}, {4, 0, kNoResult}}));
 }
 
 // Excel 2.x to 4.0 saved bare BIFF streams, Excel 5.0/95 a BIFF5 one in a compound file (or
@@ -298,7 +306,8 @@ TEST(OldWorkbooks, AreCalledAnOldFormat)
     }
     // Not a BOF at all: damaged.
     QString error;
-    EXPECT_FALSE(ReadWorkbookData(QByteArray::fromHex("0902ff7f") + QByteArray(64, '\0'), U("旧.xls"), &error));
+    EXPECT_FALSE(
+        ReadWorkbookData(QByteArray::fromHex("0902ff7f") + QByteArray(64, '\0'), U("旧.xls"), &error));
     EXPECT_EQ(error, U("无法读取文件“旧.xls”：文件已损坏或不是Excel工作簿"));
 }
 

@@ -312,18 +312,21 @@ ZEB_STORAGE_BACKENDS(InstRegisterTest);
 TEST_P(InstRegisterTest, UserCodesDifferingOnlyInCaseNeverShareTables)
 {
     QString error;
-    ASSERT_TRUE(TryAddUser(Settings(), QStringLiteral("U1"), QStringLiteral("pw"), &error)) << error.toStdString();
+    ASSERT_TRUE(TryAddUser(Settings(), QStringLiteral("U1"), QStringLiteral("pw"), &error))
+        << error.toStdString();
     EXPECT_FALSE(TryAddUser(Settings(), QStringLiteral("u1"), QStringLiteral("pw"), &error));
     EXPECT_EQ(error, QStringLiteral("用户代码“u1”与已有的“U1”只有大小写不同"));
     EXPECT_FALSE(TryAddUser(Settings(), QStringLiteral("U1"), QStringLiteral("pw"), &error));
     EXPECT_EQ(error, QStringLiteral("用户“U1”已存在"));
-    EXPECT_TRUE(TryAddUser(Settings(), QStringLiteral("U2"), QStringLiteral("pw"), &error)) << error.toStdString();
+    EXPECT_TRUE(TryAddUser(Settings(), QStringLiteral("U2"), QStringLiteral("pw"), &error))
+        << error.toStdString();
     TRawConnection raw(Settings());
     EXPECT_EQ(raw.Column(QStringLiteral("SELECT \"UserCode\" FROM \"Users\" ORDER BY \"UserCode\"")),
               (QVariantList{QStringLiteral("U1"), QStringLiteral("U2"), Code}));
 
     // The pair as an older program left it.
-    ASSERT_TRUE(raw.Exec(QStringLiteral("INSERT INTO \"Users\" (\"UserCode\", \"Password\") VALUES ('u1', '')")));
+    ASSERT_TRUE(
+        raw.Exec(QStringLiteral("INSERT INTO \"Users\" (\"UserCode\", \"Password\") VALUES ('u1', '')")));
     auto registration = [this](const char* code) {
         TInstRegistration r = Registration(1);
         r.Params.UserCode = QString::fromUtf8(code);
@@ -342,8 +345,9 @@ TEST_P(InstRegisterTest, UserCodesDifferingOnlyInCaseNeverShareTables)
         EXPECT_EQ(count(UserInstsTableName(QStringLiteral("u1"))), 1);
     } else {
         EXPECT_FALSE(registered);
-        EXPECT_EQ(error, QStringLiteral("登记任务失败：用户代码“u1”与已有的“U1”只有大小写不同，两者的任务表无法分开，"
-                                        "请改用其他用户代码"));
+        EXPECT_EQ(error, QStringLiteral(
+                             "登记任务失败：用户代码“u1”与已有的“U1”只有大小写不同，两者的任务表无法分开，"
+                             "请改用其他用户代码"));
     }
     EXPECT_EQ(count(UserInstsTableName(QStringLiteral("U1"))), 1);
     EXPECT_EQ(count(InstStudentsTableName(QStringLiteral("U1"), QStringLiteral("1"))), 1);

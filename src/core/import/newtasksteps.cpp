@@ -380,28 +380,31 @@ QStringList CellIssueWarnings(const TSheetData& sheetData, const TXMTable& table
         if (issue.Col < 0) {
             warnings.append(QStringLiteral("第%1行有无法读取的单元格").arg(issue.Row + 1) + fix);
         } else if (issue.Row == 0) {
-            warnings.append(QStringLiteral("第1行第%1列的列标题%2")
-                                .arg(issue.Col + 1)
-                                .arg(formula ? QStringLiteral("是没有计算结果的公式") : QStringLiteral("无法读取")) +
-                            fix);
+            warnings.append(
+                QStringLiteral("第1行第%1列的列标题%2")
+                    .arg(issue.Col + 1)
+                    .arg(formula ? QStringLiteral("是没有计算结果的公式") : QStringLiteral("无法读取")) +
+                fix);
         } else {
-            warnings.append(QStringLiteral("第%1行“%2”%3")
-                                .arg(issue.Row + 1)
-                                .arg(map.Columns.value(issue.Col),
-                                     formula ? QStringLiteral("是没有计算结果的公式")
-                                             : QStringLiteral("的单元格无法读取")) +
-                            fix);
+            warnings.append(
+                QStringLiteral("第%1行“%2”%3")
+                    .arg(issue.Row + 1)
+                    .arg(map.Columns.value(issue.Col), formula ? QStringLiteral("是没有计算结果的公式")
+                                                               : QStringLiteral("的单元格无法读取")) +
+                fix);
         }
     }
     for (const QPair<int, int>& key : std::as_const(order)) {
         const int more = counts.value(key);
         if (more <= 0)
             continue;
-        const QString where = key.first < 0 ? QStringLiteral("名单中") : QStringLiteral("“%1”").arg(map.Columns.value(key.first));
-        warnings.append(QStringLiteral("%1另有%2个单元格%3")
-                            .arg(where)
-                            .arg(more)
-                            .arg(key.second ? QStringLiteral("是没有计算结果的公式") : QStringLiteral("无法读取")));
+        const QString where = key.first < 0 ? QStringLiteral("名单中")
+                                            : QStringLiteral("“%1”").arg(map.Columns.value(key.first));
+        warnings.append(
+            QStringLiteral("%1另有%2个单元格%3")
+                .arg(where)
+                .arg(more)
+                .arg(key.second ? QStringLiteral("是没有计算结果的公式") : QStringLiteral("无法读取")));
     }
     return warnings;
 }
@@ -414,10 +417,12 @@ QStringList EmptyMarkColumnWarnings(const TXMTable& table)
         return warnings;
     for (size_t i = 0; i < map.MSubjectDKFields.size(); ++i) {
         const TMSubject* subject = map.MSubjectDKFields[i]->MSubject();
-        if (!subject || subject->Index() < 0 || static_cast<size_t>(subject->Index()) >= table.MSubjecs().size())
+        if (!subject || subject->Index() < 0 ||
+            static_cast<size_t>(subject->Index()) >= table.MSubjecs().size())
             continue;
         if (table.MSubjecs()[static_cast<size_t>(subject->Index())].ValidCount == 0)
-            warnings.append(QStringLiteral("“%1”列没有任何分数").arg(map.MSubjectDKColumns.value(static_cast<qsizetype>(i))));
+            warnings.append(QStringLiteral("“%1”列没有任何分数")
+                                .arg(map.MSubjectDKColumns.value(static_cast<qsizetype>(i))));
     }
     return warnings;
 }
@@ -428,13 +433,15 @@ bool CheckCellTextLengths(const TXMTable& table, QString* message)
     std::vector<int> fields;
     for (TStudentFieldInfo* f : map.Fields)
         fields.push_back(table.FieldIndexOf(f));
+    const int sn1Field = table.FieldIndexOf(table.Inst()->StudentFieldInfos().SN1Item);
     for (int r = 0; r < table.RowCount(); ++r) {
         for (size_t c = 0; c < fields.size(); ++c) {
             if (table.Text(r, fields[c]).size() <= kMaxCellTextLength)
                 continue;
+            const int sheetRow = table.Text(r, sn1Field).toInt() + 1; // 序号 1 is the sheet's row 2
             if (message)
                 *message = QStringLiteral("第%1行“%2”超过%3个字符")
-                               .arg(table.Text(r, table.FieldIndexOf(table.Inst()->StudentFieldInfos().SN1Item)).toInt() + 1)
+                               .arg(sheetRow)
                                .arg(map.Columns.value(static_cast<qsizetype>(c)))
                                .arg(kMaxCellTextLength);
             return false;

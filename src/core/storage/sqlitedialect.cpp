@@ -42,8 +42,10 @@ bool FindTableOfOtherCase(QSqlDatabase& db, const QString& name, QString& found,
 {
     found.clear();
     QSqlQuery q(db);
-    if (!Run(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"),
-             {name}, error, &q))
+    if (!Run(
+            db,
+            QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"),
+            {name}, error, &q))
         return false;
     while (q.next()) {
         const QString table = q.value(0).toString();
@@ -87,7 +89,8 @@ bool TSqliteDialect::RegisterNewInst(QSqlDatabase& db, const TNewInstParams& par
     // The next serial number of the user.
     auto nextId = [&](QString& id) {
         if (!Run(db,
-                 QStringLiteral("UPDATE \"Users\" SET \"InstSerial\" = \"InstSerial\" + 1 WHERE \"UserCode\" = ?"),
+                 QStringLiteral(
+                     "UPDATE \"Users\" SET \"InstSerial\" = \"InstSerial\" + 1 WHERE \"UserCode\" = ?"),
                  {params.UserCode}, error, &q))
             return false;
         if (q.numRowsAffected() != 1) {
@@ -114,9 +117,10 @@ bool TSqliteDialect::RegisterNewInst(QSqlDatabase& db, const TNewInstParams& par
         return fail();
     if (!sameName.isEmpty()) {
         const QString other = sameName.mid(5, sameName.size() - 5 - 7); // "User(" … ").Insts"
-        SetError(error, QStringLiteral("登记任务失败：用户代码“%1”与已有的“%2”只有大小写不同，两者的任务表无法分开，"
-                                       "请改用其他用户代码")
-                            .arg(params.UserCode, other));
+        SetError(error,
+                 QStringLiteral("登记任务失败：用户代码“%1”与已有的“%2”只有大小写不同，两者的任务表无法分开，"
+                                "请改用其他用户代码")
+                     .arg(params.UserCode, other));
         return fail();
     }
 

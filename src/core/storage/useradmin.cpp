@@ -140,9 +140,10 @@ bool TryAddUser(const TDBSettings& settings, const QString& userCode, const QStr
         return false;
     // (An UPDATE of no row takes SQLite's write lock at once, so that a second adder waits
     // instead of failing on a lock it cannot upgrade.)
-    const QString lock = conn.Settings().IsServer()
-                             ? QStringLiteral("LOCK TABLE \"Users\" IN SHARE ROW EXCLUSIVE MODE")
-                             : QStringLiteral("UPDATE \"Users\" SET \"InstSerial\" = \"InstSerial\" WHERE 0 = 1");
+    const QString lock =
+        conn.Settings().IsServer()
+            ? QStringLiteral("LOCK TABLE \"Users\" IN SHARE ROW EXCLUSIVE MODE")
+            : QStringLiteral("UPDATE \"Users\" SET \"InstSerial\" = \"InstSerial\" WHERE 0 = 1");
     if (!conn.Exec(lock, {}, error))
         return false;
     auto q = conn.Select(QStringLiteral("SELECT 1 FROM \"Users\" WHERE \"UserCode\" = ?"), {userCode}, error);

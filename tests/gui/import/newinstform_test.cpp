@@ -268,8 +268,8 @@ void TNewInstFormTest::wholePathOnRealWorkbooks_data()
                     << QStringLiteral("“总分”另有2个单元格是没有计算结果的公式")
                     << QStringLiteral("“数学”列没有任何分数") << QStringLiteral("“总分”列没有任何分数");
     QTest::newRow("xlsm, formulas without results")
-        << Fixture("sheetio/openpyxl-marks.xlsm") << QStringList{QStringLiteral("Sheet")} << QStringList() << 12
-        << QString() << QStringList{formulaWarnings.join(u'\n')};
+        << Fixture("sheetio/openpyxl-marks.xlsm") << QStringList{QStringLiteral("Sheet")} << QStringList()
+        << 12 << QString() << QStringList{formulaWarnings.join(u'\n')};
     QTest::newRow("sample grade") << Fixture("../../examples/grade.xls")
                                   << QStringList{QStringLiteral("grade")} << QStringList() << 480
                                   << QStringLiteral("1*语文+1*数学+1*英语+1*物理+1*化学+1*生物")
