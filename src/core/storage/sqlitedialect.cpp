@@ -35,10 +35,10 @@ bool Run(QSqlDatabase& db, const QString& sql, const QVariantList& values, QStri
     return true;
 }
 
-// A table whose name equals name without regard to ASCII case (as SQLite compares table names)
-// but is spelt otherwise; with sameSpellingToo, one spelt alike as well. Empty when none.
-bool FindTableOfOtherCase(QSqlDatabase& db, const QString& name, QString& found, QString* error,
-                          bool sameSpellingToo = false)
+// The table SQLite takes for name, which compares table names without regard to ASCII case:
+// found is its name as it was made, or empty when there is none. With otherSpellingOnly, a table
+// spelt exactly so is not reported.
+bool FindTableOfName(QSqlDatabase& db, const QString& name, bool otherSpellingOnly, QString& found, QString* error)
 {
     found.clear();
     QSqlQuery q(db);
@@ -49,7 +49,7 @@ bool FindTableOfOtherCase(QSqlDatabase& db, const QString& name, QString& found,
         return false;
     while (q.next()) {
         const QString table = q.value(0).toString();
-        if (sameSpellingToo || table != name) {
+        if (!otherSpellingOnly || table != name) {
             found = table;
             break;
         }
@@ -113,7 +113,7 @@ bool TSqliteDialect::RegisterNewInst(QSqlDatabase& db, const TNewInstParams& par
     // such a pair, sharing one task list: the user who made it keeps it, the other one is
     // refused here rather than writing into it.
     QString sameName;
-    if (!FindTableOfOtherCase(db, UserInstsTableName(params.UserCode), sameName, error))
+    if (!FindTableOfName(db, UserInstsTableName(params.UserCode), true, sameName, error))
         return fail();
     if (!sameName.isEmpty()) {
         const QString other = sameName.mid(5, sameName.size() - 5 - 7); // "User(" … ").Insts"
@@ -143,13 +143,11 @@ bool TSqliteDialect::RegisterNewInst(QSqlDatabase& db, const TNewInstParams& par
     // shared list: a number already taken either way is passed over.
     constexpr int kMaxNumbersPassed = 100000;
     for (int passed = 0;; ++passed) {
-        bool taken = false;
         QString table;
-        if (!FindTableOfOtherCase(db, InstStudentsTableName(params.UserCode, id), table, error, true) ||
+        if (!FindTableOfName(db, InstStudentsTableName(params.UserCode, id), false, table, error) ||
             !Run(db, QStringLiteral("SELECT 1 FROM %1 WHERE \"ID\" = ?").arg(insts), {id}, error, &q))
             return fail();
-        taken = !table.isEmpty() || q.next();
-        if (!taken)
+        if (table.isEmpty() && !q.next())
             break;
         if (passed >= kMaxNumbersPassed) {
             SetError(error, QStringLiteral("登记任务失败：找不到未被占用的任务编号"));
