@@ -99,7 +99,7 @@ SyntheticGrade MakeRealGrade(int students, int classes, unsigned seed)
         TStudentRow r;
         r.Xingming = QStringLiteral("学生%1").arg(i + 1);
         const double a = ability(rng);
-        const bool absent = u(rng) < 0.003;
+        const bool absent = u(rng) < 0.003 && !std::getenv("NOABSENT");
         const int missed = static_cast<int>(rng() % 6);
         for (int k = 0; k < 6; ++k) {
             const Scale& sc = scales[k];
