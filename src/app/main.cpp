@@ -18,9 +18,11 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -34,6 +36,13 @@ int Exit(TExitCode code)
 
 int main(int argc, char* argv[])
 {
+    // Answered before the interface starts, so that it works without a display too.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("%s\n", VersionLine(QStringLiteral("ZebClient")).toUtf8().constData());
+            return Exit(TExitCode::Ok);
+        }
+    }
     QApplication app(argc, argv);
     const TProgramIdentity identity =
         TProgramIdentity::FromProgramPath(QCoreApplication::applicationFilePath());
@@ -54,6 +63,8 @@ int main(int argc, char* argv[])
         return Exit(TExitCode::BadArguments);
     }
     SetStartSeed(options.Seed);
+    if (options.FirstWindow)
+        CloseWindowsAsTheyOpen();
     SetTaskFileProgramVersion(QStringLiteral(ZEB_VERSION));
 
     TSingleInstance single(identity.Title);
@@ -62,14 +73,15 @@ int main(int argc, char* argv[])
         return Exit(TExitCode::AlreadyRunning);
     }
 
-    // The settings file's values are enciphered with a key kept apart from the program.
-    const std::optional<TSettingsCipher> cipher =
-        TSettingsCipher::FromKeyFile(TSettingsCipher::DefaultKeyFile());
+    // The user's settings are enciphered with a key of the user's own, kept apart from the program.
+    const QString keyFile = TSettingsCipher::DefaultKeyFile();
+    const std::optional<TSettingsCipher> cipher = TSettingsCipher::FromKeyFile(keyFile);
     if (!cipher) {
-        TMessageBox::Error(nullptr, TLocalSettings::BasicErrorText());
+        TMessageBox::Error(nullptr, TLocalSettings::BasicErrorText(keyFile));
         return Exit(TExitCode::SettingsFailed);
     }
-    TLocalSettings settings(LocalSettingsFilePath(identity, options.SettingsFile), *cipher);
+    TLocalSettings settings(LocalSettingsFilePath(identity, options.SettingsFile), *cipher,
+                            MachineSettingsFilePath(identity, options.SettingsFile));
     TDBSettings db;
     QString addressPage;
     if (!LoadStartSettings(settings, db, addressPage))
@@ -125,5 +137,8 @@ int main(int argc, char* argv[])
 
     mainWindow->show();
     mainWindow->DoAfterUserLogin();
+    // The task file the program was started with (a double click in the file manager).
+    if (!options.TaskFile.isEmpty())
+        mainWindow->OpenTaskFile(QFileInfo(options.TaskFile).absoluteFilePath());
     return QApplication::exec();
 }

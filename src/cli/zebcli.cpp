@@ -36,7 +36,7 @@ QString Usage()
         "  zeb user add|passwd 用户代码 [--db 文件 | --server …]\n"
         "  zeb sheets 名单.xls|.xlsx|.csv\n"
         "  zeb pinyin 姓名…\n"
-        "  zeb --help | zeb divide --help\n");
+        "  zeb --help | zeb divide --help | zeb --version\n");
 }
 
 QString Help()
@@ -131,6 +131,10 @@ int RunZeb(const QStringList& args, QTextStream& out, QTextStream& err, QTextStr
     if (command == QStringLiteral("--help") || command == QStringLiteral("-h") ||
         command == QStringLiteral("help")) {
         out << Help();
+        return kOk;
+    }
+    if (command == QStringLiteral("--version") || command == QStringLiteral("version")) {
+        out << QStringLiteral("zeb ") << QStringLiteral(ZEB_VERSION) << Qt::endl;
         return kOk;
     }
     const QStringList rest = args.mid(1);

@@ -9,12 +9,15 @@
 #include "storage/useradmin.h"
 #include "storage/userinfo.h"
 
+#include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLockFile>
+#include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -24,6 +27,8 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <cstdio>
 
 namespace {
 
@@ -57,19 +62,27 @@ bool ParseStartOptions(const QStringList& arguments, TStartOptions& options, QSt
 {
     const QCommandLineOption seed(QStringLiteral("seed"), QString(), QStringLiteral("S"));
     const QCommandLineOption settings(QStringLiteral("settings"), QString(), QStringLiteral("FILE"));
+    const QCommandLineOption version(QStringLiteral("version"));
+    const QCommandLineOption firstWindow(QStringLiteral("first-window"));
     QCommandLineParser parser;
     parser.addOption(seed);
     parser.addOption(settings);
+    parser.addOption(version);
+    parser.addOption(firstWindow);
     if (!parser.parse(arguments)) {
         SetError(error, parser.errorText());
         return false;
     }
-    if (!parser.positionalArguments().isEmpty()) {
-        SetError(error,
-                 QStringLiteral("多余的参数“%1”").arg(parser.positionalArguments().join(QLatin1Char(' '))));
+    if (parser.positionalArguments().size() > 1) {
+        SetError(error, QStringLiteral("只能打开一个任务文件：多余的参数“%1”")
+                            .arg(parser.positionalArguments().mid(1).join(QLatin1Char(' '))));
         return false;
     }
     options = TStartOptions();
+    options.ShowVersion = parser.isSet(version);
+    options.FirstWindow = parser.isSet(firstWindow);
+    if (!parser.positionalArguments().isEmpty())
+        options.TaskFile = parser.positionalArguments().first();
     if (parser.isSet(seed)) {
         bool ok = false;
         const quint64 value = parser.value(seed).toULongLong(&ok);
@@ -88,6 +101,43 @@ bool ParseStartOptions(const QStringList& arguments, TStartOptions& options, QSt
         }
     }
     return true;
+}
+
+QString VersionLine(const QString& programName)
+{
+    return programName + QLatin1Char(' ') + QStringLiteral(ZEB_VERSION);
+}
+
+QString DescribeWindow(const QWidget* window)
+{
+    QStringList parts{window->windowTitle()};
+    if (const auto* box = qobject_cast<const QMessageBox*>(window))
+        parts << QString(box->text()).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    for (const QLineEdit* edit : window->findChildren<QLineEdit*>()) {
+        if (!edit->isVisibleTo(window))
+            continue;
+        const QString value = edit->echoMode() == QLineEdit::Normal
+                                  ? edit->text()
+                                  : (edit->text().isEmpty() ? QStringLiteral("(空)") : QStringLiteral("(已填)"));
+        parts << edit->objectName() + QLatin1Char('=') + value;
+    }
+    return parts.join(QStringLiteral(" | "));
+}
+
+void CloseWindowsAsTheyOpen()
+{
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, timer, [] {
+        QWidget* window = QApplication::activeModalWidget();
+        auto* dialog = qobject_cast<QDialog*>(window);
+        if (!dialog || !dialog->isVisible())
+            return;
+        std::fprintf(stdout, "%s\n", DescribeWindow(dialog).toUtf8().constData());
+        std::fflush(stdout);
+        dialog->reject();
+    });
+    timer->start();
 }
 
 std::optional<quint64> StartSeed()
@@ -137,20 +187,24 @@ QString LocalSettingsFilePath(const TProgramIdentity& identity, const QString& o
 {
     if (!overrideFile.isEmpty())
         return QFileInfo(overrideFile).absoluteFilePath();
-    const QString fileName = identity.Name + QStringLiteral(".culi");
-    const QFileInfo folder(identity.Folder);
-    if (folder.isDir() && folder.isWritable())
-        return QDir(identity.Folder).filePath(fileName);
     const QString configFolder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
     QDir().mkpath(configFolder);
-    return QDir(configFolder).filePath(fileName);
+    return QDir(configFolder).filePath(identity.Name + QStringLiteral(".culi"));
+}
+
+QString MachineSettingsFilePath(const TProgramIdentity& identity, const QString& overrideFile)
+{
+    if (!overrideFile.isEmpty())
+        return QFileInfo(overrideFile).absoluteFilePath();
+    return QDir(identity.Folder).filePath(identity.Name + QStringLiteral(".culi"));
 }
 
 bool LoadStartSettings(TLocalSettings& settings, TDBSettings& db, QString& addressPage, QWidget* parent)
 {
-    if (settings.TryLoadBasic(db, addressPage, DefaultAddressPage()))
+    QString error;
+    if (settings.TryLoadBasic(db, addressPage, DefaultAddressPage(), &error))
         return true;
-    TMessageBox::Error(parent, TLocalSettings::BasicErrorText());
+    TMessageBox::Error(parent, error);
     return false;
 }
 

@@ -112,8 +112,9 @@ void TStartupTest::startOptions_data()
                                << QString() << QString();
     QTest::newRow("unknown option") << QStringList{QStringLiteral("--db"), QStringLiteral("x")} << false
                                     << QString() << QString();
-    QTest::newRow("stray argument") << QStringList{QStringLiteral("file.xls")} << false << QString()
-                                    << QString();
+    QTest::newRow("task file") << QStringList{QStringLiteral("任务.zebtask")} << true << QString() << QString();
+    QTest::newRow("two files") << QStringList{QStringLiteral("a.zebtask"), QStringLiteral("b.zebtask")}
+                               << false << QString() << QString();
 }
 
 void TStartupTest::startOptions()
@@ -133,6 +134,7 @@ void TStartupTest::startOptions()
     if (options.Seed)
         QCOMPARE(*options.Seed, seed.toULongLong());
     QCOMPARE(options.SettingsFile, settingsFile);
+    QCOMPARE(options.TaskFile, arguments.size() == 2 && !arguments[1].startsWith(QLatin1Char('-')) ? arguments[1] : QString());
 
     SetStartSeed(options.Seed);
     QCOMPARE(StartSeed(), options.Seed);
@@ -239,16 +241,16 @@ void TStartupTest::settingsFileLocation()
     QTemporaryDir folder;
     TProgramIdentity identity =
         TProgramIdentity::FromProgramPath(folder.filePath(QStringLiteral("ZebClient")));
-    QCOMPARE(LocalSettingsFilePath(identity), folder.filePath(QStringLiteral("ZebClient.culi")));
-    QCOMPARE(LocalSettingsFilePath(identity, folder.filePath(QStringLiteral("other.culi"))),
-             folder.filePath(QStringLiteral("other.culi")));
-
-    // A folder the program cannot write (here: one that does not exist) sends the file to the
-    // user's configuration folder.
-    identity.Folder = folder.filePath(QStringLiteral("missing/"));
-    const QString fallback = LocalSettingsFilePath(identity);
-    QVERIFY2(!fallback.startsWith(folder.path()), qPrintable(fallback));
-    QVERIFY(fallback.endsWith(QStringLiteral("/ZebClient.culi")));
+    // The machine's values beside the program, the user's in the user's configuration folder.
+    QCOMPARE(MachineSettingsFilePath(identity), folder.filePath(QStringLiteral("ZebClient.culi")));
+    const QString user = LocalSettingsFilePath(identity);
+    QVERIFY2(!user.startsWith(folder.path()), qPrintable(user));
+    QVERIFY(user.endsWith(QStringLiteral("/ZebClient.culi")));
+    QVERIFY(QFileInfo(user).absoluteDir().exists());
+    // --settings: one file for both.
+    const QString other = folder.filePath(QStringLiteral("other.culi"));
+    QCOMPARE(LocalSettingsFilePath(identity, other), other);
+    QCOMPARE(MachineSettingsFilePath(identity, other), other);
 }
 
 void TStartupTest::settingsFailuresShowTheirMessages()
@@ -268,7 +270,8 @@ void TStartupTest::settingsFailuresShowTheirMessages()
 
     const QList<TMessageBox::TShown>& shown = TMessageBox::Shown();
     QCOMPARE(shown.size(), 2);
-    QCOMPARE(shown[0].Text, QStringLiteral("LoadCULI_Basic Error!"));
+    QVERIFY(shown[0].Text.startsWith(QStringLiteral("LoadCULI_Basic Error!\n")));
+    QVERIFY(shown[0].Text.contains(path));
     QCOMPARE(shown[1].Text, QStringLiteral("culi_ETM_ETM Error!"));
     for (const TMessageBox::TShown& box : shown) {
         QCOMPARE(box.Title, QStringLiteral("错误"));
