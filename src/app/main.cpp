@@ -7,6 +7,7 @@
 #include "shell/look.h"
 #include "shell/messagebox.h"
 #include "shell/placeholderdialogs.h"
+#include "shell/startpage.h"
 #include "shell/startup.h"
 
 #include "common/messagesink.h"
@@ -19,6 +20,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QIcon>
 #include <QStandardPaths>
 
 #include <cstdio>
@@ -47,6 +49,14 @@ int main(int argc, char* argv[])
     const TProgramIdentity identity =
         TProgramIdentity::FromProgramPath(QCoreApplication::applicationFilePath());
     QApplication::setApplicationName(identity.Title);
+    {
+        QIcon icon;
+        for (const int size : {16, 24, 32, 48, 64, 128, 256})
+            icon.addFile(QStringLiteral(":/icons/zebclient-%1.png").arg(size), QSize(size, size));
+        QApplication::setWindowIcon(icon);
+    }
+    // Wayland compositors and task bars match the window to the installed desktop entry by name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.zebclient.ZebClient"));
     ApplyZebLook(app);
 
     // The core's messages become message boxes for as long as the program runs.
@@ -95,7 +105,7 @@ int main(int argc, char* argv[])
 
     qint64 divisionCount = LoadDivisionCount(settings);
     if (ShouldShowIntro(divisionCount, identity.Folder)) {
-        TIntroForm intro(QDir(identity.Folder).filePath(IntroPictureName()));
+        TIntroForm intro(FindSchoolFile(identity.Folder, IntroPictureName()));
         intro.exec();
     }
 
@@ -113,7 +123,9 @@ int main(int argc, char* argv[])
     });
     mainWindow->setObjectName(QStringLiteral("mainWindow"));
     mainWindow->setWindowTitle(identity.Title);
-    mainWindow->SetProgramFolder(identity.Folder);
+    // The start page "Welcome.html" beside the program, or in the installation's data folder.
+    const QString welcome = FindSchoolFile(identity.Folder, TStartPage::LocalPageFileName());
+    mainWindow->SetProgramFolder(welcome.isEmpty() ? identity.Folder : QFileInfo(welcome).absolutePath());
     // Recent task files and autosaves: in the user's data folder, never beside the program.
     mainWindow->SetUserDataRoot(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
 

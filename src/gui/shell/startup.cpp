@@ -196,7 +196,17 @@ QString MachineSettingsFilePath(const TProgramIdentity& identity, const QString&
 {
     if (!overrideFile.isEmpty())
         return QFileInfo(overrideFile).absoluteFilePath();
-    return QDir(identity.Folder).filePath(identity.Name + QStringLiteral(".culi"));
+    const QString fileName = identity.Name + QStringLiteral(".culi");
+    const QDir program(identity.Folder);
+    // An installation (<prefix>/bin beside <prefix>/share/zebclient) keeps the computer's
+    // settings where the system keeps them: /etc/zebclient for /usr, else <prefix>/etc/zebclient.
+    if (program.dirName() == QStringLiteral("bin") &&
+        QFileInfo(program.filePath(QStringLiteral("../share/zebclient"))).isDir()) {
+        const QString prefix = QDir::cleanPath(program.filePath(QStringLiteral("..")));
+        const QString etc = prefix == QStringLiteral("/usr") ? QStringLiteral("/etc") : prefix + QStringLiteral("/etc");
+        return etc + QStringLiteral("/zebclient/") + fileName;
+    }
+    return program.filePath(fileName);
 }
 
 bool LoadStartSettings(TLocalSettings& settings, TDBSettings& db, QString& addressPage, QWidget* parent)
@@ -278,9 +288,27 @@ QString IntroPictureName()
     return QStringLiteral("分班实测验证截图.jpg");
 }
 
+QStringList SchoolFileFolders(const QString& programFolder)
+{
+    if (programFolder.isEmpty())
+        return {};
+    return {QDir(programFolder).absolutePath(),
+            QDir::cleanPath(QDir(programFolder).filePath(QStringLiteral("../share/zebclient")))};
+}
+
+QString FindSchoolFile(const QString& programFolder, const QString& name)
+{
+    for (const QString& folder : SchoolFileFolders(programFolder)) {
+        const QFileInfo file(QDir(folder).filePath(name));
+        if (file.isFile())
+            return file.absoluteFilePath();
+    }
+    return QString();
+}
+
 bool ShouldShowIntro(qint64 divisionCount, const QString& programFolder)
 {
-    return divisionCount == 0 && QFileInfo(QDir(programFolder).filePath(IntroPictureName())).isFile();
+    return divisionCount == 0 && !FindSchoolFile(programFolder, IntroPictureName()).isEmpty();
 }
 
 TIntroForm::TIntroForm(const QString& picturePath, int tickMs, QWidget* parent) : QDialog(parent)

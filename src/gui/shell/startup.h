@@ -106,7 +106,9 @@ private:
 // configuration folder (made when missing).
 QString LocalSettingsFilePath(const TProgramIdentity& identity, const QString& overrideFile = QString());
 // The machine's settings file (values for every account: the address page): the override when
-// given (then one file holds both parts), else "<name>.culi" in the program folder.
+// given (then one file holds both parts), else "<name>.culi" in the program folder; for an
+// installed program (<prefix>/bin with <prefix>/share/zebclient) in /etc/zebclient (prefix /usr)
+// or <prefix>/etc/zebclient, which the administrator makes (the program never creates it).
 QString MachineSettingsFilePath(const TProgramIdentity& identity, const QString& overrideFile = QString());
 
 // The basic part of the settings file (database settings and address page, the latter written
@@ -133,7 +135,14 @@ QString ExtractClientAddress(const QByteArray& answer);
 // maxBytes of the answer are read; a failure, a timeout or a non-http(s) address gives empty.
 QString FetchClientAddress(const QString& page, int timeoutMs = 3000, qint64 maxBytes = 4096);
 
-// The picture of the introduction window, looked for in the program folder.
+// The folders of the school's own files (the start page "Welcome.html", the new-task picture
+// "NewTask.jpg", the introduction picture): the program folder, then the installation's data
+// folder "<program folder>/../share/zebclient" (an installation under /usr).
+QStringList SchoolFileFolders(const QString& programFolder);
+// The first of those folders' files of that name; empty when there is none.
+QString FindSchoolFile(const QString& programFolder, const QString& name);
+
+// The picture of the introduction window, looked for in SchoolFileFolders().
 QString IntroPictureName();
 // The introduction window is shown only before the first division and only with its picture.
 bool ShouldShowIntro(qint64 divisionCount, const QString& programFolder);

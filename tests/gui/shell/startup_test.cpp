@@ -247,6 +247,15 @@ void TStartupTest::settingsFileLocation()
     QVERIFY2(!user.startsWith(folder.path()), qPrintable(user));
     QVERIFY(user.endsWith(QStringLiteral("/ZebClient.culi")));
     QVERIFY(QFileInfo(user).absoluteDir().exists());
+    // Installed: the machine's file is the system's configuration.
+    QVERIFY(QDir().mkpath(folder.filePath(QStringLiteral("usr/bin"))));
+    QVERIFY(QDir().mkpath(folder.filePath(QStringLiteral("usr/share/zebclient"))));
+    const TProgramIdentity installed =
+        TProgramIdentity::FromProgramPath(folder.filePath(QStringLiteral("usr/bin/ZebClient")));
+    QCOMPARE(MachineSettingsFilePath(installed), folder.filePath(QStringLiteral("usr/etc/zebclient/ZebClient.culi")));
+    QCOMPARE(MachineSettingsFilePath(TProgramIdentity::FromProgramPath(QStringLiteral("/usr/bin/ZebClient"))),
+             QFileInfo(QStringLiteral("/usr/share/zebclient")).isDir() ? QStringLiteral("/etc/zebclient/ZebClient.culi")
+                                                                       : QStringLiteral("/usr/bin/ZebClient.culi"));
     // --settings: one file for both.
     const QString other = folder.filePath(QStringLiteral("other.culi"));
     QCOMPARE(LocalSettingsFilePath(identity, other), other);
