@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The package command: builds the Debian package zebclient_<version>_amd64.deb.
 # Usage: scripts/package.sh [BUILD_DIR]
-#   without BUILD_DIR: a release build of the two programs in build-package/ (no tests, no benchmarks);
+#   without BUILD_DIR: a release build of the two programs in build-package/ (the preset "package":
+#   no tests, no benchmarks);
 #   with it: packages that existing build as it is configured (the test command passes its own build).
 # Prints the path of the package.
 set -euo pipefail
@@ -10,7 +11,7 @@ scripts/deps.sh package
 dir=${1:-}
 if [[ -z $dir ]]; then
   dir=build-package
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZEB_BUILD_TESTS=OFF -DZEB_BUILD_BENCH=OFF >/dev/null
+  cmake --preset package >/dev/null
 fi
 cmake --build "$dir" -j "$(nproc)" >/dev/null
 # Only the programs and their files go into the package, whatever else the build holds.

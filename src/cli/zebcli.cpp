@@ -1,5 +1,6 @@
 #include "zebcli.h"
 
+#include "console.h"
 #include "dbcommands.h"
 #include "dividecommand.h"
 #include "divideoptions.h"
@@ -170,6 +171,7 @@ int RunZeb(const QStringList& args, QTextStream& out, QTextStream& err, QTextStr
 
 int ZebMain(int argc, char** argv)
 {
+    UseUtf8Console();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("ZebClient"));
     QTextStream out(stdout);

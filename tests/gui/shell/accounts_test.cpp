@@ -87,6 +87,9 @@ private slots:
 
 void TAccountsTest::everyAccountReachesItsOwnSignIn()
 {
+#ifndef Q_OS_LINUX
+    QSKIP("the accounts' folders are set through the XDG_* variables of freedesktop systems");
+#endif
     QTemporaryDir root;
     QVERIFY(root.isValid());
     const QString programFolder = root.filePath(QStringLiteral("program"));
