@@ -25,6 +25,6 @@ public:
 
 private:
     bool FActive = false;
-    unsigned long FOldMode = 0; // Windows: the console mode to restore
+    unsigned long FOldMode = 0;  // Windows: the console mode to restore
     unsigned char FOld[64] = {}; // POSIX: the saved terminal attributes (a termios)
 };

@@ -32,7 +32,6 @@
 #include <QJsonDocument>
 #include <QSaveFile>
 
-
 namespace {
 
 constexpr int kOk = 0;

@@ -61,8 +61,10 @@ bool Saved(QSettings& ini)
 
 } // namespace
 
-TLocalSettings::TLocalSettings(const QString& filePath, const TSettingsCipher& cipher, const QString& machineFilePath)
-    : FFilePath(filePath), FCipher(cipher), FMachineFilePath(machineFilePath.isEmpty() ? filePath : machineFilePath)
+TLocalSettings::TLocalSettings(const QString& filePath, const TSettingsCipher& cipher,
+                               const QString& machineFilePath)
+    : FFilePath(filePath), FCipher(cipher),
+      FMachineFilePath(machineFilePath.isEmpty() ? filePath : machineFilePath)
 {
 }
 
@@ -82,10 +84,14 @@ void TLocalSettings::TakeOverEarlierValues()
 {
     if (FMachineFilePath == FFilePath || !QFileInfo(FMachineFilePath).isFile())
         return;
-    static const QStringList texts{
-        QStringLiteral("FBS/S"), QStringLiteral("FBS/L"), QStringLiteral("FBS/D"), QStringLiteral("FBS/P"),
-        QStringLiteral("Remember/RememberedUserCode"), QStringLiteral("Remember/RememberedPassword"),
-        QStringLiteral("ETM/ETM"), QStringLiteral("Import/LastFolder")};
+    static const QStringList texts{QStringLiteral("FBS/S"),
+                                   QStringLiteral("FBS/L"),
+                                   QStringLiteral("FBS/D"),
+                                   QStringLiteral("FBS/P"),
+                                   QStringLiteral("Remember/RememberedUserCode"),
+                                   QStringLiteral("Remember/RememberedPassword"),
+                                   QStringLiteral("ETM/ETM"),
+                                   QStringLiteral("Import/LastFolder")};
     static const QStringList flags{QStringLiteral("Remember/RememberUserCode"),
                                    QStringLiteral("Remember/RememberPassword")};
     QSettings machine(FMachineFilePath, QSettings::IniFormat);
@@ -205,9 +211,11 @@ bool TLocalSettings::TryStoreRemember(const TLocalInfoRemember& remember, QStrin
 {
     QSettings ini(FFilePath, QSettings::IniFormat);
     ini.setValue(QStringLiteral("Remember/RememberUserCode"), remember.RememberUserCode);
-    ini.setValue(QStringLiteral("Remember/RememberedUserCode"), FCipher.Encipher(remember.RememberedUserCode));
+    ini.setValue(QStringLiteral("Remember/RememberedUserCode"),
+                 FCipher.Encipher(remember.RememberedUserCode));
     ini.setValue(QStringLiteral("Remember/RememberPassword"), remember.RememberPassword);
-    ini.setValue(QStringLiteral("Remember/RememberedPassword"), FCipher.Encipher(remember.RememberedPassword));
+    ini.setValue(QStringLiteral("Remember/RememberedPassword"),
+                 FCipher.Encipher(remember.RememberedPassword));
     if (Saved(ini))
         return true;
     SetError(error, RememberErrorText());
@@ -251,7 +259,8 @@ QString TLocalSettings::LastImportFolder() const
 {
     QSettings ini(FFilePath, QSettings::IniFormat);
     QString text;
-    if (ini.status() != QSettings::NoError || !ReadText(ini, FCipher, QStringLiteral("Import/LastFolder"), text))
+    if (ini.status() != QSettings::NoError ||
+        !ReadText(ini, FCipher, QStringLiteral("Import/LastFolder"), text))
         return QString();
     return text;
 }

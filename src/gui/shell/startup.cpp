@@ -116,9 +116,10 @@ QString DescribeWindow(const QWidget* window)
     for (const QLineEdit* edit : window->findChildren<QLineEdit*>()) {
         if (!edit->isVisibleTo(window))
             continue;
-        const QString value = edit->echoMode() == QLineEdit::Normal
-                                  ? edit->text()
-                                  : (edit->text().isEmpty() ? QStringLiteral("(空)") : QStringLiteral("(已填)"));
+        const QString value =
+            edit->echoMode() == QLineEdit::Normal
+                ? edit->text()
+                : (edit->text().isEmpty() ? QStringLiteral("(空)") : QStringLiteral("(已填)"));
         parts << edit->objectName() + QLatin1Char('=') + value;
     }
     return parts.join(QStringLiteral(" | "));
@@ -203,7 +204,8 @@ QString MachineSettingsFilePath(const TProgramIdentity& identity, const QString&
     if (program.dirName() == QStringLiteral("bin") &&
         QFileInfo(program.filePath(QStringLiteral("../share/zebclient"))).isDir()) {
         const QString prefix = QDir::cleanPath(program.filePath(QStringLiteral("..")));
-        const QString etc = prefix == QStringLiteral("/usr") ? QStringLiteral("/etc") : prefix + QStringLiteral("/etc");
+        const QString etc =
+            prefix == QStringLiteral("/usr") ? QStringLiteral("/etc") : prefix + QStringLiteral("/etc");
         return etc + QStringLiteral("/zebclient/") + fileName;
     }
     return program.filePath(fileName);

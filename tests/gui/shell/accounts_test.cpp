@@ -70,7 +70,8 @@ TRun Start(const QString& program, const TAccount& account)
         return run;
     }
     run.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.Windows = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    run.Windows =
+        QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     run.Errors = QString::fromUtf8(process.readAllStandardError());
     return run;
 }
@@ -114,7 +115,8 @@ void TAccountsTest::everyAccountReachesItsOwnSignIn()
     TRun run = Start(program, b);
     QCOMPARE(run.ExitCode, 0);
     QCOMPARE(run.Windows.size(), 1);
-    QVERIFY2(run.Windows.first().startsWith(QStringLiteral("创建第一个帐号 |")), qPrintable(run.Windows.join(QLatin1Char('\n'))));
+    QVERIFY2(run.Windows.first().startsWith(QStringLiteral("创建第一个帐号 |")),
+             qPrintable(run.Windows.join(QLatin1Char('\n'))));
     QVERIFY(!run.Windows.first().contains(QStringLiteral("A01")));
 
     // A: its own sign-in, filled from what it remembered.
@@ -141,7 +143,8 @@ void TAccountsTest::everyAccountReachesItsOwnSignIn()
     run = Start(program, a);
     QCOMPARE(run.ExitCode, 0);
     QCOMPARE(run.Windows.size(), 1);
-    QVERIFY2(run.Windows.first().startsWith(QStringLiteral("创建第一个帐号 |")), qPrintable(run.Windows.join(QLatin1Char('\n'))));
+    QVERIFY2(run.Windows.first().startsWith(QStringLiteral("创建第一个帐号 |")),
+             qPrintable(run.Windows.join(QLatin1Char('\n'))));
     QVERIFY(!run.Windows.first().contains(QStringLiteral("A01")));
 
     // A settings file that cannot be read at all is named, with what to do.
