@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -118,6 +119,9 @@ void TAccountsTest::everyAccountReachesItsOwnSignIn()
     QVERIFY2(run.Windows.first().startsWith(QStringLiteral("创建第一个帐号 |")),
              qPrintable(run.Windows.join(QLatin1Char('\n'))));
     QVERIFY(!run.Windows.first().contains(QStringLiteral("A01")));
+    // B's data folder (key, database) is B's alone.
+    QCOMPARE(QFileInfo(b.DataFolder()).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+             QFileDevice::Permissions());
 
     // A: its own sign-in, filled from what it remembered.
     run = Start(program, a);
