@@ -268,8 +268,11 @@ int TFormCuNewInst::SelectedXLSWorkSheetIndex() const
 
 QString TFormCuNewInst::StartFolder()
 {
-    return gLastFolder.isEmpty() || !QFileInfo(gLastFolder).isDir() ? QCoreApplication::applicationDirPath()
-                                                                    : gLastFolder;
+    if (!gLastFolder.isEmpty() && QFileInfo(gLastFolder).isDir())
+        return gLastFolder;
+    // Before the first list: the user's documents (an installed program's own folder holds none).
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QFileInfo(documents).isDir() ? documents : QDir::homePath();
 }
 
 void TFormCuNewInst::SetStartFolder(const QString& folder)
