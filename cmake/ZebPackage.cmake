@@ -35,7 +35,7 @@ set(man ${CMAKE_BINARY_DIR}/packaging/man)
 configure_file(${ZEB_PACKAGING}/linux/ZebClient.1.in ${man}/ZebClient.1 @ONLY)
 configure_file(${ZEB_PACKAGING}/linux/changelog.in ${CMAKE_BINARY_DIR}/packaging/changelog @ONLY)
 add_custom_command(OUTPUT ${man}/zeb.1.gz ${man}/ZebClient.1.gz ${CMAKE_BINARY_DIR}/packaging/changelog.gz
-  COMMAND ${CMAKE_COMMAND} -DZEB=$<TARGET_FILE:zeb> -DOUT=${man}/zeb.1 -DVERSION=${PROJECT_VERSION}
+  COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 ${CMAKE_COMMAND} -DZEB=$<TARGET_FILE:zeb> -DOUT=${man}/zeb.1 -DVERSION=${PROJECT_VERSION}
           -DDATE=${ZEB_MAN_DATE} -P ${CMAKE_SOURCE_DIR}/cmake/ZebManPage.cmake
   COMMAND ${ZEB_GZIP} -9nf ${man}/zeb.1
   COMMAND ${ZEB_GZIP} -9nc ${man}/ZebClient.1 > ${man}/ZebClient.1.gz

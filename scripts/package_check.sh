@@ -57,5 +57,5 @@ first=$("$root/usr/bin/ZebClient" --first-window "$out/任务.zebtask" 2>"$out/g
   fail "the settings are not in the account's own folders"
 [[ -z $(ls "$root/usr/bin" | grep -v -x -e ZebClient -e zeb) ]] || fail "something was written beside the programs"
 
-lintian --fail-on error --suppress-tags binary-has-unneeded-section "$deb" 2>/dev/null
+lintian --fail-on error "$deb" 2>/dev/null
 echo "package check passed: $(basename "$deb")"
