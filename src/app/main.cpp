@@ -22,9 +22,11 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -79,6 +81,9 @@ int main(int argc, char* argv[])
 
     TSingleInstance single(identity.Title);
     if (!single.TryAcquire()) {
+        // A task file opened while the program runs goes to the running copy.
+        if (!options.TaskFile.isEmpty() && SendTaskFileToRunningCopy(single.SocketPath(), options.TaskFile))
+            return Exit(TExitCode::Ok);
         TMessageBox::Error(nullptr, TSingleInstance::AlreadyRunningText(identity.Title));
         return Exit(TExitCode::AlreadyRunning);
     }
@@ -152,5 +157,22 @@ int main(int argc, char* argv[])
     // The task file the program was started with (a double click in the file manager).
     if (!options.TaskFile.isEmpty())
         mainWindow->OpenTaskFile(QFileInfo(options.TaskFile).absoluteFilePath());
+    // Task files opened later (a double click while the program runs) come from their copies.
+    TTaskFileListener taskFiles;
+    // A file comes when nothing else is going on: not during a division, a dialog or a question.
+    std::function<void(const QString&)> openWhenIdle;
+    openWhenIdle = [window = mainWindow.get(), &openWhenIdle](const QString& path) {
+        if (QApplication::activeModalWidget()) {
+            QTimer::singleShot(500, window, [path, &openWhenIdle] { openWhenIdle(path); });
+            return;
+        }
+        if (window->isMinimized())
+            window->showNormal();
+        window->raise();
+        window->activateWindow();
+        window->OpenTaskFile(path);
+    };
+    QObject::connect(&taskFiles, &TTaskFileListener::TaskFileReceived, mainWindow.get(), openWhenIdle);
+    taskFiles.Listen(single.SocketPath());
     return QApplication::exec();
 }

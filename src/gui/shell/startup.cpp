@@ -16,6 +16,8 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QLockFile>
 #include <QMessageBox>
 #include <QNetworkAccessManager>
@@ -177,6 +179,62 @@ bool TSingleInstance::TryAcquire()
 QString TSingleInstance::LockFilePath() const
 {
     return FPath;
+}
+
+QString TSingleInstance::SocketPath() const
+{
+    QString path = FPath;
+    path.chop(int(qstrlen(".lock")));
+    return path + QStringLiteral(".socket");
+}
+
+TTaskFileListener::TTaskFileListener(QObject* parent) : QObject(parent), FServer(new QLocalServer(this))
+{
+    FServer->setSocketOptions(QLocalServer::UserAccessOption);
+    connect(FServer, &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket* socket = FServer->nextPendingConnection()) {
+            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+                // One line: the UTF-8 path of the file, at most a few kilobytes.
+                if (!socket->canReadLine()) {
+                    if (socket->bytesAvailable() > 8192)
+                        socket->abort();
+                    return;
+                }
+                const QString path = QString::fromUtf8(socket->readLine(8192)).trimmed();
+                socket->write("ok\n");
+                socket->flush();
+                socket->disconnectFromServer();
+                if (!path.isEmpty())
+                    emit TaskFileReceived(path);
+            });
+        }
+    });
+}
+
+TTaskFileListener::~TTaskFileListener() = default;
+
+bool TTaskFileListener::Listen(const QString& socketPath)
+{
+    // A socket file left by a copy that crashed: the lock (held by now) says nobody uses it.
+    QLocalServer::removeServer(socketPath);
+    return FServer->listen(socketPath);
+}
+
+bool SendTaskFileToRunningCopy(const QString& socketPath, const QString& taskFile, int timeoutMs)
+{
+    QLocalSocket socket;
+    socket.connectToServer(socketPath);
+    if (!socket.waitForConnected(timeoutMs))
+        return false;
+    socket.write(QFileInfo(taskFile).absoluteFilePath().toUtf8() + '\n');
+    if (!socket.waitForBytesWritten(timeoutMs))
+        return false;
+    while (!socket.canReadLine()) {
+        if (!socket.waitForReadyRead(timeoutMs))
+            return false;
+    }
+    return socket.readLine().trimmed() == "ok";
 }
 
 QString TSingleInstance::AlreadyRunningText(const QString& title)

@@ -93,6 +93,8 @@ public:
     // False when another copy holds the lock.
     bool TryAcquire();
     QString LockFilePath() const;
+    // The local socket beside the lock file on which the running copy takes task files.
+    QString SocketPath() const;
 
     // "<title>已有运行实例!", shown with "错误".
     static QString AlreadyRunningText(const QString& title);
@@ -101,6 +103,30 @@ private:
     std::unique_ptr<QLockFile> FLock;
     QString FPath;
 };
+
+// The running copy's side of a task file opened while it runs (a double click in the file
+// manager starts a second copy, which hands the file over and ends): listens on the single-copy
+// socket, for the user only, and announces each file path it is sent.
+class TTaskFileListener : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TTaskFileListener(QObject* parent = nullptr);
+    ~TTaskFileListener() override;
+    // False when the socket cannot be made.
+    bool Listen(const QString& socketPath);
+
+signals:
+    void TaskFileReceived(const QString& path);
+
+private:
+    class QLocalServer* FServer;
+};
+
+// The second copy's side: sends the absolute path of the task file to the running copy. False
+// when none listens (it is still starting or signing in) or it does not confirm.
+bool SendTaskFileToRunningCopy(const QString& socketPath, const QString& taskFile, int timeoutMs = 3000);
 
 // The user's settings file: the override when given, else "<name>.culi" in the user's own
 // configuration folder (made when missing).

@@ -4,6 +4,7 @@
 #include "storage/localsettings.h"
 #include "storage/settingscipher.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -75,6 +76,7 @@ private slots:
 
     void secondCopyRefused();
     void lockOfCrashedCopyTakenOver();
+    void taskFileGoesToTheRunningCopy();
 
     void settingsFileLocation();
     void settingsFailuresShowTheirMessages();
@@ -236,6 +238,35 @@ void TStartupTest::lockOfCrashedCopyTakenOver()
     QVERIFY(instance.TryAcquire());
 }
 
+void TStartupTest::taskFileGoesToTheRunningCopy()
+{
+    QTemporaryDir folder;
+    TSingleInstance running(QStringLiteral("ZebClient"), folder.path());
+    QVERIFY(running.TryAcquire());
+    QVERIFY(running.SocketPath().endsWith(QStringLiteral("/ZebClient.socket")));
+    // Still signing in: nobody listens, the second copy says that one runs.
+    QVERIFY(!SendTaskFileToRunningCopy(running.SocketPath(), QStringLiteral("a.zebtask"), 200));
+
+    TTaskFileListener listener;
+    QVERIFY(listener.Listen(running.SocketPath()));
+    QStringList received;
+    connect(&listener, &TTaskFileListener::TaskFileReceived, this,
+            [&received](const QString& path) { received << path; });
+    // The second copy blocks while it waits for the answer: it runs in a process of its own.
+    QProcess second;
+    second.setProgram(QCoreApplication::applicationFilePath());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ZEB_SEND_TASK_FILE"), running.SocketPath());
+    second.setProcessEnvironment(env);
+    second.setArguments({QStringLiteral("-silent")});
+    second.start();
+    QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, 10000);
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 0);
+    QCOMPARE(received.first(), QDir::current().absoluteFilePath(QStringLiteral("任务 1.zebtask")));
+}
+
 void TStartupTest::settingsFileLocation()
 {
     QTemporaryDir folder;
@@ -357,5 +388,16 @@ void TStartupTest::introTicksAndCloses()
              QStringLiteral("请您目光稍稍停留"));
 }
 
-QTEST_MAIN(TStartupTest)
+// Started by taskFileGoesToTheRunningCopy() as the second copy: sends a file and ends.
+int main(int argc, char* argv[])
+{
+    if (const QByteArray socket = qgetenv("ZEB_SEND_TASK_FILE"); !socket.isEmpty()) {
+        QCoreApplication app(argc, argv);
+        return SendTaskFileToRunningCopy(QString::fromLocal8Bit(socket), QStringLiteral("任务 1.zebtask")) ? 0 : 1;
+    }
+    QApplication app(argc, argv);
+    TStartupTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "startup_test.moc"
