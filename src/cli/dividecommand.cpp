@@ -1,5 +1,6 @@
 #include "dividecommand.h"
 
+#include "console.h"
 #include "dbcommands.h"
 #include "divideoptions.h"
 #include "divisionreport.h"
@@ -30,8 +31,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QSaveFile>
-
-#include <unistd.h>
 
 namespace {
 
@@ -317,7 +316,7 @@ int RunDivide(const TDivideOptions& o, QTextStream& out, QTextStream& err, QText
 
     // One bar on a terminal follows every phase: reading, building the task, dividing, export.
     TTerminalProgress terminal(err);
-    TProgress* const progress = isatty(STDERR_FILENO) == 1 ? &terminal : nullptr;
+    TProgress* const progress = IsTerminal(TStdStream::Err) ? &terminal : nullptr;
 
     TTaskBuildRequest request;
     if (const int status = ReadInput(o, request, terminal, progress, err); status != kOk)
