@@ -15,6 +15,7 @@
 
 #include "balancing/msubject.h"
 #include "common/zeberror.h"
+#include "division/divisionprogress.h"
 #include "division/inst.h"
 #include "results/exporter.h"
 #include "results/exportoptions.h"
@@ -37,6 +38,7 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -413,6 +415,18 @@ void TFormMain::closeEvent(QCloseEvent* event)
 {
     if (Busy()) {
         event->ignore();
+        // Other long work takes seconds and is refused quietly; a division can run for minutes.
+        TProgressForm* progress = TProgressForm::Current();
+        if (!FDividing || !progress || FLeaveAfterDivision)
+            return;
+        if (TMessageBox::Question(this,
+                                  QStringLiteral("正在自动分班。要停止分班并退出程序吗？\n"
+                                                 "选择'是'停止分班（保留已得到的分班结果），停止后退出程序；"
+                                                 "选择'否'继续分班。"),
+                                  QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+            return;
+        FLeaveAfterDivision = true;
+        progress->RequestStop();
         return;
     }
     if (TMessageBox::Question(this, QStringLiteral("确定要退出程序吗？！"),
@@ -564,11 +578,16 @@ void TFormMain::Divide()
     setEnabled(false);
     bool ok = false;
     QString error;
+    FDividing = true;
+    FLeaveAfterDivision = false;
     {
-        TProgressFormHolder progress(this, QStringLiteral("正在自动分班,请稍候..."));
+        // The main window is disabled instead of blocked, so that its close button is heard.
+        TProgressFormHolder progress(this, DivisionRunTitle(), 100, Qt::NonModal);
         // "停止优化" keeps the division reached so far; the window stays clickable for it.
         progress->SetStopOffered(true);
-        ok = doc->Divide(User()->Prefs().TripLimit(), progress.Form(), &error);
+        // The run's stages fill one bar that only grows; polishing gets its own.
+        TStagedProgress staged = DivisionProgress(progress.Form());
+        ok = doc->Divide(User()->Prefs().TripLimit(), &staged, &error);
     }
     // Clicks made during the run reach a disabled window and are dropped here.
     QCoreApplication::processEvents();
@@ -588,6 +607,12 @@ void TFormMain::Divide()
     setEnabled(true);
     activateWindow();
     setFocus();
+    FDividing = false;
+    if (FLeaveAfterDivision) {
+        FLeaveAfterDivision = false;
+        // Asked as any leaving is ("确定要退出程序吗？！"), once the run is over.
+        QTimer::singleShot(0, this, [this] { close(); });
+    }
 }
 
 void TFormMain::Export()
@@ -851,6 +876,7 @@ void TFormMain::OpenLoadedInst(std::unique_ptr<TInst> loaded, const TTaskFileExt
                                const QString& savedPath, bool restored)
 {
     TInst* inst = FManager.AdoptInst(std::move(loaded));
+    inst->SetInputWarnings(extras.InputWarnings);
     auto doc = std::make_unique<TInstDocument>(inst);
     bool historyOk = doc->RestoreHistory(extras.HandExchanges, extras.RunSeed);
     if (!historyOk)

@@ -158,6 +158,9 @@ private:
     TETMCounter FETMCounter;
     TUrlOpener FUrlOpener;
     QString FProgramFolder;
+    // A division runs (Divide); the user asked to leave once it has stopped.
+    bool FDividing = false;
+    bool FLeaveAfterDivision = false;
 
     QToolBar* FToolBar;
     QMenu* FpmNew;
