@@ -711,7 +711,8 @@ bool TFormCuNewInst::CreateInst()
     }
     const QString classes = ClassCountWarning(FInst.Bans().Count(), FXMTable->RowCount());
     if (!classes.isEmpty()) {
-        FInst.SetInputWarnings(QStringList(FInst.InputWarnings()) << classes);
+        if (!FInst.InputWarnings().contains(classes))
+            FInst.SetInputWarnings(QStringList(FInst.InputWarnings()) << classes);
         TMessageBox::Warning(this, classes);
     }
 

@@ -12,6 +12,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -64,9 +65,22 @@ int BaseDecimals(T调班试算单位 unit)
     return 0;
 }
 
+// The fewest decimals from base on that show the change as other than zero (base for no change).
+int DecimalsOfChange(double change, int base)
+{
+    int d = base;
+    if (change == 0)
+        return d;
+    while (d < TExchangeChangesView::MaxDecimals && Fixed(std::fabs(change), d) == Fixed(0, d))
+        ++d;
+    return d;
+}
+
+// Both values with the decimals that tell them apart and show the change between them, so that
+// "-13247.198 → -13247.199" never stands beside a change of "-0.0006".
 QString Pair(double before, double after, int base)
 {
-    const int d = DecimalsToTell(before, after, base);
+    const int d = std::max(DecimalsToTell(before, after, base), DecimalsOfChange(after - before, base));
     return Arrow(Fixed(before, d), Fixed(after, d));
 }
 
@@ -198,9 +212,7 @@ QString TExchangeChangesView::FormatChange(double change)
 {
     if (change == 0)
         return Fixed(0, 3);
-    int d = 3;
-    while (d < MaxDecimals && Fixed(std::fabs(change), d) == Fixed(0, d))
-        ++d;
+    const int d = DecimalsOfChange(change, 3);
     const QString sign = change > 0 ? QStringLiteral("+") : QString();
     // Beyond the last decimal shown a change is written with its exponent rather than as zero.
     if (Fixed(std::fabs(change), d) == Fixed(0, d))

@@ -4,6 +4,8 @@
 #include "shell/messagebox.h"
 #include "shell/tableselection.h"
 
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QPainter>
@@ -152,7 +154,53 @@ void TGridFooter::SetText(int column, int line, const QString& text)
 void TGridFooter::Clear()
 {
     FTexts.clear();
+    FToolTips.clear();
     update();
+}
+
+QString TGridFooter::ToolTip(int column, int line) const
+{
+    if (column < 0 || line < 0 || static_cast<std::size_t>(column) >= FToolTips.size() || line >= FLineCount)
+        return QString();
+    return FToolTips[static_cast<std::size_t>(column)][static_cast<std::size_t>(line)];
+}
+
+void TGridFooter::SetToolTip(int column, int line, const QString& text)
+{
+    if (column < 0 || line < 0 || line >= FLineCount)
+        return;
+    if (static_cast<std::size_t>(column) >= FToolTips.size())
+        FToolTips.resize(static_cast<std::size_t>(column) + 1,
+                         std::vector<QString>(static_cast<std::size_t>(FLineCount)));
+    FToolTips[static_cast<std::size_t>(column)][static_cast<std::size_t>(line)] = text;
+}
+
+int TGridFooter::ColumnAt(int x) const
+{
+    const int viewportLeft = FTable->x() - this->x() + FTable->viewport()->x();
+    if (x < viewportLeft || x >= viewportLeft + FTable->viewport()->width())
+        return -1;
+    return FTable->horizontalHeader()->logicalIndexAt(x - viewportLeft);
+}
+
+int TGridFooter::LineAt(int y) const
+{
+    const int line = y / LineHeight();
+    return y >= 0 && line < FLineCount ? line : -1;
+}
+
+bool TGridFooter::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QString tip = ToolTip(ColumnAt(help->pos().x()), LineAt(help->pos().y()));
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), tip, this);
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 QSize TGridFooter::sizeHint() const

@@ -127,14 +127,15 @@ private slots:
         QVERIFY(header->sizeHint().height() >= 2 * header->fontMetrics().height());
     }
 
-    // Classes named by numbers come in text order; a click on 班级 turns it round, another back.
-    void classRowsInTextOrder()
+    // Classes named by numbers come in the natural order (2 before 10); a click on 班级 turns it
+    // round, another back.
+    void classRowsInNaturalOrder()
     {
         TTab tab(Grade(120, 12));
         QVERIFY(tab.Divide());
         TResultGrid* grid = tab.Ret()->Grid();
         const QStringList ascending =
-            Expected({u"1", u"10", u"11", u"12", u"2", u"3", u"4", u"5", u"6", u"7", u"8", u"9"});
+            Expected({u"1", u"2", u"3", u"4", u"5", u"6", u"7", u"8", u"9", u"10", u"11", u"12"});
         QCOMPARE(ColumnTexts(grid, 0), ascending);
         QVERIFY(tab.ShowTab(tab.Form->AspectTabOfRet()));
         QHeaderView* header = grid->Table()->horizontalHeader();
