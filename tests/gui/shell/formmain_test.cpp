@@ -208,6 +208,8 @@ private slots:
     void redivideCancelKeepsResult();
     void failedDivisionIsReportedAndClearedAndCounted();
     void stopDuringDivisionKeepsAValidDivision();
+    void closingDuringADivisionAsks_data();
+    void closingDuringADivisionAsks();
     void failedCounterStoreIsReported();
     void exportNamesAndOverwrite_data();
     void exportNamesAndOverwrite();
@@ -740,6 +742,53 @@ void TFormMainTest::stopDuringDivisionKeepsAValidDivision()
     QCOMPARE(FETMCount, 1);
     QVERIFY(FForm->isEnabled());
     QVERIFY(!TProgressForm::Current());
+}
+
+void TFormMainTest::closingDuringADivisionAsks_data()
+{
+    QTest::addColumn<bool>("stop");
+    QTest::newRow("stop and leave") << true;
+    QTest::newRow("go on dividing") << false;
+}
+
+// Closing the main window while a division runs is never ignored: the user is asked whether to stop
+// and leave; on yes the run stops (keeping its division) and the usual leaving question follows.
+void TFormMainTest::closingDuringADivisionAsks()
+{
+    QFETCH(bool, stop);
+    TInstDocument* doc = OpenTask(3, false);
+    QVERIFY(doc);
+    bool closeRefused = false;
+    auto* poll = new QTimer(this);
+    connect(poll, &QTimer::timeout, this, [poll, stop, &closeRefused, this] {
+        TProgressForm* progress = TProgressForm::Current();
+        auto* button = progress ? progress->findChild<QPushButton*>(QStringLiteral("stopButton")) : nullptr;
+        if (!button || !button->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        TMessageBox::SetNextAnswer(stop ? QMessageBox::Yes : QMessageBox::No);
+        closeRefused = !FForm->close();
+    });
+    poll->start(0);
+    TMessageBox::ClearShown();
+    FForm->Divide();
+    QVERIFY(closeRefused);
+    QVERIFY(!ShownTexts().isEmpty());
+    QVERIFY2(ShownTexts().first().startsWith(QStringLiteral("正在自动分班。要停止分班并退出程序吗？")),
+             qPrintable(ShownTexts().first()));
+    QVERIFY(doc->Inst().Executed());
+    QCOMPARE(doc->Inst().LastRunStopped(), stop);
+    // Once the run is over the leaving question comes; 否 keeps the window.
+    TMessageBox::SetNextAnswer(QMessageBox::No);
+    if (stop)
+        QTRY_COMPARE(ShownTexts().size(), 2);
+    QTest::qWait(20);
+    QCOMPARE(ShownTexts().size(), stop ? 2 : 1);
+    if (stop)
+        QCOMPARE(ShownTexts().last(), QStringLiteral("确定要退出程序吗？！"));
+    QVERIFY(FForm->isVisible());
+    QCOMPARE(FForm->pg()->count(), 1);
 }
 
 void TFormMainTest::failedCounterStoreIsReported()
