@@ -33,6 +33,7 @@ TFormInstRet::TFormInstRet(TInstDocument* doc, QWidget* parent)
             progress->IncreasePartsCompleted(1);
     });
     FGrid->SetSourceModel(FModel);
+    FGrid->SetWidthMemoryKey(QStringLiteral("ret"));
     FGrid->Footer()->SetLineCount(2);
     FGrid->SortBy(0, Qt::AscendingOrder);
     FGrid->FitColumns(FModel->RelativeWidths());

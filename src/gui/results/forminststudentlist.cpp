@@ -16,6 +16,7 @@ TFormInstStudentList::TFormInstStudentList(TInstDocument* doc, TBan* ban, QWidge
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(FGrid);
     FGrid->SetSourceModel(FModel);
+    FGrid->SetWidthMemoryKey(ban ? QStringLiteral("ban") : QStringLiteral("students"));
     FGrid->Footer()->SetLineCount(1);
     ApplyColumnVisibility();
     FGrid->FitColumns(FModel->RelativeWidths());

@@ -3,10 +3,12 @@
 #include "results/twolevelheaderview.h"
 #include "shell/messagebox.h"
 #include "shell/tableselection.h"
+#include "shell/viewmemory.h"
 
 #include <QHelpEvent>
 #include <QToolTip>
 #include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -281,6 +283,11 @@ TResultGrid::TResultGrid(QWidget* parent)
     connect(inner, &QScrollBar::valueChanged, FBar, &QScrollBar::setValue);
     connect(inner, &QScrollBar::valueChanged, FHeader->viewport(), qOverload<>(&QWidget::update));
     connect(FBar, &QScrollBar::valueChanged, inner, &QScrollBar::setValue);
+    // Only a width the user drags is remembered, not one the grid sets or a reset of the model makes.
+    connect(FHeader, &QHeaderView::sectionResized, this, [this](int column, int, int width) {
+        if (QGuiApplication::mouseButtons() & Qt::LeftButton)
+            RememberWidth(column, width);
+    });
     SyncBar();
 }
 
@@ -350,7 +357,17 @@ void TResultGrid::FitColumns(const std::vector<int>& relativeWidths, int first, 
     const int sampleRows = std::min(model->rowCount(), 60);
     if (last < 0 || last >= model->columnCount())
         last = model->columnCount() - 1;
+    FFitting = true;
     for (int c = std::max(first, 0); c <= last; ++c) {
+        // A width the user gave this column before wins.
+        if (!FWidthKey.isEmpty()) {
+            const int remembered =
+                TViewMemory::ColumnWidth(FWidthKey, model->headerData(c, Qt::Horizontal).toString());
+            if (remembered > 0) {
+                FHeader->resizeSection(c, remembered);
+                continue;
+            }
+        }
         const int relative =
             c < static_cast<int>(relativeWidths.size()) ? relativeWidths[static_cast<std::size_t>(c)] : 0;
         int width =
@@ -361,6 +378,15 @@ void TResultGrid::FitColumns(const std::vector<int>& relativeWidths, int first, 
                 std::max(width, metrics.horizontalAdvance(model->index(r, c).data().toString()) + padding);
         FHeader->resizeSection(c, width);
     }
+    FFitting = false;
+}
+
+void TResultGrid::RememberWidth(int column, int width)
+{
+    const QAbstractItemModel* model = SourceModel();
+    if (FFitting || FWidthKey.isEmpty() || !model || column < 0 || column >= model->columnCount())
+        return;
+    TViewMemory::SetColumnWidth(FWidthKey, model->headerData(column, Qt::Horizontal).toString(), width);
 }
 
 int TResultGrid::SourceRow(int gridRow) const

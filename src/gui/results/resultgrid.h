@@ -120,13 +120,19 @@ public:
     void GoToFirstRow();
     // Sorts by a source column as the grid shows it (-1: the model's own order).
     void SortBy(int column, Qt::SortOrder order);
+    // The kind of grid under which the widths the user drags are remembered (TViewMemory) and given
+    // again by FitColumns; empty (the default) remembers nothing.
+    void SetWidthMemoryKey(const QString& key) { FWidthKey = key; }
 
 private:
     void SyncBar();
+    void RememberWidth(int column, int width);
 
     TResultTableView* FTable;
     TTwoLevelHeaderView* FHeader;
     TResultSortProxy* FProxy;
     TGridFooter* FFooter;
     QScrollBar* FBar;
+    QString FWidthKey;
+    bool FFitting = false;
 };

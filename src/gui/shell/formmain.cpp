@@ -12,6 +12,7 @@
 #include "shell/stringform.h"
 #include "shell/taskstore.h"
 #include "shell/textform.h"
+#include "shell/viewmemory.h"
 
 #include "balancing/msubject.h"
 #include "common/zeberror.h"
@@ -32,8 +33,10 @@
 #include <QCursor>
 #include <QDesktopServices>
 #include <QDir>
+#include <QGuiApplication>
 #include <QFileInfo>
 #include <QMenu>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTabBar>
@@ -41,6 +44,8 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -137,7 +142,19 @@ TFormMain::TFormMain(TInstManager& manager, TDialogFactory& dialogs, TAspectView
     connect(FStartPage, &TStartPage::NewTaskRequested, this, [this] { FpmNew->popup(QCursor::pos()); });
     connect(FStartPage, &TStartPage::OpenUrlRequested, this, &TFormMain::OpenUrl);
 
-    resize(1100, 720);
+    FitToScreen();
+}
+
+void TFormMain::FitToScreen()
+{
+    // The first start (nothing remembered yet): as large as the work is comfortable, but never beyond
+    // the screen's work area (1366×768 with a task bar leaves about 1366×728), title bar included.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1366, 728);
+    const int frame = 40;
+    const QSize size(std::min(1200, area.width() - 16), std::min(780, area.height() - frame));
+    resize(size);
+    move(area.left() + (area.width() - size.width()) / 2, area.top() + std::max(0, (area.height() - size.height() - frame) / 2));
 }
 
 TFormMain::~TFormMain()
@@ -395,6 +412,11 @@ void TFormMain::DoAfterUserLogin()
     if (User() && !FUserDataRoot.isEmpty()) {
         FTaskStore = std::make_unique<TUserTaskStore>(FUserDataRoot, User()->UserCode());
         FTaskStore->BeginSession();
+        // The window as this user left it, the columns as he set them.
+        if (QDir().mkpath(FTaskStore->Folder())) {
+            TViewMemory::SetFile(QDir(FTaskStore->Folder()).filePath(QStringLiteral("view.ini")));
+            TViewMemory::RestoreGeometry(QStringLiteral("main"), *this);
+        }
         OfferRestore();
     }
 }
@@ -407,6 +429,10 @@ bool TFormMain::DoBeforeUserLogout()
     // The questions were asked before (closeEvent); the autosaves go with the tabs.
     while (FPg->count() > 0)
         RemoveInstTab(0);
+    if (!TViewMemory::File().isEmpty()) {
+        TViewMemory::SaveGeometry(QStringLiteral("main"), *this);
+        TViewMemory::SetFile(QString());
+    }
     FTaskStore.reset();
     return true;
 }

@@ -251,6 +251,9 @@ private:
     std::unique_ptr<TFormMain> FForm;
     std::unique_ptr<TModalDriver> FDriver;
     QList<QUrl> FOpened;
+    // What had been shown, and whether a modal window was up, when the last address was opened.
+    QStringList FShownWhenOpened;
+    bool FModalWhenOpened = false;
     int FETMCount = 0;
     bool FETMStores = true;
 };
@@ -281,7 +284,11 @@ void TFormMainTest::init()
         return FETMStores;
     });
     FForm->SetProgramFolder(FDir->path());
-    FForm->SetUrlOpener([this](const QUrl& url) { FOpened << url; });
+    FForm->SetUrlOpener([this](const QUrl& url) {
+        FOpened << url;
+        FShownWhenOpened = ShownTexts();
+        FModalWhenOpened = QApplication::activeModalWidget() != nullptr;
+    });
     FForm->show();
     FDriver = std::make_unique<TModalDriver>();
     // The wizard as a user goes through it with a good list: file, import, create.
@@ -835,6 +842,9 @@ void TFormMainTest::exportNamesAndOverwrite()
     QCOMPARE(QDir(FDir->path()).entryList({QStringLiteral("*.xls*"), QStringLiteral("*.XLS*")}),
              QStringList{written});
     QCOMPARE(FOpened, QList<QUrl>{QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath())});
+    // The success message first, then the workbook, with no question or message still up.
+    QCOMPARE(FShownWhenOpened, QStringList{QStringLiteral("分班结果已成功导出!")});
+    QVERIFY(!FModalWhenOpened);
     QVERIFY(LogRows().contains(qMakePair(QStringLiteral("导出"), QString())));
 
     // The workbook reads back with the whole list, one sheet per class and the evaluation.
