@@ -1,5 +1,6 @@
 #include "results/forminstret.h"
 
+#include "results/exchangechangesview.h"
 #include "results/resultgrid.h"
 #include "results/retmodel.h"
 #include "shell/instdocument.h"
@@ -94,7 +95,7 @@ QString TFormInstRet::SummaryText(const TResultStatistics& st)
     QStringList beyond;
     for (const TEVItemFigures& item : st.EVItems)
         if (item.相对偏差 > 1.0 + 1e-9)
-            beyond << item.Name;
+            beyond << (item.Item ? TExchangeChangesView::ItemCaption(*item.Item) : item.Name);
     QString text = QStringLiteral("评价值 %1：各评价项目得分之和（每项完全均衡得1分，偏差达到检验值得0分，"
                                   "超出越多扣分越多；越大越均衡）。")
                        .arg(QString::number(st.Evaluation, 'f', 3));

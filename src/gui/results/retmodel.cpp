@@ -281,7 +281,17 @@ QString TRetModel::MexparaToolTip(const TInst& inst, const TMexpara* mexpara)
                     .arg(in.LeftIncluded ? in.LeftOrder : in.LeftOrder + 1)
                     .arg(in.RightIncluded ? in.RightOrder : in.RightOrder - 1);
     } else {
-        range = QStringLiteral("%1在%2分之间").arg(subject->Name(), info.CalcNativeTitleWhen按分值());
+        // The marks its students have (a bound beyond every mark says nothing); the bounds when empty.
+        double lower = std::min(in.LeftMark, in.RightMark);
+        double upper = std::max(in.LeftMark, in.RightMark);
+        if (!mexpara->MarkItems().empty()) {
+            lower = upper = mexpara->MarkItems().front()->Mark();
+            for (const TMarkItem* item : mexpara->MarkItems()) {
+                lower = std::min(lower, item->Mark());
+                upper = std::max(upper, item->Mark());
+            }
+        }
+        range = QStringLiteral("%1在%2至%3分之间").arg(subject->Name(), FloatToStr(lower), FloatToStr(upper));
     }
     return QStringLiteral("%1：%2，共%3人，各班应有约%4人")
         .arg(mexpara->Title(), range)

@@ -14,6 +14,7 @@ TBanSelector::TBanSelector(QTabWidget* pages, std::vector<TEntry> entries, QWidg
     setObjectName(QStringLiteral("banSelectorToolButton"));
     setPopupMode(QToolButton::InstantPopup);
     setToolButtonStyle(Qt::ToolButtonTextOnly);
+    setAutoRaise(false);
     setToolTip(QStringLiteral("选择要查看的班级"));
     FMenu->setObjectName(QStringLiteral("banSelectorMenu"));
 
@@ -67,5 +68,14 @@ void TBanSelector::FollowCurrentPage()
         if (here)
             shown = FEntries[i].Name;
     }
-    setText(shown.isEmpty() ? QStringLiteral("班级") : QStringLiteral("班级：") + shown);
+    setText(shown.isEmpty() ? QStringLiteral("选择班级") : QStringLiteral("班级：") + shown);
+    updateGeometry();
+}
+
+QSize TBanSelector::sizeHint() const
+{
+    // Room for the text and the menu's arrow: the tab widget gives its corner the size hint.
+    const QSize base = QToolButton::sizeHint();
+    return QSize(std::max(base.width(), fontMetrics().horizontalAdvance(text()) + fontMetrics().height() * 2),
+                 base.height());
 }

@@ -8,9 +8,9 @@ class QMenu;
 class QTabWidget;
 class QWidget;
 
-// "班级 ▾" beside a task form's inner tabs: a click opens every class as a grid of buttons, a click
-// on one shows its page. However many classes there are, each is two clicks away; the button names
-// the class shown. The pages belong to the tab widget.
+// "选择班级 ▾" beside a task form's inner tabs: a click opens every class as a grid of buttons, a
+// click on one shows its page. However many classes there are, each is two clicks away; while a class
+// page is shown the button names it ("班级：12"). The pages belong to the tab widget.
 class TBanSelector : public QToolButton
 {
     Q_OBJECT
@@ -29,6 +29,8 @@ public:
     QMenu* Popup() const { return FMenu; }
     // Columns of the grid for a number of classes: about one and a half times as wide as high.
     static int ColumnsFor(int count);
+
+    QSize sizeHint() const override;
 
 private:
     void FollowCurrentPage();

@@ -127,7 +127,8 @@ public:
 
     // The progress window's total while the tabs are made: classes + mark subjects + 1 + (with a total
     // subject: its high and low parameters) + the division items that need evaluation. The tabs advance
-    // one part each up to the result tab; the views may advance the rest.
+    // one part each (the all-students tab, then each class after the result tab); the views may advance
+    // the rest.
     static std::int64_t InitProgressTotal(const TInst& inst);
 
 private:

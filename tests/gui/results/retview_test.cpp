@@ -2,6 +2,7 @@
 // footers, text order of the class rows, and the segment columns rebuilt when a side's parameters change.
 #include "resultfixture.h"
 
+#include "results/exchangechangesview.h"
 #include "results/retmodel.h"
 #include "results/twolevelheaderview.h"
 #include "shell/messagebox.h"
@@ -151,7 +152,7 @@ private slots:
             item.相对偏差 = 2.0;
         const QString named = TFormInstRet::SummaryText(bad);
         QVERIFY(named.contains(QStringLiteral("%1个评价项目中%1个超出检验值：").arg(bad.EVItems.size())));
-        QVERIFY(named.contains(bad.EVItems[0].Name));
+        QVERIFY(named.contains(TExchangeChangesView::ItemCaption(*bad.EVItems[0].Item)));
         QVERIFY(named.endsWith(QStringLiteral("等。")));
     }
 
