@@ -62,8 +62,9 @@ void TStagedProgress::Report()
 {
     // An empty stage counts as done; a stage never fills beyond its share.
     const double part =
-        FStageTotal > 0 ? std::clamp(static_cast<double>(FStageDone) / static_cast<double>(FStageTotal), 0.0, 1.0)
-                        : 1.0;
+        FStageTotal > 0
+            ? std::clamp(static_cast<double>(FStageDone) / static_cast<double>(FStageTotal), 0.0, 1.0)
+            : 1.0;
     const auto value = static_cast<std::int64_t>((FStageFrom + (FStageTo - FStageFrom) * part) * kParts);
     FShown = std::clamp<std::int64_t>(std::max(FShown, value), 0, kParts);
     // Every report goes on, so that the window lets events pass (and a stop is seen) as often as before.

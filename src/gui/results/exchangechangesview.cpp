@@ -138,10 +138,9 @@ void TExchangeChangesView::ShowTrial(const T调班试算* trial)
         FEvaluationLabel->setText(QStringLiteral("选中一名对调学生，这里列出调班后评价的变化。"));
         return;
     }
-    FEvaluationLabel->setText(
-        QStringLiteral("总评价：%1（%2）")
-            .arg(FormatScorePair(trial->EvaluationBefore, trial->Evaluation),
-                 FormatChange(trial->Evaluation - trial->EvaluationBefore)));
+    FEvaluationLabel->setText(QStringLiteral("总评价：%1（%2）")
+                                  .arg(FormatScorePair(trial->EvaluationBefore, trial->Evaluation),
+                                       FormatChange(trial->Evaluation - trial->EvaluationBefore)));
     FTable->setRowCount(static_cast<int>(trial->Changes.size()));
     for (int r = 0; r < FTable->rowCount(); ++r) {
         const T调班试算变化& c = trial->Changes[static_cast<std::size_t>(r)];

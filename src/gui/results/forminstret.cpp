@@ -76,7 +76,8 @@ void TFormInstRet::SetFooters()
             footer->SetToolTip(c, 1, name + QStringLiteral("：") + LargestDifferenceHint());
         }
     }
-    FSummary->setText(st ? SummaryText(*st) : QStringLiteral("尚未分班：分班后这里列出各班的人数、平均分和各分数段人数。"));
+    FSummary->setText(st ? SummaryText(*st)
+                         : QStringLiteral("尚未分班：分班后这里列出各班的人数、平均分和各分数段人数。"));
 }
 
 QString TFormInstRet::AverageDeviationHint()

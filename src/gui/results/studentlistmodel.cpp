@@ -197,7 +197,8 @@ QVariant TStudentListModel::data(const QModelIndex& index, int role) const
             return {};
         if (role == Qt::BackgroundRole)
             return QColor(0xff, 0xd8, 0xa8);
-        return QStringLiteral("优先学生未如愿：预设%1，分在%2").arg(s->WantBan()->Name(), s->SettledBan()->Name());
+        return QStringLiteral("优先学生未如愿：预设%1，分在%2")
+            .arg(s->WantBan()->Name(), s->SettledBan()->Name());
     }
     if (role != Qt::DisplayRole && role != kResultSortRole)
         return {};

@@ -154,7 +154,8 @@ void TFormMain::FitToScreen()
     const int frame = 40;
     const QSize size(std::min(1200, area.width() - 16), std::min(780, area.height() - frame));
     resize(size);
-    move(area.left() + (area.width() - size.width()) / 2, area.top() + std::max(0, (area.height() - size.height() - frame) / 2));
+    move(area.left() + (area.width() - size.width()) / 2,
+         area.top() + std::max(0, (area.height() - size.height() - frame) / 2));
 }
 
 TFormMain::~TFormMain()

@@ -290,10 +290,12 @@ private slots:
             const T调班试算& t = d.Form.Trials()[static_cast<std::size_t>(row)];
             QCOMPARE(d.Form.Student2(), t.Partner);
             const QString evaluation = d.Changes()->EvaluationText();
-            QVERIFY2(evaluation.contains(TExchangeChangesView::FormatScorePair(t.EvaluationBefore, t.Evaluation)),
-                     qPrintable(evaluation));
-            QVERIFY2(evaluation.contains(TExchangeChangesView::FormatChange(t.Evaluation - t.EvaluationBefore)),
-                     qPrintable(evaluation));
+            QVERIFY2(
+                evaluation.contains(TExchangeChangesView::FormatScorePair(t.EvaluationBefore, t.Evaluation)),
+                qPrintable(evaluation));
+            QVERIFY2(
+                evaluation.contains(TExchangeChangesView::FormatChange(t.Evaluation - t.EvaluationBefore)),
+                qPrintable(evaluation));
             const QList<QStringList> rows = d.Changes()->RowTexts();
             QCOMPARE(rows.size(), static_cast<int>(t.Changes.size()));
             QVERIFY(!rows.isEmpty());
@@ -302,7 +304,8 @@ private slots:
                 QCOMPARE(rows[r][0], TExchangeChangesView::ItemCaption(*c.Item));
                 QCOMPARE(rows[r][1], TExchangeChangesView::FormatFigurePair(c.Before[0], c.After[0], c.Unit));
                 QCOMPARE(rows[r][2], TExchangeChangesView::FormatFigurePair(c.Before[1], c.After[1], c.Unit));
-                QCOMPARE(rows[r][3], TExchangeChangesView::FormatScorePair(c.EvaluationBefore, c.EvaluationAfter));
+                QCOMPARE(rows[r][3],
+                         TExchangeChangesView::FormatScorePair(c.EvaluationBefore, c.EvaluationAfter));
                 // Every row is there because something moved: its texts show it.
                 const QStringList sides = rows[r][1].split(QStringLiteral(" → ")) +
                                           rows[r][2].split(QStringLiteral(" → ")) +
@@ -349,7 +352,8 @@ private slots:
         QTest::addColumn<QString>("pair");
         QTest::addColumn<QString>("change");
         QTest::newRow("score, three decimals suffice")
-            << -13247.198 << -13247.21 << -1 << QStringLiteral("-13247.198 → -13247.210") << QStringLiteral("-0.012");
+            << -13247.198 << -13247.21 << -1 << QStringLiteral("-13247.198 → -13247.210")
+            << QStringLiteral("-0.012");
         // Three decimals tell the two apart, but the change needs the fourth.
         QTest::newRow("score, a change in the fourth decimal")
             << -13247.1984 << -13247.1986 << -1 << QStringLiteral("-13247.1984 → -13247.1986")
@@ -358,10 +362,12 @@ private slots:
             << 1.0 << 0.999993 << -1 << QStringLiteral("1.00000 → 0.99999") << QStringLiteral("-0.00001");
         QTest::newRow("a rise keeps its plus")
             << 2.0 << 2.004 << -1 << QStringLiteral("2.000 → 2.004") << QStringLiteral("+0.004");
-        QTest::newRow("no change") << 0.5 << 0.5 << -1 << QStringLiteral("0.500 → 0.500") << QStringLiteral("0.000");
-        QTest::newRow("class mean")
-            << 80.12341 << 80.12362 << int(T调班试算单位::Average) << QStringLiteral("80.1234 → 80.1236") << QString();
-        QTest::newRow("head count") << 3.0 << 4.0 << int(T调班试算单位::Count) << QStringLiteral("3 → 4") << QString();
+        QTest::newRow("no change") << 0.5 << 0.5 << -1 << QStringLiteral("0.500 → 0.500")
+                                   << QStringLiteral("0.000");
+        QTest::newRow("class mean") << 80.12341 << 80.12362 << int(T调班试算单位::Average)
+                                    << QStringLiteral("80.1234 → 80.1236") << QString();
+        QTest::newRow("head count") << 3.0 << 4.0 << int(T调班试算单位::Count) << QStringLiteral("3 → 4")
+                                    << QString();
     }
 
     void changesAreVisible()
@@ -375,7 +381,8 @@ private slots:
             QCOMPARE(TExchangeChangesView::FormatScorePair(before, after), pair);
             QCOMPARE(TExchangeChangesView::FormatChange(after - before), change);
         } else {
-            QCOMPARE(TExchangeChangesView::FormatFigurePair(before, after, static_cast<T调班试算单位>(unit)), pair);
+            QCOMPARE(TExchangeChangesView::FormatFigurePair(before, after, static_cast<T调班试算单位>(unit)),
+                     pair);
         }
     }
 

@@ -135,13 +135,15 @@ private slots:
         QVERIFY(tab.Divide());
         const TResultStatistics st = TResultStatistics::Collect(*tab.Inst);
         const QString summary = view->Summary()->text();
-        QVERIFY2(summary.startsWith(QStringLiteral("评价值 %1：").arg(QString::number(st.Evaluation, 'f', 3))),
-                 qPrintable(summary));
+        QVERIFY2(
+            summary.startsWith(QStringLiteral("评价值 %1：").arg(QString::number(st.Evaluation, 'f', 3))),
+            qPrintable(summary));
         int beyond = 0;
         for (const TEVItemFigures& item : st.EVItems)
             beyond += item.相对偏差 > 1.0 + 1e-9 ? 1 : 0;
         if (beyond == 0)
-            QVERIFY(summary.contains(QStringLiteral("全部%1个评价项目都在检验值以内").arg(st.EVItems.size())));
+            QVERIFY(
+                summary.contains(QStringLiteral("全部%1个评价项目都在检验值以内").arg(st.EVItems.size())));
         else
             QVERIFY(summary.contains(QStringLiteral("中%1个超出检验值").arg(beyond)));
         QCOMPARE(TFormInstRet::SummaryText(st), summary);

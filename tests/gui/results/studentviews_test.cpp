@@ -64,8 +64,8 @@ private slots:
         TFormInstStudents* view = tab.Students();
         QAbstractItemModelTester tester(view->Model(),
                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
-        const QStringList all = Expected({u"序号", u"姓名", u"预设标识", u"预设班级", u"语文", u"数学", u"英语",
-                                          u"物理", u"化学", u"生物", u"总分", u"性别", u"录取班级"});
+        const QStringList all = Expected({u"序号", u"姓名", u"预设标识", u"预设班级", u"语文", u"数学",
+                                          u"英语", u"物理", u"化学", u"生物", u"总分", u"性别", u"录取班级"});
         QCOMPARE(Titles(view->Model()), all);
         // 预设标识 goes with 预设班级.
         QCOMPARE(view->Grid()->Table()->isColumnHidden(2), !wantBanVisible);
@@ -353,8 +353,9 @@ private slots:
             QCOMPARE(m->index(r, 0).data(TStudentListModel::kUnmetWishRole).toBool(), expected);
             for (int column : {2, 3, 12}) {
                 QCOMPARE(m->index(r, column).data(Qt::BackgroundRole).isValid(), expected);
-                QCOMPARE(m->index(r, column).data(Qt::ToolTipRole).toString().contains(QStringLiteral("未如愿")),
-                         expected);
+                QCOMPARE(
+                    m->index(r, column).data(Qt::ToolTipRole).toString().contains(QStringLiteral("未如愿")),
+                    expected);
             }
             QVERIFY(!m->index(r, 1).data(Qt::BackgroundRole).isValid());
         }

@@ -422,7 +422,8 @@ private slots:
     void classesInNaturalOrder()
     {
         auto inst = std::make_unique<TInst>(TCKBook::Defaults(), TUserPrefs());
-        inst->SetBans({QStringLiteral("高一(10)班"), QStringLiteral("高一(2)班"), QStringLiteral("高一(1)班")});
+        inst->SetBans(
+            {QStringLiteral("高一(10)班"), QStringLiteral("高一(2)班"), QStringLiteral("高一(1)班")});
         inst->MSubjects().NewItem(QStringLiteral("语文"));
         TStudentRows rows;
         for (int i = 0; i < 9; ++i)

@@ -94,8 +94,8 @@ bool Picture(const TShot& shot, TInstManager& manager, TDialogFactory& dialogs, 
 
     TUserPrefs prefs;
     prefs.PolishBudget = 200000;
-    auto inst = testsupport::TaskOfGrade(testsupport::MakeSyntheticGrade(shot.Students, shot.Classes, 11, 0.01, 0.2),
-                                         shot.Classes, prefs);
+    auto inst = testsupport::TaskOfGrade(
+        testsupport::MakeSyntheticGrade(shot.Students, shot.Classes, 11, 0.01, 0.2), shot.Classes, prefs);
     resultfixture::AddFields(*inst);
     inst->SetTaskBrief(QStringLiteral("高一分班（%1班）").arg(shot.Classes));
     inst->SetInputWarnings({QStringLiteral("第1203行之后有空行，其后的5行未导入")});
@@ -145,9 +145,10 @@ bool Picture(const TShot& shot, TInstManager& manager, TDialogFactory& dialogs, 
         grid->Table()->scrollTo(grid->Table()->model()->index(0, last));
         Settle();
         const QPoint at(header->sectionViewportPosition(last) + 8, header->height() - 6);
-        QToolTip::showText(header->viewport()->mapToGlobal(at),
-                           grid->Table()->model()->headerData(last, Qt::Horizontal, Qt::ToolTipRole).toString(),
-                           header->viewport());
+        QToolTip::showText(
+            header->viewport()->mapToGlobal(at),
+            grid->Table()->model()->headerData(last, Qt::Horizontal, Qt::ToolTipRole).toString(),
+            header->viewport());
         SaveWith(&form, VisibleToolTip(), QStringLiteral("many-%1-segment-tooltip").arg(shot.Tag));
         QToolTip::hideText();
         grid->Table()->scrollTo(grid->Table()->model()->index(0, 0));

@@ -151,7 +151,8 @@ void TProgressFormTest::newTitleStartsAnEmptyBar()
     form.SetTitle(QStringLiteral("正在精细优化,请稍候..."));
     QCOMPARE(form.ProPartsComplete(), std::int64_t(0));
     QCOMPARE(form.BarValue(), 0);
-    QCOMPARE(form.findChild<QProgressBar*>(QStringLiteral("partsProgressBar"))->format(), QStringLiteral("0%"));
+    QCOMPARE(form.findChild<QProgressBar*>(QStringLiteral("partsProgressBar"))->format(),
+             QStringLiteral("0%"));
 }
 
 void TProgressFormTest::percentAndClamping()

@@ -567,7 +567,8 @@ void TTaskFilesTest::windowAndColumnsAreRememberedPerUser()
     QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, QPoint(edge + 30, y));
     const int dragged = header->sectionSize(1);
     QVERIFY2(dragged > before, qPrintable(QStringLiteral("%1 → %2").arg(before).arg(dragged)));
-    QCOMPARE(TViewMemory::ColumnWidth(QStringLiteral("ret"), header->model()->headerData(1, Qt::Horizontal).toString()),
+    QCOMPARE(TViewMemory::ColumnWidth(QStringLiteral("ret"),
+                                      header->model()->headerData(1, Qt::Horizontal).toString()),
              dragged);
     const QRect geometry = FForm->geometry();
 
