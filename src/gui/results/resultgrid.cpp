@@ -373,9 +373,12 @@ void TResultGrid::FitColumns(const std::vector<int>& relativeWidths, int first, 
         int width =
             relative > 0 ? static_cast<int>(std::lround(relative * scale)) : FHeader->defaultSectionSize();
         width = std::max(width, FHeader->TitleSize(c).width());
-        for (int r = 0; r < sampleRows; ++r)
+        // Spread over the whole list, so that the rows sorted to the top later fit too.
+        for (int i = 0; i < sampleRows; ++i) {
+            const int r = static_cast<int>(static_cast<long long>(i) * model->rowCount() / sampleRows);
             width =
                 std::max(width, metrics.horizontalAdvance(model->index(r, c).data().toString()) + padding);
+        }
         FHeader->resizeSection(c, width);
     }
     FFitting = false;

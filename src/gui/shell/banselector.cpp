@@ -1,8 +1,10 @@
 #include "shell/banselector.h"
 
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QTabWidget>
+#include <QTimer>
 #include <QWidgetAction>
 
 #include <algorithm>
@@ -40,8 +42,20 @@ TBanSelector::TBanSelector(QTabWidget* pages, std::vector<TEntry> entries, QWidg
             FPages->setCurrentWidget(page);
         });
         layout->addWidget(button, static_cast<int>(i) / columns, static_cast<int>(i) % columns);
+        button->installEventFilter(this);
         FButtons.push_back(button);
     }
+    FColumns = columns;
+    // The keyboard starts on the class shown (or the first): arrows move in the grid, Enter opens it.
+    connect(FMenu, &QMenu::aboutToShow, this, [this] {
+        QTimer::singleShot(0, this, [this] {
+            if (FButtons.empty())
+                return;
+            auto current = std::find_if(FButtons.begin(), FButtons.end(),
+                                        [](const QToolButton* b) { return b->isChecked(); });
+            (current != FButtons.end() ? *current : FButtons.front())->setFocus(Qt::PopupFocusReason);
+        });
+    });
     auto* action = new QWidgetAction(FMenu);
     action->setDefaultWidget(grid);
     FMenu->addAction(action);
@@ -49,6 +63,41 @@ TBanSelector::TBanSelector(QTabWidget* pages, std::vector<TEntry> entries, QWidg
 
     connect(FPages, &QTabWidget::currentChanged, this, &TBanSelector::FollowCurrentPage);
     FollowCurrentPage();
+}
+
+bool TBanSelector::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QToolButton::eventFilter(watched, event);
+    const auto found = std::find(FButtons.begin(), FButtons.end(), watched);
+    if (found == FButtons.end())
+        return QToolButton::eventFilter(watched, event);
+    const int index = static_cast<int>(found - FButtons.begin());
+    const int count = static_cast<int>(FButtons.size());
+    int next = -1;
+    switch (static_cast<QKeyEvent*>(event)->key()) {
+    case Qt::Key_Left:
+        next = index - 1;
+        break;
+    case Qt::Key_Right:
+        next = index + 1;
+        break;
+    case Qt::Key_Up:
+        next = index - FColumns;
+        break;
+    case Qt::Key_Down:
+        next = index + FColumns;
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        (*found)->click();
+        return true;
+    default:
+        return QToolButton::eventFilter(watched, event);
+    }
+    if (next >= 0 && next < count)
+        FButtons[static_cast<std::size_t>(next)]->setFocus(Qt::TabFocusReason);
+    return true;
 }
 
 int TBanSelector::ColumnsFor(int count)

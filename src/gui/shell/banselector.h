@@ -10,7 +10,8 @@ class QWidget;
 
 // "选择班级 ▾" beside a task form's inner tabs: a click opens every class as a grid of buttons, a
 // click on one shows its page. However many classes there are, each is two clicks away; while a class
-// page is shown the button names it ("班级：12"). The pages belong to the tab widget.
+// page is shown the button names it ("班级：12"). In the grid the arrow keys move and Enter opens the
+// class. The pages belong to the tab widget.
 class TBanSelector : public QToolButton
 {
     Q_OBJECT
@@ -32,6 +33,9 @@ public:
 
     QSize sizeHint() const override;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void FollowCurrentPage();
 
@@ -39,4 +43,5 @@ private:
     std::vector<TEntry> FEntries;
     QMenu* FMenu;
     std::vector<QToolButton*> FButtons;
+    int FColumns = 1;
 };

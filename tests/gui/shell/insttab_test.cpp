@@ -390,6 +390,18 @@ private slots:
             QCOMPARE(selector->text(), QStringLiteral("班级：%1").arg(n));
             QVERIFY(target->isChecked());
         }
+        // From the keyboard: the grid opens on the class shown; arrows move, Enter opens the class.
+        bool keyed = false;
+        QTimer::singleShot(0, this, [&] {
+            QTRY_VERIFY(selector->BanButtons()[59]->hasFocus());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);   // 50
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left); // 49
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            keyed = true;
+        });
+        QTest::mouseClick(selector, Qt::LeftButton);
+        QTRY_VERIFY(keyed);
+        QCOMPARE(pg->currentWidget(), form.AspectTabsOfBan().value(inst->Bans()[48]));
         // The grid fits a school screen: 10 columns of 6.
         QCOMPARE(TBanSelector::ColumnsFor(60), 10);
         QVERIFY(selector->Popup()->sizeHint().height() < 700);
