@@ -2,7 +2,8 @@
 // first argument: 60 classes at 1366×768 (the common school screen) and at 1920×1080, 20 classes at
 // 1366×768. Each shows the statistics page with its line on the evaluation and the warning line, the
 // class selector opened, the all-students page with 预设标识 and the unmet wishes marked, a segment
-// heading's tooltip and the list of warnings.
+// heading's tooltip, the list of warnings, and the progress window during the division and as
+// polishing starts.
 // For looking at them: xvfb-run -a -s "-screen 0 1920x1080x24" gui_shell_manyclassesshots /tmp/shots
 #include "../shotsupport.h"
 #include "../results/resultfixture.h"
@@ -16,6 +17,7 @@
 #include "shell/instdocument.h"
 #include "shell/insttab.h"
 #include "shell/placeholderdialogs.h"
+#include "shell/progressform.h"
 #include "shell/resultwarningsbar.h"
 #include "shell/startup.h"
 #include "support/taskfactory.h"
@@ -23,6 +25,7 @@
 #include "common/messagesink.h"
 #include "balancing/mexpara.h"
 #include "balancing/msubject.h"
+#include "division/divisionprogress.h"
 #include "division/inst.h"
 #include "storage/instmanager.h"
 #include "storage/storagecontext.h"
@@ -36,6 +39,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolTip>
 
 #include <algorithm>
@@ -121,7 +125,31 @@ bool Picture(const TShot& shot, TInstManager& manager, TDialogFactory& dialogs, 
     }
     doc->SetNextRunSeed(3);
     QString error;
-    if (!doc->Divide(doc->Inst().Prefs().TripLimit(), nullptr, &error)) {
+    bool divided = false;
+    {
+        // As 自动分班 runs it, the progress window pictured in the trips and as polishing starts.
+        TProgressFormHolder progress(&form, DivisionRunTitle(), 100, Qt::NonModal);
+        progress->SetStopOffered(true);
+        QTimer poll;
+        bool trips = false;
+        bool polish = false;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            TProgressForm* window = TProgressForm::Current();
+            if (!window)
+                return;
+            if (!trips && window->Title() == DivisionRunTitle() && window->ProPercent() >= 50) {
+                trips = true;
+                shots::Save(window, QStringLiteral("many-%1-progress-division").arg(shot.Tag));
+            } else if (!polish && window->Title() != DivisionRunTitle()) {
+                polish = true;
+                shots::Save(window, QStringLiteral("many-%1-progress-polish").arg(shot.Tag));
+            }
+        });
+        poll.start(0);
+        TStagedProgress staged = DivisionProgress(progress.Form());
+        divided = doc->Divide(doc->Inst().Prefs().TripLimit(), &staged, &error);
+    }
+    if (!divided) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return false;
     }
