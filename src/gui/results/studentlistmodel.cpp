@@ -212,8 +212,12 @@ QVariant TStudentListModel::data(const QModelIndex& index, int role) const
     case sfkWantBan: {
         const TBan* ban = kind == sfkSettledBan ? s->SettledBan() : s->WantBan();
         // Classes sort in the natural order of their names ("2" before "10"), not as text.
-        if (sort)
-            return ban ? QVariant(FBanRanks[static_cast<std::size_t>(ban->Index())]) : QVariant();
+        if (sort) {
+            if (!ban)
+                return {};
+            const auto i = static_cast<std::size_t>(ban->Index());
+            return i < FBanRanks.size() ? FBanRanks[i] : ban->Index();
+        }
         return ban ? ban->Name() : QString();
     }
     case sfkBWK: {

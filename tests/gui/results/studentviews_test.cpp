@@ -399,6 +399,24 @@ private slots:
         QCOMPARE(seen, natural);
     }
 
+    // Ctrl+PgDn / Ctrl+PgUp reach the form from inside a grid, which keeps PgDn / PgUp for its rows.
+    void ctrlPageKeysLeaveTheGrid()
+    {
+        TTab tab(Grade(kStudents, kClasses));
+        QVERIFY(tab.ShowTab(tab.Form->AspectTabOfStudents()));
+        tab.Form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(tab.Form.get()));
+        TResultTableView* table = tab.Students()->Grid()->Table();
+        table->setFocus();
+        QTest::keyClick(table, Qt::Key_PageDown);
+        QCOMPARE(tab.Form->pg()->currentIndex(), 0);
+        QTest::keyClick(table, Qt::Key_PageDown, Qt::ControlModifier);
+        QCOMPARE(tab.Form->pg()->currentWidget(), tab.Form->AspectTabOfRet());
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : tab.Form->pg(), Qt::Key_PageUp, Qt::ControlModifier);
+        QCOMPARE(tab.Form->pg()->currentWidget(), tab.Form->AspectTabOfStudents());
+    }
+
     void footerOfAMissingColumn()
     {
         TTab tab(Grade(kStudents, kClasses));
