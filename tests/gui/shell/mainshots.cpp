@@ -16,6 +16,7 @@
 #include "../shotsupport.h"
 
 #include "common/messagesink.h"
+#include "division/inst.h"
 #include "storage/instmanager.h"
 #include "storage/signin.h"
 #include "storage/storagecontext.h"
