@@ -10,6 +10,7 @@
 #include "common/messagesink.h"
 #include "common/randomsource.h"
 #include "common/zeberror.h"
+#include "division/divisionprogress.h"
 #include "division/inst.h"
 #include "import/fnmrulebook.h"
 #include "import/taskbuilder.h"
@@ -244,7 +245,9 @@ int Divide(TInst& inst, const TUserContext& user, TTerminalProgress& terminal, T
     try {
         if (!inst.CheckBeforeExecuteFenban())
             return kBadInput;
-        inst.Execute(user.Prefs.TripLimit(), progress);
+        // One bar for the division that only grows, then one for polishing.
+        TStagedProgress staged = DivisionProgress(progress);
+        inst.Execute(user.Prefs.TripLimit(), progress ? &staged : nullptr);
         terminal.Finish();
     } catch (const std::exception& e) {
         terminal.Finish();

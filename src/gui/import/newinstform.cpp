@@ -525,6 +525,8 @@ bool TFormCuNewInst::ImportData()
     if (FModel->rowCount() > 0)
         FGrid->setCurrentIndex(FModel->index(0, 0));
     FGrid->setFocus();
+    // Kept with the task: its tab lists them again after the division.
+    FInst.SetInputWarnings(warnings);
     if (!warnings.isEmpty())
         TMessageBox::Warning(this, warnings.join(QLatin1Char('\n')));
     return true;
@@ -712,8 +714,11 @@ bool TFormCuNewInst::CreateInst()
         return false;
     }
     const QString classes = ClassCountWarning(FInst.Bans().Count(), FXMTable->RowCount());
-    if (!classes.isEmpty())
+    if (!classes.isEmpty()) {
+        if (!FInst.InputWarnings().contains(classes))
+            FInst.SetInputWarnings(QStringList(FInst.InputWarnings()) << classes);
         TMessageBox::Warning(this, classes);
+    }
 
     if (FContext.Manager && StorageContext().CurrentUser()) {
         QString error;
