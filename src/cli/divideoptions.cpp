@@ -238,13 +238,14 @@ QString DivideHelp()
                "  --report 文件             写出 JSON 分班报告\n"
                "  --output 文件             写出结果工作簿：名称以 .xlsx 结尾时为 .xlsx，否则为 .xls\n"
                "                            （未以 xls 结尾时补上 .xls）\n"
-               "  --save 文件               分班后保存任务文件（.zebtask；可用 zeb open、zeb swap 及桌面程序打开）\n"
+               "  --save 文件               分班后保存任务文件（.zebtask；可用 zeb open、zeb swap "
+               "及桌面程序打开）\n"
                "                            --report、--output 与 --save 至少给出一个\n"
                "  --seed S                  随机种子（非负整数）；同一种子、同一名单得到同样的结果。\n"
                "                            不给出时取时钟种子，并记入报告和结果工作簿\n"
-               "  --polish N|off            精细优化：N 为尝试交换的次数（工作量，与机器快慢无关），\n"
-               "                            off 或 0 不做精细优化；默认取用户设置（未登录时开启），\n"
-               "                            次数为 %1\n"
+               "  --polish N|off            精细优化：N 为尝试交换的次数（工作量，与机器快慢无关；\n"
+               "                            超过%2名学生的年级按人数同比增加），off 或 0 不做精细优化；\n"
+               "                            默认取用户设置（未登录时开启），次数为 %1\n"
                "  --sheet 名称|序号         要读取的工作表（默认第一个）\n"
                "  --kind 列名=类型          指定某列的字段类型：姓名、预设标识、预设班级、分值、分类或备注\n"
                "                            （可多次给出）\n"
@@ -267,5 +268,6 @@ QString DivideHelp()
                "  -h, --help                显示本帮助\n"
                "\n"
                "退出码：0 成功；2 输入或选项有误（不写出任何文件）；1 其他失败（已写出报告时仍为1）。\n")
-        .arg(kDefaultPolishBudget);
+        .arg(kDefaultPolishBudget)
+        .arg(kPolishBudgetGrade);
 }

@@ -584,3 +584,28 @@ TEST_F(Divide, PolishTakesABudgetOrOffAndReportsWhatItDid)
         }
     }
 }
+
+// The sample grade with its total balanced by value (超强逐点均衡): the trips leave two of the
+// best eight in one class and none in another, a penalty that outweighs everything else; polishing
+// takes the exchanges that spread them, whatever they do to the spread of class averages.
+TEST_F(Divide, PolishSpreadsASegmentByValueThatTheTripsLeaveCrowded)
+{
+    const QString input = QStringLiteral(ZEB_EXAMPLES "/grade.csv");
+    auto run = [&](const QString& name, const QStringList& extra) {
+        const QString report = dir.filePath(name + QStringLiteral(".json"));
+        const ZebRun r =
+            Zeb(QStringList{QStringLiteral("divide"), input, QStringLiteral("--classes"), QStringLiteral("8"),
+                            QStringLiteral("--pv-style"), QStringLiteral("拟值"), QStringLiteral("--report"),
+                            report, QStringLiteral("--seed"), QStringLiteral("7")} +
+                extra);
+        EXPECT_EQ(r.status, 0) << r.err.toStdString();
+        return Report(report);
+    };
+    const QJsonObject off = run(QStringLiteral("off"), {QStringLiteral("--polish"), QStringLiteral("off")});
+    const QJsonObject on = run(QStringLiteral("on"), {});
+    const double before = off[QStringLiteral("evaluation")].toDouble();
+    ASSERT_LT(before, -1e9);
+    // A hundred times less far below zero (about 860 times, measured).
+    EXPECT_GT(on[QStringLiteral("evaluation")].toDouble(), before / 100);
+    EXPECT_GT(on[QStringLiteral("polish")].toObject()[QStringLiteral("improved")].toDouble(), 0);
+}
