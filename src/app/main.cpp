@@ -115,7 +115,7 @@ int main(int argc, char* argv[])
     {
         TLoginForm login(settings);
         if (!firstUserCode.isEmpty())
-            login.SetUserCode(firstUserCode);
+            login.SetFirstAccount(firstUserCode);
         if (login.exec() != QDialog::Accepted)
             return Exit(TExitCode::Ok);
     }
