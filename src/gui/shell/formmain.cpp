@@ -2,6 +2,7 @@
 
 #include "shell/aboutbox.h"
 #include "shell/changepassword.h"
+#include "shell/classcountform.h"
 #include "shell/dialogfactory.h"
 #include "shell/filedialog.h"
 #include "shell/instdocument.h"
@@ -39,6 +40,8 @@
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -125,7 +128,13 @@ TFormMain::TFormMain(TInstManager& manager, TDialogFactory& dialogs, TAspectView
     setCentralWidget(FCentral);
     UpdateCentral();
 
-    connect(FpmNew, &QMenu::triggered, this, [this](QAction* action) { NewInst(action->data().toInt()); });
+    connect(FpmNew, &QMenu::triggered, this, [this](QAction* action) {
+        const int count = action->data().toInt();
+        if (count == 0)
+            NewInstOfOtherCount();
+        else
+            NewInst(count);
+    });
     connect(FPg, &QTabWidget::tabCloseRequested, this, &TFormMain::CloseInstTab);
     connect(FPg, &QTabWidget::currentChanged, this, [this] {
         UpdateCloseButtons();
@@ -372,10 +381,30 @@ void TFormMain::RebuildPmNew()
     FpmNew->clear();
     if (!User())
         return;
+    int largest = 0;
     for (int n : User()->MenuedTracks()) {
         QAction* action = FpmNew->addAction(QStringLiteral("分%1个班").arg(n));
         action->setData(n);
+        largest = std::max(largest, n);
     }
+    // Any other number of classes (data 0: asked for when chosen).
+    if (!FpmNew->isEmpty())
+        FpmNew->addSeparator();
+    QAction* other = FpmNew->addAction(QStringLiteral("其他班数…"));
+    other->setObjectName(QStringLiteral("otherClassCountAction"));
+    other->setData(0);
+    FOtherClassCount = std::max(FOtherClassCount, largest);
+}
+
+void TFormMain::NewInstOfOtherCount()
+{
+    if (Busy() || !User())
+        return;
+    int count = FOtherClassCount;
+    if (!TClassCountForm::Ask(this, count))
+        return;
+    FOtherClassCount = count;
+    NewInst(count);
 }
 
 void TFormMain::DoAfterUserLogin()
@@ -455,7 +484,7 @@ void TFormMain::RemoveInstTab(int index)
 
 void TFormMain::NewInst(int classCount)
 {
-    if (Busy() || !User() || classCount < 2)
+    if (Busy() || !User() || classCount < 2 || classCount > kMaxBansOfInst)
         return;
     TInst* inst = nullptr;
     try {

@@ -432,9 +432,15 @@ void TFormMainTest::newTaskMenuFollowsTheRecord()
     prefs.MenuedTracks = stored;
     StorageContext().SetCurrentUser(std::make_unique<TUserInfo>(kUser, prefs));
     FForm->DoAfterUserLogin();
-    QCOMPARE(MenuTexts(FForm->pmNew()), items);
+    // The stored counts, then any other count.
+    QStringList expected = items;
+    if (!items.isEmpty())
+        expected << QString();
+    expected << QStringLiteral("其他班数…");
+    QCOMPARE(MenuTexts(FForm->pmNew()), expected);
     for (QAction* a : FForm->pmNew()->actions())
-        QCOMPARE(a->text(), QStringLiteral("分%1个班").arg(a->data().toInt()));
+        if (a->data().toInt() > 0)
+            QCOMPARE(a->text(), QStringLiteral("分%1个班").arg(a->data().toInt()));
 }
 
 void TFormMainTest::classCountsKeepValidPieces_data()
@@ -464,7 +470,8 @@ void TFormMainTest::classCountsKeepValidPieces()
     QCOMPARE(prefilled, QStringLiteral("4,6,8,10,12"));
     QCOMPARE(ShownTexts(), QStringList{message});
     QCOMPARE(UserColumn(QStringLiteral("MenuedTracks")).toString(), stored);
-    QCOMPARE(FForm->pmNew()->actions().size(), static_cast<qsizetype>(stored.split(QLatin1Char(',')).size()));
+    QCOMPARE(FForm->pmNew()->actions().size(),
+             static_cast<qsizetype>(stored.split(QLatin1Char(',')).size()) + 2); // and 其他班数…
 }
 
 void TFormMainTest::taskCommandsWithoutTaskSayNoTask_data()
