@@ -34,7 +34,9 @@ int Exit(TExitCode code)
 
 int main(int argc, char* argv[])
 {
+    TChineseSystemLocale chinese;
     QApplication app(argc, argv);
+    chinese.Release();
     const TProgramIdentity identity =
         TProgramIdentity::FromProgramPath(QCoreApplication::applicationFilePath());
     QApplication::setApplicationName(identity.Title);

@@ -5,6 +5,7 @@
 #include "shell/classcountform.h"
 #include "shell/dialogfactory.h"
 #include "shell/filedialog.h"
+#include "shell/focuskeeper.h"
 #include "shell/instdocument.h"
 #include "shell/insttab.h"
 #include "shell/messagebox.h"
@@ -57,7 +58,7 @@ TUserInfo* User()
 
 QString XlsFilter()
 {
-    return QStringLiteral("Microsoft Excel Workbook (*.xls)");
+    return QStringLiteral("Excel 97-2003 工作簿 (*.xls)");
 }
 
 QString XlsxFilter()
@@ -88,6 +89,12 @@ QString ExportFailureText(const QString& error, const QString& fileName, bool ex
 QString TaskFileFilter()
 {
     return QStringLiteral("分班任务 (*.zebtask)");
+}
+
+// The tooltip of a command with a key: what it does and the key, as its menu item shows it.
+void SetToolTipWithShortcut(QAction* action, const QString& tip)
+{
+    action->setToolTip(QStringLiteral("%1（%2）").arg(tip, action->shortcut().toString(QKeySequence::NativeText)));
 }
 
 bool SameFile(const QString& a, const QString& b)
@@ -143,6 +150,9 @@ TFormMain::TFormMain(TInstManager& manager, TDialogFactory& dialogs, TAspectView
     connect(FPg->tabBar(), &QTabBar::tabMoved, this, &TFormMain::UpdateCloseButtons);
     connect(FStartPage, &TStartPage::NewTaskRequested, this, [this] { FpmNew->popup(QCursor::pos()); });
     connect(FStartPage, &TStartPage::OpenUrlRequested, this, &TFormMain::OpenUrl);
+
+    // The tool bar's keys work again as soon as a dialog of the program closes.
+    new TFocusKeeper(this);
 
     resize(1100, 720);
 }
@@ -223,8 +233,8 @@ void TFormMain::BuildToolBar()
     FUndoExchangeAction =
         new QAction(style()->standardIcon(QStyle::SP_ArrowBack), QStringLiteral("撤销调班"), this);
     FUndoExchangeAction->setObjectName(QStringLiteral("undoExchangeAction"));
-    FUndoExchangeAction->setShortcut(QKeySequence::Undo);
-    FUndoExchangeAction->setToolTip(QStringLiteral("撤销最近一次调班（Ctrl+Z）"));
+    FUndoExchangeAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    SetToolTipWithShortcut(FUndoExchangeAction, QStringLiteral("撤销最近一次调班"));
     FUndoExchangeAction->setEnabled(false);
     connect(FUndoExchangeAction, &QAction::triggered, this, &TFormMain::UndoExchange);
     AddButton(QString(), QStringLiteral("undoExchangeToolButton"), -1)->setDefaultAction(FUndoExchangeAction);
@@ -670,7 +680,8 @@ void TFormMain::Feedback()
     if (Busy() || !User())
         return;
     QStringList lines;
-    while (TTextForm::Edit(this, QStringLiteral("您有任何建议或评论，请在此给我们留言："), &lines)) {
+    while (TTextForm::Edit(this, QStringLiteral("您有任何建议或评论，请在此给我们留言："), &lines,
+                           QStringLiteral("留言"))) {
         if (WriteUserLog(TUserLogOperation::留言, lines.join(QLatin1Char('\n')))) {
             TMessageBox::Information(this, QStringLiteral("感谢您的留言，我们将认真阅览！"));
             return;
@@ -692,8 +703,9 @@ void TFormMain::EditMenuedTracks()
     if (Busy() || !User())
         return;
     QString text = JoinMenuedTracks(User()->MenuedTracks());
-    if (!TStringForm::Ask(this, QStringLiteral("请输入分班轨数,以逗号间隔,例:3,4,6"), &text,
-                          TStringForm::TOptions()))
+    TStringForm::TOptions options;
+    options.Title = QStringLiteral("常用分班轨数设置");
+    if (!TStringForm::Ask(this, QStringLiteral("请输入分班轨数,以逗号间隔,例:3,4,6"), &text, options))
         return;
     const QList<int> tracks = ParseMenuedTracks(text);
     if (tracks.isEmpty()) {
@@ -756,21 +768,27 @@ void TFormMain::BuildTaskFileActions()
     FOpenTaskAction =
         new QAction(style()->standardIcon(QStyle::SP_DialogOpenButton), QStringLiteral("打开任务"), this);
     FOpenTaskAction->setObjectName(QStringLiteral("openTaskAction"));
-    FOpenTaskAction->setShortcut(QKeySequence::Open);
-    FOpenTaskAction->setToolTip(QStringLiteral("打开保存的分班任务（Ctrl+O）"));
+    FOpenTaskAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    SetToolTipWithShortcut(FOpenTaskAction, QStringLiteral("打开保存的分班任务"));
     connect(FOpenTaskAction, &QAction::triggered, this, &TFormMain::OpenTask);
     FSaveTaskAction =
         new QAction(style()->standardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("保存任务"), this);
     FSaveTaskAction->setObjectName(QStringLiteral("saveTaskAction"));
-    FSaveTaskAction->setShortcut(QKeySequence::Save);
-    FSaveTaskAction->setToolTip(QStringLiteral("保存当前分班任务（Ctrl+S）"));
+    FSaveTaskAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    SetToolTipWithShortcut(FSaveTaskAction, QStringLiteral("保存当前分班任务"));
     connect(FSaveTaskAction, &QAction::triggered, this, &TFormMain::SaveTask);
     FSaveTaskAsAction = new QAction(QStringLiteral("另存为…"), this);
     FSaveTaskAsAction->setObjectName(QStringLiteral("saveTaskAsAction"));
-    FSaveTaskAsAction->setShortcut(QKeySequence::SaveAs);
+    // Spelled out: the platform's standard "save as" key is empty on some systems (Windows).
+    FSaveTaskAsAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    SetToolTipWithShortcut(FSaveTaskAsAction, QStringLiteral("以新的文件名保存当前分班任务"));
     connect(FSaveTaskAsAction, &QAction::triggered, this, &TFormMain::SaveTaskAs);
-    // The shortcuts work with the menus closed too.
-    addAction(FSaveTaskAsAction);
+    // The shortcuts work with the menus closed too, whatever has the focus in the window.
+    for (QAction* action : {FOpenTaskAction, FSaveTaskAction, FSaveTaskAsAction}) {
+        action->setShortcutContext(Qt::WindowShortcut);
+        action->setShortcutVisibleInContextMenu(true);
+        addAction(action);
+    }
     FRecentMenu = new QMenu(this);
     FRecentMenu->setObjectName(QStringLiteral("recentTaskMenu"));
     connect(FRecentMenu, &QMenu::aboutToShow, this, &TFormMain::RebuildRecentMenu);

@@ -2,6 +2,7 @@
 #include "import/newinstform.h"
 #include "results/resultviewfactory.h"
 #include "shell/changepassword.h"
+#include "shell/classcountform.h"
 #include "shell/filedialog.h"
 #include "shell/guimessagesink.h"
 #include "shell/instdocument.h"
@@ -41,6 +42,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSqlDatabase>
@@ -230,6 +232,8 @@ private slots:
     void presetClassToggleStoresPreference();
     void polishToggleStoresPreference();
     void undoExchangeFollowsTheActiveTask();
+    void otherClassCountMakesATaskOfThatSize();
+    void shortcutsShowAndWorkAfterADialog();
 
 private:
     TUserInfo* User() const { return StorageContext().CurrentUser(); }
@@ -1236,4 +1240,75 @@ void TFormMainTest::undoExchangeFollowsTheActiveTask()
     FForm->Divide();
     QVERIFY(doc->Inst().Executed());
     QVERIFY(!undo->isEnabled());
+}
+
+void TFormMainTest::otherClassCountMakesATaskOfThatSize()
+{
+    QAction* other = nullptr;
+    for (QAction* a : FForm->pmNew()->actions())
+        if (a->objectName() == QStringLiteral("otherClassCountAction"))
+            other = a;
+    QVERIFY(other);
+    QCOMPARE(other->text(), QStringLiteral("其他班数…"));
+
+    User()->Prefs().自动分班时机 = 2;
+    int offered = 0;
+    int largest = 0;
+    FDriver->Steps << [&offered, &largest](QWidget* w) {
+        auto* form = qobject_cast<TClassCountForm*>(w);
+        QVERIFY(form);
+        offered = form->Count();
+        largest = form->CountSpinBox()->maximum();
+        // Typed over the number offered, then Enter.
+        QTest::keyClicks(form->CountSpinBox(), QStringLiteral("24"));
+        QTest::keyClick(form->CountSpinBox(), Qt::Key_Return);
+    };
+    TFileDialog::SetNextFileName(SampleList());
+    other->trigger();
+    QCOMPARE(offered, 20);
+    QCOMPARE(largest, kMaxBansOfInst);
+    QCOMPARE(FForm->pg()->count(), 1);
+    QCOMPARE(FForm->ActiveInst()->Bans().Count(), 24);
+    QCOMPARE(FForm->ActiveInst()->Bans()[23]->Name(), QStringLiteral("24"));
+
+    // Cancelled: no task, no wizard.
+    FDriver->Steps << [](QWidget* w) { static_cast<QDialog*>(w)->reject(); };
+    other->trigger();
+    QCOMPARE(FForm->pg()->count(), 1);
+}
+
+void TFormMainTest::shortcutsShowAndWorkAfterADialog()
+{
+    struct TKey
+    {
+        QAction* Action;
+        QKeySequence Keys;
+    };
+    const TKey keys[] = {{FForm->OpenTaskAction(), QKeySequence(Qt::CTRL | Qt::Key_O)},
+                         {FForm->SaveTaskAction(), QKeySequence(Qt::CTRL | Qt::Key_S)},
+                         {FForm->SaveTaskAsAction(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
+                         {FForm->UndoExchangeAction(), QKeySequence(Qt::CTRL | Qt::Key_Z)}};
+    for (const TKey& k : keys) {
+        QCOMPARE(k.Action->shortcut(), k.Keys);
+        // The tooltip and the menu item show the key.
+        QVERIFY2(k.Action->toolTip().contains(k.Keys.toString(QKeySequence::NativeText)),
+                 qPrintable(k.Action->toolTip()));
+        QVERIFY(k.Action->isShortcutVisibleInContextMenu());
+    }
+    auto* saveButton = FForm->findChild<QToolButton*>(QStringLiteral("saveTaskToolButton"));
+    QVERIFY(saveButton->menu()->actions().contains(FForm->SaveTaskAsAction()));
+
+    QVERIFY(OpenTask(3, false));
+    // A dialog comes and goes (其他班数…, cancelled); the keys work at once.
+    FDriver->Steps << [](QWidget* w) { static_cast<QDialog*>(w)->reject(); };
+    FForm->NewInstOfOtherCount();
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    const QString path = FDir->filePath(QStringLiteral("另存.zebtask"));
+    TFileDialog::SetNextFileName(path);
+    // Without a window manager nobody gives the window the focus back: the window takes it.
+    QTRY_VERIFY(FForm->isActiveWindow());
+    QTest::keySequence(FForm.get(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    QVERIFY(QFileInfo::exists(path));
+    QCOMPARE(TFileDialog::LastCaption(), QStringLiteral("保存任务"));
+    QCOMPARE(FForm->ActiveDocument()->FilePath(), path);
 }
