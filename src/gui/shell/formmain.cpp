@@ -17,6 +17,7 @@
 
 #include "balancing/msubject.h"
 #include "common/zeberror.h"
+#include "division/evbook.h"
 #include "division/inst.h"
 #include "results/exporter.h"
 #include "results/exportoptions.h"
@@ -33,6 +34,7 @@
 #include <QCursor>
 #include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMenu>
 #include <QStackedWidget>
@@ -95,6 +97,15 @@ QString TaskFileFilter()
 void SetToolTipWithShortcut(QAction* action, const QString& tip)
 {
     action->setToolTip(QStringLiteral("%1（%2）").arg(tip, action->shortcut().toString(QKeySequence::NativeText)));
+}
+
+// The line above a task's views after a division: what was divided and how well.
+QString DivisionNoteText(const TInst& inst, double seconds)
+{
+    return QStringLiteral("已自动分班：%1班，评价值%2，用时%3秒")
+        .arg(inst.Bans().Count())
+        .arg(inst.EVBook().Evaluation(), 0, 'f', 3)
+        .arg(seconds, 0, 'f', 1);
 }
 
 bool SameFile(const QString& a, const QString& b)
@@ -424,7 +435,7 @@ void TFormMain::DoAfterUserLogin()
     if (TUserInfo* user = User()) {
         F预设班级Action->setChecked(user->Prefs().预设班级可见);
         FPolishAction->setChecked(user->Prefs().PolishEnabled);
-        FStartPage->Load(FProgramFolder, user->Prefs().WelcomePage);
+        FStartPage->Load(FProgramFolder, user->Prefs().WelcomePage, user->Prefs().自动分班时机);
     } else {
         FStartPage->Load(FProgramFolder, QString());
     }
@@ -603,12 +614,17 @@ void TFormMain::Divide()
     setEnabled(false);
     bool ok = false;
     QString error;
+    QElapsedTimer clock;
+    clock.start();
     {
         TProgressFormHolder progress(this, QStringLiteral("正在自动分班,请稍候..."));
         // "停止优化" keeps the division reached so far; the window stays clickable for it.
         progress->SetStopOffered(true);
         ok = doc->Divide(User()->Prefs().TripLimit(), progress.Form(), &error);
     }
+    const double seconds = clock.elapsed() / 1000.0;
+    if (TInstTab* tab = TabOfDocument(doc))
+        tab->SetDivisionNote(ok ? DivisionNoteText(doc->Inst(), seconds) : QString());
     // Clicks made during the run reach a disabled window and are dropped here.
     QCoreApplication::processEvents();
     if (!ok) {

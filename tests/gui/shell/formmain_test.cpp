@@ -234,6 +234,7 @@ private slots:
     void undoExchangeFollowsTheActiveTask();
     void otherClassCountMakesATaskOfThatSize();
     void shortcutsShowAndWorkAfterADialog();
+    void divisionOnCreationIsNoted();
 
 private:
     TUserInfo* User() const { return StorageContext().CurrentUser(); }
@@ -1311,4 +1312,30 @@ void TFormMainTest::shortcutsShowAndWorkAfterADialog()
     QVERIFY(QFileInfo::exists(path));
     QCOMPARE(TFileDialog::LastCaption(), QStringLiteral("保存任务"));
     QCOMPARE(FForm->ActiveDocument()->FilePath(), path);
+}
+
+void TFormMainTest::divisionOnCreationIsNoted()
+{
+    // The start page says what the program will do after 创建分班任务.
+    QVERIFY(TStartPage::BuiltInHtml(QUrl(), 0).contains(QStringLiteral("立即自动分班")));
+    QVERIFY(TStartPage::BuiltInHtml(QUrl(), 1).contains(QStringLiteral("询问是否立即自动分班")));
+    QVERIFY(TStartPage::BuiltInHtml(QUrl(), 2).contains(QStringLiteral("点击“自动分班”")));
+    User()->Prefs().自动分班时机 = 0;
+    FForm->DoAfterUserLogin();
+    QVERIFY(FForm->wb()->toPlainText().contains(QStringLiteral("立即自动分班")));
+
+    TInstDocument* doc = OpenTask(3, true);
+    QVERIFY(doc && doc->Inst().Executed());
+    QLabel* note = FForm->ActiveInstTab()->DivisionNoteLabel();
+    QVERIFY(note->isVisible());
+    const QRegularExpression line(QStringLiteral("^已自动分班：3班，评价值-?\\d+\\.\\d{3}，用时\\d+\\.\\d秒$"));
+    QVERIFY2(line.match(note->text()).hasMatch(), qPrintable(note->text()));
+    QVERIFY(note->text().contains(QString::number(doc->Inst().EVBook().Evaluation(), 'f', 3)));
+    // Above the views.
+    QVERIFY(note->geometry().bottom() <= FForm->ActiveInstForm()->geometry().top());
+
+    doc->ClearResult();
+    QVERIFY(!note->isVisible());
+    QVERIFY(OpenTask(2, false));
+    QVERIFY(!FForm->ActiveInstTab()->DivisionNoteLabel()->isVisible());
 }
