@@ -6,6 +6,7 @@
 #include "shell/dialogfactory.h"
 #include "shell/filedialog.h"
 #include "shell/focuskeeper.h"
+#include "shell/guidewindow.h"
 #include "shell/instdocument.h"
 #include "shell/insttab.h"
 #include "shell/messagebox.h"
@@ -737,10 +738,12 @@ void TFormMain::Help()
     if (Busy() || !User())
         return;
     // Only web addresses: the record is shared data, and a file or program address must not be
-    // started from it.
+    // started from it. Without one, the guide that ships with the program.
     const QUrl url(User()->Prefs().HelpPage, QUrl::StrictMode);
     if (IsWebAddress(url))
         OpenUrl(url);
+    else
+        TGuideWindow::ShowGuide(this, [this](const QUrl& page) { OpenUrl(page); });
 }
 
 void TFormMain::About()

@@ -4,6 +4,7 @@
 #include "shell/changepassword.h"
 #include "shell/classcountform.h"
 #include "shell/filedialog.h"
+#include "shell/guidewindow.h"
 #include "shell/guimessagesink.h"
 #include "shell/instdocument.h"
 #include "shell/insttab.h"
@@ -49,6 +50,8 @@
 #include <QSqlQuery>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QTextBrowser>
+#include <QTextDocument>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -1102,6 +1105,29 @@ void TFormMainTest::helpOpensOnlyWebAddresses()
     FForm->Help();
     QCOMPARE(FOpened, opened ? QList<QUrl>{QUrl(helpPage)} : QList<QUrl>());
     QVERIFY(TMessageBox::Shown().isEmpty());
+    // Anything else opens the guide that ships with the program, inside it.
+    auto* guide = FForm->findChild<TGuideWindow*>();
+    QCOMPARE(guide != nullptr && guide->isVisible(), !opened);
+    if (guide) {
+        QCOMPARE(guide->windowTitle(), QStringLiteral("使用说明"));
+        QVERIFY(!guide->isModal());
+        const QString text = guide->Browser()->toPlainText();
+        for (const char* part : {"五个步骤", "各班均差", "手工调班", "任务文件", "导出结果", "命令行"})
+            QVERIFY2(text.contains(QString::fromUtf8(part)), part);
+        // Its pictures come with it.
+        const QVariant picture =
+            guide->Browser()->document()->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("main-task.png")));
+        QVERIFY(picture.isValid());
+        // A second 帮助 raises the same window; its links to places stay in it.
+        FForm->Help();
+        QCOMPARE(FForm->findChildren<TGuideWindow*>().size(), 1);
+        emit guide->Browser()->anchorClicked(QUrl(QStringLiteral("#cli")));
+        QCOMPARE(guide->Browser()->source(), TGuideWindow::GuideUrl());
+        emit guide->Browser()->anchorClicked(QUrl(QStringLiteral("https://example.org/more")));
+        QCOMPARE(FOpened, QList<QUrl>{QUrl(QStringLiteral("https://example.org/more"))});
+        guide->close();
+        QTRY_VERIFY(!FForm->findChild<TGuideWindow*>());
+    }
 }
 
 void TFormMainTest::startPageSources()
