@@ -103,10 +103,11 @@ void SetToolTipWithShortcut(QAction* action, const QString& tip)
 // The line above a task's views after a division: what was divided and how well.
 QString DivisionNoteText(const TInst& inst, double seconds)
 {
+    const QString time = seconds < 0.05 ? QStringLiteral("不到0.1") : QString::number(seconds, 'f', 1);
     return QStringLiteral("已自动分班：%1班，评价值%2，用时%3秒")
         .arg(inst.Bans().Count())
         .arg(inst.EVBook().Evaluation(), 0, 'f', 3)
-        .arg(seconds, 0, 'f', 1);
+        .arg(time);
 }
 
 bool SameFile(const QString& a, const QString& b)
