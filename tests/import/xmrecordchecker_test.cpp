@@ -47,12 +47,13 @@ TEST(XMRecordChecker, MarkerAndClassMustAgreeWhenThereIsAMarkerColumn)
                          {"f", "优先", "2", "八十"}, // bad mark
                          {"g", " 限定", "1", "1"},   // cells are trimmed on import: fine
                          {"h", "必须", "", "八十"}}));
-    EXPECT_EQ(c.Errors(), L({"第1条: 预设班级(注意不要超出范围)：预设标识为“限定”，但没有预设班级",
-                             "第3条: 预设班级(注意不要超出范围)：“3”不是本任务的班级（1–2）",
-                             "第4条: 预设班级(注意不要超出范围)：有预设班级“1”，但没有预设标识",
-                             "第6条: 语文：“八十”不是分数",
-                             "第8条: 预设标识 预设班级(注意不要超出范围) 语文：预设标识：“必须”不是“限定”或“优先”；"
-                             "预设班级：预设标识为“必须”，但没有预设班级；语文：“八十”不是分数"}));
+    EXPECT_EQ(
+        c.Errors(),
+        L({"第1条: 预设班级(注意不要超出范围)：预设标识为“限定”，但没有预设班级",
+           "第3条: 预设班级(注意不要超出范围)：“3”不是本任务的班级（1–2）",
+           "第4条: 预设班级(注意不要超出范围)：有预设班级“1”，但没有预设标识", "第6条: 语文：“八十”不是分数",
+           "第8条: 预设标识 预设班级(注意不要超出范围) 语文：预设标识：“必须”不是“限定”或“优先”；"
+           "预设班级：预设标识为“必须”，但没有预设班级；语文：“八十”不是分数"}));
 }
 
 TEST(XMRecordChecker, WithoutMarkerColumnAnyKnownClassPasses)
@@ -159,7 +160,8 @@ TEST(XMRecordChecker, FindingsNameTheCauseAndTheValue)
         {"inf", "第1条: 语文：inf超出范围（±1,000,000,000）"},
         {"0x10", "第1条: 语文：“0x10”不是分数"},
         {"缺考缺考缺考缺考缺考缺考缺考缺考缺考缺考缺考缺考缺考缺考缺考缺考缺考缺考缺考缺考缺考",
-         "第1条: 语文：“缺考缺考缺考缺考缺考缺考缺考缺考缺考缺考缺考缺考缺考缺考缺考缺考缺考缺考缺考缺考…”不是分数"},
+         "第1条: "
+         "语文：“缺考缺考缺考缺考缺考缺考缺考缺考缺考缺考缺考缺考缺考缺考缺考缺考缺考缺考缺考缺考…”不是分数"},
     };
     for (const Case& k : cases) {
         Checked c(MakeSheet({{"姓名", "语文"}, {"a", k.mark}}));
@@ -191,7 +193,8 @@ TEST(XMRecordChecker, FindingsTellTheFailedCells)
     ASSERT_TRUE(r.Findings()[2].Field);
     EXPECT_EQ(r.Findings()[2].Label, U("数学"));
     EXPECT_EQ(r.Findings()[2].Field, c.table.XMap().MSubjectDKFields[1]);
-    EXPECT_EQ(r.GetFindingText(), U(" 姓名 预设标识 数学：姓名：为空；预设标识：“x”不是“限定”或“优先”；数学：“?”不是分数"));
+    EXPECT_EQ(r.GetFindingText(),
+              U(" 姓名 预设标识 数学：姓名：为空；预设标识：“x”不是“限定”或“优先”；数学：“?”不是分数"));
 }
 
 } // namespace

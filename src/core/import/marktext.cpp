@@ -36,7 +36,8 @@ QString MarkTextProblem(const QString& text)
     if (!number)
         return QStringLiteral("“%1”不是分数").arg(CellExcerpt(text));
     return QStringLiteral("%1超出范围（±%2）")
-        .arg(CellExcerpt(text), QLocale(QLocale::English).toString(static_cast<qlonglong>(kMaxMarkMagnitude)));
+        .arg(CellExcerpt(text),
+             QLocale(QLocale::English).toString(static_cast<qlonglong>(kMaxMarkMagnitude)));
 }
 
 namespace {

@@ -28,7 +28,9 @@ void TXMRecordChecker::Check()
 {
     FFindings.clear();
     auto found = [this](TStudentFieldKind kind, const TStudentFieldInfo* field, const QString& label,
-                        const QString& cause) { FFindings.push_back({kind, field, label, cause}); };
+                        const QString& cause) {
+        FFindings.push_back({kind, field, label, cause});
+    };
 
     Xingming = !FXMTable.XingmingAsString().trimmed().isEmpty();
     if (!Xingming)
@@ -48,16 +50,16 @@ void TXMRecordChecker::Check()
     WantBan = true;
     if (!FXMap.WantBanColumn.isEmpty() && hasBWK && bwk.isEmpty() != want.isEmpty()) {
         WantBan = false;
-        wantCause = want.isEmpty()
-                        ? QStringLiteral("预设标识为“%1”，但没有预设班级").arg(CellExcerpt(bwk))
-                        : QStringLiteral("有预设班级“%1”，但没有预设标识").arg(CellExcerpt(want));
+        wantCause = want.isEmpty() ? QStringLiteral("预设标识为“%1”，但没有预设班级").arg(CellExcerpt(bwk))
+                                   : QStringLiteral("有预设班级“%1”，但没有预设标识").arg(CellExcerpt(want));
     } else if (!want.isEmpty()) {
         WantBan = false;
         for (const QString& name : FBanNames)
             if (name.compare(want, Qt::CaseInsensitive) == 0)
                 WantBan = true;
         if (!WantBan)
-            wantCause = QStringLiteral("“%1”不是本任务的班级%2").arg(CellExcerpt(want), BanNamesRangeText(FBanNames));
+            wantCause =
+                QStringLiteral("“%1”不是本任务的班级%2").arg(CellExcerpt(want), BanNamesRangeText(FBanNames));
     }
     if (bwk == QStringLiteral("限定") && want.isEmpty()) {
         WantBan = false;

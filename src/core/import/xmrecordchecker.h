@@ -16,9 +16,9 @@ class TXMap;
 // （1–12）", "“—”不是分数", "1e308超出范围（±1,000,000,000）").
 struct TRecordFinding
 {
-    TStudentFieldKind Kind = sfkXingming;       // sfkXingming, sfkBWK, sfkWantBan or sfkMSubjectDK
-    const TStudentFieldInfo* Field = nullptr;   // the mark column's field; null for the other kinds
-    QString Label;                              // "姓名", "预设标识", "预设班级" or the mark column's title
+    TStudentFieldKind Kind = sfkXingming;     // sfkXingming, sfkBWK, sfkWantBan or sfkMSubjectDK
+    const TStudentFieldInfo* Field = nullptr; // the mark column's field; null for the other kinds
+    QString Label; // "姓名", "预设标识", "预设班级" or the mark column's title
     QString Cause;
 };
 

@@ -814,8 +814,8 @@ void TFormCuNewInst::ShowFindings(const QStringList& findings)
     if (findings.isEmpty())
         FFindingsNote->setText(QStringLiteral("已全部改正，可以点击“创建分班任务”。"));
     else
-        FFindingsNote->setText(
-            QStringLiteral("共%1条需要改正，红色单元格即为有误之处；双击某条转到该行。").arg(findings.size()));
+        FFindingsNote->setText(QStringLiteral("共%1条需要改正，红色单元格即为有误之处；双击某条转到该行。")
+                                   .arg(findings.size()));
     if (current >= 0 && current < FFindingsList->count())
         FFindingsList->setCurrentRow(current);
     if (FFindingsPanel->isHidden()) {
@@ -835,7 +835,8 @@ void TFormCuNewInst::GoToFinding(int listRow)
         return;
     // To the first cell with a finding in that row, else the name.
     int column = FModel->ColumnOfKind(sfkXingming);
-    if (const auto it = FModel->Findings().constFind(row); it != FModel->Findings().cend() && !it->isEmpty()) {
+    if (const auto it = FModel->Findings().constFind(row);
+        it != FModel->Findings().cend() && !it->isEmpty()) {
         QList<int> columns = it->keys();
         std::sort(columns.begin(), columns.end());
         column = columns.first();

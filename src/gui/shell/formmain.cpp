@@ -97,7 +97,8 @@ QString TaskFileFilter()
 // The tooltip of a command with a key: what it does and the key, as its menu item shows it.
 void SetToolTipWithShortcut(QAction* action, const QString& tip)
 {
-    action->setToolTip(QStringLiteral("%1（%2）").arg(tip, action->shortcut().toString(QKeySequence::NativeText)));
+    action->setToolTip(
+        QStringLiteral("%1（%2）").arg(tip, action->shortcut().toString(QKeySequence::NativeText)));
 }
 
 // The line above a task's views after a division: what was divided and how well.

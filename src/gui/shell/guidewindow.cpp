@@ -32,7 +32,8 @@ TGuideWindow::TGuideWindow(std::function<void(const QUrl&)> opener, QWidget* par
         // A place in the guide ("#files"), or the guide itself.
         const QUrl resolved = FBrowser->source().resolved(url);
         if (resolved.scheme() == QLatin1String("qrc")) {
-            if (resolved.adjusted(QUrl::RemoveFragment) == FBrowser->source().adjusted(QUrl::RemoveFragment) &&
+            if (resolved.adjusted(QUrl::RemoveFragment) ==
+                    FBrowser->source().adjusted(QUrl::RemoveFragment) &&
                 resolved.hasFragment())
                 FBrowser->scrollToAnchor(resolved.fragment());
             else

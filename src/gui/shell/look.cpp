@@ -33,7 +33,7 @@ public:
             const char* Source;
             const char16_t* Text;
         } texts[] = {{"Folder", u"文件夹"},   {"File Folder", u"文件夹"}, {"File", u"文件"},
-                     {"%1 File", u"%1 文件"}, {"Drive", u"驱动器"},      {"Shortcut", u"快捷方式"},
+                     {"%1 File", u"%1 文件"}, {"Drive", u"驱动器"},       {"Shortcut", u"快捷方式"},
                      {"Alias", u"别名"}};
         for (const auto& t : texts)
             if (qstrcmp(sourceText, t.Source) == 0)

@@ -26,8 +26,9 @@ QString TStartPage::BuiltInHtml(const QUrl& remotePage, int autoDivideTiming)
     QString divideStep;
     switch (autoDivideTiming) {
     case 0:
-        divideStep = QStringLiteral("<li><b>自动分班</b>：点击“创建分班任务”后程序立即自动分班，任务页上方一行"
-                                    "写明班数、评价值和用时；</li>");
+        divideStep =
+            QStringLiteral("<li><b>自动分班</b>：点击“创建分班任务”后程序立即自动分班，任务页上方一行"
+                           "写明班数、评价值和用时；</li>");
         break;
     case 1:
         divideStep = QStringLiteral("<li><b>自动分班</b>：点击“创建分班任务”后程序询问是否立即自动分班；"

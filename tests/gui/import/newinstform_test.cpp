@@ -314,8 +314,9 @@ void TNewInstFormTest::wholePathOnRealWorkbooks()
     // The digest of the bytes read, as `zeb divide` records it, goes with the task to the export.
     QFile read(file);
     QVERIFY(read.open(QIODevice::ReadOnly));
-    QCOMPARE(w.NewInst().InputDigest(),
-             QString::fromLatin1(QCryptographicHash::hash(read.readAll(), QCryptographicHash::Sha256).toHex()));
+    QCOMPARE(
+        w.NewInst().InputDigest(),
+        QString::fromLatin1(QCryptographicHash::hash(read.readAll(), QCryptographicHash::Sha256).toHex()));
 
     TMessageBox::ClearShown();
     w.CreateButton()->click();
@@ -616,14 +617,17 @@ void TNewInstFormTest::failedRecordCheckListsFindingsUntilCorrected_data()
         << QByteArray("姓名,语文,数学\n张三,90,80\n李四,八十,70\n王五,85,75\n") << 1 << QStringLiteral("语文")
         << QStringLiteral("第2条: 语文：“八十”不是分数") << QStringLiteral("80");
     QTest::newRow("mark out of range")
-        << QByteArray("姓名,语文,数学\n张三,90,80\n李四,1e308,70\n王五,85,75\n") << 1 << QStringLiteral("语文")
-        << QStringLiteral("第2条: 语文：1e308超出范围（±1,000,000,000）") << QStringLiteral("80");
+        << QByteArray("姓名,语文,数学\n张三,90,80\n李四,1e308,70\n王五,85,75\n") << 1
+        << QStringLiteral("语文") << QStringLiteral("第2条: 语文：1e308超出范围（±1,000,000,000）")
+        << QStringLiteral("80");
     QTest::newRow("row without a name")
         << QByteArray("姓名,语文,数学\n张三,90,80\n,60,70\n王五,85,75\n") << 1 << QStringLiteral("姓名")
         << QStringLiteral("第2条: 姓名：为空") << QStringLiteral("李四");
     QTest::newRow("class the task has not")
-        << QByteArray("姓名,预设班级,语文\n张三,,90\n李四,20,60\n王五,,85\n") << 1 << QStringLiteral("预设班级")
-        << QStringLiteral("第2条: 预设班级(注意不要超出范围)：“20”不是本任务的班级（1–8）") << QStringLiteral("2");
+        << QByteArray("姓名,预设班级,语文\n张三,,90\n李四,20,60\n王五,,85\n") << 1
+        << QStringLiteral("预设班级")
+        << QStringLiteral("第2条: 预设班级(注意不要超出范围)：“20”不是本任务的班级（1–8）")
+        << QStringLiteral("2");
 }
 
 void TNewInstFormTest::failedRecordCheckListsFindingsUntilCorrected()

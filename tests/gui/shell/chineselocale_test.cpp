@@ -80,8 +80,8 @@ void TChineseLocaleTest::everyWindowTitleNamesTheWindow()
     QCOMPARE(progress.windowTitle(), QStringLiteral("进行状态"));
     TClassCountForm count(20);
     QCOMPARE(count.windowTitle(), QStringLiteral("其他班数"));
-    for (QWidget* w : std::initializer_list<QWidget*>{&findings, &choose, &tracks, &longPrompt, &text,
-                                                      &progress, &count})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{&findings, &choose, &tracks, &longPrompt, &text, &progress, &count})
         QVERIFY2(!w->windowTitle().isEmpty() && w->windowTitle() != program, qPrintable(w->windowTitle()));
 }
 

@@ -140,10 +140,12 @@ int main(int argc, char* argv[])
                                   "徐", "孙", "马", "朱", "胡", "郭", "何", "林", "罗", "高"};
         const char* given[] = {"伟", "芳", "娜"};
         for (int i = 0; i < 60; ++i) {
-            const QByteArray name = i == 6 ? QByteArray() : QByteArray(surnames[i % 20]) + given[i / 20] + "明";
+            const QByteArray name =
+                i == 6 ? QByteArray() : QByteArray(surnames[i % 20]) + given[i / 20] + "明";
             const QByteArray chinese = i == 2 ? QByteArray("—") : QByteArray::number(60 + (i * 37) % 41);
-            const QByteArray math = i == 9 ? QByteArray("88%") : i == 14 ? QByteArray("1e308")
-                                                                         : QByteArray::number(55 + (i * 53) % 46);
+            const QByteArray math = i == 9    ? QByteArray("88%")
+                                    : i == 14 ? QByteArray("1e308")
+                                              : QByteArray::number(55 + (i * 53) % 46);
             const QByteArray preset = i == 4 ? QByteArray("25") : i == 11 ? QByteArray("3") : QByteArray();
             rows += name + (i % 2 ? ",女," : ",男,") + preset + ',' + chinese + ',' + math + ',' +
                     QByteArray::number(50 + (i * 29) % 51) + '\n';

@@ -1115,8 +1115,8 @@ void TFormMainTest::helpOpensOnlyWebAddresses()
         for (const char* part : {"五个步骤", "各班均差", "手工调班", "任务文件", "导出结果", "命令行"})
             QVERIFY2(text.contains(QString::fromUtf8(part)), part);
         // Its pictures come with it.
-        const QVariant picture =
-            guide->Browser()->document()->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("main-divided.png")));
+        const QVariant picture = guide->Browser()->document()->resource(
+            QTextDocument::ImageResource, QUrl(QStringLiteral("main-divided.png")));
         QVERIFY(picture.isValid());
         // A second 帮助 raises the same window; its links to places stay in it.
         FForm->Help();
@@ -1354,7 +1354,8 @@ void TFormMainTest::divisionOnCreationIsNoted()
     QVERIFY(doc && doc->Inst().Executed());
     QLabel* note = FForm->ActiveInstTab()->DivisionNoteLabel();
     QVERIFY(note->isVisible());
-    const QRegularExpression line(QStringLiteral("^已自动分班：3班，评价值-?\\d+\\.\\d{3}，用时(\\d+\\.\\d|不到0\\.1)秒$"));
+    const QRegularExpression line(
+        QStringLiteral("^已自动分班：3班，评价值-?\\d+\\.\\d{3}，用时(\\d+\\.\\d|不到0\\.1)秒$"));
     QVERIFY2(line.match(note->text()).hasMatch(), qPrintable(note->text()));
     QVERIFY(note->text().contains(QString::number(doc->Inst().EVBook().Evaluation(), 'f', 3)));
     // Above the views.

@@ -142,7 +142,7 @@ void TSignInTest::rememberedValuesFollowTheirFlags()
     QCOMPARE(Child<QLineEdit>(&form, "passwordEdit")->echoMode(), QLineEdit::Password);
     // Focus: the code field while it is empty, then the password field while that is empty, then
     // the sign-in button.
-    QWidget* expected = !rememberCode ? static_cast<QWidget*>(Child<QLineEdit>(&form, "codeEdit"))
+    QWidget* expected = !rememberCode       ? static_cast<QWidget*>(Child<QLineEdit>(&form, "codeEdit"))
                         : !rememberPassword ? static_cast<QWidget*>(Child<QLineEdit>(&form, "passwordEdit"))
                                             : Child<QPushButton>(&form, "signInButton");
     QCOMPARE(form.focusWidget(), expected);
