@@ -164,7 +164,8 @@ TEST_F(Divide, BadInputExitsTwoWithoutReport)
         EXPECT_EQ(r.status, 2) << c.what;
         EXPECT_FALSE(r.err.isEmpty()) << c.what;
         if (!c.says.isEmpty()) {
-            EXPECT_TRUE(r.err.split(QLatin1Char('\n')).contains(c.says)) << c.what << ": " << r.err.toStdString();
+            EXPECT_TRUE(r.err.split(QLatin1Char('\n')).contains(c.says))
+                << c.what << ": " << r.err.toStdString();
         }
         EXPECT_FALSE(QFile::exists(report)) << c.what;
     }
