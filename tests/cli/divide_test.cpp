@@ -139,15 +139,22 @@ TEST_F(Divide, BadInputExitsTwoWithoutReport)
         const char* what;
         QString csv;
         QString classes;
+        QString says = {}; // a line of the findings, as the desktop program's wizard lists it
     };
     const QString header = QStringLiteral("姓名,预设标识,预设班级,数学\n");
     const QList<Case> cases{
         {"no 姓名 column", QStringLiteral("名字,数学\n张三,90\n"), QStringLiteral("2")},
-        {"bad marker", header + QStringLiteral("张三,必须,1,90\n"), QStringLiteral("2")},
-        {"marker without class", header + QStringLiteral("张三,限定,,90\n"), QStringLiteral("2")},
-        {"class that names none", header + QStringLiteral("张三,优先,9,90\n"), QStringLiteral("2")},
+        {"bad marker", header + QStringLiteral("张三,必须,1,90\n"), QStringLiteral("2"),
+         QStringLiteral("第1条: 预设标识：“必须”不是“限定”或“优先”")},
+        {"marker without class", header + QStringLiteral("张三,限定,,90\n"), QStringLiteral("2"),
+         QStringLiteral("第1条: 预设班级(注意不要超出范围)：预设标识为“限定”，但没有预设班级")},
+        {"class that names none", header + QStringLiteral("张三,优先,9,90\n"), QStringLiteral("2"),
+         QStringLiteral("第1条: 预设班级(注意不要超出范围)：“9”不是本任务的班级（1–2）")},
         {"one class", header + QStringLiteral("张三,,,90\n"), QStringLiteral("1")},
-        {"mark not a number", header + QStringLiteral("张三,,,八十\n"), QStringLiteral("2")},
+        {"mark not a number", header + QStringLiteral("张三,,,八十\n"), QStringLiteral("2"),
+         QStringLiteral("第1条: 数学：“八十”不是分数")},
+        {"mark out of range", header + QStringLiteral("张三,,,1e308\n"), QStringLiteral("2"),
+         QStringLiteral("第1条: 数学：1e308超出范围（±1,000,000,000）")},
     };
     for (const Case& c : cases) {
         const QString input = Write(QStringLiteral("bad.csv"), c.csv.toUtf8());
@@ -156,6 +163,10 @@ TEST_F(Divide, BadInputExitsTwoWithoutReport)
                               QStringLiteral("--report"), report});
         EXPECT_EQ(r.status, 2) << c.what;
         EXPECT_FALSE(r.err.isEmpty()) << c.what;
+        if (!c.says.isEmpty()) {
+            EXPECT_TRUE(r.err.split(QLatin1Char('\n')).contains(c.says))
+                << c.what << ": " << r.err.toStdString();
+        }
         EXPECT_FALSE(QFile::exists(report)) << c.what;
     }
     const QString report = dir.filePath(QStringLiteral("missing.json"));
