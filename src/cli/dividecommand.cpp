@@ -109,21 +109,8 @@ bool WriteJson(const QString& path, const QJsonObject& object, QString* error)
     return true;
 }
 
-// The task file must not be any of the other files of the run.
-bool CheckSavePath(const TDivideOptions& o, const QString& workbook, QString* error)
-{
-    if (!CheckWritablePath(o.SavePath, QStringLiteral("任务文件"), error))
-        return false;
-    const QString save = QFileInfo(o.SavePath).absoluteFilePath();
-    for (const QString& other : {o.Workbook, o.ReportPath, workbook})
-        if (!other.isEmpty() && save == QFileInfo(other).absoluteFilePath()) {
-            *error = QStringLiteral("任务文件“%1”不能与学生名单、报告文件或结果工作簿是同一个文件")
-                         .arg(o.SavePath);
-            return false;
-        }
-    return true;
-}
-
+// Every output can be written, and none is another file of the run (the roster, the groups file,
+// the database, another output), also not through a link.
 bool CheckOutputs(const TDivideOptions& o, QString* error)
 {
     const QString workbook = o.OutputPath.isEmpty() ? QString() : ExportFileName(o.OutputPath);
@@ -131,20 +118,17 @@ bool CheckOutputs(const TDivideOptions& o, QString* error)
         return false;
     if (!o.ReportPath.isEmpty() && !CheckWritablePath(o.ReportPath, QStringLiteral("报告文件"), error))
         return false;
-    if (!o.SavePath.isEmpty() && !CheckSavePath(o, workbook, error))
+    if (!o.SavePath.isEmpty() && !CheckWritablePath(o.SavePath, QStringLiteral("任务文件"), error))
         return false;
-    if (!workbook.isEmpty() && !o.ReportPath.isEmpty() &&
-        QFileInfo(workbook).absoluteFilePath() == QFileInfo(o.ReportPath).absoluteFilePath()) {
-        *error = QStringLiteral("报告文件与结果工作簿是同一个文件“%1”").arg(o.ReportPath);
-        return false;
-    }
-    const QString input = QFileInfo(o.Workbook).absoluteFilePath();
-    if ((!o.ReportPath.isEmpty() && input == QFileInfo(o.ReportPath).absoluteFilePath()) ||
-        (!workbook.isEmpty() && input == QFileInfo(workbook).absoluteFilePath())) {
-        *error = QStringLiteral("输出文件不能覆盖学生名单“%1”").arg(o.Workbook);
-        return false;
-    }
-    return true;
+    return CheckRunFilesDistinct(
+        {{o.Workbook, QStringLiteral("学生名单")},
+         {o.GroupsPath, QStringLiteral("分散组文件")},
+         {o.User.isEmpty() || o.DBSettings.IsServer() ? QString() : o.DBSettings.EmbeddedFile(),
+          QStringLiteral("数据库文件")},
+         {workbook, QStringLiteral("结果工作簿"), true},
+         {o.ReportPath, QStringLiteral("报告文件"), true},
+         {o.SavePath, QStringLiteral("任务文件"), true}},
+        error);
 }
 
 void PrintWarnings(const QStringList& warnings, QTextStream& err)

@@ -9,6 +9,7 @@
 #include "common/messagesink.h"
 #include "common/numeric.h"
 #include "common/progress.h"
+#include "common/systemmemory.h"
 #include "common/zeberror.h"
 #include "division/evbook.h"
 #include "division/polish.h"
@@ -119,6 +120,11 @@ void TInst::Execute(int 轮回上限, TProgress* progress)
     QString tooMany;
     if (!CheckNOSWithinLimit(FStudents.GetNOS(), &tooMany))
         throw EZebError(tooMany);
+    // The pair list is allocated in one piece: a run that cannot have it is refused with the
+    // figure before anything is placed, not ended by the allocator part-way.
+    QString noMemory;
+    if (!CheckDivisionMemory(EstimateDivisionBytes(*this), AvailableMemoryBytes(), &noMemory))
+        throw EZebError(noMemory);
     ProgressTitle(progress, QStringLiteral("正在自动分班,请稍候..."));
     // A run that failed part-way leaves students placed while the task is not divided; every
     // run therefore starts from a clean book and empty classes.
@@ -137,6 +143,10 @@ void TInst::Execute(int 轮回上限, TProgress* progress)
         if (!FLastRunStopped && FPrefs.PolishEnabled && FPrefs.PolishBudget > 0)
             FLastPolish = PolishPlacement(*this, FPrefs.PolishBudget, progress);
     }
+    // Forced students are placed without scoring; when nobody else moved afterwards (all forced)
+    // the book's sum would still be that of no placement. Scoring the end state, whatever the
+    // trips did, gives what a reopened task recounts.
+    FEVBook->CalcEvaluation();
     FExecuted = true;
 }
 
