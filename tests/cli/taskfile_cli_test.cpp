@@ -1,10 +1,12 @@
 // `zeb divide --save`, `zeb open` and `zeb swap` as a user runs them: each command a process of its
 // own, so that a task file is read back by another process than the one that wrote it.
 #include "taskfile/taskfile.h"
+#include "taskfile/taskfilelock.h"
 
 #include "division/inst.h"
 
 #include <QCborMap>
+#include <QCoreApplication>
 #include <QCborValue>
 #include <QFile>
 #include <QJsonArray>
@@ -16,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+#include <set>
 
 namespace {
 
@@ -175,6 +179,59 @@ TEST_F(TaskFileCli, SwapExchangesTwoStudentsAndKeepsTheExchange)
     EXPECT_EQ(ClassOf(Json(P("d.json")), 1), ClassOf(before, 1));
 }
 
+TEST_F(TaskFileCli, ConcurrentSwapsOfOneFileAreAllKept)
+{
+    DivideAndSave("a.xls");
+    // Ten disjoint pairs of students of different classes, the partner without a preset class:
+    // each stays a valid exchange whatever the others do.
+    const QJsonArray students = Json(P("a.json")).value(QStringLiteral("students")).toArray();
+    std::vector<std::pair<int, int>> pairs;
+    std::set<int> used;
+    for (const QJsonValue& a : students) {
+        const int sa = a.toObject().value(QStringLiteral("sn1")).toInt();
+        if (pairs.size() == 10 || used.count(sa))
+            continue;
+        for (const QJsonValue& b : students) {
+            const QJsonObject ob = b.toObject();
+            const int sb = ob.value(QStringLiteral("sn1")).toInt();
+            if (!used.count(sb) && sb != sa && ob.value(QStringLiteral("preset")).toString().isEmpty() &&
+                ob.value(QStringLiteral("class")) != a.toObject().value(QStringLiteral("class"))) {
+                pairs.emplace_back(sa, sb);
+                used.insert(sa);
+                used.insert(sb);
+                break;
+            }
+        }
+    }
+    ASSERT_EQ(pairs.size(), 10u);
+    std::vector<std::unique_ptr<QProcess>> runs;
+    for (const auto& [a, b] : pairs) {
+        runs.push_back(std::make_unique<QProcess>());
+        runs.back()->start(QStringLiteral(ZEB_BINARY),
+                           {QStringLiteral("swap"), P("t.zebtask"), QString::number(a), QString::number(b)});
+    }
+    for (auto& run : runs) {
+        ASSERT_TRUE(run->waitForFinished(60000));
+        EXPECT_EQ(run->exitCode(), 0) << run->readAllStandardError().toStdString();
+    }
+    TTaskFileExtras extras;
+    QString error;
+    ASSERT_TRUE(LoadTaskFile(P("t.zebtask"), &extras, &error)) << error.toStdString();
+    EXPECT_EQ(extras.HandExchanges.size(), 10u);
+    EXPECT_FALSE(QFile::exists(P("t.zebtask.lock")));
+
+    // While another program holds the file, a swap waits a moment, then refuses and changes nothing.
+    const QByteArray held = Bytes(P("t.zebtask"));
+    TTaskFileLock lock(P("t.zebtask"));
+    ASSERT_TRUE(lock.TryLock(0, &error)) << error.toStdString();
+    const ZebRun r = Zeb({QStringLiteral("swap"), P("t.zebtask"), QString::number(pairs[0].second),
+                          QString::number(pairs[0].first)});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_TRUE(r.Err.contains(QStringLiteral("任务文件正被另一个程序修改"))) << r.Err.toStdString();
+    EXPECT_TRUE(r.Err.contains(QString::number(QCoreApplication::applicationPid()))) << r.Err.toStdString();
+    EXPECT_EQ(Bytes(P("t.zebtask")), held);
+}
+
 struct RefusedRun
 {
     const char* Name;
@@ -256,6 +313,35 @@ const RefusedRun kRefusedRuns[] = {
          return QStringList{QStringLiteral("swap"), Saved(d), QStringLiteral("1"), QStringLiteral("4")};
      },
      "不能对调"},
+    {"OpenReportIsALinkToTheTask",
+     [](const QTemporaryDir& d) {
+         const QString task = Saved(d);
+         QFile::link(task, d.filePath(QStringLiteral("r.json")));
+         return QStringList{QStringLiteral("open"), task, QStringLiteral("--report"), d.filePath(QStringLiteral("r.json"))};
+     },
+     "与任务文件“"},
+    {"OpenWorkbookIsALinkToTheTask",
+     [](const QTemporaryDir& d) {
+         const QString task = Saved(d);
+         QFile::link(task, d.filePath(QStringLiteral("x.xls")));
+         return QStringList{QStringLiteral("open"), task, QStringLiteral("--output"), d.filePath(QStringLiteral("x.xls"))};
+     },
+     "是同一个文件"},
+    {"OpenTaskThroughAFolderLink",
+     [](const QTemporaryDir& d) {
+         const QString task = Saved(d);
+         QFile::link(d.path(), d.filePath(QStringLiteral("lnk")));
+         return QStringList{QStringLiteral("open"), d.filePath(QStringLiteral("lnk/t.zebtask")), QStringLiteral("--report"), task};
+     },
+     "是同一个文件"},
+    {"SwapSaveIsALinkToTheTask",
+     [](const QTemporaryDir& d) {
+         const QString task = Saved(d);
+         QFile::link(task, d.filePath(QStringLiteral("copy.zebtask")));
+         return QStringList{QStringLiteral("swap"), task, QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("--save"),
+                            d.filePath(QStringLiteral("copy.zebtask"))};
+     },
+     "是同一个文件"},
     {"SwapMissingArgument",
      [](const QTemporaryDir& d) {
          return QStringList{QStringLiteral("swap"), Saved(d), QStringLiteral("1")};
