@@ -3,6 +3,7 @@
 #include "storage/passwordhash.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -200,6 +201,10 @@ TEST_P(StorageCli, ALegacyPasswordSignsInWithANoticeAndTheExportLogHoldsNoPath)
     // A password line longer than 1 KiB is refused before anything else.
     EXPECT_EQ(Zeb(divide, QString(1025, QLatin1Char('x')) + QLatin1Char('\n'), &err), 2);
     EXPECT_TRUE(err.contains(QStringLiteral("密码过长"))) << err.toStdString();
+    // A NUL byte is no part of a password: named as such, not as a long line.
+    EXPECT_EQ(Zeb(divide, QStringLiteral("ab") + QChar(u'\0') + QStringLiteral("cd\n"), &err), 2);
+    EXPECT_TRUE(err.contains(QStringLiteral("空字符"))) << err.toStdString();
+    EXPECT_FALSE(err.contains(QStringLiteral("密码过长"))) << err.toStdString();
     DropServerDatabase();
 }
 
@@ -253,6 +258,22 @@ TEST(StorageCliFiles, AnExplicitDatabaseFileIsCreatedOnlyByDbInit)
     e.flush();
     EXPECT_TRUE(err.contains(QStringLiteral("不是数据库文件"))) << err.toStdString();
     EXPECT_FALSE(err.contains(QStringLiteral("COSVR"))) << err.toStdString();
+
+    // An empty file is no database either: SQLite would fill it with a new one.
+    const QString empty = dir.filePath(QStringLiteral("空.sqlite"));
+    {
+        QFile f(empty);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    err.clear();
+    input = QStringLiteral("pw\n");
+    in.seek(0);
+    EXPECT_EQ(RunZeb({QStringLiteral("user"), QStringLiteral("add"), QStringLiteral("v"), QStringLiteral("--db"), empty},
+                     o, e, &in),
+              2);
+    e.flush();
+    EXPECT_TRUE(err.contains(QStringLiteral("不是数据库文件：文件为空"))) << err.toStdString();
+    EXPECT_EQ(QFileInfo(empty).size(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, StorageCli, ::testing::Values(Backend{"sqlite", false}, Backend{"postgresql", true}),
