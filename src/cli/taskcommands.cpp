@@ -26,7 +26,7 @@ constexpr int kFailure = 1;
 constexpr int kBadInput = 2;
 
 // How long a swap waits for another program's change of the same task file to end.
-constexpr int kSwapLockWaitMs = 3000;
+constexpr int kSwapLockWaitMs = 5000;
 
 const QString kReport = QStringLiteral("report");
 const QString kOutput = QStringLiteral("output");

@@ -4,6 +4,7 @@
 #include "dividecommand.h"
 #include "divideoptions.h"
 #include "taskcommands.h"
+#include "terminaltext.h"
 
 #include "common/zeberror.h"
 #include "import/thefnmrulebook.h"
@@ -13,9 +14,12 @@
 #include "taskfile/taskfile.h"
 
 #include <QCoreApplication>
+#include <QFile>
 
 #include <exception>
 #include <new>
+
+#include <unistd.h>
 
 namespace {
 
@@ -168,8 +172,14 @@ int ZebMain(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("ZebClient"));
-    QTextStream out(stdout);
-    QTextStream err(stderr);
+    // Names and other text from the input reach a terminal with their control characters
+    // escaped; redirected output keeps the text as it is.
+    QFile outFile, errFile;
+    outFile.open(stdout, QIODevice::WriteOnly | QIODevice::Unbuffered);
+    errFile.open(stderr, QIODevice::WriteOnly | QIODevice::Unbuffered);
+    TTerminalTextDevice outTerminal(&outFile), errTerminal(&errFile);
+    QTextStream out(isatty(STDOUT_FILENO) == 1 ? static_cast<QIODevice*>(&outTerminal) : &outFile);
+    QTextStream err(isatty(STDERR_FILENO) == 1 ? static_cast<QIODevice*>(&errTerminal) : &errFile);
     QStringList args = app.arguments();
     args.removeFirst();
     return RunZeb(args, out, err);

@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -220,16 +221,51 @@ TEST_F(TaskFileCli, ConcurrentSwapsOfOneFileAreAllKept)
     EXPECT_EQ(extras.HandExchanges.size(), 10u);
     EXPECT_FALSE(QFile::exists(P("t.zebtask.lock")));
 
-    // While another program holds the file, a swap waits a moment, then refuses and changes nothing.
-    const QByteArray held = Bytes(P("t.zebtask"));
+    // While another program holds the file, a swap waits for it.
     TTaskFileLock lock(P("t.zebtask"));
     ASSERT_TRUE(lock.TryLock(0, &error)) << error.toStdString();
-    const ZebRun r = Zeb({QStringLiteral("swap"), P("t.zebtask"), QString::number(pairs[0].second),
-                          QString::number(pairs[0].first)});
-    EXPECT_EQ(r.Status, 1);
-    EXPECT_TRUE(r.Err.contains(QStringLiteral("任务文件正被另一个程序修改"))) << r.Err.toStdString();
-    EXPECT_TRUE(r.Err.contains(QString::number(QCoreApplication::applicationPid()))) << r.Err.toStdString();
-    EXPECT_EQ(Bytes(P("t.zebtask")), held);
+    QProcess waiting;
+    waiting.start(QStringLiteral(ZEB_BINARY), {QStringLiteral("swap"), P("t.zebtask"),
+                                               QString::number(pairs[0].second), QString::number(pairs[0].first)});
+    ASSERT_TRUE(waiting.waitForStarted());
+    EXPECT_FALSE(waiting.waitForFinished(700));
+    lock.Unlock();
+    ASSERT_TRUE(waiting.waitForFinished(60000));
+    EXPECT_EQ(waiting.exitCode(), 0) << waiting.readAllStandardError().toStdString();
+    ASSERT_TRUE(LoadTaskFile(P("t.zebtask"), &extras, &error)) << error.toStdString();
+    EXPECT_EQ(extras.HandExchanges.size(), 11u);
+
+    // A holder that keeps it is named when the wait ends.
+    ASSERT_TRUE(lock.TryLock(0, &error));
+    TTaskFileLock second(P("t.zebtask"));
+    EXPECT_FALSE(second.TryLock(0, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("任务文件正被另一个程序修改"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QString::number(QCoreApplication::applicationPid()))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("t.zebtask"))) << error.toStdString();
+}
+
+// On a terminal, control characters of names are shown escaped; the files keep the names as they are.
+TEST_F(TaskFileCli, NamesWithEscapeSequencesReachATerminalEscaped)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("script")).isEmpty())
+        GTEST_SKIP() << "no script(1) to run zeb on a terminal";
+    const QByteArray evil("\x1b]0;owned\x07\x1b[2J");
+    QByteArray csv = Grade();
+    // A name that the import takes with its control characters; its low mark is warned of by name.
+    csv.replace(QByteArray("\xe5\x87\x8c\xe5\xb9\xb3,"), QByteArray("\xe5\x87\x8c\xe5\xb9\xb3") + evil + ',');
+    Write(P("grade.csv"), csv);
+    QProcess p;
+    const QString command = QStringLiteral("'%1' divide '%2' --classes 4 --seed 3 --report '%3'")
+                                .arg(QStringLiteral(ZEB_BINARY), P("grade.csv"), P("r.json"));
+    p.start(QStringLiteral("script"), {QStringLiteral("-qec"), command, QStringLiteral("/dev/null")});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QByteArray shown = p.readAllStandardOutput();
+    const std::string tail = shown.right(600).toStdString();
+    EXPECT_EQ(p.exitCode(), 0) << tail;
+    EXPECT_FALSE(shown.contains(evil)) << tail;
+    EXPECT_FALSE(shown.contains("\x07")) << tail;
+    EXPECT_TRUE(shown.contains("\\x1b]0;owned\\x07\\x1b[2J")) << tail;
+    EXPECT_TRUE(Bytes(P("r.json")).contains("\\u001b]0;owned\\u0007\\u001b[2J"));
 }
 
 struct RefusedRun

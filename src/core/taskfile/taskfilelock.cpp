@@ -21,10 +21,30 @@ QString TTaskFileLock::LockPathOf(const QString& taskFile)
     return WriteTargetPath(taskFile) + QStringLiteral(".lock");
 }
 
+qint64 TTaskFileLock::HolderPid() const
+{
+    qint64 pid = 0;
+    QString host, app;
+    return FLock->getLockInfo(&pid, &host, &app) ? pid : 0;
+}
+
 bool TTaskFileLock::TryLock(int waitMs, QString* error)
 {
-    if (FLock->isLocked() || FLock->tryLock(waitMs))
+    if (FLock->isLocked())
         return true;
+    // Waiting is for one holder: while others take their turn (several swaps at once), the wait
+    // starts again with each new holder, so a queue of short changes all get through.
+    qint64 holder = HolderPid();
+    for (int turn = 0; turn < kMaxTurns; ++turn) {
+        if (FLock->tryLock(waitMs))
+            return true;
+        if (waitMs <= 0 || FLock->error() != QLockFile::LockFailedError)
+            break;
+        const qint64 now = HolderPid();
+        if (now == holder)
+            break;
+        holder = now;
+    }
     if (!error)
         return false;
     const QString name = QFileInfo(FTaskFile).fileName();

@@ -18,8 +18,9 @@ public:
     TTaskFileLock(const TTaskFileLock&) = delete;
     TTaskFileLock& operator=(const TTaskFileLock&) = delete;
 
-    // Waits up to waitMs for the lock (0: only tries). False with *error (Chinese) saying that
-    // the file is being changed by another program and which one, when known.
+    // Waits up to waitMs for the lock (0: only tries), and as long again each time another
+    // program has taken and left it meanwhile. False with *error (Chinese) saying that the file
+    // is being changed by another program and which one, when known.
     bool TryLock(int waitMs, QString* error);
     void Unlock();
     bool IsLocked() const;
@@ -28,6 +29,9 @@ public:
     static QString LockPathOf(const QString& taskFile);
 
 private:
+    static constexpr int kMaxTurns = 1000;
+    qint64 HolderPid() const;
+
     QString FTaskFile;
     std::unique_ptr<QLockFile> FLock;
 };
