@@ -13,7 +13,8 @@ void AppendEscape(QByteArray& out, unsigned c)
 }
 } // namespace
 
-TTerminalTextDevice::TTerminalTextDevice(QIODevice* target, QObject* parent) : QIODevice(parent), FTarget(target)
+TTerminalTextDevice::TTerminalTextDevice(QIODevice* target, QObject* parent)
+    : QIODevice(parent), FTarget(target)
 {
     open(QIODevice::WriteOnly | QIODevice::Unbuffered);
 }
@@ -52,7 +53,8 @@ qint64 TTerminalTextDevice::writeData(const char* data, qint64 size)
             // U+0080–U+009F are C2 80 – C2 9F in UTF-8.
             if (i + 1 == size) {
                 FHeldC2 = true;
-            } else if (const auto next = static_cast<unsigned char>(data[i + 1]); next >= 0x80 && next <= 0x9f) {
+            } else if (const auto next = static_cast<unsigned char>(data[i + 1]);
+                       next >= 0x80 && next <= 0x9f) {
                 AppendEscape(out, next);
                 ++i;
             } else {

@@ -334,7 +334,8 @@ TEST_F(Divide, AnOutputReachedThroughALinkNeverOverwritesAnotherFileOfTheRun)
     const QString dangling2 = link(dir.filePath(QStringLiteral("new.json")), QStringLiteral("d2.zebtask"));
     const QString viaFolderLink = dir.filePath(QStringLiteral("lnk/roster.csv"));
     const QString c = QStringLiteral("--classes"), n = QStringLiteral("3");
-    const QString r = QStringLiteral("--report"), o = QStringLiteral("--output"), sv = QStringLiteral("--save");
+    const QString r = QStringLiteral("--report"), o = QStringLiteral("--output"),
+                  sv = QStringLiteral("--save");
     struct Case
     {
         QStringList args;

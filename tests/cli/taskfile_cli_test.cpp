@@ -225,8 +225,9 @@ TEST_F(TaskFileCli, ConcurrentSwapsOfOneFileAreAllKept)
     TTaskFileLock lock(P("t.zebtask"));
     ASSERT_TRUE(lock.TryLock(0, &error)) << error.toStdString();
     QProcess waiting;
-    waiting.start(QStringLiteral(ZEB_BINARY), {QStringLiteral("swap"), P("t.zebtask"),
-                                               QString::number(pairs[0].second), QString::number(pairs[0].first)});
+    waiting.start(QStringLiteral(ZEB_BINARY),
+                  {QStringLiteral("swap"), P("t.zebtask"), QString::number(pairs[0].second),
+                   QString::number(pairs[0].first)});
     ASSERT_TRUE(waiting.waitForStarted());
     EXPECT_FALSE(waiting.waitForFinished(700));
     lock.Unlock();
@@ -353,29 +354,33 @@ const RefusedRun kRefusedRuns[] = {
      [](const QTemporaryDir& d) {
          const QString task = Saved(d);
          QFile::link(task, d.filePath(QStringLiteral("r.json")));
-         return QStringList{QStringLiteral("open"), task, QStringLiteral("--report"), d.filePath(QStringLiteral("r.json"))};
+         return QStringList{QStringLiteral("open"), task, QStringLiteral("--report"),
+                            d.filePath(QStringLiteral("r.json"))};
      },
      "与任务文件“"},
     {"OpenWorkbookIsALinkToTheTask",
      [](const QTemporaryDir& d) {
          const QString task = Saved(d);
          QFile::link(task, d.filePath(QStringLiteral("x.xls")));
-         return QStringList{QStringLiteral("open"), task, QStringLiteral("--output"), d.filePath(QStringLiteral("x.xls"))};
+         return QStringList{QStringLiteral("open"), task, QStringLiteral("--output"),
+                            d.filePath(QStringLiteral("x.xls"))};
      },
      "是同一个文件"},
     {"OpenTaskThroughAFolderLink",
      [](const QTemporaryDir& d) {
          const QString task = Saved(d);
          QFile::link(d.path(), d.filePath(QStringLiteral("lnk")));
-         return QStringList{QStringLiteral("open"), d.filePath(QStringLiteral("lnk/t.zebtask")), QStringLiteral("--report"), task};
+         return QStringList{QStringLiteral("open"), d.filePath(QStringLiteral("lnk/t.zebtask")),
+                            QStringLiteral("--report"), task};
      },
      "是同一个文件"},
     {"SwapSaveIsALinkToTheTask",
      [](const QTemporaryDir& d) {
          const QString task = Saved(d);
          QFile::link(task, d.filePath(QStringLiteral("copy.zebtask")));
-         return QStringList{QStringLiteral("swap"), task, QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("--save"),
-                            d.filePath(QStringLiteral("copy.zebtask"))};
+         return QStringList{QStringLiteral("swap"),   task,
+                            QStringLiteral("1"),      QStringLiteral("2"),
+                            QStringLiteral("--save"), d.filePath(QStringLiteral("copy.zebtask"))};
      },
      "是同一个文件"},
     {"SwapMissingArgument",

@@ -26,12 +26,17 @@ TEST(TerminalText, ControlCharactersAreWrittenEscapedAndTextStaysAsItIs)
     };
     const Case cases[] = {
         // A title change, a bell and a screen clear hidden in a name.
-        {{"\xe5\xbc\xa0\x1b]0;owned\x07\x1b[2J\xe4\xb8\x89\n"}, "\xe5\xbc\xa0\\x1b]0;owned\\x07\\x1b[2J\xe4\xb8\x89\n"},
+        {{"\xe5\xbc\xa0\x1b]0;owned\x07\x1b[2J\xe4\xb8\x89\n"},
+         "\xe5\xbc\xa0\\x1b]0;owned\\x07\\x1b[2J\xe4\xb8\x89\n"},
         {{"a\tb\n"}, "a\tb\n"},
         {{"x\ry\x7f\x01"}, "x\\x0dy\\x7f\\x01"},
         // C1 controls (a CSI is U+009B) in UTF-8, also split over two writes.
-        {{"a\xc2\x9b" "2Jb"}, "a\\x9b2Jb"},
-        {{"a\xc2", "\x9b" "b"}, "a\\x9bb"},
+        {{"a\xc2\x9b"
+          "2Jb"},
+         "a\\x9b2Jb"},
+        {{"a\xc2", "\x9b"
+                   "b"},
+         "a\\x9bb"},
         // Other characters of that lead byte are text.
         {{"\xc2\xa9", "\xc2", "\xb0"}, "\xc2\xa9\xc2\xb0"},
     };

@@ -458,8 +458,9 @@ TEST(Execute, MemoryTheRunNeedsIsEstimatedAndRefusedWithItsFigure)
     // The largest grade: the pair list of its free students, 12 bytes a pair, is nearly all of it.
     TStudentRows rows;
     for (int i = 0; i < kMaxNOSOfInst; ++i)
-        rows.Rows.append(i == 0 ? Row(QStringLiteral("生%1").arg(i), {}, {}, QStringLiteral("限定"), QStringLiteral("1"))
-                                : Row(QStringLiteral("生%1").arg(i)));
+        rows.Rows.append(
+            i == 0 ? Row(QStringLiteral("生%1").arg(i), {}, {}, QStringLiteral("限定"), QStringLiteral("1"))
+                   : Row(QStringLiteral("生%1").arg(i)));
     auto inst = MakeTask(2, {}, {}, rows);
     const std::uint64_t free = kMaxNOSOfInst - 1;
     const std::uint64_t pairBytes = free * (free - 1) / 2 * sizeof(TSwitch2Group);
@@ -474,11 +475,11 @@ TEST(Execute, MemoryTheRunNeedsIsEstimatedAndRefusedWithItsFigure)
         bool ok;
         const char* says;
     };
-    for (const Case& c : {Case{estimate, 1'500'000'000ULL, false, "需要约2.4 GB内存，但本程序只能再使用约1.5 GB"},
-                          Case{estimate, 3'000'000'000ULL, true, ""},
-                          Case{estimate, std::nullopt, true, ""},
-                          Case{300'000'000ULL, 200'000'000ULL, false, "需要约300 MB内存，但本程序只能再使用约200 MB"},
-                          Case{estimate, 0, false, "只能再使用约0 MB"}}) {
+    for (const Case& c :
+         {Case{estimate, 1'500'000'000ULL, false, "需要约2.4 GB内存，但本程序只能再使用约1.5 GB"},
+          Case{estimate, 3'000'000'000ULL, true, ""}, Case{estimate, std::nullopt, true, ""},
+          Case{300'000'000ULL, 200'000'000ULL, false, "需要约300 MB内存，但本程序只能再使用约200 MB"},
+          Case{estimate, 0, false, "只能再使用约0 MB"}}) {
         QString message;
         EXPECT_EQ(CheckDivisionMemory(c.needed, c.available, &message), c.ok) << c.says;
         EXPECT_TRUE(message.contains(QString::fromUtf8(c.says))) << message.toStdString();
