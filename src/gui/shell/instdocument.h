@@ -89,10 +89,12 @@ public:
     // exchange was tried, BanOrderChanged() names the student's class and the target. Empty (nothing
     // emitted) when there is nothing to try; *error receives the core's reason when it raised.
     std::vector<T调班试算> TryExchanges(TStudent* student, TBan* target, QString* error = nullptr);
-    // Whether the last change on the undo stack is a hand exchange, which UndoExchange() takes back.
+    // Whether a hand exchange is in force on the undo stack, which UndoExchange() takes back; also
+    // beneath coefficient changes made after it.
     bool CanUndoExchange() const;
-    // Takes back the last hand exchange (emits Exchanged() for the two again); false, nothing done,
-    // when the last change on the stack is not one.
+    // Takes back the last hand exchange in force (emits Exchanged() for the two again); coefficient
+    // changes made after it stay in force, as they do in a task reopened from its file. False,
+    // nothing done, when there is none.
     bool UndoExchange();
 
     // Applies a segment plan of one subject and side, announced by BeforeMexparasChange and
@@ -152,6 +154,8 @@ private:
     friend class TExchangeCommand;
     friend class TSetPC0ECommand;
     bool ExchangeNow(TStudent* s1, TStudent* s2);
+    // Position on the undo stack of the last exchange in force; -1 when none.
+    int LastExchangeIndex() const;
     void ApplyPC0E(const TPC0EValues& values, double wishMeet);
     // Sets the flag of changes outside the undo stack and announces a change.
     void NoteChange(bool outsideStack);
