@@ -14,15 +14,18 @@
 #include "shell/textform.h"
 
 #include "balancing/msubject.h"
+#include "common/samefile.h"
 #include "common/zeberror.h"
 #include "division/inst.h"
 #include "results/exporter.h"
 #include "results/exportoptions.h"
+#include "storage/dbsettings.h"
 #include "storage/instmanager.h"
 #include "storage/storagecontext.h"
 #include "storage/userinfo.h"
 #include "storage/userlog.h"
 #include "taskfile/taskfile.h"
+#include "taskfile/taskfilelock.h"
 
 #include <QAction>
 #include <QApplication>
@@ -87,16 +90,8 @@ QString TaskFileFilter()
     return QStringLiteral("分班任务 (*.zebtask)");
 }
 
-bool SameFile(const QString& a, const QString& b)
-{
-    if (a.isEmpty() || b.isEmpty())
-        return false;
-    const QFileInfo fa(a);
-    const QFileInfo fb(b);
-    if (fa.exists() && fb.exists())
-        return fa.canonicalFilePath() == fb.canonicalFilePath();
-    return fa.absoluteFilePath() == fb.absoluteFilePath();
-}
+// How long saving waits for another program's change of the task file to end.
+constexpr int kSaveLockWaitMs = 3000;
 
 } // namespace
 
@@ -610,6 +605,12 @@ void TFormMain::Export()
     if (fileName.isEmpty())
         return;
     fileName = CompletedExportFileName(fileName, filter == XlsxFilter());
+    // Writers follow links: a workbook name that leads to a task file or the database would replace it.
+    if (const QString used = FileOfTheProgram(fileName, nullptr); !used.isEmpty()) {
+        TMessageBox::Information(this, QStringLiteral("不能导出到“%1”：它是%2，请换一个文件名。")
+                                           .arg(QDir::toNativeSeparators(fileName), used));
+        return;
+    }
     const bool existed = QFileInfo::exists(fileName);
     // The old file is replaced only once the new one is complete (the core writes beside it and
     // renames), so a failed export leaves it as it was; nothing is deleted beforehand.
@@ -960,6 +961,11 @@ bool TFormMain::SaveDocument(TInstDocument* doc, bool askName)
                 return false;
             }
         }
+        if (const QString used = FileOfTheProgram(path, doc); !used.isEmpty()) {
+            TMessageBox::Information(this, QStringLiteral("不能保存到“%1”：它是%2，请换一个文件名。")
+                                               .arg(QDir::toNativeSeparators(path), used));
+            return false;
+        }
         if (QFileInfo::exists(path) && !SameFile(path, doc->FilePath()) &&
             TMessageBox::Question(
                 this, QStringLiteral("文件“%1”已存在，是否替换？").arg(QDir::toNativeSeparators(path)),
@@ -967,7 +973,10 @@ bool TFormMain::SaveDocument(TInstDocument* doc, bool askName)
             return false;
     }
     QString error;
-    if (!SaveTaskFile(path, doc->Inst(), TaskFileExtrasOf(*doc), &error)) {
+    // Another program (zeb swap, another copy) changing the file now would lose its change or ours.
+    std::unique_ptr<TTaskFileLock> lock;
+    if (!doc->LockFileForSave(path, kSaveLockWaitMs, lock, &error) ||
+        !SaveTaskFile(path, doc->Inst(), TaskFileExtrasOf(*doc), &error)) {
         TMessageBox::Warning(this, error + QStringLiteral("\n任务未能保存，原有的文件未被改动。"));
         return false;
     }
@@ -979,6 +988,19 @@ bool TFormMain::SaveDocument(TInstDocument* doc, bool askName)
         FTaskStore->AddRecent(path);
     UpdateTabCaption(TabOfDocument(doc));
     return true;
+}
+
+QString TFormMain::FileOfTheProgram(const QString& path, const TInstDocument* except) const
+{
+    for (int i = 0; i < FPg->count(); ++i) {
+        auto* tab = qobject_cast<TInstTab*>(FPg->widget(i));
+        if (tab && tab->Document() != except && SameFile(tab->Document()->FilePath(), path))
+            return QStringLiteral("任务“%1”的任务文件").arg(tab->Document()->Inst().TaskBrief());
+    }
+    const TDBSettings& db = StorageContext().DBSettings();
+    if (!db.IsServer() && SameFile(db.EmbeddedFile(), path))
+        return QStringLiteral("本程序的数据库文件");
+    return QString();
 }
 
 bool TFormMain::AskToSaveTab(int index)

@@ -1,6 +1,8 @@
 #include "shell/instdocument.h"
 #include "shell/startup.h"
 
+#include "common/samefile.h"
+
 #include "balancing/mexpara.h"
 #include "balancing/msubject.h"
 #include "balancing/san.h"
@@ -8,6 +10,7 @@
 #include "division/evbook.h"
 #include "division/inst.h"
 #include "division/student.h"
+#include "taskfile/taskfilelock.h"
 
 #include <QUndoCommand>
 
@@ -328,6 +331,7 @@ void TInstDocument::NoteChange(bool outsideStack)
     const bool modified = IsModified();
     if (modified != FLastModified) {
         FLastModified = modified;
+        UpdateFileLock();
         emit ModifiedChanged(modified);
     }
     // A step back to the clean state is a change of the task all the same.
@@ -339,10 +343,51 @@ void TInstDocument::MarkSaved()
     FChangedOutsideStack = false;
     FUndoStack->setClean();
     const bool modified = IsModified();
+    UpdateFileLock();
     if (modified != FLastModified) {
         FLastModified = modified;
         emit ModifiedChanged(modified);
     }
+}
+
+void TInstDocument::SetFilePath(const QString& path)
+{
+    FFilePath = path;
+    UpdateFileLock();
+}
+
+bool TInstDocument::HoldsFileLock() const
+{
+    return FFileLock && FFileLock->IsLocked();
+}
+
+void TInstDocument::UpdateFileLock()
+{
+    const bool wanted = IsModified() && !FFilePath.isEmpty();
+    if (FFileLock && (!wanted || !SameFile(FFileLock->TaskFile(), FFilePath))) {
+        FFileLock.reset();
+        FFileLockProblem.clear();
+    }
+    if (!wanted || HoldsFileLock())
+        return;
+    if (!FFileLock)
+        FFileLock = std::make_unique<TTaskFileLock>(FFilePath);
+    // Not waited for: a change of the task never waits. The save takes it (or says who has it).
+    if (!FFileLock->TryLock(0, &FFileLockProblem))
+        return;
+    FFileLockProblem.clear();
+}
+
+bool TInstDocument::LockFileForSave(const QString& path, int waitMs, std::unique_ptr<TTaskFileLock>& held,
+                                    QString* error) const
+{
+    if (HoldsFileLock() && SameFile(FFileLock->TaskFile(), path))
+        return true;
+    auto lock = std::make_unique<TTaskFileLock>(path);
+    if (!lock->TryLock(waitMs, error))
+        return false;
+    held = std::move(lock);
+    return true;
 }
 
 void TInstDocument::MarkChanged()

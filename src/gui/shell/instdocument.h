@@ -51,6 +51,8 @@ TPC0EValues PC0EValuesOfBook(const TPC0EBook& book);
 // The task itself belongs to the task manager; the document refers to it and lives as long as its tab.
 // Hand exchanges and plan/coefficient changes are pushed on UndoStack(); a division or a cleared result
 // empties it (the exchanges it holds refer to a placement that no longer exists).
+class TTaskFileLock;
+
 class TInstDocument : public QObject
 {
     Q_OBJECT
@@ -119,7 +121,18 @@ public:
     void MarkChanged();
     // The task file the task was opened from or last saved to; empty for a task never saved.
     const QString& FilePath() const { return FFilePath; }
-    void SetFilePath(const QString& path) { FFilePath = path; }
+    void SetFilePath(const QString& path);
+    // While the task has unsaved changes, its task file is locked (TTaskFileLock), so that no other
+    // program (zeb swap, another copy) changes the file under it; the lock goes when the task is
+    // saved or closed. Whether it is held, and why not when it could not be had.
+    bool HoldsFileLock() const;
+    const QString& FileLockProblem() const { return FFileLockProblem; }
+    // Makes sure nobody else holds the lock of the file about to be written: true at once when the
+    // document holds it, else after taking it into *held (waiting up to waitMs for another
+    // holder), which the caller keeps until the file is written. False with *error naming the
+    // holder.
+    bool LockFileForSave(const QString& path, int waitMs, std::unique_ptr<TTaskFileLock>& held,
+                         QString* error) const;
     // The user the task is registered to (the task file keeps it with the task's ID).
     const QString& OwnerUserCode() const { return FOwnerUserCode; }
     void SetOwnerUserCode(const QString& code) { FOwnerUserCode = code; }
@@ -159,6 +172,8 @@ private:
     void ApplyPC0E(const TPC0EValues& values, double wishMeet);
     // Sets the flag of changes outside the undo stack and announces a change.
     void NoteChange(bool outsideStack);
+    // Holds the file lock exactly while there are unsaved changes of a task with a file.
+    void UpdateFileLock();
 
     TInst* FInst;
     std::unique_ptr<QUndoStack> FUndoStack;
@@ -168,4 +183,6 @@ private:
     bool FLastModified = true;
     QString FFilePath;
     QString FOwnerUserCode;
+    std::unique_ptr<TTaskFileLock> FFileLock;
+    QString FFileLockProblem;
 };
