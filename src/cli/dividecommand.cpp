@@ -25,6 +25,7 @@
 #include "storage/theckbook.h"
 #include "storage/userinfo.h"
 #include "storage/userlog.h"
+#include "sheetio/booksave.h"
 #include "taskfile/taskfile.h"
 
 #include <QDir>
@@ -100,10 +101,12 @@ bool SelectSheet(const sheetio::Workbook& book, const QString& wanted, sheetio::
 
 bool WriteJson(const QString& path, const QJsonObject& object, QString* error)
 {
+    const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Indented);
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(QJsonDocument(object).toJson(QJsonDocument::Indented)) < 0 || !file.commit()) {
-        *error = QStringLiteral("无法写入报告文件“%1”：%2").arg(path, file.errorString());
+    // A short write (a full disk) must not be committed: the file would end in the middle.
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        *error = QStringLiteral("无法写入报告文件“%1”：%2")
+                     .arg(path, sheetio::WriteFailureReason(file, path, bytes.size()));
         return false;
     }
     return true;

@@ -11,6 +11,7 @@
 #include "results/exportoptions.h"
 #include "results/handadjustpreview.h"
 #include "results/resultwarnings.h"
+#include "sheetio/booksave.h"
 #include "taskfile/taskfile.h"
 #include "taskfile/taskfilelock.h"
 
@@ -54,10 +55,12 @@ bool WriteReport(TInst& inst, const TTaskFileExtras& extras, const QString& path
     const QStringList warnings = extras.InputWarnings + CollectResultWarnings(inst).Texts;
     const QJsonObject report =
         BuildDivisionReport(inst, extras.RunSeed.value_or(TRandomSource::TRunSeed{}), warnings);
+    const QByteArray bytes = QJsonDocument(report).toJson(QJsonDocument::Indented);
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(QJsonDocument(report).toJson(QJsonDocument::Indented)) < 0 || !file.commit()) {
-        *error = QStringLiteral("无法写入报告文件“%1”：%2").arg(path, file.errorString());
+    // A short write (a full disk) must not be committed: the file would end in the middle.
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        *error = QStringLiteral("无法写入报告文件“%1”：%2")
+                     .arg(path, sheetio::WriteFailureReason(file, path, bytes.size()));
         return false;
     }
     return true;

@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QDir>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -267,6 +268,37 @@ TEST_F(TaskFileCli, NamesWithEscapeSequencesReachATerminalEscaped)
     EXPECT_FALSE(shown.contains("\x07")) << tail;
     EXPECT_TRUE(shown.contains("\\x1b]0;owned\\x07\\x1b[2J")) << tail;
     EXPECT_TRUE(Bytes(P("r.json")).contains("\\u001b]0;owned\\u0007\\u001b[2J"));
+}
+
+// A full disk is named as such, with the file, and leaves no partial file: zeb runs in a mount
+// namespace of its own over an 8 KiB file system (skipped where that cannot be made).
+TEST_F(TaskFileCli, AFullDiskIsNamedAndLeavesNoPartialFile)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("unshare")).isEmpty())
+        GTEST_SKIP() << "no unshare(1)";
+    Write(P("grade.csv"), Grade());
+    QDir(dir.path()).mkdir(QStringLiteral("full"));
+    const QString full = P("full");
+    const QString command =
+        QStringLiteral("mount -t tmpfs -o size=8k tmpfs '%1' || exit 99; "
+                       "'%2' divide '%3' --classes 4 --seed 3 --report '%1/r.json' --output '%1/x.xls' "
+                       "--save '%1/t.zebtask'; status=$?; ls -A '%1'; exit $status")
+            .arg(full, QStringLiteral(ZEB_BINARY), P("grade.csv"));
+    QProcess p;
+    p.start(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"), command});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    if (p.exitCode() == 99 || p.exitStatus() != QProcess::NormalExit)
+        GTEST_SKIP() << "no file system of limited size can be made here";
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    const QString listed = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_EQ(p.exitCode(), 1) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("无法写入报告文件“") + full + QStringLiteral("/r.json”：磁盘空间不足")))
+        << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("x.xls”：磁盘空间不足"))) << err.toStdString();
+    EXPECT_FALSE(err.contains(QStringLiteral("Unknown error"))) << err.toStdString();
+    // Nothing cut short was left: neither the report nor a temporary file.
+    EXPECT_FALSE(listed.contains(QStringLiteral("r.json"))) << listed.toStdString();
+    EXPECT_FALSE(listed.contains(QStringLiteral("x.xls"))) << listed.toStdString();
 }
 
 struct RefusedRun
