@@ -784,7 +784,9 @@ void TFormMain::UpdateTabCaption(TInstTab* tab)
     const TInstDocument* doc = tab->Document();
     const QString brief = doc->Inst().TaskBrief();
     FPg->setTabText(index, doc->IsModified() ? QStringLiteral("*") + brief : brief);
-    FPg->setTabToolTip(index, QDir::toNativeSeparators(doc->FilePath()));
+    const QString path = QDir::toNativeSeparators(doc->FilePath());
+    FPg->setTabToolTip(index, doc->FileLockProblem().isEmpty() ? path
+                                                               : path + QLatin1Char('\n') + doc->FileLockProblem());
 }
 
 TInstTab* TFormMain::AddInstTab(TInst* inst)
@@ -802,7 +804,14 @@ TInstTab* TFormMain::AddDocumentTab(std::unique_ptr<TInstDocument> doc)
     auto* tab = new TInstTab(std::move(doc), FDialogs, FViews, FPg);
     if (FPg->indexOf(tab) < 0)
         FPg->addTab(tab, document->Inst().TaskBrief());
-    connect(document, &TInstDocument::ModifiedChanged, tab, [this, tab] { UpdateTabCaption(tab); });
+    connect(document, &TInstDocument::ModifiedChanged, tab, [this, tab](bool modified) {
+        UpdateTabCaption(tab);
+        // The task file is being changed elsewhere (zeb swap, another copy with unsaved changes):
+        // told once, when this task's changes begin, with who it is.
+        if (modified && !tab->Document()->FileLockProblem().isEmpty())
+            TMessageBox::Information(this, tab->Document()->FileLockProblem() +
+                                               QStringLiteral("\n在它结束之前，本任务的修改不能保存。"));
+    });
     UpdateTabCaption(tab);
     FPg->setCurrentWidget(tab);
     UpdateCentral();

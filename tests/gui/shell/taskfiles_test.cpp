@@ -636,10 +636,18 @@ void TTaskFilesTest::aChangedTaskLocksItsFileAndOutputsNeverReplaceAnotherFile()
     QVERIFY(FForm->SaveTask());
     QVERIFY(!doc->HoldsFileLock());
     QVERIFY2(other.TryLock(0, &error), qPrintable(error));
-    // Now another program holds it: the task's next change cannot lock it, and a save is refused.
+    // Now another program holds it: the task's next change cannot lock it and says who holds it,
+    // and a save is refused.
+    TMessageBox::ClearShown();
+    TMessageBox::SetNextAnswer(QMessageBox::Ok);
     QVERIFY(doc->ExchangeSettled(inst.Bans()[0]->Students().front(), inst.Bans()[1]->Students().front()));
     QVERIFY(!doc->HoldsFileLock());
     QVERIFY(doc->FileLockProblem().contains(QStringLiteral("任务文件正被另一个程序修改")));
+    QCOMPARE(ShownTexts().size(), 1);
+    QVERIFY2(ShownTexts().first().contains(QString::number(QCoreApplication::applicationPid())),
+             qPrintable(ShownTexts().first()));
+    QVERIFY(FForm->pg()->tabToolTip(0).contains(QStringLiteral("任务文件正被另一个程序修改")));
+    TMessageBox::ClearShown();
     std::unique_ptr<TTaskFileLock> held;
     QVERIFY(!doc->LockFileForSave(file, 0, held, &error));
     QVERIFY(error.contains(QString::number(QCoreApplication::applicationPid())));
