@@ -285,14 +285,16 @@ TEST_F(TaskFileCli, AFullDiskIsNamedAndLeavesNoPartialFile)
                        "--save '%1/t.zebtask'; status=$?; ls -A '%1'; exit $status")
             .arg(full, QStringLiteral(ZEB_BINARY), P("grade.csv"));
     QProcess p;
-    p.start(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"), command});
+    p.start(QStringLiteral("unshare"),
+            {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"), command});
     ASSERT_TRUE(p.waitForFinished(60000));
     if (p.exitCode() == 99 || p.exitStatus() != QProcess::NormalExit)
         GTEST_SKIP() << "no file system of limited size can be made here";
     const QString err = QString::fromUtf8(p.readAllStandardError());
     const QString listed = QString::fromUtf8(p.readAllStandardOutput());
     EXPECT_EQ(p.exitCode(), 1) << err.toStdString();
-    EXPECT_TRUE(err.contains(QStringLiteral("无法写入报告文件“") + full + QStringLiteral("/r.json”：磁盘空间不足")))
+    EXPECT_TRUE(
+        err.contains(QStringLiteral("无法写入报告文件“") + full + QStringLiteral("/r.json”：磁盘空间不足")))
         << err.toStdString();
     EXPECT_TRUE(err.contains(QStringLiteral("x.xls”：磁盘空间不足"))) << err.toStdString();
     EXPECT_FALSE(err.contains(QStringLiteral("Unknown error"))) << err.toStdString();

@@ -1158,8 +1158,9 @@ bool SaveTaskFile(const QString& path, const TInst& inst, const TTaskFileExtras&
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         if (error)
-            *error = QStringLiteral("无法保存任务文件“%1”：%2")
-                         .arg(QFileInfo(path).fileName(), sheetio::WriteFailureReason(file, path, bytes.size()));
+            *error =
+                QStringLiteral("无法保存任务文件“%1”：%2")
+                    .arg(QFileInfo(path).fileName(), sheetio::WriteFailureReason(file, path, bytes.size()));
         return false;
     }
     return true;

@@ -785,8 +785,8 @@ void TFormMain::UpdateTabCaption(TInstTab* tab)
     const QString brief = doc->Inst().TaskBrief();
     FPg->setTabText(index, doc->IsModified() ? QStringLiteral("*") + brief : brief);
     const QString path = QDir::toNativeSeparators(doc->FilePath());
-    FPg->setTabToolTip(index, doc->FileLockProblem().isEmpty() ? path
-                                                               : path + QLatin1Char('\n') + doc->FileLockProblem());
+    FPg->setTabToolTip(
+        index, doc->FileLockProblem().isEmpty() ? path : path + QLatin1Char('\n') + doc->FileLockProblem());
 }
 
 TInstTab* TFormMain::AddInstTab(TInst* inst)

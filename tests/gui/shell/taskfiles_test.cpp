@@ -619,7 +619,8 @@ void TTaskFilesTest::aChangedTaskLocksItsFileAndOutputsNeverReplaceAnotherFile()
     TFileDialog::SetNextFileName(toTask);
     FForm->Export();
     QCOMPARE(ShownTexts().size(), 1);
-    QVERIFY2(ShownTexts().first().startsWith(QStringLiteral("不能导出到“")), qPrintable(ShownTexts().first()));
+    QVERIFY2(ShownTexts().first().startsWith(QStringLiteral("不能导出到“")),
+             qPrintable(ShownTexts().first()));
     QVERIFY(ShownTexts().first().contains(QStringLiteral("的任务文件")));
     TMessageBox::ClearShown();
     const QString toDb = Path(QStringLiteral("库.xls"));
