@@ -19,6 +19,12 @@ TTerminalTextDevice::TTerminalTextDevice(QIODevice* target, QObject* parent)
     open(QIODevice::WriteOnly | QIODevice::Unbuffered);
 }
 
+TTerminalTextDevice::~TTerminalTextDevice()
+{
+    if (FHeldC2)
+        FTarget->write("\xc2", 1);
+}
+
 void TTerminalTextDevice::WriteRaw(const QByteArray& bytes)
 {
     if (FHeldC2) {

@@ -12,6 +12,8 @@ class TTerminalTextDevice : public QIODevice
 public:
     // target is not owned and must outlive this device.
     explicit TTerminalTextDevice(QIODevice* target, QObject* parent = nullptr);
+    // A lead byte still held goes out as it is.
+    ~TTerminalTextDevice() override;
     // Bytes of the program's own drawing (the progress bar's "\r"), written as they are, after
     // whatever is still held.
     void WriteRaw(const QByteArray& bytes);

@@ -11,9 +11,11 @@ QByteArray Through(const QList<QByteArray>& writes)
 {
     QBuffer target;
     target.open(QIODevice::WriteOnly);
-    TTerminalTextDevice device(&target);
-    for (const QByteArray& w : writes)
-        device.write(w);
+    {
+        TTerminalTextDevice device(&target);
+        for (const QByteArray& w : writes)
+            device.write(w);
+    }
     return target.data();
 }
 
@@ -39,6 +41,8 @@ TEST(TerminalText, ControlCharactersAreWrittenEscapedAndTextStaysAsItIs)
          "a\\x9bb"},
         // Other characters of that lead byte are text.
         {{"\xc2\xa9", "\xc2", "\xb0"}, "\xc2\xa9\xc2\xb0"},
+        // A lead byte at the very end is not lost.
+        {{"a\xc2"}, "a\xc2"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Through(c.writes), c.shown) << c.writes.join("|").toStdString();
