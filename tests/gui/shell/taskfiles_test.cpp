@@ -409,7 +409,11 @@ void TTaskFilesTest::leavingAsksForEachChangedTab()
     QVERIFY(unchanged);
     TFileDialog::SetNextFileName(Path(QStringLiteral("unchanged.zebtask")));
     QVERIFY(FForm->SaveTask());
-    TInstDocument* second = OpenDividedSample();
+    // (A second task, not divided: saving it needs no division.)
+    QString sampleError;
+    std::unique_ptr<TInst> sample = testsupport::SampleTask(&sampleError);
+    QVERIFY2(sample, qPrintable(sampleError));
+    TInstDocument* second = FForm->AddInstTab(FManager->AdoptInst(std::move(sample)))->Document();
     QVERIFY(second);
     const QString firstFile = Path(QStringLiteral("first.zebtask"));
     TMessageBox::ClearShown();
@@ -655,7 +659,11 @@ void TTaskFilesTest::aChangedTaskLocksItsFileAndOutputsNeverReplaceAnotherFile()
     other.Unlock();
 
     // Save-as onto another open task's file through a link, or onto the database, is refused.
-    TInstDocument* second = OpenDividedSample();
+    // (A second task, not divided: saving it needs no division.)
+    QString sampleError;
+    std::unique_ptr<TInst> sample = testsupport::SampleTask(&sampleError);
+    QVERIFY2(sample, qPrintable(sampleError));
+    TInstDocument* second = FForm->AddInstTab(FManager->AdoptInst(std::move(sample)))->Document();
     QVERIFY(second);
     const QString secondFile = Path(QStringLiteral("二.zebtask"));
     TFileDialog::SetNextFileName(secondFile);
