@@ -5,6 +5,7 @@
 #include "common/messagesink.h"
 #include "common/systemmemory.h"
 #include "common/zeberror.h"
+#include "division/runmemory.h"
 #include "division/switch2.h"
 
 #include <gtest/gtest.h>

@@ -14,6 +14,7 @@
 #include "division/evbook.h"
 #include "division/polish.h"
 #include "division/restlessness.h"
+#include "division/runmemory.h"
 #include "division/switch2.h"
 
 #include <QStringList>

@@ -3,7 +3,6 @@
 #include "division/enums.h"
 
 #include <cstdint>
-#include <optional>
 #include <vector>
 
 class TInst;
@@ -11,7 +10,6 @@ class TStudent;
 class TStudentList;
 class TBan;
 class TProgress;
-class QString;
 
 // Two students and how different they are. Students are held by their task index, which the
 // limit on a task's students (kMaxNOSOfInst) keeps within 16 bits, and the record is packed to
@@ -26,16 +24,6 @@ struct TSwitch2Group
 };
 #pragma pack(pop)
 static_assert(sizeof(TSwitch2Group) == 12);
-
-// The memory a division run of the task takes on top of what the task holds already: the pair
-// list of its free students (one TSwitch2Group a pair, by far the most) and the per-student
-// figures of the pair difference and of polishing. Kept beside the record it counts, so that
-// it follows the list when the list changes.
-std::uint64_t EstimateDivisionBytes(const TInst& inst);
-
-// Refuses a run that needs more memory than the process can have ("需要约2.4 GB内存，…"), with
-// both figures. available nullopt (the system tells nothing) passes.
-bool CheckDivisionMemory(std::uint64_t needed, std::optional<std::uint64_t> available, QString* message);
 
 class TSwitch2GroupList
 {
