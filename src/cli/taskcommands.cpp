@@ -167,7 +167,7 @@ int SwapCommand(const QStringList& args, QTextStream& out, QTextStream& err)
     // swaps at once would otherwise each write the task with only their own exchange.
     TTaskFileLock lock(target);
     if (!lock.TryLock(kSwapLockWaitMs, &error)) {
-        err << error << Qt::endl;
+        err << error << QStringLiteral("，请稍后再试") << Qt::endl;
         return kFailure;
     }
     TTaskFileExtras extras;

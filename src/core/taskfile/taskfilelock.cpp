@@ -57,7 +57,7 @@ bool TTaskFileLock::TryLock(int waitMs, QString* error)
                       .arg(app.isEmpty() ? QStringLiteral("未知程序") : app)
                       .arg(pid)
                       .arg(host.isEmpty() ? QString() : QStringLiteral("，计算机") + host);
-        *error = QStringLiteral("任务文件正被另一个程序修改%1：“%2”，请稍后再试").arg(who, name);
+        *error = QStringLiteral("任务文件正被另一个程序修改：“%1”%2").arg(name, who);
     } else {
         *error = QStringLiteral("无法锁定任务文件“%1”：无法在文件夹“%2”中建立锁文件")
                      .arg(name, QDir::toNativeSeparators(QFileInfo(LockPathOf(FTaskFile)).absolutePath()));
