@@ -71,6 +71,11 @@ void TTaskFileLock::Unlock()
         FLock->unlock();
 }
 
+bool TTaskFileLock::HeldElsewhere() const
+{
+    return !FLock->isLocked() && FLock->error() == QLockFile::LockFailedError;
+}
+
 bool TTaskFileLock::IsLocked() const
 {
     return FLock->isLocked();

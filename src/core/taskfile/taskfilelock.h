@@ -24,6 +24,9 @@ public:
     bool TryLock(int waitMs, QString* error);
     void Unlock();
     bool IsLocked() const;
+    // Whether the last TryLock failed because another program holds the lock (not because no
+    // lock file could be made).
+    bool HeldElsewhere() const;
     const QString& TaskFile() const { return FTaskFile; }
 
     static QString LockPathOf(const QString& taskFile);

@@ -808,7 +808,7 @@ TInstTab* TFormMain::AddDocumentTab(std::unique_ptr<TInstDocument> doc)
         UpdateTabCaption(tab);
         // The task file is being changed elsewhere (zeb swap, another copy with unsaved changes):
         // told once, when this task's changes begin, with who it is.
-        if (modified && !tab->Document()->FileLockProblem().isEmpty())
+        if (modified && tab->Document()->FileLockedElsewhere())
             TMessageBox::Information(this, tab->Document()->FileLockProblem() +
                                                QStringLiteral("\n在它结束之前，本任务的修改不能保存。"));
     });

@@ -361,6 +361,11 @@ bool TInstDocument::HoldsFileLock() const
     return FFileLock && FFileLock->IsLocked();
 }
 
+bool TInstDocument::FileLockedElsewhere() const
+{
+    return FFileLock && FFileLock->HeldElsewhere();
+}
+
 void TInstDocument::UpdateFileLock()
 {
     const bool wanted = IsModified() && !FFilePath.isEmpty();

@@ -127,6 +127,8 @@ public:
     // saved or closed. Whether it is held, and why not when it could not be had.
     bool HoldsFileLock() const;
     const QString& FileLockProblem() const { return FFileLockProblem; }
+    // Whether the lock could not be had because another program holds it.
+    bool FileLockedElsewhere() const;
     // Makes sure nobody else holds the lock of the file about to be written: true at once when the
     // document holds it, else after taking it into *held (waiting up to waitMs for another
     // holder), which the caller keeps until the file is written. False with *error naming the

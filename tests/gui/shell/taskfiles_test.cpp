@@ -648,6 +648,7 @@ void TTaskFilesTest::aChangedTaskLocksItsFileAndOutputsNeverReplaceAnotherFile()
     QVERIFY(doc->ExchangeSettled(inst.Bans()[0]->Students().front(), inst.Bans()[1]->Students().front()));
     QVERIFY(!doc->HoldsFileLock());
     QVERIFY(doc->FileLockProblem().contains(QStringLiteral("任务文件正被另一个程序修改")));
+    QVERIFY(doc->FileLockedElsewhere());
     QCOMPARE(ShownTexts().size(), 1);
     QVERIFY2(ShownTexts().first().contains(QString::number(QCoreApplication::applicationPid())),
              qPrintable(ShownTexts().first()));

@@ -1,6 +1,7 @@
 // Pictures of the task-file commands over the sample grade: the tool bar with 打开任务 and 保存任务
-// and a changed task's caption, the notice that another program is changing its file, the recent-file menu, the save question on closing and the restore
-// question after a run that died. gui_shell_taskfileshots OUTDIR (not a test).
+// and a changed task's caption, the notice that another program is changing its file, the recent-file menu,
+// the save question on closing and the restore question after a run that died. gui_shell_taskfileshots OUTDIR
+// (not a test).
 #include "../shotsupport.h"
 #include "results/resultviewfactory.h"
 #include "shell/filedialog.h"
