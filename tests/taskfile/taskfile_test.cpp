@@ -588,6 +588,19 @@ const RefusedCase kRefused[] = {
          });
      },
      "任务设置有误"},
+    {"MarkBeyondTheImportsBound",
+     [] {
+         return Edited([](QCborMap&, QCborMap& t) {
+             QCborArray students = ArrayAt(t, "students");
+             QCborArray s = students[0].toArray();
+             QCborArray marks = s[4].toArray();
+             marks[0] = 1e308;
+             s[4] = marks;
+             students[0] = s;
+             t.insert(QStringLiteral("students"), students);
+         });
+     },
+     "学生有误"},
     {"MarkNotANumber",
      [] {
          return Edited([](QCborMap&, QCborMap& t) {

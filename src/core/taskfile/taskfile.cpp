@@ -411,6 +411,8 @@ constexpr int kMaxGroups = 200'000;
 constexpr qint64 kMaxGroupMembers = 2'000'000;
 constexpr qint64 kMaxCells = 4'000'000; // students times their marks, divisions and notes
 constexpr qint64 kMaxFileBytes = 256LL * 1024 * 1024;
+// The largest mark magnitude the import takes (kMaxMarkMagnitude of the import).
+constexpr double kMaxMarkInFile = 1e9;
 
 QString DamagedText(const QString& what)
 {
@@ -762,8 +764,13 @@ std::unique_ptr<TInst> BuildTask(TDecoder& d, const TCborNode& task)
             const TCborNode& m = marks[static_cast<std::size_t>(i)];
             if (m.Kind == TCborNode::Null || inst->MSubjects()[i]->MSubjectKind() != mskDK)
                 r.Marks << QString();
-            else
-                r.Marks << QString::number(d.NumOf(m, studentsWhat), 'g', 17);
+            else {
+                const double mark = d.NumOf(m, studentsWhat);
+                // As the import: a mark beyond the bound would poison every sum and average.
+                if (std::fabs(mark) > kMaxMarkInFile)
+                    d.Fail(studentsWhat);
+                r.Marks << QString::number(mark, 'g', 17);
+            }
         }
         for (const TCborNode& v : divisions) {
             r.Divisions << d.TextOf(v, studentsWhat);
