@@ -1,5 +1,6 @@
 #include "dividecommand.h"
 
+#include "console.h"
 #include "dbcommands.h"
 #include "divideoptions.h"
 #include "divisionreport.h"
@@ -9,6 +10,7 @@
 #include "common/messagesink.h"
 #include "common/randomsource.h"
 #include "common/zeberror.h"
+#include "division/divisionprogress.h"
 #include "division/inst.h"
 #include "import/fnmrulebook.h"
 #include "import/taskbuilder.h"
@@ -31,8 +33,6 @@
 #include <QDir>
 #include <QJsonDocument>
 #include <QSaveFile>
-
-#include <unistd.h>
 
 namespace {
 
@@ -267,7 +267,9 @@ int Divide(TInst& inst, TUserContext& user, TTerminalProgress& terminal, TProgre
     try {
         if (!inst.CheckBeforeExecuteFenban())
             return kBadInput;
-        inst.Execute(user.Prefs.TripLimit(), progress);
+        // One bar for the division that only grows, then one for polishing.
+        TStagedProgress staged = DivisionProgress(progress);
+        inst.Execute(user.Prefs.TripLimit(), progress ? &staged : nullptr);
         terminal.Finish();
     } catch (const std::exception& e) {
         terminal.Finish();
@@ -341,7 +343,7 @@ int RunDivide(const TDivideOptions& o, QTextStream& out, QTextStream& err, QText
 
     // One bar on a terminal follows every phase: reading, building the task, dividing, export.
     TTerminalProgress terminal(err);
-    TProgress* const progress = isatty(STDERR_FILENO) == 1 ? &terminal : nullptr;
+    TProgress* const progress = IsTerminal(TStdStream::Err) ? &terminal : nullptr;
 
     TTaskBuildRequest request;
     if (const int status = ReadInput(o, request, terminal, progress, err); status != kOk)

@@ -1,5 +1,6 @@
 #include "zebcli.h"
 
+#include "console.h"
 #include "dbcommands.h"
 #include "dividecommand.h"
 #include "divideoptions.h"
@@ -19,7 +20,6 @@
 #include <exception>
 #include <new>
 
-#include <unistd.h>
 
 namespace {
 
@@ -31,16 +31,16 @@ QString Usage()
 {
     return QStringLiteral(
         "用法:\n"
-        "  zeb divide 名单.xls|.xlsx|.csv (--classes N | --class-names 1班,2班,…)\n"
+        "  zeb divide 名单.xls|.xlsx|.xlsm|.csv (--classes N | --class-names 1班,2班,…)\n"
         "             (--report 报告.json | --output 结果.xls|结果.xlsx | --save 任务.zebtask) "
         "[其他选项]\n"
         "  zeb open 任务.zebtask [--report 报告.json] [--output 结果.xls|结果.xlsx]\n"
         "  zeb swap 任务.zebtask 序号1 序号2 [--save 另存.zebtask]\n"
         "  zeb db init [--db 文件 | --server 主机[,端口] --database 库名 --login 登录名]\n"
         "  zeb user add|passwd 用户代码 [--db 文件 | --server …]\n"
-        "  zeb sheets 名单.xls|.xlsx|.csv\n"
+        "  zeb sheets 名单.xls|.xlsx|.xlsm|.csv\n"
         "  zeb pinyin 姓名…\n"
-        "  zeb --help | zeb divide --help\n");
+        "  zeb --help | zeb divide --help | zeb --version\n");
 }
 
 QString Help()
@@ -137,6 +137,10 @@ int RunZeb(const QStringList& args, QTextStream& out, QTextStream& err, QTextStr
         out << Help();
         return kOk;
     }
+    if (command == QStringLiteral("--version") || command == QStringLiteral("version")) {
+        out << QStringLiteral("zeb ") << QStringLiteral(ZEB_VERSION) << Qt::endl;
+        return kOk;
+    }
     const QStringList rest = args.mid(1);
     SetTaskFileProgramVersion(QStringLiteral(ZEB_VERSION));
     try {
@@ -170,6 +174,7 @@ int RunZeb(const QStringList& args, QTextStream& out, QTextStream& err, QTextStr
 
 int ZebMain(int argc, char** argv)
 {
+    UseUtf8Console();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("ZebClient"));
     // Names and other text from the input reach a terminal with their control characters
@@ -178,8 +183,8 @@ int ZebMain(int argc, char** argv)
     outFile.open(stdout, QIODevice::WriteOnly | QIODevice::Unbuffered);
     errFile.open(stderr, QIODevice::WriteOnly | QIODevice::Unbuffered);
     TTerminalTextDevice outTerminal(&outFile), errTerminal(&errFile);
-    QTextStream out(isatty(STDOUT_FILENO) == 1 ? static_cast<QIODevice*>(&outTerminal) : &outFile);
-    QTextStream err(isatty(STDERR_FILENO) == 1 ? static_cast<QIODevice*>(&errTerminal) : &errFile);
+    QTextStream out(IsTerminal(TStdStream::Out) ? static_cast<QIODevice*>(&outTerminal) : &outFile);
+    QTextStream err(IsTerminal(TStdStream::Err) ? static_cast<QIODevice*>(&errTerminal) : &errFile);
     QStringList args = app.arguments();
     args.removeFirst();
     return RunZeb(args, out, err);

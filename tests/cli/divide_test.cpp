@@ -220,8 +220,11 @@ TEST_F(Divide, BadCommandLinesAreRefusedBeforeAnythingIsWritten)
     QDir(dir.path()).mkdir(QStringLiteral("folder"));
     const QString folder = dir.filePath(QStringLiteral("folder"));
     const QString bigGroups = Write(QStringLiteral("big.txt"), QByteArray(1024 * 1024 + 1, '1'));
+#ifdef Q_OS_UNIX
+    // A link to an endless device (POSIX only; Windows has no devices in the file system).
     const QString zeroLink = dir.filePath(QStringLiteral("zero.txt"));
     QFile::link(QStringLiteral("/dev/zero"), zeroLink);
+#endif
     const QString notADb = Write(QStringLiteral("notadb.sqlite"), QByteArray("这不是数据库，只是一些文字。"));
     const QString c = QStringLiteral("--classes"), n = QStringLiteral("3");
     const QString r = QStringLiteral("--report"), o = QStringLiteral("--output");
@@ -276,11 +279,15 @@ TEST_F(Divide, BadCommandLinesAreRefusedBeforeAnythingIsWritten)
         {{input, c, n, r, folder}, QStringLiteral("是一个文件夹")},
         {{input, c, n, r, output, o, output}, QStringLiteral("同一个文件")},
         {{input, c, n, r, input}, QStringLiteral("与学生名单“") + input + QStringLiteral("”是同一个文件")},
+#ifdef Q_OS_UNIX
         {{zeroLink, c, n, r, report}, QStringLiteral("不是普通文件")},
+#endif
         {{folder, c, n, r, report}, QStringLiteral("不是普通文件")},
         {{dir.filePath(QStringLiteral("无.csv")), c, n, r, report}, QStringLiteral("不存在")},
         {{input, c, n, r, report, QStringLiteral("--groups"), folder}, QStringLiteral("不是普通文件")},
+#ifdef Q_OS_UNIX
         {{input, c, n, r, report, QStringLiteral("--groups"), zeroLink}, QStringLiteral("不是普通文件")},
+#endif
         {{input, c, n, r, report, QStringLiteral("--groups"), bigGroups},
          QStringLiteral("过大：不得超过1048576字节")},
         {{input, c, n, r, report, QStringLiteral("--groups"), dir.filePath(QStringLiteral("无.txt"))},
@@ -309,6 +316,7 @@ TEST_F(Divide, BadCommandLinesAreRefusedBeforeAnythingIsWritten)
                     .isEmpty());
 }
 
+#ifdef Q_OS_UNIX
 // Outputs are compared with the run's other files as files: a link or a second name of the
 // roster (or of another output) is refused before anything is read, and the files stay as they were.
 TEST_F(Divide, AnOutputReachedThroughALinkNeverOverwritesAnotherFileOfTheRun)
@@ -381,6 +389,7 @@ TEST_F(Divide, ADeviceAsTheWorkbookIsRefusedWithoutWritingBesideIt)
     EXPECT_TRUE(run.err.contains(QStringLiteral("“/dev/full”：它不是普通文件"))) << run.err.toStdString();
     EXPECT_FALSE(QFile::exists(QStringLiteral("/dev/full.xls")));
 }
+#endif
 
 TEST_F(Divide, HelpDescribesEveryOption)
 {
@@ -558,6 +567,38 @@ TEST_F(Divide, InputWarningsArePrintedReportedAndRefusedWithStrict)
     EXPECT_TRUE(strict.err.contains(QStringLiteral("已指定 --strict"))) << strict.err.toStdString();
     EXPECT_FALSE(QFile::exists(report));
     EXPECT_FALSE(QFile::exists(output));
+}
+
+// A roster saved by openpyxl: every 数学 and 总分 is a formula without its result.
+TEST_F(Divide, FormulasWithoutResultsAreInputWarnings)
+{
+    const QString input = QStringLiteral(ZEB_TEST_DATA "/sheetio/openpyxl-marks.xlsx");
+    const QString report = dir.filePath(QStringLiteral("r.json"));
+    const QStringList args{QStringLiteral("divide"),    input,
+                           QStringLiteral("--classes"), QStringLiteral("2"),
+                           QStringLiteral("--report"),  report};
+    const ZebRun lenient = Zeb(args);
+    ASSERT_EQ(lenient.status, 0) << lenient.err.toStdString();
+    const QJsonArray warnings = Report(report)[QStringLiteral("warnings")].toArray();
+    ASSERT_GE(warnings.size(), 20 + 2 + 2); // the first 20, the others counted by column, the columns
+    EXPECT_EQ(warnings[0].toString(),
+              QStringLiteral("第2行“数学”是没有计算结果的公式，请在Excel中打开并保存后再导入"));
+    EXPECT_EQ(warnings[1].toString(),
+              QStringLiteral("第2行“总分”是没有计算结果的公式，请在Excel中打开并保存后再导入"));
+    QStringList texts;
+    for (const QJsonValue& w : warnings)
+        texts << w.toString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("“总分”另有2个单元格是没有计算结果的公式")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("“数学”列没有任何分数")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("“总分”列没有任何分数")));
+    EXPECT_TRUE(lenient.err.contains(QStringLiteral("警告: “数学”列没有任何分数")))
+        << lenient.err.toStdString();
+    QFile::remove(report);
+
+    const ZebRun strict = Zeb(args + QStringList{QStringLiteral("--strict")});
+    EXPECT_EQ(strict.status, 2);
+    EXPECT_TRUE(strict.err.contains(QStringLiteral("已指定 --strict"))) << strict.err.toStdString();
+    EXPECT_FALSE(QFile::exists(report));
 }
 
 } // namespace

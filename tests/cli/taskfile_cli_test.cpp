@@ -384,6 +384,7 @@ const RefusedRun kRefusedRuns[] = {
          return QStringList{QStringLiteral("swap"), Saved(d), QStringLiteral("1"), QStringLiteral("4")};
      },
      "不能对调"},
+#ifdef Q_OS_UNIX
     {"OpenReportIsALinkToTheTask",
      [](const QTemporaryDir& d) {
          const QString task = Saved(d);
@@ -417,6 +418,7 @@ const RefusedRun kRefusedRuns[] = {
                             QStringLiteral("--save"), d.filePath(QStringLiteral("copy.zebtask"))};
      },
      "是同一个文件"},
+#endif
     {"SwapMissingArgument",
      [](const QTemporaryDir& d) {
          return QStringList{QStringLiteral("swap"), Saved(d), QStringLiteral("1")};

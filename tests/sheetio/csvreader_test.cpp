@@ -176,7 +176,8 @@ TEST(ReadWorkbook, NamesTheFileInItsErrors)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.close();
     EXPECT_FALSE(ReadWorkbook(txt, &error));
-    EXPECT_EQ(error, QStringLiteral("无法读取文件“名单.txt”：不支持这种文件类型，请选择.xls、.xlsx或.csv文件"));
+    EXPECT_EQ(error, QStringLiteral(
+                         "无法读取文件“名单.txt”：不支持这种文件类型，请选择.xls、.xlsx、.xlsm或.csv文件"));
 }
 
 TEST(ReadWorkbook, RefusesWhatIsNoPlainFileBeforeReadingIt)
@@ -189,10 +190,12 @@ TEST(ReadWorkbook, RefusesWhatIsNoPlainFileBeforeReadingIt)
         QString name;
         std::function<bool(const QString&)> make;
     };
+    // Devices and named pipes in the file system are POSIX's (Windows has neither): elsewhere the
+    // folder alone is tried.
     const QList<Case> cases = {
+#ifdef Q_OS_UNIX
         {"link to an endless device", QStringLiteral("零.csv"),
          [](const QString& p) { return QFile::link(QStringLiteral("/dev/zero"), p); }},
-#ifdef Q_OS_UNIX
         {"named pipe without a writer", QStringLiteral("管道.csv"),
          [](const QString& p) { return ::mkfifo(QFile::encodeName(p).constData(), 0600) == 0; }},
 #endif

@@ -12,7 +12,9 @@
 
 #include <cstdio>
 
+#ifdef Q_OS_UNIX
 #include <unistd.h>
+#endif
 
 using namespace sheetio;
 
@@ -84,13 +86,15 @@ TEST(WriteExcelWorkbook, ReadsFormulaResultsAndALongStringTable)
     ASSERT_EQ(book.SheetNames(),
               (QStringList{QStringLiteral("学生名单"), QStringLiteral("公式结果"), QStringLiteral("字符串表")}));
 
-    // WriteExcel stores 0 as the cached value of a formula written without one (and asks Excel to
-    // recalculate on opening); a reader of cached values can only give that 0.
-    EXPECT_EQ(book.Sheets[0].Rows, (QList<QStringList>{L({"姓名", "性别", "语文", "数学", "英语", "总分", "无缓存"}),
-                                                       L({"张三", "男", "98", "87.5", "90", "275.5", "0"}),
-                                                       L({"李四", "女", "86", "92", "77", "169"}),
-                                                       {},
-                                                       L({"王五", "男", "85.5", "90.3", "91", "266.8"})}));
+    // WriteExcel stores 0 as the cached value of a formula written without one and asks Excel to
+    // recalculate on opening: that 0 is no result, and the cell is listed as such
+    // (cellissues_test.cpp).
+    EXPECT_EQ(book.Sheets[0].Rows,
+              (QList<QStringList>{L({"姓名", "性别", "语文", "数学", "英语", "总分", "无缓存"}),
+                                  L({"张三", "男", "98", "87.5", "90", "275.5"}),
+                                  L({"李四", "女", "86", "92", "77", "169"}),
+                                  {},
+                                  L({"王五", "男", "85.5", "90.3", "91", "266.8"})}));
     EXPECT_EQ(book.Sheets[1].Rows,
               (QList<QStringList>{L({"说明", "totaltext"}), L({"", "TRUE"}), L({"", "FALSE"}), L({"", "#DIV/0!"}),
                                   L({"", "#N/A"}), L({"", "-0.001"}), L({"", "1234567890123"})}));
@@ -202,6 +206,9 @@ TEST(WorkbookDamage, TruncatedAndFlippedFilesAreRefusedCleanly)
 // item …" on stderr; the reader's own message is the only word the user gets.
 TEST(XlsDamage, LibgsfSaysNothingOnTheTerminal)
 {
+#ifndef Q_OS_UNIX
+    GTEST_SKIP() << "captures the process's stderr with POSIX dup/dup2";
+#else
     QByteArray bad = FixtureBytes("libreoffice.xls");
     bad[524] = static_cast<char>(0xA9); // an entry of the sector allocation table's index
     QTemporaryFile captured;
@@ -218,6 +225,7 @@ TEST(XlsDamage, LibgsfSaysNothingOnTheTerminal)
     EXPECT_EQ(error, QStringLiteral("无法读取文件“坏.xls”：文件已损坏或不是Excel工作簿"));
     captured.seek(0);
     EXPECT_EQ(captured.readAll(), QByteArray());
+#endif
 }
 
 } // namespace

@@ -11,10 +11,13 @@
 #include "shell/insttab.h"
 #include "shell/messagebox.h"
 #include "shell/taskstore.h"
+#include "shell/viewmemory.h"
 #include "support/modaldriver.h"
 #include "support/nulldialogs.h"
 #include "support/placementdigest.h"
 #include "support/sampletask.h"
+#include "results/forminstret.h"
+#include "results/resultgrid.h"
 
 #include "common/messagesink.h"
 #include "division/ban.h"
@@ -34,6 +37,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QMenu>
 #include <QProcess>
 #include <QTabWidget>
@@ -92,6 +96,8 @@ private slots:
     void openingKeepsTheRegisterTrue();
     void openingTheSameFileTwiceTurnsToItsTab();
     void unreadableFileOpensNothing();
+    void windowAndColumnsAreRememberedPerUser();
+    void inputWarningsTravelWithTheFile();
     void autosaveFollowsChangesAndGoesWithTheTab();
     void aChangedTaskLocksItsFileAndOutputsNeverReplaceAnotherFile();
     void killedProcessIsRestored_data();
@@ -543,6 +549,73 @@ void TTaskFilesTest::openingTheSameFileTwiceTurnsToItsTab()
     QVERIFY(FForm->ActiveDocument()->FilePath().isEmpty());
 }
 
+// The main window's place and size and the column widths the user drags come back at his next
+// sign-in; another user has his own.
+void TTaskFilesTest::windowAndColumnsAreRememberedPerUser()
+{
+    TInstDocument* doc = OpenDividedSample();
+    QVERIFY(doc);
+    FForm->showNormal();
+    FForm->setGeometry(40, 50, 900, 610);
+    QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
+    TFormInst* form = FForm->ActiveInstTab()->TheInstForm();
+    form->pg()->setCurrentWidget(form->AspectTabOfRet());
+    auto* ret = static_cast<TFormInstRet*>(form->AspectTabOfRet()->TheAspectForm());
+    QHeaderView* header = ret->Grid()->Table()->horizontalHeader();
+    QTRY_VERIFY(header->isVisible());
+    const int before = header->sectionSize(1);
+    // The user drags the right edge of 语文's title 30 pixels to the right.
+    const int edge = header->sectionViewportPosition(1) + before - 1;
+    const int y = header->height() / 2;
+    QTest::mousePress(header->viewport(), Qt::LeftButton, {}, QPoint(edge, y));
+    QTest::mouseMove(header->viewport(), QPoint(edge + 15, y));
+    QTest::mouseMove(header->viewport(), QPoint(edge + 30, y));
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, QPoint(edge + 30, y));
+    const int dragged = header->sectionSize(1);
+    QVERIFY2(dragged > before, qPrintable(QStringLiteral("%1 → %2").arg(before).arg(dragged)));
+    QCOMPARE(TViewMemory::ColumnWidth(QStringLiteral("ret"),
+                                      header->model()->headerData(1, Qt::Horizontal).toString()),
+             dragged);
+    const QRect geometry = FForm->geometry();
+
+    doc->MarkSaved();
+    QVERIFY(FForm->DoBeforeUserLogout());
+    QVERIFY(TViewMemory::File().isEmpty());
+    FForm.reset();
+    MakeForm();
+    QCOMPARE(FForm->size(), geometry.size());
+    OpenDividedSample();
+    form = FForm->ActiveInstTab()->TheInstForm();
+    ret = static_cast<TFormInstRet*>(form->AspectTabOfRet()->TheAspectForm());
+    QCOMPARE(ret->Grid()->Table()->horizontalHeader()->sectionSize(1), dragged);
+    FForm->ActiveInstTab()->Document()->MarkSaved();
+    QVERIFY(FForm->DoBeforeUserLogout());
+    FForm.reset();
+
+    // Another user starts with the window that fits the screen.
+    QString error;
+    QVERIFY2(TrySignInAsCurrentUser(kOtherUser, kPassword, &error), qPrintable(error));
+    MakeForm();
+    QVERIFY(FForm->size() != geometry.size());
+    const QRect area = FForm->screen()->availableGeometry();
+    QVERIFY(FForm->width() <= area.width() && FForm->height() <= area.height());
+}
+
+// The warnings about the input are kept in the task file and shown again after opening it.
+void TTaskFilesTest::inputWarningsTravelWithTheFile()
+{
+    TInstDocument* doc = OpenDividedSample();
+    QVERIFY(doc);
+    const QStringList warnings{QStringLiteral("第40行之后有空行，其后的行未导入")};
+    doc->MutableInstForPreview().SetInputWarnings(warnings);
+    QCOMPARE(TaskFileExtrasOf(*doc).InputWarnings, warnings);
+    const QString path = Path(QStringLiteral("w.zebtask"));
+    QString error;
+    QVERIFY2(SaveTaskFile(path, doc->Inst(), TaskFileExtrasOf(*doc), &error), qPrintable(error));
+    QVERIFY(FForm->OpenTaskFile(path));
+    QCOMPARE(FForm->ActiveDocument()->Inst().InputWarnings(), warnings);
+}
+
 void TTaskFilesTest::unreadableFileOpensNothing()
 {
     const QString file = Path(QStringLiteral("bad.zebtask"));
@@ -618,6 +691,7 @@ void TTaskFilesTest::aChangedTaskLocksItsFileAndOutputsNeverReplaceAnotherFile()
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QByteArray saved = f.readAll();
     f.close();
+#ifdef Q_OS_UNIX
     const QString toTask = Path(QStringLiteral("结果.xls"));
     QVERIFY(QFile::link(file, toTask));
     TFileDialog::SetNextFileName(toTask);
@@ -636,6 +710,7 @@ void TTaskFilesTest::aChangedTaskLocksItsFileAndOutputsNeverReplaceAnotherFile()
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), saved);
     f.close();
+#endif
 
     // Saving takes the file back: the lock goes with the changes.
     QVERIFY(FForm->SaveTask());
@@ -669,6 +744,7 @@ void TTaskFilesTest::aChangedTaskLocksItsFileAndOutputsNeverReplaceAnotherFile()
     const QString secondFile = Path(QStringLiteral("二.zebtask"));
     TFileDialog::SetNextFileName(secondFile);
     QVERIFY(FForm->SaveTask());
+#ifdef Q_OS_UNIX
     const QString toSecond = Path(QStringLiteral("链接.zebtask"));
     QVERIFY(QFile::link(secondFile, toSecond));
     FForm->pg()->setCurrentIndex(0);
@@ -684,6 +760,7 @@ void TTaskFilesTest::aChangedTaskLocksItsFileAndOutputsNeverReplaceAnotherFile()
     QVERIFY(ShownTexts().value(0).contains(QStringLiteral("本程序的数据库文件")));
     TMessageBox::ClearShown();
     QVERIFY(QFileInfo(Path(QStringLiteral("zeb.sqlite"))).size() > 0);
+#endif
     QCOMPARE(doc->FilePath(), file);
 }
 
