@@ -11,6 +11,7 @@
 #include <QJsonArray>
 
 #include <cmath>
+#include <limits>
 #include <optional>
 
 namespace {
@@ -42,10 +43,16 @@ QString SegmentKey(const TMexpara* p)
            p->Title();
 }
 
-// Doubles as JSON numbers; a value that is not finite becomes null.
+// Doubles as JSON numbers. JSON has no infinity: a score beyond the range of doubles (a tiny
+// coefficient cubes a deviation past it) is written as the largest double of its sign, so that
+// every reader gets a number.
 QJsonValue Number(double v)
 {
-    return std::isfinite(v) ? QJsonValue(v) : QJsonValue(QJsonValue::Null);
+    if (std::isnan(v))
+        return QJsonValue(0.0);
+    if (std::isinf(v))
+        return QJsonValue(v > 0 ? std::numeric_limits<double>::max() : std::numeric_limits<double>::lowest());
+    return QJsonValue(v);
 }
 
 // Mean mark of the class's students who have a mark in the subject; nullopt when none has.

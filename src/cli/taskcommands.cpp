@@ -11,7 +11,9 @@
 #include "results/exportoptions.h"
 #include "results/handadjustpreview.h"
 #include "results/resultwarnings.h"
+#include "sheetio/booksave.h"
 #include "taskfile/taskfile.h"
+#include "taskfile/taskfilelock.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -23,6 +25,9 @@ namespace {
 constexpr int kOk = 0;
 constexpr int kFailure = 1;
 constexpr int kBadInput = 2;
+
+// How long a swap waits for another program's change of the same task file to end.
+constexpr int kSwapLockWaitMs = 5000;
 
 const QString kReport = QStringLiteral("report");
 const QString kOutput = QStringLiteral("output");
@@ -44,21 +49,18 @@ bool Parse(QCommandLineParser& parser, const QStringList& args, const QStringLis
     return true;
 }
 
-bool SamePath(const QString& a, const QString& b)
-{
-    return !a.isEmpty() && !b.isEmpty() && QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
-}
-
 // A divided task's report: its seed is the run's, read from the file.
 bool WriteReport(TInst& inst, const TTaskFileExtras& extras, const QString& path, QString* error)
 {
     const QStringList warnings = extras.InputWarnings + CollectResultWarnings(inst).Texts;
     const QJsonObject report =
         BuildDivisionReport(inst, extras.RunSeed.value_or(TRandomSource::TRunSeed{}), warnings);
+    const QByteArray bytes = QJsonDocument(report).toJson(QJsonDocument::Indented);
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(QJsonDocument(report).toJson(QJsonDocument::Indented)) < 0 || !file.commit()) {
-        *error = QStringLiteral("无法写入报告文件“%1”：%2").arg(path, file.errorString());
+    // A short write (a full disk) must not be committed: the file would end in the middle.
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        *error = QStringLiteral("无法写入报告文件“%1”：%2")
+                     .arg(path, sheetio::WriteFailureReason(file, path, bytes.size()));
         return false;
     }
     return true;
@@ -93,8 +95,11 @@ int OpenCommand(const QStringList& args, QTextStream& out, QTextStream& err)
         err << error << Qt::endl;
         return kBadInput;
     }
-    if (SamePath(report, output) || SamePath(report, path) || SamePath(output, path)) {
-        err << QStringLiteral("任务文件、报告文件和结果工作簿不能是同一个文件") << Qt::endl;
+    if (!CheckRunFilesDistinct({{path, QStringLiteral("任务文件")},
+                                {output, QStringLiteral("结果工作簿"), true},
+                                {report, QStringLiteral("报告文件"), true}},
+                               &error)) {
+        err << error << Qt::endl;
         return kBadInput;
     }
     TTaskFileExtras extras;
@@ -151,9 +156,19 @@ int SwapCommand(const QStringList& args, QTextStream& out, QTextStream& err)
     }
     const QString path = positional[0];
     const QString target = parser.isSet(kSave) ? parser.value(kSave) : path;
-    if (target != path && !CheckWritablePath(target, QStringLiteral("任务文件"), &error)) {
+    if (parser.isSet(kSave) && (!CheckWritablePath(target, QStringLiteral("另存的任务文件"), &error) ||
+                                !CheckRunFilesDistinct({{path, QStringLiteral("任务文件")},
+                                                        {target, QStringLiteral("另存的任务文件"), true}},
+                                                       &error))) {
         err << error << Qt::endl;
         return kBadInput;
+    }
+    // The file written is locked from before the task is read until it is written back: two
+    // swaps at once would otherwise each write the task with only their own exchange.
+    TTaskFileLock lock(target);
+    if (!lock.TryLock(kSwapLockWaitMs, &error)) {
+        err << error << QStringLiteral("，请稍后再试") << Qt::endl;
+        return kFailure;
     }
     TTaskFileExtras extras;
     std::unique_ptr<TInst> inst = LoadTaskFile(path, &extras, &error);

@@ -5,6 +5,7 @@
 #include "dividecommand.h"
 #include "divideoptions.h"
 #include "taskcommands.h"
+#include "terminaltext.h"
 
 #include "common/zeberror.h"
 #include "import/thefnmrulebook.h"
@@ -14,9 +15,11 @@
 #include "taskfile/taskfile.h"
 
 #include <QCoreApplication>
+#include <QFile>
 
 #include <exception>
 #include <new>
+
 
 namespace {
 
@@ -174,8 +177,14 @@ int ZebMain(int argc, char** argv)
     UseUtf8Console();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("ZebClient"));
-    QTextStream out(stdout);
-    QTextStream err(stderr);
+    // Names and other text from the input reach a terminal with their control characters
+    // escaped; redirected output keeps the text as it is.
+    QFile outFile, errFile;
+    outFile.open(stdout, QIODevice::WriteOnly | QIODevice::Unbuffered);
+    errFile.open(stderr, QIODevice::WriteOnly | QIODevice::Unbuffered);
+    TTerminalTextDevice outTerminal(&outFile), errTerminal(&errFile);
+    QTextStream out(IsTerminal(TStdStream::Out) ? static_cast<QIODevice*>(&outTerminal) : &outFile);
+    QTextStream err(IsTerminal(TStdStream::Err) ? static_cast<QIODevice*>(&errTerminal) : &errFile);
     QStringList args = app.arguments();
     args.removeFirst();
     return RunZeb(args, out, err);

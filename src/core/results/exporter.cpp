@@ -10,6 +10,7 @@
 #include "sheetio/biffwriter.h"
 #include "sheetio/xlsxbookwriter.h"
 
+#include <QFileInfo>
 #include <QSet>
 
 #include <exception>
@@ -126,6 +127,11 @@ QString ExportFileName(const QString& chosen)
 {
     // The extension with its dot: "年级xls" is a name that happens to end in those letters.
     if (chosen.endsWith(QStringLiteral(".xls"), Qt::CaseInsensitive) || IsXlsxFileName(chosen))
+        return chosen;
+    // Something that exists and is no regular file (a device such as /dev/full, a pipe, a folder)
+    // keeps its name, so that the write is refused as such instead of going to a new file beside it.
+    const QFileInfo info(chosen);
+    if (info.exists() && !info.isFile())
         return chosen;
     return chosen + QStringLiteral(".xls");
 }

@@ -18,17 +18,20 @@
 #include "shell/viewmemory.h"
 
 #include "balancing/msubject.h"
+#include "common/samefile.h"
 #include "common/zeberror.h"
 #include "division/evbook.h"
 #include "division/divisionprogress.h"
 #include "division/inst.h"
 #include "results/exporter.h"
 #include "results/exportoptions.h"
+#include "storage/dbsettings.h"
 #include "storage/instmanager.h"
 #include "storage/storagecontext.h"
 #include "storage/userinfo.h"
 #include "storage/userlog.h"
 #include "taskfile/taskfile.h"
+#include "taskfile/taskfilelock.h"
 
 #include <QAction>
 #include <QApplication>
@@ -116,16 +119,8 @@ QString DivisionNoteText(const TInst& inst, double seconds)
         .arg(time);
 }
 
-bool SameFile(const QString& a, const QString& b)
-{
-    if (a.isEmpty() || b.isEmpty())
-        return false;
-    const QFileInfo fa(a);
-    const QFileInfo fb(b);
-    if (fa.exists() && fb.exists())
-        return fa.canonicalFilePath() == fb.canonicalFilePath();
-    return fa.absoluteFilePath() == fb.absoluteFilePath();
-}
+// How long saving waits for another program's change of the task file to end.
+constexpr int kSaveLockWaitMs = 3000;
 
 } // namespace
 
@@ -718,6 +713,12 @@ void TFormMain::Export()
     if (fileName.isEmpty())
         return;
     fileName = CompletedExportFileName(fileName, filter == XlsxFilter());
+    // Writers follow links: a workbook name that leads to a task file or the database would replace it.
+    if (const QString used = FileOfTheProgram(fileName, nullptr); !used.isEmpty()) {
+        TMessageBox::Information(this, QStringLiteral("不能导出到“%1”：它是%2，请换一个文件名。")
+                                           .arg(QDir::toNativeSeparators(fileName), used));
+        return;
+    }
     const bool existed = QFileInfo::exists(fileName);
     // The old file is replaced only once the new one is complete (the core writes beside it and
     // renames), so a failed export leaves it as it was; nothing is deleted beforehand.
@@ -901,7 +902,9 @@ void TFormMain::UpdateTabCaption(TInstTab* tab)
     const TInstDocument* doc = tab->Document();
     const QString brief = doc->Inst().TaskBrief();
     FPg->setTabText(index, doc->IsModified() ? QStringLiteral("*") + brief : brief);
-    FPg->setTabToolTip(index, QDir::toNativeSeparators(doc->FilePath()));
+    const QString path = QDir::toNativeSeparators(doc->FilePath());
+    FPg->setTabToolTip(
+        index, doc->FileLockProblem().isEmpty() ? path : path + QLatin1Char('\n') + doc->FileLockProblem());
 }
 
 TInstTab* TFormMain::AddInstTab(TInst* inst)
@@ -919,7 +922,14 @@ TInstTab* TFormMain::AddDocumentTab(std::unique_ptr<TInstDocument> doc)
     auto* tab = new TInstTab(std::move(doc), FDialogs, FViews, FPg);
     if (FPg->indexOf(tab) < 0)
         FPg->addTab(tab, document->Inst().TaskBrief());
-    connect(document, &TInstDocument::ModifiedChanged, tab, [this, tab] { UpdateTabCaption(tab); });
+    connect(document, &TInstDocument::ModifiedChanged, tab, [this, tab](bool modified) {
+        UpdateTabCaption(tab);
+        // The task file is being changed elsewhere (zeb swap, another copy with unsaved changes):
+        // told once, when this task's changes begin, with who it is.
+        if (modified && tab->Document()->FileLockedElsewhere())
+            TMessageBox::Information(this, tab->Document()->FileLockProblem() +
+                                               QStringLiteral("\n在它结束之前，本任务的修改不能保存。"));
+    });
     UpdateTabCaption(tab);
     FPg->setCurrentWidget(tab);
     UpdateCentral();
@@ -1079,6 +1089,11 @@ bool TFormMain::SaveDocument(TInstDocument* doc, bool askName)
                 return false;
             }
         }
+        if (const QString used = FileOfTheProgram(path, doc); !used.isEmpty()) {
+            TMessageBox::Information(this, QStringLiteral("不能保存到“%1”：它是%2，请换一个文件名。")
+                                               .arg(QDir::toNativeSeparators(path), used));
+            return false;
+        }
         if (QFileInfo::exists(path) && !SameFile(path, doc->FilePath()) &&
             TMessageBox::Question(
                 this, QStringLiteral("文件“%1”已存在，是否替换？").arg(QDir::toNativeSeparators(path)),
@@ -1086,7 +1101,10 @@ bool TFormMain::SaveDocument(TInstDocument* doc, bool askName)
             return false;
     }
     QString error;
-    if (!SaveTaskFile(path, doc->Inst(), TaskFileExtrasOf(*doc), &error)) {
+    // Another program (zeb swap, another copy) changing the file now would lose its change or ours.
+    std::unique_ptr<TTaskFileLock> lock;
+    if (!doc->LockFileForSave(path, kSaveLockWaitMs, lock, &error) ||
+        !SaveTaskFile(path, doc->Inst(), TaskFileExtrasOf(*doc), &error)) {
         TMessageBox::Warning(this, error + QStringLiteral("\n任务未能保存，原有的文件未被改动。"));
         return false;
     }
@@ -1098,6 +1116,19 @@ bool TFormMain::SaveDocument(TInstDocument* doc, bool askName)
         FTaskStore->AddRecent(path);
     UpdateTabCaption(TabOfDocument(doc));
     return true;
+}
+
+QString TFormMain::FileOfTheProgram(const QString& path, const TInstDocument* except) const
+{
+    for (int i = 0; i < FPg->count(); ++i) {
+        auto* tab = qobject_cast<TInstTab*>(FPg->widget(i));
+        if (tab && tab->Document() != except && SameFile(tab->Document()->FilePath(), path))
+            return QStringLiteral("任务“%1”的任务文件").arg(tab->Document()->Inst().TaskBrief());
+    }
+    const TDBSettings& db = StorageContext().DBSettings();
+    if (!db.IsServer() && SameFile(db.EmbeddedFile(), path))
+        return QStringLiteral("本程序的数据库文件");
+    return QString();
 }
 
 bool TFormMain::AskToSaveTab(int index)

@@ -153,6 +153,10 @@ private:
     bool SaveDocument(TInstDocument* doc, bool askName);
     // For a tab with unsaved changes: "保存" / "不保存" / "取消". False on 取消 or a failed save.
     bool AskToSaveTab(int index);
+    // What the file at path is to the program when it is one the program keeps (the task file of
+    // an open task other than `except`, the embedded database), as a phrase for a refusal; empty
+    // otherwise. Compared as files: links and other names of one file included.
+    QString FileOfTheProgram(const QString& path, const TInstDocument* except) const;
     // Closes a tab without asking.
     void RemoveInstTab(int index);
 

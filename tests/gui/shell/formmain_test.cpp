@@ -1272,7 +1272,7 @@ QTEST_MAIN(TFormMainTest)
 #include "formmain_test.moc"
 
 // "撤销调班" takes back the active task's hand exchanges one by one (Ctrl+Z), and only them: it is
-// disabled without one on top of the task's undo stack, for another task, and after a new division.
+// disabled without one in force on the task's undo stack, for another task, and after a new division.
 void TFormMainTest::undoExchangeFollowsTheActiveTask()
 {
     QAction* undo = FForm->UndoExchangeAction();
@@ -1312,15 +1312,19 @@ void TFormMainTest::undoExchangeFollowsTheActiveTask()
     FForm->pg()->setCurrentIndex(0);
     QVERIFY(undo->isEnabled());
 
-    // A coefficient change on top: undoing it is not an exchange to take back.
+    // A coefficient change on top: the exchange beneath it is still taken back, and the
+    // coefficients stay (as in the task reopened from its file, which keeps the exchange only).
     TPC0EValues values = doc->PC0E();
     values.Maverage = 2.0;
     doc->SetPC0E(values);
-    QVERIFY(!undo->isEnabled());
+    QVERIFY(undo->isEnabled());
     undo->trigger();
     QCOMPARE(doc->PC0E().Maverage, 2.0);
+    QCOMPARE(placement(), before);
+    QVERIFY(!undo->isEnabled());
     doc->UndoStack()->undo();
-    QVERIFY(undo->isEnabled());
+    QVERIFY(doc->PC0E().Maverage != 2.0);
+    QVERIFY(!undo->isEnabled());
 
     FDriver->Answers << QMessageBox::Ok;
     FForm->Divide();

@@ -31,6 +31,7 @@
 #include "storage/useradmin.h"
 #include "storage/userinfo.h"
 #include "taskfile/taskfile.h"
+#include "taskfile/taskfilelock.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -98,6 +99,7 @@ private slots:
     void windowAndColumnsAreRememberedPerUser();
     void inputWarningsTravelWithTheFile();
     void autosaveFollowsChangesAndGoesWithTheTab();
+    void aChangedTaskLocksItsFileAndOutputsNeverReplaceAnotherFile();
     void killedProcessIsRestored_data();
     void killedProcessIsRestored();
 
@@ -413,7 +415,11 @@ void TTaskFilesTest::leavingAsksForEachChangedTab()
     QVERIFY(unchanged);
     TFileDialog::SetNextFileName(Path(QStringLiteral("unchanged.zebtask")));
     QVERIFY(FForm->SaveTask());
-    TInstDocument* second = OpenDividedSample();
+    // (A second task, not divided: saving it needs no division.)
+    QString sampleError;
+    std::unique_ptr<TInst> sample = testsupport::SampleTask(&sampleError);
+    QVERIFY2(sample, qPrintable(sampleError));
+    TInstDocument* second = FForm->AddInstTab(FManager->AdoptInst(std::move(sample)))->Document();
     QVERIFY(second);
     const QString firstFile = Path(QStringLiteral("first.zebtask"));
     TMessageBox::ClearShown();
@@ -658,6 +664,104 @@ void TTaskFilesTest::autosaveFollowsChangesAndGoesWithTheTab()
     QCOMPARE(QFileInfo(path).size(), 0);
     FForm->CloseInstTab(0);
     QVERIFY(!QFileInfo::exists(path));
+}
+
+// While a task has unsaved changes its file is locked (zeb swap waits, then refuses); saving
+// releases it. An export or save-as whose name leads (also through a link) to an open task's file
+// or to the database is refused, and the file stays as it was.
+void TTaskFilesTest::aChangedTaskLocksItsFileAndOutputsNeverReplaceAnotherFile()
+{
+    TInstDocument* doc = OpenDividedSample();
+    QVERIFY(doc);
+    const QString file = Path(QStringLiteral("一.zebtask"));
+    TFileDialog::SetNextFileName(file);
+    QVERIFY(FForm->SaveTask());
+    QString error;
+    TTaskFileLock other(file);
+    QVERIFY2(other.TryLock(0, &error), qPrintable(error)); // saved: not held
+    other.Unlock();
+
+    const TInst& inst = doc->Inst();
+    QVERIFY(doc->ExchangeSettled(inst.Bans()[0]->Students().front(), inst.Bans()[1]->Students().front()));
+    QVERIFY(doc->HoldsFileLock());
+    QVERIFY(!other.TryLock(0, &error));
+    QVERIFY2(error.contains(QStringLiteral("任务文件正被另一个程序修改")), qPrintable(error));
+
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray saved = f.readAll();
+    f.close();
+#ifdef Q_OS_UNIX
+    const QString toTask = Path(QStringLiteral("结果.xls"));
+    QVERIFY(QFile::link(file, toTask));
+    TFileDialog::SetNextFileName(toTask);
+    FForm->Export();
+    QCOMPARE(ShownTexts().size(), 1);
+    QVERIFY2(ShownTexts().first().startsWith(QStringLiteral("不能导出到“")),
+             qPrintable(ShownTexts().first()));
+    QVERIFY(ShownTexts().first().contains(QStringLiteral("的任务文件")));
+    TMessageBox::ClearShown();
+    const QString toDb = Path(QStringLiteral("库.xls"));
+    QVERIFY(QFile::link(Path(QStringLiteral("zeb.sqlite")), toDb));
+    TFileDialog::SetNextFileName(toDb);
+    FForm->Export();
+    QVERIFY(ShownTexts().value(0).contains(QStringLiteral("本程序的数据库文件")));
+    TMessageBox::ClearShown();
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), saved);
+    f.close();
+#endif
+
+    // Saving takes the file back: the lock goes with the changes.
+    QVERIFY(FForm->SaveTask());
+    QVERIFY(!doc->HoldsFileLock());
+    QVERIFY2(other.TryLock(0, &error), qPrintable(error));
+    // Now another program holds it: the task's next change cannot lock it and says who holds it,
+    // and a save is refused.
+    TMessageBox::ClearShown();
+    TMessageBox::SetNextAnswer(QMessageBox::Ok);
+    QVERIFY(doc->ExchangeSettled(inst.Bans()[0]->Students().front(), inst.Bans()[1]->Students().front()));
+    QVERIFY(!doc->HoldsFileLock());
+    QVERIFY(doc->FileLockProblem().contains(QStringLiteral("任务文件正被另一个程序修改")));
+    QVERIFY(doc->FileLockedElsewhere());
+    QCOMPARE(ShownTexts().size(), 1);
+    QVERIFY2(ShownTexts().first().contains(QString::number(QCoreApplication::applicationPid())),
+             qPrintable(ShownTexts().first()));
+    QVERIFY(FForm->pg()->tabToolTip(0).contains(QStringLiteral("任务文件正被另一个程序修改")));
+    TMessageBox::ClearShown();
+    std::unique_ptr<TTaskFileLock> held;
+    QVERIFY(!doc->LockFileForSave(file, 0, held, &error));
+    QVERIFY(error.contains(QString::number(QCoreApplication::applicationPid())));
+    other.Unlock();
+
+    // Save-as onto another open task's file through a link, or onto the database, is refused.
+    // (A second task, not divided: saving it needs no division.)
+    QString sampleError;
+    std::unique_ptr<TInst> sample = testsupport::SampleTask(&sampleError);
+    QVERIFY2(sample, qPrintable(sampleError));
+    TInstDocument* second = FForm->AddInstTab(FManager->AdoptInst(std::move(sample)))->Document();
+    QVERIFY(second);
+    const QString secondFile = Path(QStringLiteral("二.zebtask"));
+    TFileDialog::SetNextFileName(secondFile);
+    QVERIFY(FForm->SaveTask());
+#ifdef Q_OS_UNIX
+    const QString toSecond = Path(QStringLiteral("链接.zebtask"));
+    QVERIFY(QFile::link(secondFile, toSecond));
+    FForm->pg()->setCurrentIndex(0);
+    TMessageBox::ClearShown();
+    TFileDialog::SetNextFileName(toSecond);
+    QVERIFY(!FForm->SaveTaskAs());
+    QCOMPARE(ShownTexts(), QStringList{QStringLiteral("该文件已在另一个任务标签中打开，请换一个文件名。")});
+    TMessageBox::ClearShown();
+    const QString dbLink = Path(QStringLiteral("库.zebtask"));
+    QVERIFY(QFile::link(Path(QStringLiteral("zeb.sqlite")), dbLink));
+    TFileDialog::SetNextFileName(dbLink);
+    QVERIFY(!FForm->SaveTaskAs());
+    QVERIFY(ShownTexts().value(0).contains(QStringLiteral("本程序的数据库文件")));
+    TMessageBox::ClearShown();
+    QVERIFY(QFileInfo(Path(QStringLiteral("zeb.sqlite"))).size() > 0);
+#endif
+    QCOMPARE(doc->FilePath(), file);
 }
 
 void TTaskFilesTest::killedProcessIsRestored_data()
