@@ -4,6 +4,7 @@
 #include "divideoptions.h"
 #include "divisionreport.h"
 #include "outputcheck.h"
+#include "runscope.h"
 #include "terminalprogress.h"
 
 #include "common/messagesink.h"
@@ -38,65 +39,6 @@ namespace {
 constexpr int kOk = 0;
 constexpr int kFailure = 1;
 constexpr int kBadInput = 2;
-
-// Messages of the core go to the command's error stream.
-class TStreamMessageSink : public TMessageSink
-{
-public:
-    explicit TStreamMessageSink(QTextStream& err) : FErr(err) {}
-    void ShowMessage(const QString& text, const QString& title, TMessageIcon) override
-    {
-        FErr << title << QStringLiteral(": ") << text << Qt::endl;
-    }
-
-private:
-    QTextStream& FErr;
-};
-
-// The run's draws follow its own seed; the source is put back afterwards (tests run many
-// commands in one process).
-class TRunSeedScope
-{
-public:
-    explicit TRunSeedScope(std::optional<std::uint64_t> seed)
-        : FSaved(RandomSource().State()), Seed(RandomSource().StartRun(seed))
-    {
-    }
-    ~TRunSeedScope() { RandomSource().Restore(FSaved); }
-    TRunSeedScope(const TRunSeedScope&) = delete;
-    TRunSeedScope& operator=(const TRunSeedScope&) = delete;
-
-private:
-    TRandomSource::TState FSaved;
-
-public:
-    const TRandomSource::TRunSeed Seed;
-};
-
-bool SelectSheet(const sheetio::Workbook& book, const QString& wanted, sheetio::Sheet& sheet, QString* error)
-{
-    if (book.Sheets.isEmpty()) {
-        *error = QStringLiteral("工作簿中没有工作表！");
-        return false;
-    }
-    if (wanted.isEmpty()) {
-        sheet = book.Sheets.first();
-        return true;
-    }
-    for (const sheetio::Sheet& s : book.Sheets)
-        if (s.Name == wanted) {
-            sheet = s;
-            return true;
-        }
-    bool isNumber = false;
-    const int index = wanted.toInt(&isNumber);
-    if (isNumber && index >= 1 && index <= book.Sheets.size()) {
-        sheet = book.Sheets[index - 1];
-        return true;
-    }
-    *error = QStringLiteral("找不到工作表“%1”！").arg(wanted);
-    return false;
-}
 
 bool WriteJson(const QString& path, const QJsonObject& object, QString* error)
 {
@@ -304,6 +246,31 @@ int WriteResults(TInst& inst, const TDivideOptions& o, const TRandomSource::TRun
 }
 
 } // namespace
+
+bool SelectSheet(const sheetio::Workbook& book, const QString& wanted, sheetio::Sheet& sheet, QString* error)
+{
+    if (book.Sheets.isEmpty()) {
+        *error = QStringLiteral("工作簿中没有工作表！");
+        return false;
+    }
+    if (wanted.isEmpty()) {
+        sheet = book.Sheets.first();
+        return true;
+    }
+    for (const sheetio::Sheet& s : book.Sheets)
+        if (s.Name == wanted) {
+            sheet = s;
+            return true;
+        }
+    bool isNumber = false;
+    const int index = wanted.toInt(&isNumber);
+    if (isNumber && index >= 1 && index <= book.Sheets.size()) {
+        sheet = book.Sheets[index - 1];
+        return true;
+    }
+    *error = QStringLiteral("找不到工作表“%1”！").arg(wanted);
+    return false;
+}
 
 int RunDivide(const TDivideOptions& o, QTextStream& out, QTextStream& err, QTextStream* in)
 {

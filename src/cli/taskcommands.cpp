@@ -53,8 +53,8 @@ bool SamePath(const QString& a, const QString& b)
 bool WriteReport(TInst& inst, const TTaskFileExtras& extras, const QString& path, QString* error)
 {
     const QStringList warnings = extras.InputWarnings + CollectResultWarnings(inst).Texts;
-    const QJsonObject report =
-        BuildDivisionReport(inst, extras.RunSeed.value_or(TRandomSource::TRunSeed{}), warnings);
+    const QJsonObject report = BuildDivisionReport(inst, extras.RunSeed.value_or(TRandomSource::TRunSeed{}),
+                                                   warnings, HandExchangeChanges(inst, extras.HandExchanges));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) ||
         file.write(QJsonDocument(report).toJson(QJsonDocument::Indented)) < 0 || !file.commit()) {
@@ -112,6 +112,7 @@ int OpenCommand(const QStringList& args, QTextStream& out, QTextStream& err)
         TExportOptions options;
         options.Seed = extras.RunSeed;
         options.Version = QStringLiteral(ZEB_VERSION);
+        options.Changes = HandExchangeChanges(*inst, extras.HandExchanges);
         QString written;
         if (TryExportInstResult(*inst, output, options, false, &error, &written))
             out << QStringLiteral("结果已导出：") << written << Qt::endl;

@@ -4,6 +4,7 @@
 #include "dividecommand.h"
 #include "divideoptions.h"
 #include "taskcommands.h"
+#include "verifycommand.h"
 
 #include "common/zeberror.h"
 #include "import/thefnmrulebook.h"
@@ -32,6 +33,7 @@ QString Usage()
         "[其他选项]\n"
         "  zeb open 任务.zebtask [--report 报告.json] [--output 结果.xls|结果.xlsx]\n"
         "  zeb swap 任务.zebtask 序号1 序号2 [--save 另存.zebtask]\n"
+        "  zeb verify 名单.xls|.xlsx|.csv 结果.xls|结果.xlsx|报告.json [--seed S] [--sheet 名称|序号]\n"
         "  zeb db init [--db 文件 | --server 主机[,端口] --database 库名 --login 登录名]\n"
         "  zeb user add|passwd 用户代码 [--db 文件 | --server …]\n"
         "  zeb sheets 名单.xls|.xlsx|.csv\n"
@@ -49,6 +51,8 @@ QString Help()
                "  open     打开保存的任务文件，重新写出其分班报告和结果工作簿\n"
                "  swap     手工调班：第序号1号学生调入第序号2号学生的班级，两人对调（序号2须是未预设班级的\n"
                "           学生）；显示各评价项的变化，并把任务写回原文件（或 --save 给出的文件）\n"
+               "  verify   按结果记录的随机种子和设置对名单重新分班，核对公布的分班是否与之相同\n"
+               "           （一致时退出码为0，不一致或名单已被修改时为1）\n"
                "  db init  创建嵌入式数据库文件或服务器数据库，并升级其结构\n"
                "  user     add 添加用户；passwd 设置新密码（密码从终端或标准输入读取，一行不超过1 KiB）\n"
                "  sheets   列出工作簿中的工作表及其行数\n"
@@ -142,6 +146,8 @@ int RunZeb(const QStringList& args, QTextStream& out, QTextStream& err, QTextStr
             return OpenCommand(rest, out, err);
         if (command == QStringLiteral("swap"))
             return SwapCommand(rest, out, err);
+        if (command == QStringLiteral("verify"))
+            return VerifyCommand(rest, out, err);
         if (command == QStringLiteral("db"))
             return DbCommand(rest, out, err);
         if (command == QStringLiteral("user"))

@@ -113,7 +113,7 @@ bool ReadGroups(const QString& text, QList<QList<int>>& groups)
         return true;
     for (const QString& g : text.split(u'/')) {
         QList<int> group;
-        for (const QString& part : g.split(u' ', Qt::SkipEmptyParts)) {
+        for (const QString& part : g.split(u',', Qt::SkipEmptyParts)) {
             bool ok = false;
             group << part.toInt(&ok);
             if (!ok)
@@ -129,7 +129,7 @@ bool ReadFields(const QString& text, QList<QPair<QString, QString>>& fields)
     fields.clear();
     if (text.isEmpty())
         return true;
-    for (const QString& f : text.split(u',')) {
+    for (const QString& f : text.split(u'、')) {
         const qsizetype colon = f.lastIndexOf(u':');
         if (colon <= 0)
             return false;
@@ -241,13 +241,13 @@ QString TDivisionSettings::ToLine() const
     QStringList fields;
     for (const auto& f : Fields)
         fields << f.first + u':' + f.second;
-    add(kFields, fields.join(u','));
+    add(kFields, fields.join(u'、'));
     QStringList groups;
     for (const QList<int>& g : HandGroups) {
         QStringList members;
         for (int sn1 : g)
             members << QString::number(sn1);
-        groups << members.join(u' ');
+        groups << members.join(u',');
     }
     add(kHandGroups, groups.join(u'/'));
     return DivisionSettingsLabel() + parts.join(u'；');

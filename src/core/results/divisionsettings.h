@@ -19,8 +19,8 @@ class TInst;
 // basis, the same-sound groups, the check values, the priority coefficients, the run's limits,
 // polishing and its budget, the kinds of the columns that are not found by their titles alone,
 // and the dispersion groups given by hand. The evaluation sheet holds it as one line
-// (ToLine, "分班设置：key=value；…"), the report as an object (ToJson); both read back exactly
-// (numbers in their shortest exact text).
+// (ToLine, "分班设置：key=value；…", without blanks, which workbook readers may drop), the report
+// as an object (ToJson); both read back exactly (numbers in their shortest exact text).
 struct TDivisionSettings
 {
     TPVStyle PVStyleZK = pvs计数;
