@@ -4,6 +4,7 @@
 #include "divideoptions.h"
 #include "divisionreport.h"
 #include "outputcheck.h"
+#include "report/fairnessreport.h"
 #include "runscope.h"
 #include "terminalprogress.h"
 
@@ -75,6 +76,17 @@ bool CheckOutputs(const TDivideOptions& o, QString* error)
         return false;
     if (!o.SavePath.isEmpty() && !CheckSavePath(o, workbook, error))
         return false;
+    if (!o.PdfPath.isEmpty()) {
+        if (!CheckWritablePath(o.PdfPath, QStringLiteral("分班报告"), error))
+            return false;
+        const QString pdf = QFileInfo(o.PdfPath).absoluteFilePath();
+        for (const QString& other : {o.Workbook, o.ReportPath, workbook, o.SavePath})
+            if (!other.isEmpty() && pdf == QFileInfo(other).absoluteFilePath()) {
+                *error = QStringLiteral("分班报告“%1”不能与学生名单、报告文件、结果工作簿或任务文件是同一个文件")
+                             .arg(o.PdfPath);
+                return false;
+            }
+    }
     if (!workbook.isEmpty() && !o.ReportPath.isEmpty() &&
         QFileInfo(workbook).absoluteFilePath() == QFileInfo(o.ReportPath).absoluteFilePath()) {
         *error = QStringLiteral("报告文件与结果工作簿是同一个文件“%1”").arg(o.ReportPath);
@@ -223,6 +235,20 @@ int WriteResults(TInst& inst, const TDivideOptions& o, const TRandomSource::TRun
                 WriteUserLog(TUserLogOperation::导出);
             out << QStringLiteral("结果已导出：") << written << Qt::endl;
         } else {
+            err << error << Qt::endl;
+            status = kFailure;
+        }
+    }
+    if (!o.PdfPath.isEmpty()) {
+        TReportOptions report;
+        report.Export.Seed = seed;
+        report.Export.Version = QStringLiteral(ZEB_VERSION);
+        report.InputName = QFileInfo(o.Workbook).fileName();
+        report.UserCode = o.User;
+        report.WithMarks = o.PdfMarks;
+        if (WriteFairnessReport(inst, report, o.PdfPath, &error))
+            out << QStringLiteral("分班报告已写出：") << o.PdfPath << Qt::endl;
+        else {
             err << error << Qt::endl;
             status = kFailure;
         }

@@ -3,6 +3,7 @@
 #include "dbcommands.h"
 #include "divisionreport.h"
 #include "outputcheck.h"
+#include "report/fairnessreport.h"
 
 #include "division/ban.h"
 #include "division/evbook.h"
@@ -27,6 +28,7 @@ constexpr int kBadInput = 2;
 const QString kReport = QStringLiteral("report");
 const QString kOutput = QStringLiteral("output");
 const QString kSave = QStringLiteral("save");
+const QString kPdf = QStringLiteral("pdf");
 
 bool Parse(QCommandLineParser& parser, const QStringList& args, const QStringList& options, QString* error)
 {
@@ -75,26 +77,31 @@ int OpenCommand(const QStringList& args, QTextStream& out, QTextStream& err)
 {
     QCommandLineParser parser;
     QString error;
-    if (!Parse(parser, args, {kReport, kOutput}, &error)) {
+    parser.addOption(QCommandLineOption(QStringLiteral("pdf-marks")));
+    if (!Parse(parser, args, {kReport, kOutput, kPdf}, &error)) {
         err << error << Qt::endl;
         return kBadInput;
     }
     if (parser.positionalArguments().size() != 1) {
         err << QStringLiteral(
-                   "用法: zeb open 任务.zebtask [--report 报告.json] [--output 结果.xls|结果.xlsx]")
+                   "用法: zeb open 任务.zebtask [--report 报告.json] [--output 结果.xls|结果.xlsx] "
+                   "[--pdf 分班报告.pdf [--pdf-marks]]")
             << Qt::endl;
         return kBadInput;
     }
     const QString path = parser.positionalArguments().first();
     const QString report = parser.value(kReport);
     const QString output = parser.isSet(kOutput) ? ExportFileName(parser.value(kOutput)) : QString();
+    const QString pdf = parser.value(kPdf);
     if ((!report.isEmpty() && !CheckWritablePath(report, QStringLiteral("报告文件"), &error)) ||
-        (!output.isEmpty() && !CheckWritablePath(output, QStringLiteral("结果工作簿"), &error))) {
+        (!output.isEmpty() && !CheckWritablePath(output, QStringLiteral("结果工作簿"), &error)) ||
+        (!pdf.isEmpty() && !CheckWritablePath(pdf, QStringLiteral("分班报告"), &error))) {
         err << error << Qt::endl;
         return kBadInput;
     }
-    if (SamePath(report, output) || SamePath(report, path) || SamePath(output, path)) {
-        err << QStringLiteral("任务文件、报告文件和结果工作簿不能是同一个文件") << Qt::endl;
+    if (SamePath(report, output) || SamePath(report, path) || SamePath(output, path) || SamePath(pdf, path) ||
+        SamePath(pdf, report) || SamePath(pdf, output)) {
+        err << QStringLiteral("任务文件、报告文件、结果工作簿和分班报告不能是同一个文件") << Qt::endl;
         return kBadInput;
     }
     TTaskFileExtras extras;
@@ -103,7 +110,7 @@ int OpenCommand(const QStringList& args, QTextStream& out, QTextStream& err)
         err << error << Qt::endl;
         return kBadInput;
     }
-    if ((!report.isEmpty() || !output.isEmpty()) && !inst->Executed()) {
+    if ((!report.isEmpty() || !output.isEmpty() || !pdf.isEmpty()) && !inst->Executed()) {
         err << QStringLiteral("任务“%1”尚未分班，没有可导出的结果").arg(inst->TaskBrief()) << Qt::endl;
         return kBadInput;
     }
@@ -116,6 +123,20 @@ int OpenCommand(const QStringList& args, QTextStream& out, QTextStream& err)
         QString written;
         if (TryExportInstResult(*inst, output, options, false, &error, &written))
             out << QStringLiteral("结果已导出：") << written << Qt::endl;
+        else {
+            err << error << Qt::endl;
+            status = kFailure;
+        }
+    }
+    if (!pdf.isEmpty()) {
+        TReportOptions options;
+        options.Export.Seed = extras.RunSeed;
+        options.Export.Version = QStringLiteral(ZEB_VERSION);
+        options.Export.Changes = HandExchangeChanges(*inst, extras.HandExchanges);
+        options.UserCode = extras.UserCode;
+        options.WithMarks = parser.isSet(QStringLiteral("pdf-marks"));
+        if (WriteFairnessReport(*inst, options, pdf, &error))
+            out << QStringLiteral("分班报告已写出：") << pdf << Qt::endl;
         else {
             err << error << Qt::endl;
             status = kFailure;

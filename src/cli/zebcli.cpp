@@ -14,8 +14,10 @@
 #include "taskfile/taskfile.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <exception>
+#include <memory>
 #include <new>
 
 namespace {
@@ -31,7 +33,7 @@ QString Usage()
         "  zeb divide 名单.xls|.xlsx|.csv (--classes N | --class-names 1班,2班,…)\n"
         "             (--report 报告.json | --output 结果.xls|结果.xlsx | --save 任务.zebtask) "
         "[其他选项]\n"
-        "  zeb open 任务.zebtask [--report 报告.json] [--output 结果.xls|结果.xlsx]\n"
+        "  zeb open 任务.zebtask [--report 报告.json] [--output 结果.xls|结果.xlsx] [--pdf 分班报告.pdf]\n"
         "  zeb swap 任务.zebtask 序号1 序号2 [--save 另存.zebtask]\n"
         "  zeb verify 名单.xls|.xlsx|.csv 结果.xls|结果.xlsx|报告.json [--seed S] [--sheet 名称|序号]\n"
         "  zeb db init [--db 文件 | --server 主机[,端口] --database 库名 --login 登录名]\n"
@@ -170,9 +172,30 @@ int RunZeb(const QStringList& args, QTextStream& out, QTextStream& err, QTextStr
     return kBadInput;
 }
 
+namespace {
+// Drawing the fairness report needs fonts, and so a QGuiApplication; every other command runs
+// without Qt Gui. One application object exists per process, so the kind is chosen before it is
+// made, from whether --pdf is on the command line. The report needs no screen: the offscreen
+// platform draws the same on a server, in a terminal with a stale DISPLAY and on a desktop.
+bool WantsPdf(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (qstrcmp(argv[i], "--pdf") == 0 || qstrncmp(argv[i], "--pdf=", 6) == 0)
+            return true;
+    return false;
+}
+} // namespace
+
 int ZebMain(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    std::unique_ptr<QCoreApplication> application;
+    if (WantsPdf(argc, argv)) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        application = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        application = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    QCoreApplication& app = *application;
     QCoreApplication::setApplicationName(QStringLiteral("ZebClient"));
     QTextStream out(stdout);
     QTextStream err(stderr);
