@@ -2,6 +2,7 @@
 
 #include "dbcommands.h"
 #include "dividecommand.h"
+#include "outputcheck.h"
 #include "runscope.h"
 
 #include "division/ban.h"
@@ -16,8 +17,6 @@
 #include "sheetio/workbook.h"
 
 #include <QCommandLineParser>
-#include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -63,11 +62,11 @@ std::optional<std::uint64_t> SeedOf(const QString& text)
 
 bool ReadJsonResult(const QString& path, TPublished& p, QString* error)
 {
-    QFile file(path);
-    if (QFileInfo(path).size() > kMaxReportBytes || !file.open(QIODevice::ReadOnly))
-        return Refuse(error, QStringLiteral("无法读取报告“%1”").arg(path));
+    QByteArray bytes;
+    if (!ReadSmallFile(path, QStringLiteral("分班报告"), kMaxReportBytes, bytes, error))
+        return false;
     QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.read(kMaxReportBytes), &parseError);
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parseError);
     if (!doc.isObject())
         return Refuse(error, QStringLiteral("报告“%1”不是分班报告（%2）").arg(path, parseError.errorString()));
     const QJsonObject o = doc.object();
