@@ -82,8 +82,9 @@ bool CheckOutputs(const TDivideOptions& o, QString* error)
         const QString pdf = QFileInfo(o.PdfPath).absoluteFilePath();
         for (const QString& other : {o.Workbook, o.ReportPath, workbook, o.SavePath})
             if (!other.isEmpty() && pdf == QFileInfo(other).absoluteFilePath()) {
-                *error = QStringLiteral("分班报告“%1”不能与学生名单、报告文件、结果工作簿或任务文件是同一个文件")
-                             .arg(o.PdfPath);
+                *error =
+                    QStringLiteral("分班报告“%1”不能与学生名单、报告文件、结果工作簿或任务文件是同一个文件")
+                        .arg(o.PdfPath);
                 return false;
             }
     }

@@ -204,7 +204,8 @@ TParseOutcome ParseDivideOptions(const QStringList& args, TDivideOptions& option
     }
     if (!ReadPath(parser, kReport, options.ReportPath, error) ||
         !ReadPath(parser, kOutput, options.OutputPath, error) ||
-        !ReadPath(parser, kSave, options.SavePath, error) || !ReadPath(parser, kPdf, options.PdfPath, error) ||
+        !ReadPath(parser, kSave, options.SavePath, error) ||
+        !ReadPath(parser, kPdf, options.PdfPath, error) ||
         !ReadPath(parser, kGroups, options.GroupsPath, error) || !ReadClasses(parser, options, error) ||
         !ReadChoices(parser, options, error))
         return TParseOutcome::Refused;
@@ -243,7 +244,8 @@ QString DivideHelp()
                "  --report 文件             写出 JSON 分班报告\n"
                "  --output 文件             写出结果工作簿：名称以 .xlsx 结尾时为 .xlsx，否则为 .xls\n"
                "                            （未以 xls 结尾时补上 .xls）\n"
-               "  --save 文件               分班后保存任务文件（.zebtask；可用 zeb open、zeb swap 及桌面程序打开）\n"
+               "  --save 文件               分班后保存任务文件（.zebtask；可用 zeb open、zeb swap "
+               "及桌面程序打开）\n"
                "  --pdf 文件                写出分班报告（PDF）：任务与统计、图表、要求与落实、运行记录和\n"
                "                            各班名单（可张贴，默认不含分数）\n"
                "  --pdf-marks               分班报告的各班名单也列出各科分数\n"

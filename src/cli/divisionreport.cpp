@@ -93,7 +93,8 @@ QJsonObject BuildDivisionReport(TInst& inst, const TRandomSource::TRunSeed& seed
         o[QStringLiteral("to")] = c.ToBan;
         o[QStringLiteral("partnerSn1")] = c.PartnerSN1;
         o[QStringLiteral("partnerName")] = c.PartnerName;
-        o[QStringLiteral("evaluationBefore")] = c.EvaluationBefore ? Number(*c.EvaluationBefore) : QJsonValue();
+        o[QStringLiteral("evaluationBefore")] =
+            c.EvaluationBefore ? Number(*c.EvaluationBefore) : QJsonValue();
         o[QStringLiteral("evaluationAfter")] = c.EvaluationAfter ? Number(*c.EvaluationAfter) : QJsonValue();
         o[QStringLiteral("text")] = c.Text();
         after.append(o);

@@ -17,8 +17,7 @@ class TInst;
 // decides the division beside the roster and the seed (TDivisionSettings), `afterDivision` the
 // changes made by hand after it, oldest first, and `version` the program's version, so that
 // `zeb verify` can divide the roster again from the report alone.
-QJsonObject BuildDivisionReport(TInst& inst, const TRandomSource::TRunSeed& seed,
-                                const QStringList& warnings,
+QJsonObject BuildDivisionReport(TInst& inst, const TRandomSource::TRunSeed& seed, const QStringList& warnings,
                                 const std::vector<TAfterDivisionChange>& changes = {});
 
 // A short summary for the terminal: per class its size and the means of its subjects.

@@ -68,7 +68,8 @@ bool ReadJsonResult(const QString& path, TPublished& p, QString* error)
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parseError);
     if (!doc.isObject())
-        return Refuse(error, QStringLiteral("报告“%1”不是分班报告（%2）").arg(path, parseError.errorString()));
+        return Refuse(error,
+                      QStringLiteral("报告“%1”不是分班报告（%2）").arg(path, parseError.errorString()));
     const QJsonObject o = doc.object();
     p.Seed = SeedOf(o.value(QStringLiteral("seed")).toString());
     p.Digest = o.value(QStringLiteral("inputDigest")).toString();
@@ -86,7 +87,8 @@ bool ReadJsonResult(const QString& path, TPublished& p, QString* error)
     }
     for (const QJsonValue& c : o.value(QStringLiteral("afterDivision")).toArray())
         if (c[QStringLiteral("kind")].toString() == QStringLiteral("手工调班"))
-            p.HandExchanges.emplace_back(c[QStringLiteral("sn1")].toInt(), c[QStringLiteral("partnerSn1")].toInt());
+            p.HandExchanges.emplace_back(c[QStringLiteral("sn1")].toInt(),
+                                         c[QStringLiteral("partnerSn1")].toInt());
     return true;
 }
 
@@ -104,11 +106,13 @@ bool ReadWorkbookResult(const QString& path, TPublished& p, QString* error)
             evaluation = &s;
     }
     if (!whole || !evaluation)
-        return Refuse(error, QStringLiteral("“%1”不是分班结果工作簿：缺少工作表“全体名单”或“分班结果评估”").arg(path));
+        return Refuse(
+            error, QStringLiteral("“%1”不是分班结果工作簿：缺少工作表“全体名单”或“分班结果评估”").arg(path));
     // Classes stand in column 1 from row 3 down to "全体".
     for (int r = 3; r <= evaluation->LastRow() && evaluation->Cell(r, 1) != QStringLiteral("全体"); ++r)
         p.ClassNames << evaluation->Cell(r, 1);
-    static const QRegularExpression exchange(QStringLiteral("^\\d+\\.\\s*手工调班：第(\\d+)号.*与第(\\d+)号"));
+    static const QRegularExpression exchange(
+        QStringLiteral("^\\d+\\.\\s*手工调班：第(\\d+)号.*与第(\\d+)号"));
     const QString seedLabel = QStringLiteral("随机种子：");
     const QString digestLabel = QStringLiteral("输入文件SHA-256：");
     for (int r = 0; r <= evaluation->LastRow(); ++r) {
@@ -237,12 +241,15 @@ int VerifyCommand(const QStringList& args, QTextStream& out, QTextStream& err)
         bool ok = false;
         const std::uint64_t seed = parser.value(QStringLiteral("seed")).toULongLong(&ok);
         if (!ok) {
-            err << QStringLiteral("--seed 的值“%1”不正确：随机种子应为非负整数").arg(parser.value(QStringLiteral("seed")))
+            err << QStringLiteral("--seed 的值“%1”不正确：随机种子应为非负整数")
+                       .arg(parser.value(QStringLiteral("seed")))
                 << Qt::endl;
             return kBadInput;
         }
         if (published.Seed && *published.Seed != seed) {
-            err << QStringLiteral("公布结果记录的随机种子是%1，与 --seed %2 不同").arg(*published.Seed).arg(seed)
+            err << QStringLiteral("公布结果记录的随机种子是%1，与 --seed %2 不同")
+                       .arg(*published.Seed)
+                       .arg(seed)
                 << Qt::endl;
             return kBadInput;
         }
@@ -278,7 +285,9 @@ int VerifyCommand(const QStringList& args, QTextStream& out, QTextStream& err)
         return kBadInput;
     }
     if (redivided->size() != published.Classes.size()) {
-        out << QStringLiteral("不一致：名单有%1名学生，公布结果有%2名").arg(redivided->size()).arg(published.Classes.size())
+        out << QStringLiteral("不一致：名单有%1名学生，公布结果有%2名")
+                   .arg(redivided->size())
+                   .arg(published.Classes.size())
             << Qt::endl;
         return kDisagree;
     }
@@ -289,7 +298,8 @@ int VerifyCommand(const QStringList& args, QTextStream& out, QTextStream& err)
                                .arg(i + 1)
                                .arg(published.Names[i], published.Classes[i], (*redivided)[i]);
     if (differences.isEmpty()) {
-        out << QStringLiteral("一致：按随机种子%1对该名单重新分班，结果与公布的分班完全相同").arg(*published.Seed)
+        out << QStringLiteral("一致：按随机种子%1对该名单重新分班，结果与公布的分班完全相同")
+                   .arg(*published.Seed)
             << Qt::endl;
         return kAgree;
     }

@@ -63,8 +63,9 @@ void TaskPart(TReportCanvas& c, const TInst& inst, const TReportOptions& o)
     c.Paragraph(QStringLiteral("均衡设置：总分%1均衡，分段依据%2，同音姓名分散：%3，精细优化：%4")
                     .arg(PVStyleToString(inst.PVStyleZK()), PBStyleToString(inst.PBStyle()),
                          YesNo(inst.XingmingYinEnabled()),
-                         p.PolishEnabled && p.PolishBudget > 0 ? QStringLiteral("开（%1次）").arg(p.PolishBudget)
-                                                               : QStringLiteral("关")));
+                         p.PolishEnabled && p.PolishBudget > 0
+                             ? QStringLiteral("开（%1次）").arg(p.PolishBudget)
+                             : QStringLiteral("关")));
     c.Skip(2);
 }
 
@@ -80,7 +81,8 @@ void StatisticsPart(TReportCanvas& c, const TResultStatistics& st)
     for (const TMSubjectFigures& f : st.MSubjects)
         columns.push_back({f.MSubject->Name(), width, Qt::AlignRight});
     for (const TDivisionFigures& d : st.DivisionItems)
-        columns.push_back({d.DSubject->Name() + QStringLiteral("·") + d.DivisionItem->Division(), width, Qt::AlignRight});
+        columns.push_back(
+            {d.DSubject->Name() + QStringLiteral("·") + d.DivisionItem->Division(), width, Qt::AlignRight});
     std::vector<QStringList> rows;
     for (qsizetype b = 0; b < st.BanNames.size(); ++b) {
         QStringList row{st.BanNames[b], QString::number(st.BanNOS[static_cast<std::size_t>(b)])};
@@ -153,7 +155,8 @@ void ChartsPart(TReportCanvas& c, const TInst& inst, const TResultStatistics& st
         const TMSubjectFigures& f = st.MSubjects[static_cast<std::size_t>(subject->Index())];
         const std::vector<TMarkSpread> spreads = ClassMarkSpreads(inst, *subject);
         grid.Place(3, [&](double x, double y, double w) {
-            DrawBoxPlots(c, x, y, w, h, QStringLiteral("%1（年级平均 %2）").arg(subject->Name(), FormatFigure00(f.Maverage)),
+            DrawBoxPlots(c, x, y, w, h,
+                         QStringLiteral("%1（年级平均 %2）").arg(subject->Name(), FormatFigure00(f.Maverage)),
                          spreads, f.ClassAverages, f.Maverage, st.BanNames);
         });
     }
@@ -161,10 +164,14 @@ void ChartsPart(TReportCanvas& c, const TInst& inst, const TResultStatistics& st
     const std::vector<TCountBlock> blocks = CountBlocksOf(st);
     for (std::size_t k = 1; k < blocks.size(); ++k)
         if (blocks[k].ItemTitles.size() <= 4)
-            grid.Place(3, [&](double x, double y, double w) { DrawGroupedBars(c, x, y, w, h, blocks[k], st.BanNames); });
+            grid.Place(3, [&](double x, double y, double w) {
+                DrawGroupedBars(c, x, y, w, h, blocks[k], st.BanNames);
+            });
     for (std::size_t k = 1; k < blocks.size(); ++k)
         if (blocks[k].ItemTitles.size() > 4)
-            grid.Place(2, [&](double x, double y, double w) { DrawDeviationBars(c, x, y, w, h, blocks[k], st.BanNames); });
+            grid.Place(2, [&](double x, double y, double w) {
+                DrawDeviationBars(c, x, y, w, h, blocks[k], st.BanNames);
+            });
     grid.EndRow();
 }
 
@@ -206,14 +213,19 @@ void RequestsPart(TReportCanvas& c, const TInst& inst, const TReportOptions& o)
                 wishMissed << who;
         }
     }
-    c.Paragraph(QStringLiteral("限定学生：%1名，%2").arg(forced).arg(
-        forcedMissed.isEmpty() ? QStringLiteral("全部分在预设班级")
-                               : QStringLiteral("%1名未分在预设班级：%2").arg(forcedMissed.size()).arg(forcedMissed.join(QStringLiteral("、")))));
+    c.Paragraph(QStringLiteral("限定学生：%1名，%2")
+                    .arg(forced)
+                    .arg(forcedMissed.isEmpty() ? QStringLiteral("全部分在预设班级")
+                                                : QStringLiteral("%1名未分在预设班级：%2")
+                                                      .arg(forcedMissed.size())
+                                                      .arg(forcedMissed.join(QStringLiteral("、")))));
     c.Paragraph(QStringLiteral("优先学生：%1名，满足%2名，未满足%3名%4")
                     .arg(wished)
                     .arg(wishMet)
                     .arg(wished - wishMet)
-                    .arg(wishMissed.isEmpty() ? QString() : QStringLiteral("：") + wishMissed.join(QStringLiteral("、"))));
+                    .arg(wishMissed.isEmpty()
+                             ? QString()
+                             : QStringLiteral("：") + wishMissed.join(QStringLiteral("、"))));
     int homonym = 0, hand = 0, spread = 0;
     QStringList unspread;
     for (int g = 0; g < inst.Sans().Count(); ++g) {
@@ -224,8 +236,8 @@ void RequestsPart(TReportCanvas& c, const TInst& inst, const TReportOptions& o)
         else {
             QStringList names;
             for (const TStudent* s : san.Members())
-                names << s->Xingming() + QStringLiteral("（") + (s->SettledBan() ? s->SettledBan()->Name() : QString()) +
-                             QStringLiteral("）");
+                names << s->Xingming() + QStringLiteral("（") +
+                             (s->SettledBan() ? s->SettledBan()->Name() : QString()) + QStringLiteral("）");
             unspread << names.join(QStringLiteral("、"));
         }
     }
@@ -234,8 +246,9 @@ void RequestsPart(TReportCanvas& c, const TInst& inst, const TReportOptions& o)
                     .arg(homonym)
                     .arg(hand)
                     .arg(spread)
-                    .arg(unspread.isEmpty() ? QString()
-                                            : QStringLiteral("；未完全分散：") + unspread.join(QStringLiteral("；"))));
+                    .arg(unspread.isEmpty()
+                             ? QString()
+                             : QStringLiteral("；未完全分散：") + unspread.join(QStringLiteral("；"))));
     c.Skip(2);
 
     c.Heading(QStringLiteral("分班后的手工调班"), 12);
@@ -253,12 +266,14 @@ void RunRecordPart(TReportCanvas& c, const TInst& inst, const TReportOptions& o)
     c.Heading(QStringLiteral("运行记录"), 12);
     c.Paragraph(TEXP分班结果评估::VersionLine(o.Export));
     c.Paragraph(TEXP分班结果评估::SeedLine(o.Export));
-    c.Paragraph(QStringLiteral("名单文件：%1").arg(o.InputName.isEmpty() ? QStringLiteral("未记录") : o.InputName));
+    c.Paragraph(
+        QStringLiteral("名单文件：%1").arg(o.InputName.isEmpty() ? QStringLiteral("未记录") : o.InputName));
     c.Paragraph(TEXP分班结果评估::DigestLine(inst.InputDigest()));
     // The division's own evaluation is the one before the first change made by hand.
     const double now = inst.EVBook().Evaluation();
     const std::vector<TAfterDivisionChange>& changes = o.Export.Changes;
-    const double divided = !changes.empty() && changes.front().EvaluationBefore ? *changes.front().EvaluationBefore : now;
+    const double divided =
+        !changes.empty() && changes.front().EvaluationBefore ? *changes.front().EvaluationBefore : now;
     c.Paragraph(QStringLiteral("评价值：%1").arg(divided, 0, 'f', 4) +
                 (changes.empty() ? QString() : QStringLiteral("（手工调班后%1）").arg(now, 0, 'f', 4)));
     const TPolishOutcome& polish = inst.LastPolish();
@@ -270,15 +285,18 @@ void RunRecordPart(TReportCanvas& c, const TInst& inst, const TReportOptions& o)
                         .arg(divided, 0, 'f', 4));
     c.Paragraph(TDivisionSettings::FromInst(inst).ToLine(), 7.5);
     c.Skip(1);
-    c.Paragraph(QStringLiteral("核对方法：用同一份名单运行 zeb verify 名单文件 结果文件，程序按上面的随机种子和设置重新分班，"
-                               "并说明结果是否与公布的分班完全相同。"),
-                8.5);
+    c.Paragraph(
+        QStringLiteral(
+            "核对方法：用同一份名单运行 zeb verify 名单文件 结果文件，程序按上面的随机种子和设置重新分班，"
+            "并说明结果是否与公布的分班完全相同。"),
+        8.5);
 }
 
 void ClassPages(TReportCanvas& c, const TInst& inst, const TReportOptions& o)
 {
     const TDSubject* sex = SexSubject(inst);
-    std::vector<TColumn> columns{{QStringLiteral("序号"), 12, Qt::AlignHCenter}, {QStringLiteral("姓名"), 30, Qt::AlignLeft}};
+    std::vector<TColumn> columns{{QStringLiteral("序号"), 12, Qt::AlignHCenter},
+                                 {QStringLiteral("姓名"), 30, Qt::AlignLeft}};
     if (sex)
         columns.push_back({QStringLiteral("性别"), 14, Qt::AlignHCenter});
     if (o.WithMarks)
@@ -317,7 +335,8 @@ void ClassPages(TReportCanvas& c, const TInst& inst, const TReportOptions& o)
                     const TStudent* s = students[next];
                     QStringList cells{QString::number(next + 1), s->Xingming()};
                     if (sex) {
-                        const TDivisionItem* item = s->DSubjects()[static_cast<std::size_t>(sex->Index())].DivisionedItem;
+                        const TDivisionItem* item =
+                            s->DSubjects()[static_cast<std::size_t>(sex->Index())].DivisionedItem;
                         cells << (item ? item->Division() : QString());
                     }
                     if (o.WithMarks)
@@ -350,7 +369,8 @@ void PaintFairnessReport(const TInst& inst, const TReportOptions& options, QPage
     painter.end();
 }
 
-bool WriteFairnessReport(const TInst& inst, const TReportOptions& options, const QString& path, QString* error)
+bool WriteFairnessReport(const TInst& inst, const TReportOptions& options, const QString& path,
+                         QString* error)
 {
     const QString shown = QDir::toNativeSeparators(path);
     auto fail = [&](const QString& why) {

@@ -32,4 +32,5 @@ void PaintFairnessReport(const TInst& inst, const TReportOptions& options, QPage
 // Writes the report as a PDF with its fonts embedded and its text searchable. The file appears
 // only when complete (QSaveFile). False with *error (Chinese, naming the file) when the task is
 // not divided, no QGuiApplication exists, or the file cannot be written.
-bool WriteFairnessReport(const TInst& inst, const TReportOptions& options, const QString& path, QString* error);
+bool WriteFairnessReport(const TInst& inst, const TReportOptions& options, const QString& path,
+                         QString* error);

@@ -5,9 +5,10 @@
 #include <QPainter>
 
 TReportCanvas::TReportCanvas(QPainter& painter, QPagedPaintDevice& device, const QString& runningHead)
-    : FPainter(painter), FDevice(device), FRunningHead(runningHead),
-      FFamilies{QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Microsoft YaHei"), QStringLiteral("SimHei"),
-                QStringLiteral("Noto Sans CJK SC")},
+    : FPainter(painter), FDevice(device),
+      FRunningHead(runningHead), FFamilies{QStringLiteral("WenQuanYi Micro Hei"),
+                                           QStringLiteral("Microsoft YaHei"), QStringLiteral("SimHei"),
+                                           QStringLiteral("Noto Sans CJK SC")},
       FUnitsPerMm(device.logicalDpiX() / 25.4)
 {
     // The painter's origin is the printable area's corner; the page layout is full-page.
@@ -39,8 +40,8 @@ void TReportCanvas::DrawFrame()
     FPainter.setPen(QPen(QColor(160, 160, 160), D(0.2)));
     FPainter.drawLine(QPointF(D(Margin), D(Margin - 2.5)), QPointF(D(PageWidth - Margin), D(Margin - 2.5)));
     FPainter.setPen(QPen(QColor(90, 90, 90)));
-    FPainter.drawText(DRect(Margin, PageHeight - Margin - 4, ContentWidth, 5), Qt::AlignHCenter | Qt::AlignVCenter,
-                      QStringLiteral("第%1页").arg(FPage));
+    FPainter.drawText(DRect(Margin, PageHeight - Margin - 4, ContentWidth, 5),
+                      Qt::AlignHCenter | Qt::AlignVCenter, QStringLiteral("第%1页").arg(FPage));
     FPainter.restore();
     FY = Margin;
 }
@@ -61,7 +62,8 @@ void TReportCanvas::Ensure(double mm)
 double TReportCanvas::TextHeight(const QString& text, double width, const QFont& font) const
 {
     const QFontMetricsF metrics(font, &FDevice);
-    const QRectF r = metrics.boundingRect(QRectF(0, 0, D(width), 1e9), Qt::TextWordWrap | Qt::TextWrapAnywhere, text);
+    const QRectF r =
+        metrics.boundingRect(QRectF(0, 0, D(width), 1e9), Qt::TextWordWrap | Qt::TextWrapAnywhere, text);
     return r.height() / FUnitsPerMm;
 }
 
@@ -83,8 +85,8 @@ void TReportCanvas::Paragraph(const QString& text, double points, bool bold)
     Ensure(h);
     FPainter.setFont(font);
     FPainter.setPen(Qt::black);
-    FPainter.drawText(DRect(Margin, FY, ContentWidth, h + 1), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextWrapAnywhere,
-                      text);
+    FPainter.drawText(DRect(Margin, FY, ContentWidth, h + 1),
+                      Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextWrapAnywhere, text);
     FY += h + 1.2;
 }
 
@@ -110,8 +112,8 @@ void TReportCanvas::Row(const std::vector<TColumn>& columns, const QStringList& 
     FPainter.drawLine(QPointF(D(x), D(y + height)), QPointF(D(x + width), D(y + height)));
 }
 
-void TReportCanvas::Table(const std::vector<TColumn>& columns, const std::vector<QStringList>& rows, double points,
-                          double rowHeight, double x)
+void TReportCanvas::Table(const std::vector<TColumn>& columns, const std::vector<QStringList>& rows,
+                          double points, double rowHeight, double x)
 {
     Ensure(2 * rowHeight);
     Row(columns, {}, x, FY, rowHeight, points, true, false);

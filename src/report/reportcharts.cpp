@@ -12,7 +12,7 @@ namespace {
 
 const QColor kAxis(120, 120, 120);
 const QColor kGrid(215, 215, 215);
-const QColor kItemColours[] = {QColor(70, 110, 170), QColor(215, 120, 60), QColor(100, 160, 90),
+const QColor kItemColours[] = {QColor(70, 110, 170),  QColor(215, 120, 60), QColor(100, 160, 90),
                                QColor(150, 100, 170), QColor(190, 160, 60), QColor(110, 110, 110)};
 
 // Round steps for an axis from lo to hi: about four lines.
@@ -63,7 +63,8 @@ struct TPlot
         p.setPen(Qt::black);
         p.setFont(C.Font(names.size() > 16 ? 4.5 : 6));
         for (qsizetype c = 0; c < names.size(); ++c)
-            p.drawText(C.DRect(X + c * slot, Y + H + 0.5, slot, 3.5), Qt::AlignHCenter | Qt::AlignTop, names[c]);
+            p.drawText(C.DRect(X + c * slot, Y + H + 0.5, slot, 3.5), Qt::AlignHCenter | Qt::AlignTop,
+                       names[c]);
     }
 };
 
@@ -105,16 +106,20 @@ void DrawBoxPlots(TReportCanvas& canvas, double x, double y, double w, double h,
         const double cx = plot.X + (static_cast<double>(c) + 0.5) * slot;
         const double half = std::min(3.0, slot * 0.3);
         p.setPen(QPen(Qt::black, canvas.D(0.2)));
-        p.drawLine(QPointF(canvas.D(cx), canvas.D(plot.YOf(s.Max))), QPointF(canvas.D(cx), canvas.D(plot.YOf(s.UpperQuartile))));
-        p.drawLine(QPointF(canvas.D(cx), canvas.D(plot.YOf(s.LowerQuartile))), QPointF(canvas.D(cx), canvas.D(plot.YOf(s.Min))));
+        p.drawLine(QPointF(canvas.D(cx), canvas.D(plot.YOf(s.Max))),
+                   QPointF(canvas.D(cx), canvas.D(plot.YOf(s.UpperQuartile))));
+        p.drawLine(QPointF(canvas.D(cx), canvas.D(plot.YOf(s.LowerQuartile))),
+                   QPointF(canvas.D(cx), canvas.D(plot.YOf(s.Min))));
         for (double v : {s.Max, s.Min})
-            p.drawLine(QPointF(canvas.D(cx - half / 2), canvas.D(plot.YOf(v))), QPointF(canvas.D(cx + half / 2), canvas.D(plot.YOf(v))));
+            p.drawLine(QPointF(canvas.D(cx - half / 2), canvas.D(plot.YOf(v))),
+                       QPointF(canvas.D(cx + half / 2), canvas.D(plot.YOf(v))));
         const QRectF box(QPointF(canvas.D(cx - half), canvas.D(plot.YOf(s.UpperQuartile))),
                          QPointF(canvas.D(cx + half), canvas.D(plot.YOf(s.LowerQuartile))));
         p.fillRect(box, QColor(200, 214, 235));
         p.drawRect(box);
         p.setPen(QPen(Qt::black, canvas.D(0.35)));
-        p.drawLine(QPointF(box.left(), canvas.D(plot.YOf(s.Median))), QPointF(box.right(), canvas.D(plot.YOf(s.Median))));
+        p.drawLine(QPointF(box.left(), canvas.D(plot.YOf(s.Median))),
+                   QPointF(box.right(), canvas.D(plot.YOf(s.Median))));
         if (c < means.size()) {
             // The class mean: a small diamond.
             const double my = plot.YOf(means[c]);
@@ -130,7 +135,8 @@ void DrawBoxPlots(TReportCanvas& canvas, double x, double y, double w, double h,
     }
     QPen dashed(QColor(200, 60, 50), canvas.D(0.25), Qt::DashLine);
     p.setPen(dashed);
-    p.drawLine(QPointF(canvas.D(plot.X), canvas.D(plot.YOf(gradeMean))), QPointF(canvas.D(plot.X + plot.W), canvas.D(plot.YOf(gradeMean))));
+    p.drawLine(QPointF(canvas.D(plot.X), canvas.D(plot.YOf(gradeMean))),
+               QPointF(canvas.D(plot.X + plot.W), canvas.D(plot.YOf(gradeMean))));
     plot.ClassLabels(classNames);
 }
 
@@ -152,7 +158,8 @@ void DrawGroupedBars(TReportCanvas& canvas, double x, double y, double w, double
     const double bar = slot * 0.8 / std::max<std::size_t>(1, items);
     for (std::size_t i = 0; i < items; ++i) {
         const QColor colour = kItemColours[i % std::size(kItemColours)];
-        for (qsizetype c = 0; c < classNames.size() && c < static_cast<qsizetype>(block.Amounts[i].size()); ++c) {
+        for (qsizetype c = 0; c < classNames.size() && c < static_cast<qsizetype>(block.Amounts[i].size());
+             ++c) {
             const double v = block.Amounts[i][static_cast<std::size_t>(c)];
             const double bx = plot.X + c * slot + slot * 0.1 + static_cast<double>(i) * bar;
             p.fillRect(canvas.DRect(bx, plot.YOf(v), bar * 0.92, plot.Y + plot.H - plot.YOf(v)), colour);
@@ -163,13 +170,15 @@ void DrawGroupedBars(TReportCanvas& canvas, double x, double y, double w, double
         p.setPen(Qt::black);
         p.setFont(canvas.Font(6));
         p.drawText(canvas.DRect(lx + 3, y, 14, 4.5), Qt::AlignLeft | Qt::AlignVCenter,
-                   static_cast<qsizetype>(i) < block.ItemTitles.size() ? block.ItemTitles[static_cast<qsizetype>(i)] : QString());
+                   static_cast<qsizetype>(i) < block.ItemTitles.size()
+                       ? block.ItemTitles[static_cast<qsizetype>(i)]
+                       : QString());
     }
     plot.ClassLabels(classNames);
 }
 
-void DrawDeviationBars(TReportCanvas& canvas, double x, double y, double w, double h, const TCountBlock& block,
-                       const QStringList& classNames)
+void DrawDeviationBars(TReportCanvas& canvas, double x, double y, double w, double h,
+                       const TCountBlock& block, const QStringList& classNames)
 {
     Title(canvas, x, y, w, block.Title + QStringLiteral("：各班人数与平均之差"));
     double extent = 0.5;
@@ -193,7 +202,8 @@ void DrawDeviationBars(TReportCanvas& canvas, double x, double y, double w, doub
     for (std::size_t i = 0; i < items; ++i) {
         for (std::size_t c = 0; c < block.Amounts[i].size(); ++c) {
             const double d = block.Amounts[i][c] - even[i];
-            const double bx = plot.X + static_cast<double>(i) * slot + slot * 0.075 + static_cast<double>(c) * bar;
+            const double bx =
+                plot.X + static_cast<double>(i) * slot + slot * 0.075 + static_cast<double>(c) * bar;
             const double top = plot.YOf(std::max(d, 0.0));
             const double bottom = plot.YOf(std::min(d, 0.0));
             p.fillRect(canvas.DRect(bx, top, bar * 0.9, std::max(0.15, bottom - top)),
@@ -205,8 +215,11 @@ void DrawDeviationBars(TReportCanvas& canvas, double x, double y, double w, doub
     p.setFont(canvas.Font(4.5));
     const int every = std::max(1, static_cast<int>(std::ceil(6.0 / slot)));
     for (std::size_t i = 0; i < items; i += static_cast<std::size_t>(every))
-        p.drawText(canvas.DRect(plot.X + static_cast<double>(i) * slot - 2, plot.Y + plot.H + 0.5, slot * every + 4, 3.5),
+        p.drawText(canvas.DRect(plot.X + static_cast<double>(i) * slot - 2, plot.Y + plot.H + 0.5,
+                                slot * every + 4, 3.5),
                    Qt::AlignHCenter | Qt::AlignTop,
-                   static_cast<qsizetype>(i) < block.ItemTitles.size() ? block.ItemTitles[static_cast<qsizetype>(i)] : QString());
+                   static_cast<qsizetype>(i) < block.ItemTitles.size()
+                       ? block.ItemTitles[static_cast<qsizetype>(i)]
+                       : QString());
     Q_UNUSED(classNames);
 }

@@ -25,5 +25,5 @@ void DrawGroupedBars(TReportCanvas& canvas, double x, double y, double w, double
 
 // A block of many items (a side's segments): per item, per class, the class's count less the even
 // share (the items' mean over the classes), so that an uneven class stands out.
-void DrawDeviationBars(TReportCanvas& canvas, double x, double y, double w, double h, const TCountBlock& block,
-                       const QStringList& classNames);
+void DrawDeviationBars(TReportCanvas& canvas, double x, double y, double w, double h,
+                       const TCountBlock& block, const QStringList& classNames);

@@ -145,10 +145,11 @@ bool CheckPage(const SheetDoc& sheet, const BookLimits& limits, QString* reason)
     if (p.FitWidth < 0 || p.FitHeight < 0 || p.FitWidth > 32767 || p.FitHeight > 32767)
         return Fail(reason, QStringLiteral("工作表“%1”的缩放页数无效").arg(sheet.Name));
     const bool noTitles = p.TitleRowFirst < 0 && p.TitleRowLast < 0;
-    if (!noTitles && (p.TitleRowFirst < 0 || p.TitleRowFirst > p.TitleRowLast ||
-                      !InLimits(p.TitleRowLast, 0, limits)))
+    if (!noTitles &&
+        (p.TitleRowFirst < 0 || p.TitleRowFirst > p.TitleRowLast || !InLimits(p.TitleRowLast, 0, limits)))
         return Fail(reason, QStringLiteral("工作表“%1”的打印标题行无效").arg(sheet.Name));
-    for (double m : {p.MarginLeft, p.MarginRight, p.MarginTop, p.MarginBottom, p.MarginHeader, p.MarginFooter})
+    for (double m :
+         {p.MarginLeft, p.MarginRight, p.MarginTop, p.MarginBottom, p.MarginHeader, p.MarginFooter})
         if (!(m >= 0 && m < 10))
             return Fail(reason, QStringLiteral("工作表“%1”的页边距无效").arg(sheet.Name));
     return true;

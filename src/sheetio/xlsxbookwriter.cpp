@@ -117,7 +117,8 @@ QByteArray WorkbookXml(const BookDoc& doc)
         w.writeStartElement(QStringLiteral("definedName"));
         w.writeAttribute(QStringLiteral("name"), QStringLiteral("_xlnm.Print_Titles"));
         w.writeAttribute(QStringLiteral("localSheetId"), QString::number(i));
-        w.writeCharacters(QStringLiteral("'%1'!$%2:$%3").arg(quoted).arg(p.TitleRowFirst + 1).arg(p.TitleRowLast + 1));
+        w.writeCharacters(
+            QStringLiteral("'%1'!$%2:$%3").arg(quoted).arg(p.TitleRowFirst + 1).arg(p.TitleRowLast + 1));
         w.writeEndElement();
     }
     if (anyTitles)

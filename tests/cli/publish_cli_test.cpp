@@ -34,8 +34,8 @@ ProcessRun Start(const QString& program, const QStringList& args, const QString&
     }
     p.start(program, args);
     EXPECT_TRUE(p.waitForFinished(120000)) << program.toStdString() << ' ' << args.join(u' ').toStdString();
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
 }
 
 ProcessRun Zeb(const QStringList& args)
@@ -96,10 +96,11 @@ protected:
     void Divide(const QStringList& outputs)
     {
         Write(P("grade.csv"), Roster(404));
-        const ProcessRun r = Zeb(QStringList{QStringLiteral("divide"), P("grade.csv"), QStringLiteral("--class-names"),
-                                      kClassNames.join(u','), QStringLiteral("--seed"), QStringLiteral("5"),
-                                      QStringLiteral("--brief"), QStringLiteral("初一新生分班")} +
-                          outputs);
+        const ProcessRun r =
+            Zeb(QStringList{QStringLiteral("divide"), P("grade.csv"), QStringLiteral("--class-names"),
+                            kClassNames.join(u','), QStringLiteral("--seed"), QStringLiteral("5"),
+                            QStringLiteral("--brief"), QStringLiteral("初一新生分班")} +
+                outputs);
         ASSERT_EQ(r.Status, 0) << r.Err.toStdString();
     }
 
@@ -108,7 +109,8 @@ protected:
     // The text of each page of a PDF (pdftotext puts a form feed after every page).
     QStringList Pages(const QString& pdf)
     {
-        const ProcessRun r = Start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        const ProcessRun r =
+            Start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
         EXPECT_EQ(r.Status, 0) << r.Err.toStdString();
         QStringList pages = r.Out.split(u'\f');
         if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
@@ -130,9 +132,10 @@ TEST_F(PublishCli, WorkbooksPrintOnePagePerFiftyStudentsAndTheEvaluationOnOnePag
 {
     ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty())
         << "LibreOffice (libreoffice-calc-nogui) is needed: scripts/deps.sh test";
-    Divide({QStringLiteral("--output"), P("r.xls"), QStringLiteral("--report"), P("r.json"), QStringLiteral("--save"),
-            P("t.zebtask")});
-    ASSERT_EQ(Zeb({QStringLiteral("open"), P("t.zebtask"), QStringLiteral("--output"), P("x.xlsx")}).Status, 0);
+    Divide({QStringLiteral("--output"), P("r.xls"), QStringLiteral("--report"), P("r.json"),
+            QStringLiteral("--save"), P("t.zebtask")});
+    ASSERT_EQ(Zeb({QStringLiteral("open"), P("t.zebtask"), QStringLiteral("--output"), P("x.xlsx")}).Status,
+              0);
     QMap<QString, int> sizes;
     for (const QJsonValue& c : Json("r.json").value(QStringLiteral("classStats")).toArray())
         sizes[c[QStringLiteral("name")].toString()] = c[QStringLiteral("size")].toInt();
@@ -142,10 +145,11 @@ TEST_F(PublishCli, WorkbooksPrintOnePagePerFiftyStudentsAndTheEvaluationOnOnePag
     // One LibreOffice run converts both workbooks.
     const QString home = P("home");
     QDir().mkpath(home);
-    const ProcessRun lo = Start(QStringLiteral("soffice"),
-                         {QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("pdf"),
-                          QStringLiteral("--outdir"), P("pdf"), P("r.xls"), P("x.xlsx")},
-                         home);
+    const ProcessRun lo =
+        Start(QStringLiteral("soffice"),
+              {QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("pdf"),
+               QStringLiteral("--outdir"), P("pdf"), P("r.xls"), P("x.xlsx")},
+              home);
     ASSERT_EQ(lo.Status, 0) << lo.Err.toStdString();
     for (const char* pdf : {"pdf/r.pdf", "pdf/x.pdf"}) {
         SCOPED_TRACE(pdf);
@@ -155,7 +159,8 @@ TEST_F(PublishCli, WorkbooksPrintOnePagePerFiftyStudentsAndTheEvaluationOnOnePag
         for (const QString& page : pages) {
             const QString head = page.trimmed().section(u'\n', 0, 0);
             EXPECT_TRUE(head.contains(QStringLiteral("初一新生分班"))) << head.toStdString();
-            EXPECT_TRUE(page.contains(QRegularExpression(QStringLiteral("第\\d+页 共%1页").arg(pages.size()))));
+            EXPECT_TRUE(
+                page.contains(QRegularExpression(QStringLiteral("第\\d+页 共%1页").arg(pages.size()))));
             const QString sheet = head.section(QRegularExpression(QStringLiteral("\\s+")), -1);
             ++pagesOf[sheet];
             // The title row repeats on every page of a list.
@@ -178,8 +183,8 @@ TEST_F(PublishCli, ReportPdfHasItsPagesFontsAndEveryName)
     EXPECT_EQ(PdfPageCount(P("r.pdf")), 2 + 8);
     const ProcessRun fonts = Start(QStringLiteral("pdffonts"), {P("r.pdf")});
     EXPECT_TRUE(fonts.Out.contains(QStringLiteral("WenQuanYi"))) << fonts.Out.toStdString();
-    EXPECT_FALSE(fonts.Out.contains(QRegularExpression(QStringLiteral("\\bno\\s+\\S+\\s+\\S+\\s+\\d+\\s+\\d+\\s*$"),
-                                                       QRegularExpression::MultilineOption)))
+    EXPECT_FALSE(fonts.Out.contains(QRegularExpression(
+        QStringLiteral("\\bno\\s+\\S+\\s+\\S+\\s+\\d+\\s+\\d+\\s*$"), QRegularExpression::MultilineOption)))
         << "every font embedded: " << fonts.Out.toStdString();
     const QStringList pages = Pages(P("r.pdf"));
     const QString all = pages.join(u'\f');
@@ -197,9 +202,9 @@ TEST_F(PublishCli, ReportPdfHasItsPagesFontsAndEveryName)
     // Posted lists show no marks unless asked.
     const QStringList classPages = pages.mid(2);
     EXPECT_FALSE(classPages.join(u'\f').contains(QStringLiteral("99.5")));
-    ASSERT_EQ(Zeb({QStringLiteral("divide"), P("grade.csv"), QStringLiteral("--class-names"), kClassNames.join(u','),
-                   QStringLiteral("--seed"), QStringLiteral("5"), QStringLiteral("--pdf"), P("m.pdf"),
-                   QStringLiteral("--pdf-marks")})
+    ASSERT_EQ(Zeb({QStringLiteral("divide"), P("grade.csv"), QStringLiteral("--class-names"),
+                   kClassNames.join(u','), QStringLiteral("--seed"), QStringLiteral("5"),
+                   QStringLiteral("--pdf"), P("m.pdf"), QStringLiteral("--pdf-marks")})
                   .Status,
               0);
     EXPECT_TRUE(Pages(P("m.pdf")).mid(2).join(u'\f').contains(QStringLiteral("99.5")));
@@ -221,17 +226,19 @@ TEST_F(PublishCli, VerifyAgreesOnAnUntouchedResultAndNamesWhatWasChanged)
     const QJsonArray students = Json("r.json").value(QStringLiteral("students")).toArray();
     const QString from = students.at(0)[QStringLiteral("class")].toString();
     const QString to = from == kClassNames[0] ? kClassNames[1] : kClassNames[0];
-    const ProcessRun py = Start(QStringLiteral("/usr/bin/python3"),
-                         {QStringLiteral("-c"),
-                          QStringLiteral("import openpyxl,sys\n"
-                                         "b=openpyxl.load_workbook(sys.argv[1]); b['全体名单']['A2']=sys.argv[2]; "
-                                         "b.save(sys.argv[3])"),
-                          P("r.xlsx"), to, P("edited.xlsx")});
+    const ProcessRun py =
+        Start(QStringLiteral("/usr/bin/python3"),
+              {QStringLiteral("-c"),
+               QStringLiteral("import openpyxl,sys\n"
+                              "b=openpyxl.load_workbook(sys.argv[1]); b['全体名单']['A2']=sys.argv[2]; "
+                              "b.save(sys.argv[3])"),
+               P("r.xlsx"), to, P("edited.xlsx")});
     ASSERT_EQ(py.Status, 0) << py.Err.toStdString();
     ProcessRun r = Zeb({QStringLiteral("verify"), P("grade.csv"), P("edited.xlsx")});
     EXPECT_EQ(r.Status, 1);
-    EXPECT_TRUE(r.Out.startsWith(QStringLiteral("不一致：1名学生的班级不同：第1号%1（公布为%2，重新分班为%3）")
-                                     .arg(NameOf(0), to, from)))
+    EXPECT_TRUE(
+        r.Out.startsWith(QStringLiteral("不一致：1名学生的班级不同：第1号%1（公布为%2，重新分班为%3）")
+                             .arg(NameOf(0), to, from)))
         << r.Out.toStdString();
     EXPECT_TRUE(r.Out.contains(QStringLiteral("公布结果没有记录手工调班")));
 
@@ -242,7 +249,9 @@ TEST_F(PublishCli, VerifyAgreesOnAnUntouchedResultAndNamesWhatWasChanged)
             partner = s[QStringLiteral("sn1")].toInt();
             break;
         }
-    ASSERT_EQ(Zeb({QStringLiteral("swap"), P("t.zebtask"), QStringLiteral("1"), QString::number(partner)}).Status, 0);
+    ASSERT_EQ(
+        Zeb({QStringLiteral("swap"), P("t.zebtask"), QStringLiteral("1"), QString::number(partner)}).Status,
+        0);
     ASSERT_EQ(Zeb({QStringLiteral("open"), P("t.zebtask"), QStringLiteral("--output"), P("s.xls"),
                    QStringLiteral("--report"), P("s.json")})
                   .Status,
@@ -253,7 +262,8 @@ TEST_F(PublishCli, VerifyAgreesOnAnUntouchedResultAndNamesWhatWasChanged)
         EXPECT_EQ(r.Status, 1);
         EXPECT_TRUE(r.Out.startsWith(QStringLiteral("不一致：2名学生的班级不同：第1号%1").arg(NameOf(0))))
             << r.Out.toStdString();
-        EXPECT_TRUE(r.Out.contains(QStringLiteral("公布结果记录了1次手工调班，依次调班后与公布的分班完全相同")))
+        EXPECT_TRUE(
+            r.Out.contains(QStringLiteral("公布结果记录了1次手工调班，依次调班后与公布的分班完全相同")))
             << r.Out.toStdString();
     }
 

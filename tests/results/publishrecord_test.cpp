@@ -28,7 +28,8 @@ TDivisionSettings Unusual()
     s.AutoGenHMexparas = false;
     s.AutoGenLMexparas = true;
     s.PolishBudget = 0;
-    s.Fields = {{QStringLiteral("性别"), QStringLiteral("分类")}, {QStringLiteral("语文:上"), QStringLiteral("分值")}};
+    s.Fields = {{QStringLiteral("性别"), QStringLiteral("分类")},
+                {QStringLiteral("语文:上"), QStringLiteral("分值")}};
     s.HandGroups = {{3, 7, 9}, {12, 15}};
     return s;
 }
@@ -150,7 +151,8 @@ TEST(PrintSetup, ListsFitTheWidthAndAPageTallPerFiftyStudents)
         int Students, Tall;
     } cases[] = {{1, 1}, {50, 1}, {51, 2}, {100, 2}, {101, 3}, {0, 1}};
     for (const auto& c : cases) {
-        const sheetio::PageSetup p = ListPageSetup(QStringLiteral("初一&初二"), QStringLiteral("一班"), c.Students);
+        const sheetio::PageSetup p =
+            ListPageSetup(QStringLiteral("初一&初二"), QStringLiteral("一班"), c.Students);
         EXPECT_EQ(p.FitHeight, c.Tall) << c.Students;
         EXPECT_EQ(p.FitWidth, 1);
         EXPECT_EQ(p.Orientation, sheetio::PageOrientation::Portrait);

@@ -64,16 +64,18 @@ TEST(PageSetup, XlsAsSpreadsheetParseExcelReadsIt)
     const QString path = dir.filePath(QStringLiteral("p.xls"));
     QString error;
     ASSERT_TRUE(WriteXls(Book(), path, &error)) << error.toStdString();
-    const QString script = QStringLiteral(
-        "use strict; use Spreadsheet::ParseExcel; binmode STDOUT, ':utf8';"
-        "my $b = Spreadsheet::ParseExcel->new->parse($ARGV[0]) or die;"
-        "my $i = 0; for my $s ($b->worksheets) {"
-        " my @f = $s->get_fit_to_pages; my $t = $b->{PrintTitle}[$i++];"
-        " my $rows = $t ? join(',', map { $_->[0].'-'.$_->[1] } @{$t->{Row}}) : 'none';"
-        " printf \"%s|%s|%s|%d|%d,%d|%s|%s|%d|%.2f\\n\", $s->get_name, $s->get_header // '', $s->get_footer // '',"
-        "  $s->get_paper // 0, $f[0], $f[1], $s->is_portrait ? 'P' : 'L', $rows,"
-        "  $s->is_centered_horizontally ? 1 : 0, $s->get_margin_left // 0; }");
-    const QStringList lines = Output(QStringLiteral("perl"), {QStringLiteral("-e"), script, path}).trimmed().split(u'\n');
+    const QString script =
+        QStringLiteral("use strict; use Spreadsheet::ParseExcel; binmode STDOUT, ':utf8';"
+                       "my $b = Spreadsheet::ParseExcel->new->parse($ARGV[0]) or die;"
+                       "my $i = 0; for my $s ($b->worksheets) {"
+                       " my @f = $s->get_fit_to_pages; my $t = $b->{PrintTitle}[$i++];"
+                       " my $rows = $t ? join(',', map { $_->[0].'-'.$_->[1] } @{$t->{Row}}) : 'none';"
+                       " printf \"%s|%s|%s|%d|%d,%d|%s|%s|%d|%.2f\\n\", $s->get_name, $s->get_header // '', "
+                       "$s->get_footer // '',"
+                       "  $s->get_paper // 0, $f[0], $f[1], $s->is_portrait ? 'P' : 'L', $rows,"
+                       "  $s->is_centered_horizontally ? 1 : 0, $s->get_margin_left // 0; }");
+    const QStringList lines =
+        Output(QStringLiteral("perl"), {QStringLiteral("-e"), script, path}).trimmed().split(u'\n');
     ASSERT_EQ(lines.size(), 3);
     EXPECT_EQ(lines[0], QStringLiteral("一班|&L初一&&初二&R一班|&C第&P页 共&N页|9|1,3|P|0-0|0|0.50"));
     // A sheet without a page setup has none of these records: the reader's defaults.
@@ -98,10 +100,12 @@ TEST(PageSetup, XlsxAsOpenpyxlReadsIt)
         "    print('|'.join(str(v) for v in [s.title, s.oddHeader.left.text, s.oddHeader.right.text,\n"
         "          s.oddFooter.center.text, p.paperSize, p.orientation, p.fitToWidth, p.fitToHeight, fit,\n"
         "          s.print_title_rows, s.print_options.horizontalCentered]))\n");
-    const QStringList lines =
-        Output(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, path}).trimmed().split(u'\n');
+    const QStringList lines = Output(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, path})
+                                  .trimmed()
+                                  .split(u'\n');
     ASSERT_EQ(lines.size(), 3);
     EXPECT_EQ(lines[0], QStringLiteral("一班|初一&&初二|一班|第&P页 共&N页|9|portrait|1|3|True|$1:$1|None"));
-    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("plain|None|None|None|None|None|"))) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("plain|None|None|None|None|None|")))
+        << lines[1].toStdString();
     EXPECT_EQ(lines[2], QStringLiteral("评'估|None|None|None|9|landscape|1|0|True|$1:$3|True"));
 }

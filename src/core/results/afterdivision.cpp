@@ -28,7 +28,8 @@ QString TAfterDivisionChange::Text() const
                        .arg(PartnerSN1)
                        .arg(PartnerName);
     if (EvaluationBefore && EvaluationAfter)
-        text += QStringLiteral("；评价 %1→%2").arg(Evaluation(*EvaluationBefore), Evaluation(*EvaluationAfter));
+        text +=
+            QStringLiteral("；评价 %1→%2").arg(Evaluation(*EvaluationBefore), Evaluation(*EvaluationAfter));
     return text;
 }
 
@@ -49,8 +50,9 @@ std::vector<TAfterDivisionChange> HandExchangeChanges(const TInst& inst,
     for (std::size_t k = exchanges.size(); k-- > 0;) {
         TStudent* a = nullptr;
         TStudent* b = nullptr;
-        if (!copy->Students().FindBySN1(exchanges[k].first, a) || !copy->Students().FindBySN1(exchanges[k].second, b) ||
-            a == b || !a->SettledBan() || !b->SettledBan() || a->SettledBan() == b->SettledBan())
+        if (!copy->Students().FindBySN1(exchanges[k].first, a) ||
+            !copy->Students().FindBySN1(exchanges[k].second, b) || a == b || !a->SettledBan() ||
+            !b->SettledBan() || a->SettledBan() == b->SettledBan())
             continue;
         TAfterDivisionChange c;
         c.SN1 = a->SN1();

@@ -160,7 +160,7 @@ TDivisionSettings TDivisionSettings::FromInst(const TInst& inst)
                      ck.MSubject.MextremeHLSides[meL].Mexpara.班积SD增一基数,
                      ck.DSubject.DivisionItem.班积SD增一基数,
                      ck.San.班积SD增一基数};
-    s.Coefficients = {pc.WishMeet, pc.Maverage, pc.MextremeHLSides[meH], pc.MextremeHLSides[meL],
+    s.Coefficients = {pc.WishMeet,     pc.Maverage, pc.MextremeHLSides[meH], pc.MextremeHLSides[meL],
                       pc.DivisionItem, pc.San};
     s.OTCK = p.OTCK;
     s.TripLimit = p.TripLimit();
@@ -174,7 +174,8 @@ TDivisionSettings TDivisionSettings::FromInst(const TInst& inst)
     for (int i = 0; i < fields.Count(); ++i) {
         const TStudentFieldKind kind = fields[i]->StudentFieldKind();
         // The total made by the program is no column of the roster.
-        if ((kind == sfkMSubjectDK && fields[i] != inst._总分FieldInfo) || kind == sfkDSubject || kind == sfkNote)
+        if ((kind == sfkMSubjectDK && fields[i] != inst._总分FieldInfo) || kind == sfkDSubject ||
+            kind == sfkNote)
             s.Fields.append({fields[i]->Name(), StudentFieldKindToString(kind)});
     }
     for (int g = 0; g < inst.Sans().Count(); ++g) {

@@ -51,7 +51,8 @@ bool ExportFairnessReportPdf(QWidget* parent, const TInstDocument& doc, QString*
     }
     if (writtenPath)
         *writtenPath = fileName;
-    TMessageBox::Information(parent, QStringLiteral("分班报告已写出：%1").arg(QDir::toNativeSeparators(fileName)));
+    TMessageBox::Information(parent,
+                             QStringLiteral("分班报告已写出：%1").arg(QDir::toNativeSeparators(fileName)));
     return true;
 }
 
@@ -62,7 +63,8 @@ void PrintFairnessReport(QWidget* parent, const TInstDocument& doc)
         return;
     }
     QPrinter printer(QPrinter::HighResolution);
-    printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+    printer.setPageLayout(
+        QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
     printer.setDocName(QStringLiteral("分班报告：") + doc.Inst().TaskBrief());
     const TReportOptions options = ReportOptionsOf(doc);
     QPrintPreviewDialog preview(&printer, parent);

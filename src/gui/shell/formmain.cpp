@@ -209,8 +209,8 @@ void TFormMain::BuildToolBar()
     connect(AddButton(QStringLiteral("自动分班"), QStringLiteral("divideToolButton"), QStyle::SP_MediaPlay),
             &QToolButton::clicked, this, &TFormMain::Divide);
     // 导出结果 writes the workbook; under its arrow the fairness report as a PDF and its print.
-    QToolButton* exportButton =
-        AddButton(QStringLiteral("导出结果"), QStringLiteral("exportToolButton"), QStyle::SP_DialogSaveButton);
+    QToolButton* exportButton = AddButton(QStringLiteral("导出结果"), QStringLiteral("exportToolButton"),
+                                          QStyle::SP_DialogSaveButton);
     connect(exportButton, &QToolButton::clicked, this, &TFormMain::Export);
     auto* exportMenu = new QMenu(exportButton);
     exportMenu->setObjectName(QStringLiteral("exportMenu"));
