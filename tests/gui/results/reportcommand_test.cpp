@@ -5,8 +5,10 @@
 #include "shell/filedialog.h"
 #include "shell/messagebox.h"
 #include "support/modaldriver.h"
+#include "support/sampletask.h"
 
 #include "division/inst.h"
+#include "results/exporter.h"
 
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
@@ -77,6 +79,38 @@ private slots:
         QVERIFY(driver.Unexpected.isEmpty());
         // The task and charts, the record, one page per class.
         QVERIFY2(pages >= 2 + 3, qPrintable(QString::number(pages)));
+    }
+
+    // The workbook of a division made in the desktop program is confirmed by zeb verify from the
+    // roster, and a hand exchange made in the program is named as explaining the difference.
+    void aDivisionOfTheDesktopProgramVerifies()
+    {
+        QString error;
+        std::unique_ptr<TInst> inst = testsupport::SampleTask(&error);
+        QVERIFY2(inst, qPrintable(error));
+        TInstDocument doc(inst.get());
+        QVERIFY2(testsupport::DivideSampleTask(doc, &error), qPrintable(error));
+        QTemporaryDir dir;
+        const QString roster = QStringLiteral(ZEB_EXAMPLES "/grade.xls");
+        auto exportAndVerify = [&](const QString& name) {
+            TExportOptions options = ReportOptionsOf(doc).Export;
+            const QString path = dir.filePath(name);
+            if (!TryExportInstResult(doc.Inst(), path, options, false, &error))
+                return error;
+            QProcess p;
+            p.start(QStringLiteral(ZEB_BINARY), {QStringLiteral("verify"), roster, path});
+            p.waitForFinished(60000);
+            return QString::number(p.exitCode()) + u' ' + QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+        };
+        QCOMPARE(exportAndVerify(QStringLiteral("a.xls")),
+                 QStringLiteral("0 一致：按随机种子1对该名单重新分班，结果与公布的分班完全相同"));
+        TStudent* a = FirstFreeOf(inst->Bans()[0]);
+        TStudent* b = FirstFreeOf(inst->Bans()[1]);
+        QVERIFY(doc.ExchangeSettled(a, b));
+        const QString answer = exportAndVerify(QStringLiteral("b.xlsx"));
+        QVERIFY2(answer.startsWith(QStringLiteral("1 不一致：2名学生的班级不同")), qPrintable(answer));
+        QVERIFY2(answer.endsWith(QStringLiteral("公布结果记录了1次手工调班，依次调班后与公布的分班完全相同")),
+                 qPrintable(answer));
     }
 
     void notDividedSaysSo()
