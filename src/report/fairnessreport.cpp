@@ -15,6 +15,7 @@
 #include "results/resultstatistics.h"
 #include "results/resultwarnings.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QGuiApplication>
 #include <QPageLayout>
@@ -352,13 +353,12 @@ void ClassPages(TReportCanvas& c, const TInst& inst, const TReportOptions& o)
     }
 }
 
-} // namespace
-
-void PaintFairnessReport(const TInst& inst, const TReportOptions& options, QPagedPaintDevice& device)
+// Paints every page; returns how many there are.
+int PaintPages(const TInst& inst, const TReportOptions& options, QPagedPaintDevice& device, int totalPages)
 {
     device.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
     QPainter painter(&device);
-    TReportCanvas canvas(painter, device, inst.TaskBrief());
+    TReportCanvas canvas(painter, device, inst.TaskBrief(), totalPages);
     const TResultStatistics st = TResultStatistics::Collect(inst);
     TaskPart(canvas, inst, options);
     StatisticsPart(canvas, st);
@@ -367,6 +367,20 @@ void PaintFairnessReport(const TInst& inst, const TReportOptions& options, QPage
     RunRecordPart(canvas, inst, options);
     ClassPages(canvas, inst, options);
     painter.end();
+    return canvas.Page();
+}
+
+} // namespace
+
+void PaintFairnessReport(const TInst& inst, const TReportOptions& options, QPagedPaintDevice& device)
+{
+    // A first pass on a PDF of the same resolution counts the pages for "共m页".
+    QBuffer scratch;
+    scratch.open(QIODevice::WriteOnly);
+    QPdfWriter counter(&scratch);
+    counter.setResolution(device.logicalDpiX());
+    const int pages = PaintPages(inst, options, counter, 0);
+    PaintPages(inst, options, device, pages);
 }
 
 bool WriteFairnessReport(const TInst& inst, const TReportOptions& options, const QString& path,

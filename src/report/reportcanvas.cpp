@@ -4,12 +4,13 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 
-TReportCanvas::TReportCanvas(QPainter& painter, QPagedPaintDevice& device, const QString& runningHead)
+TReportCanvas::TReportCanvas(QPainter& painter, QPagedPaintDevice& device, const QString& runningHead,
+                             int totalPages)
     : FPainter(painter), FDevice(device),
       FRunningHead(runningHead), FFamilies{QStringLiteral("WenQuanYi Micro Hei"),
                                            QStringLiteral("Microsoft YaHei"), QStringLiteral("SimHei"),
                                            QStringLiteral("Noto Sans CJK SC")},
-      FUnitsPerMm(device.logicalDpiX() / 25.4)
+      FUnitsPerMm(device.logicalDpiX() / 25.4), FTotalPages(totalPages)
 {
     // The painter's origin is the printable area's corner; the page layout is full-page.
     DrawFrame();
@@ -41,7 +42,8 @@ void TReportCanvas::DrawFrame()
     FPainter.drawLine(QPointF(D(Margin), D(Margin - 2.5)), QPointF(D(PageWidth - Margin), D(Margin - 2.5)));
     FPainter.setPen(QPen(QColor(90, 90, 90)));
     FPainter.drawText(DRect(Margin, PageHeight - Margin - 4, ContentWidth, 5),
-                      Qt::AlignHCenter | Qt::AlignVCenter, QStringLiteral("第%1页").arg(FPage));
+                      Qt::AlignHCenter | Qt::AlignVCenter, FTotalPages > 0 ? QStringLiteral("第%1页 共%2页").arg(FPage).arg(FTotalPages)
+                                      : QStringLiteral("第%1页").arg(FPage));
     FPainter.restore();
     FY = Margin;
 }

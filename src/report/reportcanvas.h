@@ -18,8 +18,9 @@ class QRectF;
 class TReportCanvas
 {
 public:
-    // Begins the first page. The painter must be active on device; neither is owned.
-    TReportCanvas(QPainter& painter, QPagedPaintDevice& device, const QString& runningHead);
+    // Begins the first page. The painter must be active on device; neither is owned. With the
+    // number of pages known (from a first pass), the foot reads "第n页 共m页", else "第n页".
+    TReportCanvas(QPainter& painter, QPagedPaintDevice& device, const QString& runningHead, int totalPages = 0);
 
     static constexpr double PageWidth = 210;
     static constexpr double PageHeight = 297;
@@ -34,6 +35,7 @@ public:
     QRectF DRect(double x, double y, double w, double h) const;
 
     double Y() const { return FY; }
+    int Page() const { return FPage; }
     void Skip(double mm) { FY += mm; }
     double Left() const { return Margin; }
     double Bottom() const { return PageHeight - Margin - 8; }
@@ -72,4 +74,5 @@ private:
     double FUnitsPerMm;
     double FY = Margin;
     int FPage = 1;
+    int FTotalPages;
 };

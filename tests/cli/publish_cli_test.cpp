@@ -188,6 +188,8 @@ TEST_F(PublishCli, ReportPdfHasItsPagesFontsAndEveryName)
         << "every font embedded: " << fonts.Out.toStdString();
     const QStringList pages = Pages(P("r.pdf"));
     const QString all = pages.join(u'\f');
+    for (qsizetype i = 0; i < pages.size(); ++i)
+        EXPECT_TRUE(pages[i].contains(QStringLiteral("第%1页 共%2页").arg(i + 1).arg(pages.size()))) << i;
     for (int i = 0; i < 404; ++i)
         ASSERT_TRUE(all.contains(NameOf(i))) << NameOf(i).toStdString();
     // Page 1 the task and its statistics; the record with seed and digest; the class pages.
