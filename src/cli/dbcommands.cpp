@@ -1,5 +1,7 @@
 #include "dbcommands.h"
 
+#include "console.h"
+
 #include "storage/dbconnection.h"
 #include "storage/useradmin.h"
 
@@ -9,8 +11,6 @@
 #include <cstdio>
 #include <optional>
 #include <cstring>
-#include <termios.h>
-#include <unistd.h>
 
 namespace {
 constexpr int kOk = 0;
@@ -122,15 +122,13 @@ bool ReadPassword(const QString& prompt, QTextStream* in, QTextStream& err, QStr
         }
         return true;
     }
-    if (isatty(STDIN_FILENO)) {
+    if (IsTerminal(TStdStream::In)) {
         err << prompt << Qt::flush;
-        termios old{};
-        tcgetattr(STDIN_FILENO, &old);
-        termios silent = old;
-        silent.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-        tcsetattr(STDIN_FILENO, TCSANOW, &silent);
-        const bool ok = ReadBoundedLine(stdin, password, error);
-        tcsetattr(STDIN_FILENO, TCSANOW, &old);
+        bool ok = false;
+        {
+            const TNoEcho noEcho;
+            ok = ReadBoundedLine(stdin, password, error);
+        }
         err << Qt::endl;
         return ok;
     }

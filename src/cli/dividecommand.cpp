@@ -1,5 +1,6 @@
 #include "dividecommand.h"
 
+#include "console.h"
 #include "dbcommands.h"
 #include "divideoptions.h"
 #include "divisionreport.h"
@@ -11,6 +12,7 @@
 #include "common/messagesink.h"
 #include "common/randomsource.h"
 #include "common/zeberror.h"
+#include "division/divisionprogress.h"
 #include "division/inst.h"
 #include "import/fnmrulebook.h"
 #include "import/taskbuilder.h"
@@ -32,8 +34,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QSaveFile>
-
-#include <unistd.h>
 
 namespace {
 
@@ -200,7 +200,9 @@ int Divide(TInst& inst, const TUserContext& user, TTerminalProgress& terminal, T
     try {
         if (!inst.CheckBeforeExecuteFenban())
             return kBadInput;
-        inst.Execute(user.Prefs.TripLimit(), progress);
+        // One bar for the division that only grows, then one for polishing.
+        TStagedProgress staged = DivisionProgress(progress);
+        inst.Execute(user.Prefs.TripLimit(), progress ? &staged : nullptr);
         terminal.Finish();
     } catch (const std::exception& e) {
         terminal.Finish();
@@ -311,7 +313,7 @@ int RunDivide(const TDivideOptions& o, QTextStream& out, QTextStream& err, QText
 
     // One bar on a terminal follows every phase: reading, building the task, dividing, export.
     TTerminalProgress terminal(err);
-    TProgress* const progress = isatty(STDERR_FILENO) == 1 ? &terminal : nullptr;
+    TProgress* const progress = IsTerminal(TStdStream::Err) ? &terminal : nullptr;
 
     TTaskBuildRequest request;
     if (const int status = ReadInput(o, request, terminal, progress, err); status != kOk)

@@ -1,5 +1,6 @@
 #include "zebcli.h"
 
+#include "console.h"
 #include "dbcommands.h"
 #include "dividecommand.h"
 #include "divideoptions.h"
@@ -40,7 +41,7 @@ QString Usage()
         "  zeb user add|passwd 用户代码 [--db 文件 | --server …]\n"
         "  zeb sheets 名单.xls|.xlsx|.xlsm|.csv\n"
         "  zeb pinyin 姓名…\n"
-        "  zeb --help | zeb divide --help\n");
+        "  zeb --help | zeb divide --help | zeb --version\n");
 }
 
 QString Help()
@@ -139,6 +140,10 @@ int RunZeb(const QStringList& args, QTextStream& out, QTextStream& err, QTextStr
         out << Help();
         return kOk;
     }
+    if (command == QStringLiteral("--version") || command == QStringLiteral("version")) {
+        out << QStringLiteral("zeb ") << QStringLiteral(ZEB_VERSION) << Qt::endl;
+        return kOk;
+    }
     const QStringList rest = args.mid(1);
     SetTaskFileProgramVersion(QStringLiteral(ZEB_VERSION));
     try {
@@ -188,6 +193,7 @@ bool WantsPdf(int argc, char** argv)
 
 int ZebMain(int argc, char** argv)
 {
+    UseUtf8Console();
     std::unique_ptr<QCoreApplication> application;
     if (WantsPdf(argc, argv)) {
         qputenv("QT_QPA_PLATFORM", "offscreen");

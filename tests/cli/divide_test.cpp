@@ -217,8 +217,11 @@ TEST_F(Divide, BadCommandLinesAreRefusedBeforeAnythingIsWritten)
     QDir(dir.path()).mkdir(QStringLiteral("folder"));
     const QString folder = dir.filePath(QStringLiteral("folder"));
     const QString bigGroups = Write(QStringLiteral("big.txt"), QByteArray(1024 * 1024 + 1, '1'));
+#ifdef Q_OS_UNIX
+    // A link to an endless device (POSIX only; Windows has no devices in the file system).
     const QString zeroLink = dir.filePath(QStringLiteral("zero.txt"));
     QFile::link(QStringLiteral("/dev/zero"), zeroLink);
+#endif
     const QString notADb = Write(QStringLiteral("notadb.sqlite"), QByteArray("这不是数据库，只是一些文字。"));
     const QString c = QStringLiteral("--classes"), n = QStringLiteral("3");
     const QString r = QStringLiteral("--report"), o = QStringLiteral("--output");
@@ -276,11 +279,15 @@ TEST_F(Divide, BadCommandLinesAreRefusedBeforeAnythingIsWritten)
         {{input, c, n, r, folder}, QStringLiteral("是一个文件夹")},
         {{input, c, n, r, output, o, output}, QStringLiteral("同一个文件")},
         {{input, c, n, r, input}, QStringLiteral("不能覆盖学生名单")},
+#ifdef Q_OS_UNIX
         {{zeroLink, c, n, r, report}, QStringLiteral("不是普通文件")},
+#endif
         {{folder, c, n, r, report}, QStringLiteral("不是普通文件")},
         {{dir.filePath(QStringLiteral("无.csv")), c, n, r, report}, QStringLiteral("不存在")},
         {{input, c, n, r, report, QStringLiteral("--groups"), folder}, QStringLiteral("不是普通文件")},
+#ifdef Q_OS_UNIX
         {{input, c, n, r, report, QStringLiteral("--groups"), zeroLink}, QStringLiteral("不是普通文件")},
+#endif
         {{input, c, n, r, report, QStringLiteral("--groups"), bigGroups},
          QStringLiteral("过大：不得超过1048576字节")},
         {{input, c, n, r, report, QStringLiteral("--groups"), dir.filePath(QStringLiteral("无.txt"))},

@@ -63,6 +63,10 @@ public:
     // SHA-256 (lowercase hex) of the bytes the students were imported from; empty when unknown.
     const QString& InputDigest() const { return FInputDigest; }
     void SetInputDigest(const QString& digest) { FInputDigest = digest; }
+    // The warnings about the input the task was built with (one Chinese sentence each), for the
+    // views; a task file keeps them among its extras.
+    const QStringList& InputWarnings() const { return FInputWarnings; }
+    void SetInputWarnings(const QStringList& warnings) { FInputWarnings = warnings; }
 
     TBans& Bans() { return FBans; }
     const TBans& Bans() const { return FBans; }
@@ -158,6 +162,7 @@ private:
     QString FID;
     QString FTaskBrief;
     QString FInputDigest;
+    QStringList FInputWarnings;
     int FTrackCount = 0;
     TPBStyle FPBStyle;
     TPVStyle FPVStyleZK = pvs计数;

@@ -70,11 +70,12 @@ QString WorkbookFilter()
 }
 
 // The guide shown before an import: the picture "NewTask.jpg" from the program's data folder or
-// its own folder when one is there, else the steps as text.
+// the school's folders (beside the program, the installation's share/zebclient) when one is
+// there, else the steps as text.
 void FillGuide(QLabel* guide)
 {
-    const QStringList folders{QStandardPaths::writableLocation(QStandardPaths::AppDataLocation),
-                              QCoreApplication::applicationDirPath()};
+    const QStringList folders = QStringList{QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)} +
+                                SchoolFileFolders(QCoreApplication::applicationDirPath());
     for (const QString& folder : folders) {
         const QPixmap picture(QDir(folder).filePath(QStringLiteral("NewTask.jpg")));
         if (!picture.isNull()) {
@@ -267,8 +268,11 @@ int TFormCuNewInst::SelectedXLSWorkSheetIndex() const
 
 QString TFormCuNewInst::StartFolder()
 {
-    return gLastFolder.isEmpty() || !QFileInfo(gLastFolder).isDir() ? QCoreApplication::applicationDirPath()
-                                                                    : gLastFolder;
+    if (!gLastFolder.isEmpty() && QFileInfo(gLastFolder).isDir())
+        return gLastFolder;
+    // Before the first list: the user's documents (an installed program's own folder holds none).
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QFileInfo(documents).isDir() ? documents : QDir::homePath();
 }
 
 void TFormCuNewInst::SetStartFolder(const QString& folder)
@@ -521,6 +525,8 @@ bool TFormCuNewInst::ImportData()
     if (FModel->rowCount() > 0)
         FGrid->setCurrentIndex(FModel->index(0, 0));
     FGrid->setFocus();
+    // Kept with the task: its tab lists them again after the division.
+    FInst.SetInputWarnings(warnings);
     if (!warnings.isEmpty())
         TMessageBox::Warning(this, warnings.join(QLatin1Char('\n')));
     return true;
@@ -711,8 +717,11 @@ bool TFormCuNewInst::CreateInst()
         return false;
     }
     const QString classes = ClassCountWarning(FInst.Bans().Count(), FXMTable->RowCount());
-    if (!classes.isEmpty())
+    if (!classes.isEmpty()) {
+        if (!FInst.InputWarnings().contains(classes))
+            FInst.SetInputWarnings(QStringList(FInst.InputWarnings()) << classes);
         TMessageBox::Warning(this, classes);
+    }
 
     if (FContext.Manager && StorageContext().CurrentUser()) {
         QString error;

@@ -90,8 +90,8 @@ public:
     TXMTableModel* Model() const { return FModel; }
 
     // The folder the file dialog opens in: the last one a workbook was chosen from (kept by the
-    // program between runs through SetStartFolder and the chosen-folder hook), else the program's
-    // folder.
+    // program between runs through SetStartFolder and the chosen-folder hook), else the user's
+    // documents folder (or home).
     static QString StartFolder();
     static void SetStartFolder(const QString& folder);
     // Called with the folder of each workbook the user reads.

@@ -12,9 +12,11 @@
 #include "shell/stringform.h"
 #include "shell/taskstore.h"
 #include "shell/textform.h"
+#include "shell/viewmemory.h"
 
 #include "balancing/msubject.h"
 #include "common/zeberror.h"
+#include "division/divisionprogress.h"
 #include "division/inst.h"
 #include "results/exporter.h"
 #include "results/exportoptions.h"
@@ -32,14 +34,19 @@
 #include <QCursor>
 #include <QDesktopServices>
 #include <QDir>
+#include <QGuiApplication>
 #include <QFileInfo>
 #include <QMenu>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -136,7 +143,20 @@ TFormMain::TFormMain(TInstManager& manager, TDialogFactory& dialogs, TAspectView
     connect(FStartPage, &TStartPage::NewTaskRequested, this, [this] { FpmNew->popup(QCursor::pos()); });
     connect(FStartPage, &TStartPage::OpenUrlRequested, this, &TFormMain::OpenUrl);
 
-    resize(1100, 720);
+    FitToScreen();
+}
+
+void TFormMain::FitToScreen()
+{
+    // The first start (nothing remembered yet): as large as the work is comfortable, but never beyond
+    // the screen's work area (1366×768 with a task bar leaves about 1366×728), title bar included.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1366, 728);
+    const int frame = 40;
+    const QSize size(std::min(1200, area.width() - 16), std::min(780, area.height() - frame));
+    resize(size);
+    move(area.left() + (area.width() - size.width()) / 2,
+         area.top() + std::max(0, (area.height() - size.height() - frame) / 2));
 }
 
 TFormMain::~TFormMain()
@@ -415,6 +435,11 @@ void TFormMain::DoAfterUserLogin()
     if (User() && !FUserDataRoot.isEmpty()) {
         FTaskStore = std::make_unique<TUserTaskStore>(FUserDataRoot, User()->UserCode());
         FTaskStore->BeginSession();
+        // The window as this user left it, the columns as he set them.
+        if (QDir().mkpath(FTaskStore->Folder())) {
+            TViewMemory::SetFile(QDir(FTaskStore->Folder()).filePath(QStringLiteral("view.ini")));
+            TViewMemory::RestoreGeometry(QStringLiteral("main"), *this);
+        }
         OfferRestore();
     }
 }
@@ -427,6 +452,10 @@ bool TFormMain::DoBeforeUserLogout()
     // The questions were asked before (closeEvent); the autosaves go with the tabs.
     while (FPg->count() > 0)
         RemoveInstTab(0);
+    if (!TViewMemory::File().isEmpty()) {
+        TViewMemory::SaveGeometry(QStringLiteral("main"), *this);
+        TViewMemory::SetFile(QString());
+    }
     FTaskStore.reset();
     return true;
 }
@@ -435,6 +464,18 @@ void TFormMain::closeEvent(QCloseEvent* event)
 {
     if (Busy()) {
         event->ignore();
+        // Other long work takes seconds and is refused quietly; a division can run for minutes.
+        TProgressForm* progress = TProgressForm::Current();
+        if (!FDividing || !progress || FLeaveAfterDivision)
+            return;
+        if (TMessageBox::Question(this,
+                                  QStringLiteral("正在自动分班。要停止分班并退出程序吗？\n"
+                                                 "选择'是'停止分班（保留已得到的分班结果），停止后退出程序；"
+                                                 "选择'否'继续分班。"),
+                                  QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+            return;
+        FLeaveAfterDivision = true;
+        progress->RequestStop();
         return;
     }
     if (TMessageBox::Question(this, QStringLiteral("确定要退出程序吗？！"),
@@ -586,11 +627,16 @@ void TFormMain::Divide()
     setEnabled(false);
     bool ok = false;
     QString error;
+    FDividing = true;
+    FLeaveAfterDivision = false;
     {
-        TProgressFormHolder progress(this, QStringLiteral("正在自动分班,请稍候..."));
+        // The main window is disabled instead of blocked, so that its close button is heard.
+        TProgressFormHolder progress(this, DivisionRunTitle(), 100, Qt::NonModal);
         // "停止优化" keeps the division reached so far; the window stays clickable for it.
         progress->SetStopOffered(true);
-        ok = doc->Divide(User()->Prefs().TripLimit(), progress.Form(), &error);
+        // The run's stages fill one bar that only grows; polishing gets its own.
+        TStagedProgress staged = DivisionProgress(progress.Form());
+        ok = doc->Divide(User()->Prefs().TripLimit(), &staged, &error);
     }
     // Clicks made during the run reach a disabled window and are dropped here.
     QCoreApplication::processEvents();
@@ -610,6 +656,12 @@ void TFormMain::Divide()
     setEnabled(true);
     activateWindow();
     setFocus();
+    FDividing = false;
+    if (FLeaveAfterDivision) {
+        FLeaveAfterDivision = false;
+        // Asked as any leaving is ("确定要退出程序吗？！"), once the run is over.
+        QTimer::singleShot(0, this, [this] { close(); });
+    }
 }
 
 void TFormMain::Export()
@@ -874,6 +926,7 @@ void TFormMain::OpenLoadedInst(std::unique_ptr<TInst> loaded, const TTaskFileExt
                                const QString& savedPath, bool restored)
 {
     TInst* inst = FManager.AdoptInst(std::move(loaded));
+    inst->SetInputWarnings(extras.InputWarnings);
     auto doc = std::make_unique<TInstDocument>(inst);
     bool historyOk = doc->RestoreHistory(extras.HandExchanges, extras.RunSeed);
     if (!historyOk)

@@ -134,6 +134,8 @@ private:
     void Toggle预设班级可见(bool visible);
     void TogglePolishEnabled(bool on);
     void UpdateUndoExchange();
+    // The size and place of a first start: within the screen's work area, centred.
+    void FitToScreen();
 
     // ---- Task files
     void BuildTaskFileActions();
@@ -158,6 +160,9 @@ private:
     TETMCounter FETMCounter;
     TUrlOpener FUrlOpener;
     QString FProgramFolder;
+    // A division runs (Divide); the user asked to leave once it has stopped.
+    bool FDividing = false;
+    bool FLeaveAfterDivision = false;
 
     QToolBar* FToolBar;
     QMenu* FpmNew;

@@ -2,6 +2,8 @@
 #include "shell/instdocument.h"
 #include "shell/progressform.h"
 
+#include "division/inst.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -40,6 +42,7 @@ TTaskFileExtras TaskFileExtrasOf(const TInstDocument& doc)
     extras.HandExchanges = doc.HandExchanges();
     extras.RunSeed = doc.LastRunSeed();
     extras.UserCode = doc.OwnerUserCode();
+    extras.InputWarnings = doc.Inst().InputWarnings();
     return extras;
 }
 

@@ -208,6 +208,8 @@ private slots:
     void redivideCancelKeepsResult();
     void failedDivisionIsReportedAndClearedAndCounted();
     void stopDuringDivisionKeepsAValidDivision();
+    void closingDuringADivisionAsks_data();
+    void closingDuringADivisionAsks();
     void failedCounterStoreIsReported();
     void exportNamesAndOverwrite_data();
     void exportNamesAndOverwrite();
@@ -249,6 +251,9 @@ private:
     std::unique_ptr<TFormMain> FForm;
     std::unique_ptr<TModalDriver> FDriver;
     QList<QUrl> FOpened;
+    // What had been shown, and whether a modal window was up, when the last address was opened.
+    QStringList FShownWhenOpened;
+    bool FModalWhenOpened = false;
     int FETMCount = 0;
     bool FETMStores = true;
 };
@@ -279,7 +284,11 @@ void TFormMainTest::init()
         return FETMStores;
     });
     FForm->SetProgramFolder(FDir->path());
-    FForm->SetUrlOpener([this](const QUrl& url) { FOpened << url; });
+    FForm->SetUrlOpener([this](const QUrl& url) {
+        FOpened << url;
+        FShownWhenOpened = ShownTexts();
+        FModalWhenOpened = QApplication::activeModalWidget() != nullptr;
+    });
     FForm->show();
     FDriver = std::make_unique<TModalDriver>();
     // The wizard as a user goes through it with a good list: file, import, create.
@@ -742,6 +751,53 @@ void TFormMainTest::stopDuringDivisionKeepsAValidDivision()
     QVERIFY(!TProgressForm::Current());
 }
 
+void TFormMainTest::closingDuringADivisionAsks_data()
+{
+    QTest::addColumn<bool>("stop");
+    QTest::newRow("stop and leave") << true;
+    QTest::newRow("go on dividing") << false;
+}
+
+// Closing the main window while a division runs is never ignored: the user is asked whether to stop
+// and leave; on yes the run stops (keeping its division) and the usual leaving question follows.
+void TFormMainTest::closingDuringADivisionAsks()
+{
+    QFETCH(bool, stop);
+    TInstDocument* doc = OpenTask(3, false);
+    QVERIFY(doc);
+    bool closeRefused = false;
+    auto* poll = new QTimer(this);
+    connect(poll, &QTimer::timeout, this, [poll, stop, &closeRefused, this] {
+        TProgressForm* progress = TProgressForm::Current();
+        auto* button = progress ? progress->findChild<QPushButton*>(QStringLiteral("stopButton")) : nullptr;
+        if (!button || !button->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        TMessageBox::SetNextAnswer(stop ? QMessageBox::Yes : QMessageBox::No);
+        closeRefused = !FForm->close();
+    });
+    poll->start(0);
+    TMessageBox::ClearShown();
+    FForm->Divide();
+    QVERIFY(closeRefused);
+    QVERIFY(!ShownTexts().isEmpty());
+    QVERIFY2(ShownTexts().first().startsWith(QStringLiteral("正在自动分班。要停止分班并退出程序吗？")),
+             qPrintable(ShownTexts().first()));
+    QVERIFY(doc->Inst().Executed());
+    QCOMPARE(doc->Inst().LastRunStopped(), stop);
+    // Once the run is over the leaving question comes; 否 keeps the window.
+    TMessageBox::SetNextAnswer(QMessageBox::No);
+    if (stop)
+        QTRY_COMPARE(ShownTexts().size(), 2);
+    QTest::qWait(20);
+    QCOMPARE(ShownTexts().size(), stop ? 2 : 1);
+    if (stop)
+        QCOMPARE(ShownTexts().last(), QStringLiteral("确定要退出程序吗？！"));
+    QVERIFY(FForm->isVisible());
+    QCOMPARE(FForm->pg()->count(), 1);
+}
+
 void TFormMainTest::failedCounterStoreIsReported()
 {
     FETMStores = false;
@@ -786,6 +842,9 @@ void TFormMainTest::exportNamesAndOverwrite()
     QCOMPARE(QDir(FDir->path()).entryList({QStringLiteral("*.xls*"), QStringLiteral("*.XLS*")}),
              QStringList{written});
     QCOMPARE(FOpened, QList<QUrl>{QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath())});
+    // The success message first, then the workbook, with no question or message still up.
+    QCOMPARE(FShownWhenOpened, QStringList{QStringLiteral("分班结果已成功导出!")});
+    QVERIFY(!FModalWhenOpened);
     QVERIFY(LogRows().contains(qMakePair(QStringLiteral("导出"), QString())));
 
     // The workbook reads back with the whole list, one sheet per class and the evaluation.

@@ -16,6 +16,7 @@
 #include "../shotsupport.h"
 
 #include "common/messagesink.h"
+#include "division/inst.h"
 #include "storage/instmanager.h"
 #include "storage/signin.h"
 #include "storage/storagecontext.h"
@@ -108,7 +109,7 @@ int main(int argc, char* argv[])
         TFormInst* inst = form.ActiveInstForm();
         inst->pg()->setCurrentIndex(0);
         Save(&form, out, QStringLiteral("main-task-students"));
-        inst->pg()->setCurrentIndex(1);
+        inst->pg()->setCurrentWidget(inst->AspectTabsOfBan().value(form.ActiveInst()->Bans()[0]));
         Save(&form, out, QStringLiteral("main-task-class"));
         StorageContext().SetCurrentUser(nullptr);
         ResetTheCKBook();

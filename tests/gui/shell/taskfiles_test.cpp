@@ -11,10 +11,13 @@
 #include "shell/insttab.h"
 #include "shell/messagebox.h"
 #include "shell/taskstore.h"
+#include "shell/viewmemory.h"
 #include "support/modaldriver.h"
 #include "support/nulldialogs.h"
 #include "support/placementdigest.h"
 #include "support/sampletask.h"
+#include "results/forminstret.h"
+#include "results/resultgrid.h"
 
 #include "common/messagesink.h"
 #include "division/ban.h"
@@ -33,6 +36,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QMenu>
 #include <QProcess>
 #include <QTabWidget>
@@ -91,6 +95,8 @@ private slots:
     void openingKeepsTheRegisterTrue();
     void openingTheSameFileTwiceTurnsToItsTab();
     void unreadableFileOpensNothing();
+    void windowAndColumnsAreRememberedPerUser();
+    void inputWarningsTravelWithTheFile();
     void autosaveFollowsChangesAndGoesWithTheTab();
     void killedProcessIsRestored_data();
     void killedProcessIsRestored();
@@ -535,6 +541,73 @@ void TTaskFilesTest::openingTheSameFileTwiceTurnsToItsTab()
     QVERIFY(!FForm->SaveTaskAs());
     QCOMPARE(TMessageBox::Shown().size(), 1);
     QVERIFY(FForm->ActiveDocument()->FilePath().isEmpty());
+}
+
+// The main window's place and size and the column widths the user drags come back at his next
+// sign-in; another user has his own.
+void TTaskFilesTest::windowAndColumnsAreRememberedPerUser()
+{
+    TInstDocument* doc = OpenDividedSample();
+    QVERIFY(doc);
+    FForm->showNormal();
+    FForm->setGeometry(40, 50, 900, 610);
+    QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
+    TFormInst* form = FForm->ActiveInstTab()->TheInstForm();
+    form->pg()->setCurrentWidget(form->AspectTabOfRet());
+    auto* ret = static_cast<TFormInstRet*>(form->AspectTabOfRet()->TheAspectForm());
+    QHeaderView* header = ret->Grid()->Table()->horizontalHeader();
+    QTRY_VERIFY(header->isVisible());
+    const int before = header->sectionSize(1);
+    // The user drags the right edge of 语文's title 30 pixels to the right.
+    const int edge = header->sectionViewportPosition(1) + before - 1;
+    const int y = header->height() / 2;
+    QTest::mousePress(header->viewport(), Qt::LeftButton, {}, QPoint(edge, y));
+    QTest::mouseMove(header->viewport(), QPoint(edge + 15, y));
+    QTest::mouseMove(header->viewport(), QPoint(edge + 30, y));
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, QPoint(edge + 30, y));
+    const int dragged = header->sectionSize(1);
+    QVERIFY2(dragged > before, qPrintable(QStringLiteral("%1 → %2").arg(before).arg(dragged)));
+    QCOMPARE(TViewMemory::ColumnWidth(QStringLiteral("ret"),
+                                      header->model()->headerData(1, Qt::Horizontal).toString()),
+             dragged);
+    const QRect geometry = FForm->geometry();
+
+    doc->MarkSaved();
+    QVERIFY(FForm->DoBeforeUserLogout());
+    QVERIFY(TViewMemory::File().isEmpty());
+    FForm.reset();
+    MakeForm();
+    QCOMPARE(FForm->size(), geometry.size());
+    OpenDividedSample();
+    form = FForm->ActiveInstTab()->TheInstForm();
+    ret = static_cast<TFormInstRet*>(form->AspectTabOfRet()->TheAspectForm());
+    QCOMPARE(ret->Grid()->Table()->horizontalHeader()->sectionSize(1), dragged);
+    FForm->ActiveInstTab()->Document()->MarkSaved();
+    QVERIFY(FForm->DoBeforeUserLogout());
+    FForm.reset();
+
+    // Another user starts with the window that fits the screen.
+    QString error;
+    QVERIFY2(TrySignInAsCurrentUser(kOtherUser, kPassword, &error), qPrintable(error));
+    MakeForm();
+    QVERIFY(FForm->size() != geometry.size());
+    const QRect area = FForm->screen()->availableGeometry();
+    QVERIFY(FForm->width() <= area.width() && FForm->height() <= area.height());
+}
+
+// The warnings about the input are kept in the task file and shown again after opening it.
+void TTaskFilesTest::inputWarningsTravelWithTheFile()
+{
+    TInstDocument* doc = OpenDividedSample();
+    QVERIFY(doc);
+    const QStringList warnings{QStringLiteral("第40行之后有空行，其后的行未导入")};
+    doc->MutableInstForPreview().SetInputWarnings(warnings);
+    QCOMPARE(TaskFileExtrasOf(*doc).InputWarnings, warnings);
+    const QString path = Path(QStringLiteral("w.zebtask"));
+    QString error;
+    QVERIFY2(SaveTaskFile(path, doc->Inst(), TaskFileExtrasOf(*doc), &error), qPrintable(error));
+    QVERIFY(FForm->OpenTaskFile(path));
+    QCOMPARE(FForm->ActiveDocument()->Inst().InputWarnings(), warnings);
 }
 
 void TTaskFilesTest::unreadableFileOpensNothing()
