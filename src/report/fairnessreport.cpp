@@ -359,7 +359,9 @@ int PaintPages(const TInst& inst, const TReportOptions& options, QPagedPaintDevi
     device.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
     QPainter painter(&device);
     TReportCanvas canvas(painter, device, inst.TaskBrief(), totalPages);
-    const TResultStatistics st = TResultStatistics::Collect(inst);
+    // Classes in the natural order of their names ("2" before "10"), as the charts show them.
+    TResultStatistics st = TResultStatistics::Collect(inst);
+    PutBansInNaturalOrder(st);
     TaskPart(canvas, inst, options);
     StatisticsPart(canvas, st);
     ChartsPart(canvas, inst, st);
