@@ -47,7 +47,9 @@ int main(int argc, char* argv[])
             return Exit(TExitCode::Ok);
         }
     }
+    TChineseSystemLocale chinese;
     QApplication app(argc, argv);
+    chinese.Release();
     const TProgramIdentity identity =
         TProgramIdentity::FromProgramPath(QCoreApplication::applicationFilePath());
     QApplication::setApplicationName(identity.Title);
@@ -144,7 +146,7 @@ int main(int argc, char* argv[])
     {
         TLoginForm login(settings);
         if (!firstUserCode.isEmpty())
-            login.SetUserCode(firstUserCode);
+            login.SetFirstAccount(firstUserCode);
         if (login.exec() != QDialog::Accepted)
             return Exit(TExitCode::Ok);
     }

@@ -139,15 +139,22 @@ TEST_F(Divide, BadInputExitsTwoWithoutReport)
         const char* what;
         QString csv;
         QString classes;
+        QString says = {}; // a line of the findings, as the desktop program's wizard lists it
     };
     const QString header = QStringLiteral("姓名,预设标识,预设班级,数学\n");
     const QList<Case> cases{
         {"no 姓名 column", QStringLiteral("名字,数学\n张三,90\n"), QStringLiteral("2")},
-        {"bad marker", header + QStringLiteral("张三,必须,1,90\n"), QStringLiteral("2")},
-        {"marker without class", header + QStringLiteral("张三,限定,,90\n"), QStringLiteral("2")},
-        {"class that names none", header + QStringLiteral("张三,优先,9,90\n"), QStringLiteral("2")},
+        {"bad marker", header + QStringLiteral("张三,必须,1,90\n"), QStringLiteral("2"),
+         QStringLiteral("第1条: 预设标识：“必须”不是“限定”或“优先”")},
+        {"marker without class", header + QStringLiteral("张三,限定,,90\n"), QStringLiteral("2"),
+         QStringLiteral("第1条: 预设班级(注意不要超出范围)：预设标识为“限定”，但没有预设班级")},
+        {"class that names none", header + QStringLiteral("张三,优先,9,90\n"), QStringLiteral("2"),
+         QStringLiteral("第1条: 预设班级(注意不要超出范围)：“9”不是本任务的班级（1–2）")},
         {"one class", header + QStringLiteral("张三,,,90\n"), QStringLiteral("1")},
-        {"mark not a number", header + QStringLiteral("张三,,,八十\n"), QStringLiteral("2")},
+        {"mark not a number", header + QStringLiteral("张三,,,八十\n"), QStringLiteral("2"),
+         QStringLiteral("第1条: 数学：“八十”不是分数")},
+        {"mark out of range", header + QStringLiteral("张三,,,1e308\n"), QStringLiteral("2"),
+         QStringLiteral("第1条: 数学：1e308超出范围（±1,000,000,000）")},
     };
     for (const Case& c : cases) {
         const QString input = Write(QStringLiteral("bad.csv"), c.csv.toUtf8());
@@ -156,6 +163,10 @@ TEST_F(Divide, BadInputExitsTwoWithoutReport)
                               QStringLiteral("--report"), report});
         EXPECT_EQ(r.status, 2) << c.what;
         EXPECT_FALSE(r.err.isEmpty()) << c.what;
+        if (!c.says.isEmpty()) {
+            EXPECT_TRUE(r.err.split(QLatin1Char('\n')).contains(c.says))
+                << c.what << ": " << r.err.toStdString();
+        }
         EXPECT_FALSE(QFile::exists(report)) << c.what;
     }
     const QString report = dir.filePath(QStringLiteral("missing.json"));
@@ -585,4 +596,29 @@ TEST_F(Divide, PolishTakesABudgetOrOffAndReportsWhatItDid)
             EXPECT_EQ(o[QStringLiteral("evaluation")], off[QStringLiteral("evaluation")]);
         }
     }
+}
+
+// The sample grade with its total balanced by value (超强逐点均衡): the trips leave two of the
+// best eight in one class and none in another, a penalty that outweighs everything else; polishing
+// takes the exchanges that spread them, whatever they do to the spread of class averages.
+TEST_F(Divide, PolishSpreadsASegmentByValueThatTheTripsLeaveCrowded)
+{
+    const QString input = QStringLiteral(ZEB_EXAMPLES "/grade.csv");
+    auto run = [&](const QString& name, const QStringList& extra) {
+        const QString report = dir.filePath(name + QStringLiteral(".json"));
+        const ZebRun r =
+            Zeb(QStringList{QStringLiteral("divide"), input, QStringLiteral("--classes"), QStringLiteral("8"),
+                            QStringLiteral("--pv-style"), QStringLiteral("拟值"), QStringLiteral("--report"),
+                            report, QStringLiteral("--seed"), QStringLiteral("7")} +
+                extra);
+        EXPECT_EQ(r.status, 0) << r.err.toStdString();
+        return Report(report);
+    };
+    const QJsonObject off = run(QStringLiteral("off"), {QStringLiteral("--polish"), QStringLiteral("off")});
+    const QJsonObject on = run(QStringLiteral("on"), {});
+    const double before = off[QStringLiteral("evaluation")].toDouble();
+    ASSERT_LT(before, -1e9);
+    // A hundred times less far below zero (about 860 times, measured).
+    EXPECT_GT(on[QStringLiteral("evaluation")].toDouble(), before / 100);
+    EXPECT_GT(on[QStringLiteral("polish")].toObject()[QStringLiteral("improved")].toDouble(), 0);
 }

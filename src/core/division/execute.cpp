@@ -135,7 +135,8 @@ void TInst::Execute(int 轮回上限, TProgress* progress)
         DoOptimalizeSwitch2Unlimitedly(notForced, 轮回上限, progress);
         // A run stopped in its trips ends there; polishing only follows a complete one.
         if (!FLastRunStopped && FPrefs.PolishEnabled && FPrefs.PolishBudget > 0)
-            FLastPolish = PolishPlacement(*this, FPrefs.PolishBudget, progress);
+            FLastPolish = PolishPlacement(
+                *this, PolishBudgetForGrade(FPrefs.PolishBudget, FStudents.GetNOS()), progress);
     }
     FExecuted = true;
 }

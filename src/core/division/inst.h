@@ -32,6 +32,10 @@ inline constexpr int kMaxNOSOfInst = 20000;
 static_assert(16LL * kMaxNOSOfInst * (kMaxNOSOfInst - 1) / 2 < (4LL << 30),
               "the pair list of the largest grade must stay below 4 GiB");
 
+// The most classes a task is made with from the desktop program's menus and dialogs (as
+// `zeb divide --classes` and task files allow).
+inline constexpr int kMaxBansOfInst = 1000;
+
 // Refuses a grade above kMaxNOSOfInst with a message that gives the limit and the count.
 bool CheckNOSWithinLimit(long long nos, QString* message);
 

@@ -2,8 +2,11 @@
 
 #include "shell/aboutbox.h"
 #include "shell/changepassword.h"
+#include "shell/classcountform.h"
 #include "shell/dialogfactory.h"
 #include "shell/filedialog.h"
+#include "shell/focuskeeper.h"
+#include "shell/guidewindow.h"
 #include "shell/instdocument.h"
 #include "shell/insttab.h"
 #include "shell/messagebox.h"
@@ -16,6 +19,7 @@
 
 #include "balancing/msubject.h"
 #include "common/zeberror.h"
+#include "division/evbook.h"
 #include "division/divisionprogress.h"
 #include "division/inst.h"
 #include "results/exporter.h"
@@ -34,6 +38,7 @@
 #include <QCursor>
 #include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QFileInfo>
 #include <QMenu>
@@ -62,7 +67,7 @@ TUserInfo* User()
 
 QString XlsFilter()
 {
-    return QStringLiteral("Microsoft Excel Workbook (*.xls)");
+    return QStringLiteral("Excel 97-2003 工作簿 (*.xls)");
 }
 
 QString XlsxFilter()
@@ -93,6 +98,23 @@ QString ExportFailureText(const QString& error, const QString& fileName, bool ex
 QString TaskFileFilter()
 {
     return QStringLiteral("分班任务 (*.zebtask)");
+}
+
+// The tooltip of a command with a key: what it does and the key, as its menu item shows it.
+void SetToolTipWithShortcut(QAction* action, const QString& tip)
+{
+    action->setToolTip(
+        QStringLiteral("%1（%2）").arg(tip, action->shortcut().toString(QKeySequence::NativeText)));
+}
+
+// The line above a task's views after a division: what was divided and how well.
+QString DivisionNoteText(const TInst& inst, double seconds)
+{
+    const QString time = seconds < 0.05 ? QStringLiteral("不到0.1") : QString::number(seconds, 'f', 1);
+    return QStringLiteral("已自动分班：%1班，评价值%2，用时%3秒")
+        .arg(inst.Bans().Count())
+        .arg(inst.EVBook().Evaluation(), 0, 'f', 3)
+        .arg(time);
 }
 
 bool SameFile(const QString& a, const QString& b)
@@ -133,7 +155,13 @@ TFormMain::TFormMain(TInstManager& manager, TDialogFactory& dialogs, TAspectView
     setCentralWidget(FCentral);
     UpdateCentral();
 
-    connect(FpmNew, &QMenu::triggered, this, [this](QAction* action) { NewInst(action->data().toInt()); });
+    connect(FpmNew, &QMenu::triggered, this, [this](QAction* action) {
+        const int count = action->data().toInt();
+        if (count == 0)
+            NewInstOfOtherCount();
+        else
+            NewInst(count);
+    });
     connect(FPg, &QTabWidget::tabCloseRequested, this, &TFormMain::CloseInstTab);
     connect(FPg, &QTabWidget::currentChanged, this, [this] {
         UpdateCloseButtons();
@@ -142,6 +170,9 @@ TFormMain::TFormMain(TInstManager& manager, TDialogFactory& dialogs, TAspectView
     connect(FPg->tabBar(), &QTabBar::tabMoved, this, &TFormMain::UpdateCloseButtons);
     connect(FStartPage, &TStartPage::NewTaskRequested, this, [this] { FpmNew->popup(QCursor::pos()); });
     connect(FStartPage, &TStartPage::OpenUrlRequested, this, &TFormMain::OpenUrl);
+
+    // The tool bar's keys work again as soon as a dialog of the program closes.
+    new TFocusKeeper(this);
 
     FitToScreen();
 }
@@ -256,8 +287,8 @@ void TFormMain::BuildToolBar()
     FUndoExchangeAction =
         new QAction(style()->standardIcon(QStyle::SP_ArrowBack), QStringLiteral("撤销调班"), this);
     FUndoExchangeAction->setObjectName(QStringLiteral("undoExchangeAction"));
-    FUndoExchangeAction->setShortcut(QKeySequence::Undo);
-    FUndoExchangeAction->setToolTip(QStringLiteral("撤销最近一次调班（Ctrl+Z）"));
+    FUndoExchangeAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    SetToolTipWithShortcut(FUndoExchangeAction, QStringLiteral("撤销最近一次调班"));
     FUndoExchangeAction->setEnabled(false);
     connect(FUndoExchangeAction, &QAction::triggered, this, &TFormMain::UndoExchange);
     AddButton(QString(), QStringLiteral("undoExchangeToolButton"), -1)->setDefaultAction(FUndoExchangeAction);
@@ -414,10 +445,30 @@ void TFormMain::RebuildPmNew()
     FpmNew->clear();
     if (!User())
         return;
+    int largest = 0;
     for (int n : User()->MenuedTracks()) {
         QAction* action = FpmNew->addAction(QStringLiteral("分%1个班").arg(n));
         action->setData(n);
+        largest = std::max(largest, n);
     }
+    // Any other number of classes (data 0: asked for when chosen).
+    if (!FpmNew->isEmpty())
+        FpmNew->addSeparator();
+    QAction* other = FpmNew->addAction(QStringLiteral("其他班数…"));
+    other->setObjectName(QStringLiteral("otherClassCountAction"));
+    other->setData(0);
+    FOtherClassCount = std::max(FOtherClassCount, largest);
+}
+
+void TFormMain::NewInstOfOtherCount()
+{
+    if (Busy() || !User())
+        return;
+    int count = FOtherClassCount;
+    if (!TClassCountForm::Ask(this, count))
+        return;
+    FOtherClassCount = count;
+    NewInst(count);
 }
 
 void TFormMain::DoAfterUserLogin()
@@ -427,7 +478,7 @@ void TFormMain::DoAfterUserLogin()
     if (TUserInfo* user = User()) {
         F预设班级Action->setChecked(user->Prefs().预设班级可见);
         FPolishAction->setChecked(user->Prefs().PolishEnabled);
-        FStartPage->Load(FProgramFolder, user->Prefs().WelcomePage);
+        FStartPage->Load(FProgramFolder, user->Prefs().WelcomePage, user->Prefs().自动分班时机);
     } else {
         FStartPage->Load(FProgramFolder, QString());
     }
@@ -518,7 +569,7 @@ void TFormMain::RemoveInstTab(int index)
 
 void TFormMain::NewInst(int classCount)
 {
-    if (Busy() || !User() || classCount < 2)
+    if (Busy() || !User() || classCount < 2 || classCount > kMaxBansOfInst)
         return;
     TInst* inst = nullptr;
     try {
@@ -627,6 +678,8 @@ void TFormMain::Divide()
     setEnabled(false);
     bool ok = false;
     QString error;
+    QElapsedTimer clock;
+    clock.start();
     FDividing = true;
     FLeaveAfterDivision = false;
     {
@@ -638,6 +691,9 @@ void TFormMain::Divide()
         TStagedProgress staged = DivisionProgress(progress.Form());
         ok = doc->Divide(User()->Prefs().TripLimit(), &staged, &error);
     }
+    const double seconds = clock.elapsed() / 1000.0;
+    if (TInstTab* tab = TabOfDocument(doc))
+        tab->SetDivisionNote(ok ? DivisionNoteText(doc->Inst(), seconds) : QString());
     // Clicks made during the run reach a disabled window and are dropped here.
     QCoreApplication::processEvents();
     if (!ok) {
@@ -716,7 +772,8 @@ void TFormMain::Feedback()
     if (Busy() || !User())
         return;
     QStringList lines;
-    while (TTextForm::Edit(this, QStringLiteral("您有任何建议或评论，请在此给我们留言："), &lines)) {
+    while (TTextForm::Edit(this, QStringLiteral("您有任何建议或评论，请在此给我们留言："), &lines,
+                           QStringLiteral("留言"))) {
         if (WriteUserLog(TUserLogOperation::留言, lines.join(QLatin1Char('\n')))) {
             TMessageBox::Information(this, QStringLiteral("感谢您的留言，我们将认真阅览！"));
             return;
@@ -738,8 +795,9 @@ void TFormMain::EditMenuedTracks()
     if (Busy() || !User())
         return;
     QString text = JoinMenuedTracks(User()->MenuedTracks());
-    if (!TStringForm::Ask(this, QStringLiteral("请输入分班轨数,以逗号间隔,例:3,4,6"), &text,
-                          TStringForm::TOptions()))
+    TStringForm::TOptions options;
+    options.Title = QStringLiteral("常用分班轨数设置");
+    if (!TStringForm::Ask(this, QStringLiteral("请输入分班轨数,以逗号间隔,例:3,4,6"), &text, options))
         return;
     const QList<int> tracks = ParseMenuedTracks(text);
     if (tracks.isEmpty()) {
@@ -755,10 +813,12 @@ void TFormMain::Help()
     if (Busy() || !User())
         return;
     // Only web addresses: the record is shared data, and a file or program address must not be
-    // started from it.
+    // started from it. Without one, the guide that ships with the program.
     const QUrl url(User()->Prefs().HelpPage, QUrl::StrictMode);
     if (IsWebAddress(url))
         OpenUrl(url);
+    else
+        TGuideWindow::ShowGuide(this, [this](const QUrl& page) { OpenUrl(page); });
 }
 
 void TFormMain::About()
@@ -802,21 +862,27 @@ void TFormMain::BuildTaskFileActions()
     FOpenTaskAction =
         new QAction(style()->standardIcon(QStyle::SP_DialogOpenButton), QStringLiteral("打开任务"), this);
     FOpenTaskAction->setObjectName(QStringLiteral("openTaskAction"));
-    FOpenTaskAction->setShortcut(QKeySequence::Open);
-    FOpenTaskAction->setToolTip(QStringLiteral("打开保存的分班任务（Ctrl+O）"));
+    FOpenTaskAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    SetToolTipWithShortcut(FOpenTaskAction, QStringLiteral("打开保存的分班任务"));
     connect(FOpenTaskAction, &QAction::triggered, this, &TFormMain::OpenTask);
     FSaveTaskAction =
         new QAction(style()->standardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("保存任务"), this);
     FSaveTaskAction->setObjectName(QStringLiteral("saveTaskAction"));
-    FSaveTaskAction->setShortcut(QKeySequence::Save);
-    FSaveTaskAction->setToolTip(QStringLiteral("保存当前分班任务（Ctrl+S）"));
+    FSaveTaskAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    SetToolTipWithShortcut(FSaveTaskAction, QStringLiteral("保存当前分班任务"));
     connect(FSaveTaskAction, &QAction::triggered, this, &TFormMain::SaveTask);
     FSaveTaskAsAction = new QAction(QStringLiteral("另存为…"), this);
     FSaveTaskAsAction->setObjectName(QStringLiteral("saveTaskAsAction"));
-    FSaveTaskAsAction->setShortcut(QKeySequence::SaveAs);
+    // Spelled out: the platform's standard "save as" key is empty on some systems (Windows).
+    FSaveTaskAsAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    SetToolTipWithShortcut(FSaveTaskAsAction, QStringLiteral("以新的文件名保存当前分班任务"));
     connect(FSaveTaskAsAction, &QAction::triggered, this, &TFormMain::SaveTaskAs);
-    // The shortcuts work with the menus closed too.
-    addAction(FSaveTaskAsAction);
+    // The shortcuts work with the menus closed too, whatever has the focus in the window.
+    for (QAction* action : {FOpenTaskAction, FSaveTaskAction, FSaveTaskAsAction}) {
+        action->setShortcutContext(Qt::WindowShortcut);
+        action->setShortcutVisibleInContextMenu(true);
+        addAction(action);
+    }
     FRecentMenu = new QMenu(this);
     FRecentMenu->setObjectName(QStringLiteral("recentTaskMenu"));
     connect(FRecentMenu, &QMenu::aboutToShow, this, &TFormMain::RebuildRecentMenu);

@@ -100,6 +100,8 @@ public:
 
 public slots:
     void NewInst(int classCount);
+    // "其他班数…" of the new-task menu: asks for the number of classes, then NewInst.
+    void NewInstOfOtherCount();
     void HighBalancing();
     void LowBalancing();
     void Sans();
@@ -166,6 +168,7 @@ private:
 
     QToolBar* FToolBar;
     QMenu* FpmNew;
+    int FOtherClassCount = 20; // offered by "其他班数…": the last one chosen
     QMenu* FSystemMenu;
     QToolButton* FHighButton = nullptr;
     QToolButton* FLowButton = nullptr;

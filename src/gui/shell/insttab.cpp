@@ -12,6 +12,7 @@
 #include "balancing/msubject.h"
 #include "division/inst.h"
 
+#include <QLabel>
 #include <QMenu>
 #include <QShortcut>
 #include <QTabWidget>
@@ -285,13 +286,21 @@ void TFormInst::DoAfterBalancingChange()
 
 TInstTab::TInstTab(std::unique_ptr<TInstDocument> doc, TDialogFactory& dialogs, TAspectViewFactory& views,
                    QTabWidget* pg)
-    : QWidget(pg), FDocument(std::move(doc)), FForm(nullptr), FPg(pg)
+    : QWidget(pg), FDocument(std::move(doc)), FForm(nullptr), FDivisionNote(new QLabel(this)), FPg(pg)
 {
     setObjectName(QStringLiteral("instTab"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    FDivisionNote->setObjectName(QStringLiteral("divisionNoteLabel"));
+    FDivisionNote->setContentsMargins(8, 4, 8, 4);
+    FDivisionNote->setStyleSheet(QStringLiteral("QLabel { color: #1f4e8c; }"));
+    FDivisionNote->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    FDivisionNote->hide();
+    layout->addWidget(FDivisionNote);
     FForm = new TFormInst(FDocument.get(), dialogs, views, this);
     layout->addWidget(FForm);
+    connect(FDocument.get(), &TInstDocument::UnExecuted, this, [this] { SetDivisionNote(QString()); });
     if (pg) {
         pg->addTab(this, FDocument->Inst().TaskBrief());
         pg->setVisible(true);
@@ -308,6 +317,12 @@ TInstTab::~TInstTab()
         if (others == 0)
             FPg->hide();
     }
+}
+
+void TInstTab::SetDivisionNote(const QString& text)
+{
+    FDivisionNote->setText(text);
+    FDivisionNote->setVisible(!text.isEmpty());
 }
 
 TInstDocument* TInstTab::Document() const

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 
+class QLabel;
 class QMenu;
 class QTabWidget;
 class TBan;
@@ -168,9 +169,14 @@ public:
     TInstDocument* Document() const;
     const TInst& Inst() const;
     TFormInst* TheInstForm() const { return FForm; }
+    // The line above the views after a division ("已自动分班：20班，评价值…，用时…秒"); hidden while
+    // empty, and emptied when the result is cleared.
+    void SetDivisionNote(const QString& text);
+    QLabel* DivisionNoteLabel() const { return FDivisionNote; }
 
 private:
     std::unique_ptr<TInstDocument> FDocument;
     TFormInst* FForm;
+    QLabel* FDivisionNote;
     QPointer<QTabWidget> FPg;
 };
