@@ -22,6 +22,7 @@ if [[ $mode == test ]]; then
     libgtest-dev libgmock-dev libbenchmark-dev
     postgresql
     python3-xlrd python3-openpyxl libspreadsheet-parseexcel-perl
+    libreoffice-calc-nogui poppler-utils # print layout of the workbooks (PDF conversion), the report's pages and text
   )
 fi
 

@@ -5,6 +5,8 @@
 #include "divideoptions.h"
 #include "divisionreport.h"
 #include "outputcheck.h"
+#include "report/fairnessreport.h"
+#include "runscope.h"
 #include "terminalprogress.h"
 
 #include "common/messagesink.h"
@@ -40,65 +42,6 @@ constexpr int kOk = 0;
 constexpr int kFailure = 1;
 constexpr int kBadInput = 2;
 
-// Messages of the core go to the command's error stream.
-class TStreamMessageSink : public TMessageSink
-{
-public:
-    explicit TStreamMessageSink(QTextStream& err) : FErr(err) {}
-    void ShowMessage(const QString& text, const QString& title, TMessageIcon) override
-    {
-        FErr << title << QStringLiteral(": ") << text << Qt::endl;
-    }
-
-private:
-    QTextStream& FErr;
-};
-
-// The run's draws follow its own seed; the source is put back afterwards (tests run many
-// commands in one process).
-class TRunSeedScope
-{
-public:
-    explicit TRunSeedScope(std::optional<std::uint64_t> seed)
-        : FSaved(RandomSource().State()), Seed(RandomSource().StartRun(seed))
-    {
-    }
-    ~TRunSeedScope() { RandomSource().Restore(FSaved); }
-    TRunSeedScope(const TRunSeedScope&) = delete;
-    TRunSeedScope& operator=(const TRunSeedScope&) = delete;
-
-private:
-    TRandomSource::TState FSaved;
-
-public:
-    const TRandomSource::TRunSeed Seed;
-};
-
-bool SelectSheet(const sheetio::Workbook& book, const QString& wanted, sheetio::Sheet& sheet, QString* error)
-{
-    if (book.Sheets.isEmpty()) {
-        *error = QStringLiteral("工作簿中没有工作表！");
-        return false;
-    }
-    if (wanted.isEmpty()) {
-        sheet = book.Sheets.first();
-        return true;
-    }
-    for (const sheetio::Sheet& s : book.Sheets)
-        if (s.Name == wanted) {
-            sheet = s;
-            return true;
-        }
-    bool isNumber = false;
-    const int index = wanted.toInt(&isNumber);
-    if (isNumber && index >= 1 && index <= book.Sheets.size()) {
-        sheet = book.Sheets[index - 1];
-        return true;
-    }
-    *error = QStringLiteral("找不到工作表“%1”！").arg(wanted);
-    return false;
-}
-
 bool WriteJson(const QString& path, const QJsonObject& object, QString* error)
 {
     const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Indented);
@@ -123,6 +66,8 @@ bool CheckOutputs(const TDivideOptions& o, QString* error)
         return false;
     if (!o.SavePath.isEmpty() && !CheckWritablePath(o.SavePath, QStringLiteral("任务文件"), error))
         return false;
+    if (!o.PdfPath.isEmpty() && !CheckWritablePath(o.PdfPath, QStringLiteral("分班报告"), error))
+        return false;
     return CheckRunFilesDistinct(
         {{o.Workbook, QStringLiteral("学生名单")},
          {o.GroupsPath, QStringLiteral("分散组文件")},
@@ -130,7 +75,8 @@ bool CheckOutputs(const TDivideOptions& o, QString* error)
           QStringLiteral("数据库文件")},
          {workbook, QStringLiteral("结果工作簿"), true},
          {o.ReportPath, QStringLiteral("报告文件"), true},
-         {o.SavePath, QStringLiteral("任务文件"), true}},
+         {o.SavePath, QStringLiteral("任务文件"), true},
+         {o.PdfPath, QStringLiteral("分班报告"), true}},
         error);
 }
 
@@ -308,6 +254,21 @@ int WriteResults(TInst& inst, const TDivideOptions& o, const TRandomSource::TRun
             status = kFailure;
         }
     }
+    if (!o.PdfPath.isEmpty()) {
+        TReportOptions report;
+        report.Export.Seed = seed;
+        report.Export.Version = QStringLiteral(ZEB_VERSION);
+        report.InputName = QFileInfo(o.Workbook).fileName();
+        report.UserCode = o.User;
+        report.WithMarks = o.PdfMarks;
+        if (WriteFairnessReport(inst, report, o.PdfPath, &error)) {
+            out << QStringLiteral("分班报告已写出：") << o.PdfPath << Qt::endl;
+            written << Quoted(o.PdfPath);
+        } else {
+            err << error << Qt::endl;
+            status = kFailure;
+        }
+    }
     if (!o.ReportPath.isEmpty()) {
         if (WriteJson(o.ReportPath, BuildDivisionReport(inst, seed, inputWarnings + resultWarnings.Texts),
                       &error)) {
@@ -330,6 +291,31 @@ int WriteResults(TInst& inst, const TDivideOptions& o, const TRandomSource::TRun
 }
 
 } // namespace
+
+bool SelectSheet(const sheetio::Workbook& book, const QString& wanted, sheetio::Sheet& sheet, QString* error)
+{
+    if (book.Sheets.isEmpty()) {
+        *error = QStringLiteral("工作簿中没有工作表！");
+        return false;
+    }
+    if (wanted.isEmpty()) {
+        sheet = book.Sheets.first();
+        return true;
+    }
+    for (const sheetio::Sheet& s : book.Sheets)
+        if (s.Name == wanted) {
+            sheet = s;
+            return true;
+        }
+    bool isNumber = false;
+    const int index = wanted.toInt(&isNumber);
+    if (isNumber && index >= 1 && index <= book.Sheets.size()) {
+        sheet = book.Sheets[index - 1];
+        return true;
+    }
+    *error = QStringLiteral("找不到工作表“%1”！").arg(wanted);
+    return false;
+}
 
 int RunDivide(const TDivideOptions& o, QTextStream& out, QTextStream& err, QTextStream* in)
 {

@@ -7,6 +7,7 @@
 #include "common/numeric.h"
 #include "division/evbook.h"
 #include "division/inst.h"
+#include "results/divisionsettings.h"
 
 #include <QJsonArray>
 
@@ -83,9 +84,29 @@ std::vector<TMexpara*> AllSegments(TInst& inst)
 }
 } // namespace
 
-QJsonObject BuildDivisionReport(TInst& inst, const TRandomSource::TRunSeed& seed, const QStringList& warnings)
+QJsonObject BuildDivisionReport(TInst& inst, const TRandomSource::TRunSeed& seed, const QStringList& warnings,
+                                const std::vector<TAfterDivisionChange>& changes)
 {
     QJsonObject report;
+    report[QStringLiteral("version")] = QStringLiteral(ZEB_VERSION);
+    report[QStringLiteral("settings")] = TDivisionSettings::FromInst(inst).ToJson();
+    QJsonArray after;
+    for (const TAfterDivisionChange& c : changes) {
+        QJsonObject o;
+        o[QStringLiteral("kind")] = c.KindText();
+        o[QStringLiteral("sn1")] = c.SN1;
+        o[QStringLiteral("name")] = c.Name;
+        o[QStringLiteral("from")] = c.FromBan;
+        o[QStringLiteral("to")] = c.ToBan;
+        o[QStringLiteral("partnerSn1")] = c.PartnerSN1;
+        o[QStringLiteral("partnerName")] = c.PartnerName;
+        o[QStringLiteral("evaluationBefore")] =
+            c.EvaluationBefore ? Number(*c.EvaluationBefore) : QJsonValue();
+        o[QStringLiteral("evaluationAfter")] = c.EvaluationAfter ? Number(*c.EvaluationAfter) : QJsonValue();
+        o[QStringLiteral("text")] = c.Text();
+        after.append(o);
+    }
+    report[QStringLiteral("afterDivision")] = after;
     report[QStringLiteral("brief")] = inst.TaskBrief();
     report[QStringLiteral("seed")] = QString::number(seed.Value);
     report[QStringLiteral("seedSource")] =

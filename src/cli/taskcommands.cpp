@@ -3,6 +3,7 @@
 #include "dbcommands.h"
 #include "divisionreport.h"
 #include "outputcheck.h"
+#include "report/fairnessreport.h"
 
 #include "division/ban.h"
 #include "division/evbook.h"
@@ -32,6 +33,7 @@ constexpr int kSwapLockWaitMs = 5000;
 const QString kReport = QStringLiteral("report");
 const QString kOutput = QStringLiteral("output");
 const QString kSave = QStringLiteral("save");
+const QString kPdf = QStringLiteral("pdf");
 
 bool Parse(QCommandLineParser& parser, const QStringList& args, const QStringList& options, QString* error)
 {
@@ -53,8 +55,8 @@ bool Parse(QCommandLineParser& parser, const QStringList& args, const QStringLis
 bool WriteReport(TInst& inst, const TTaskFileExtras& extras, const QString& path, QString* error)
 {
     const QStringList warnings = extras.InputWarnings + CollectResultWarnings(inst).Texts;
-    const QJsonObject report =
-        BuildDivisionReport(inst, extras.RunSeed.value_or(TRandomSource::TRunSeed{}), warnings);
+    const QJsonObject report = BuildDivisionReport(inst, extras.RunSeed.value_or(TRandomSource::TRunSeed{}),
+                                                   warnings, HandExchangeChanges(inst, extras.HandExchanges));
     const QByteArray bytes = QJsonDocument(report).toJson(QJsonDocument::Indented);
     QSaveFile file(path);
     // A short write (a full disk) must not be committed: the file would end in the middle.
@@ -77,27 +79,32 @@ int OpenCommand(const QStringList& args, QTextStream& out, QTextStream& err)
 {
     QCommandLineParser parser;
     QString error;
-    if (!Parse(parser, args, {kReport, kOutput}, &error)) {
+    parser.addOption(QCommandLineOption(QStringLiteral("pdf-marks")));
+    if (!Parse(parser, args, {kReport, kOutput, kPdf}, &error)) {
         err << error << Qt::endl;
         return kBadInput;
     }
     if (parser.positionalArguments().size() != 1) {
         err << QStringLiteral(
-                   "用法: zeb open 任务.zebtask [--report 报告.json] [--output 结果.xls|结果.xlsx]")
+                   "用法: zeb open 任务.zebtask [--report 报告.json] [--output 结果.xls|结果.xlsx] "
+                   "[--pdf 分班报告.pdf [--pdf-marks]]")
             << Qt::endl;
         return kBadInput;
     }
     const QString path = parser.positionalArguments().first();
     const QString report = parser.value(kReport);
     const QString output = parser.isSet(kOutput) ? ExportFileName(parser.value(kOutput)) : QString();
+    const QString pdf = parser.value(kPdf);
     if ((!report.isEmpty() && !CheckWritablePath(report, QStringLiteral("报告文件"), &error)) ||
-        (!output.isEmpty() && !CheckWritablePath(output, QStringLiteral("结果工作簿"), &error))) {
+        (!output.isEmpty() && !CheckWritablePath(output, QStringLiteral("结果工作簿"), &error)) ||
+        (!pdf.isEmpty() && !CheckWritablePath(pdf, QStringLiteral("分班报告"), &error))) {
         err << error << Qt::endl;
         return kBadInput;
     }
     if (!CheckRunFilesDistinct({{path, QStringLiteral("任务文件")},
                                 {output, QStringLiteral("结果工作簿"), true},
-                                {report, QStringLiteral("报告文件"), true}},
+                                {report, QStringLiteral("报告文件"), true},
+                                {pdf, QStringLiteral("分班报告"), true}},
                                &error)) {
         err << error << Qt::endl;
         return kBadInput;
@@ -108,7 +115,7 @@ int OpenCommand(const QStringList& args, QTextStream& out, QTextStream& err)
         err << error << Qt::endl;
         return kBadInput;
     }
-    if ((!report.isEmpty() || !output.isEmpty()) && !inst->Executed()) {
+    if ((!report.isEmpty() || !output.isEmpty() || !pdf.isEmpty()) && !inst->Executed()) {
         err << QStringLiteral("任务“%1”尚未分班，没有可导出的结果").arg(inst->TaskBrief()) << Qt::endl;
         return kBadInput;
     }
@@ -117,9 +124,24 @@ int OpenCommand(const QStringList& args, QTextStream& out, QTextStream& err)
         TExportOptions options;
         options.Seed = extras.RunSeed;
         options.Version = QStringLiteral(ZEB_VERSION);
+        options.Changes = HandExchangeChanges(*inst, extras.HandExchanges);
         QString written;
         if (TryExportInstResult(*inst, output, options, false, &error, &written))
             out << QStringLiteral("结果已导出：") << written << Qt::endl;
+        else {
+            err << error << Qt::endl;
+            status = kFailure;
+        }
+    }
+    if (!pdf.isEmpty()) {
+        TReportOptions options;
+        options.Export.Seed = extras.RunSeed;
+        options.Export.Version = QStringLiteral(ZEB_VERSION);
+        options.Export.Changes = HandExchangeChanges(*inst, extras.HandExchanges);
+        options.UserCode = extras.UserCode;
+        options.WithMarks = parser.isSet(QStringLiteral("pdf-marks"));
+        if (WriteFairnessReport(*inst, options, pdf, &error))
+            out << QStringLiteral("分班报告已写出：") << pdf << Qt::endl;
         else {
             err << error << Qt::endl;
             status = kFailure;

@@ -736,6 +736,9 @@ bool TFormCuNewInst::CreateInst()
         TProgressFormHolder progress(this, QStringLiteral("正在建立任务..."));
         // Segments of the 拟值 style draw: one run of the random source from here, as zeb does.
         RandomSource().StartRun(StartSeed());
+        // The digest of the bytes imported goes on the result, so that the division can be checked.
+        if (FBook)
+            FInst.SetInputDigest(FBook->SourceSha256);
         built = CreateTaskFromTable(FInst, *FXMTable, FInst.Prefs(), {}, result, progress.Form());
     }
     if (!built && !result.Findings.isEmpty()) {

@@ -25,6 +25,7 @@
 #include "division/inst.h"
 #include "results/exporter.h"
 #include "results/exportoptions.h"
+#include "results/reportcommand.h"
 #include "storage/dbsettings.h"
 #include "storage/instmanager.h"
 #include "storage/storagecontext.h"
@@ -253,9 +254,30 @@ void TFormMain::BuildToolBar()
         &QToolButton::clicked, this, &TFormMain::Refine);
     connect(AddButton(QStringLiteral("自动分班"), QStringLiteral("divideToolButton"), QStyle::SP_MediaPlay),
             &QToolButton::clicked, this, &TFormMain::Divide);
-    connect(AddButton(QStringLiteral("导出结果"), QStringLiteral("exportToolButton"),
-                      QStyle::SP_DialogSaveButton),
-            &QToolButton::clicked, this, &TFormMain::Export);
+    // 导出结果 writes the workbook; under its arrow the fairness report as a PDF and its print.
+    QToolButton* exportButton = AddButton(QStringLiteral("导出结果"), QStringLiteral("exportToolButton"),
+                                          QStyle::SP_DialogSaveButton);
+    connect(exportButton, &QToolButton::clicked, this, &TFormMain::Export);
+    auto* exportMenu = new QMenu(exportButton);
+    exportMenu->setObjectName(QStringLiteral("exportMenu"));
+    connect(exportMenu->addAction(QStringLiteral("分班结果(Excel工作簿)…")), &QAction::triggered, this,
+            &TFormMain::Export);
+    QAction* pdfAction = exportMenu->addAction(QStringLiteral("分班报告(PDF)…"));
+    pdfAction->setObjectName(QStringLiteral("reportPdfAction"));
+    connect(pdfAction, &QAction::triggered, this, [this] {
+        if (TInstDocument* doc = Busy() ? nullptr : DocumentOrSay())
+            ExportFairnessReportPdf(this, *doc);
+    });
+    QAction* printAction = exportMenu->addAction(QStringLiteral("打印…"));
+    printAction->setObjectName(QStringLiteral("reportPrintAction"));
+    printAction->setShortcut(QKeySequence::Print);
+    addAction(printAction); // Ctrl+P works while the menu is closed
+    connect(printAction, &QAction::triggered, this, [this] {
+        if (TInstDocument* doc = Busy() ? nullptr : DocumentOrSay())
+            PrintFairnessReport(this, *doc);
+    });
+    exportButton->setMenu(exportMenu);
+    exportButton->setPopupMode(QToolButton::MenuButtonPopup);
     // After the Part's task commands: it takes back what the teacher did by hand after a division.
     FUndoExchangeAction =
         new QAction(style()->standardIcon(QStyle::SP_ArrowBack), QStringLiteral("撤销调班"), this);
@@ -729,6 +751,7 @@ void TFormMain::Export()
     TExportOptions options;
     options.Version = QStringLiteral(ZEB_VERSION);
     options.Seed = doc->LastRunSeed();
+    options.Changes = HandExchangeChanges(doc->Inst(), doc->HandExchanges());
     bool ok = false;
     QString error;
     {

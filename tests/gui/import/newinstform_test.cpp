@@ -27,6 +27,7 @@
 #include "pronunciation/ziyinmanager.h"
 #include "sheetio/biffwriter.h"
 #include "sheetio/bookdoc.h"
+#include "sheetio/workbook.h"
 #include "storage/instmanager.h"
 #include "storage/signin.h"
 #include "storage/storagecontext.h"
@@ -346,6 +347,10 @@ void TNewInstFormTest::wholePathOnRealWorkbooks()
     QCOMPARE(inst.neoZKMSubject->XKCalcTermsAsString(), totalTerms);
     QCOMPARE(inst.TaskBrief(), brief);
     QCOMPARE(w.TaskDescrip(), brief);
+    // The digest of the file imported, as zeb divide records it, so that the result can be verified.
+    QString error;
+    QCOMPARE(inst.InputDigest(), sheetio::ReadWorkbook(file, &error)->SourceSha256);
+    QVERIFY(!inst.InputDigest().isEmpty());
 }
 
 void TNewInstFormTest::initialStateAndClassNames_data()

@@ -29,7 +29,9 @@
 #include <QMessageBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QMenu>
 #include <QTimer>
+#include <QToolButton>
 
 #include <cstdio>
 
@@ -111,6 +113,12 @@ int main(int argc, char* argv[])
         Save(&form, out, QStringLiteral("main-task-students"));
         inst->pg()->setCurrentWidget(inst->AspectTabsOfBan().value(form.ActiveInst()->Bans()[0]));
         Save(&form, out, QStringLiteral("main-task-class"));
+        // 导出结果's arrow: the workbook, the fairness report, its print.
+        if (auto* button = form.findChild<QToolButton*>(QStringLiteral("exportToolButton")); button && button->menu()) {
+            button->menu()->popup(button->mapToGlobal(QPoint(0, button->height())));
+            Save(button->menu(), out, QStringLiteral("main-export-menu"));
+            button->menu()->hide();
+        }
         StorageContext().SetCurrentUser(nullptr);
         ResetTheCKBook();
     }
