@@ -544,7 +544,8 @@ int TMeansModel::PlaceMissingMarks()
     std::vector<double> sum(static_cast<std::size_t>(FK) * items, 0.0);
     std::vector<int> held(static_cast<std::size_t>(FK), 0);
     int moved = 0;
-    for (const auto& [size, m] : missing) {
+    for (const auto& entry : missing) {
+        const int m = entry.second; // a plain name: lambdas below capture it
         const double* u = &deviation[static_cast<std::size_t>(m) * items];
         // What the class's sum of deviations gains in square, class by class: the least wins,
         // then the class holding fewer of these students, then his own class.
