@@ -19,10 +19,10 @@
 #include <QFile>
 #include <QGuiApplication>
 
+#include <cstdio>
 #include <exception>
 #include <memory>
 #include <new>
-
 
 namespace {
 
@@ -192,11 +192,22 @@ bool WantsPdf(int argc, char** argv)
             return true;
     return false;
 }
+// Qt's own notes (warnings such as "QStandardPaths: XDG_RUNTIME_DIR not set" when the report is
+// drawn off screen) are English words for developers, not for the user: zeb says everything it
+// has to say itself. Critical and fatal messages still go to stderr.
+void QuietQtNotes(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtDebugMsg || type == QtInfoMsg || type == QtWarningMsg)
+        return;
+    Q_UNUSED(context);
+    fprintf(stderr, "%s\n", message.toUtf8().constData());
+}
 } // namespace
 
 int ZebMain(int argc, char** argv)
 {
     UseUtf8Console();
+    qInstallMessageHandler(QuietQtNotes);
     std::unique_ptr<QCoreApplication> application;
     if (WantsPdf(argc, argv)) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
