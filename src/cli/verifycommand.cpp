@@ -48,10 +48,10 @@ bool ReadWorkbookResult(const QString& path, TPublished& p, QString* error)
 }
 
 // The division of the roster with the recorded seed and settings: each student's class in
-// task order. Empty with *error when the roster cannot be divided so.
+// task order, and in *names his name. Empty with *error when the roster cannot be divided so.
 std::optional<QStringList> Redivide(const sheetio::Workbook& book, const sheetio::Sheet& sheet,
                                     const QString& rosterPath, const TPublished& p, std::uint64_t seed,
-                                    QTextStream& err, QString* error)
+                                    QTextStream& err, QStringList* names, QString* error)
 {
     const TDivisionSettings settings = p.Settings.value_or(TDivisionSettings());
     const TRunSeedScope seedScope(seed);
@@ -93,8 +93,10 @@ std::optional<QStringList> Redivide(const sheetio::Workbook& book, const sheetio
     }
     inst.Execute(prefs.TripLimit());
     QStringList classes;
-    for (const TStudent* s : inst.Students())
+    for (const TStudent* s : inst.Students()) {
         classes << (s->SettledBan() ? s->SettledBan()->Name() : QString());
+        *names << s->Xingming();
+    }
     return classes;
 }
 
@@ -201,8 +203,9 @@ int VerifyCommand(const QStringList& args, QTextStream& out, QTextStream& err)
         out << QStringLiteral("名单与结果记录的SHA-256不同，名单已被修改") << Qt::endl;
         return kDisagree;
     }
+    QStringList names;
     const std::optional<QStringList> redivided =
-        Redivide(*book, sheet, rosterPath, published, *published.Seed, err, &error);
+        Redivide(*book, sheet, rosterPath, published, *published.Seed, err, &names, &error);
     if (!redivided) {
         err << QStringLiteral("无法重新分班：") << error << Qt::endl;
         return kBadInput;
@@ -211,6 +214,24 @@ int VerifyCommand(const QStringList& args, QTextStream& out, QTextStream& err)
         out << QStringLiteral("不一致：名单有%1名学生，公布结果有%2名")
                    .arg(redivided->size())
                    .arg(published.Classes.size())
+            << Qt::endl;
+        return kDisagree;
+    }
+    // A list whose names were exchanged while the classes stayed puts other children in the
+    // classes: the names are compared first.
+    QStringList renamed;
+    for (qsizetype i = 0; i < names.size(); ++i)
+        if (names[i] != published.Names[i])
+            renamed << QStringLiteral("第%1号名单为“%2”，公布为“%3”")
+                           .arg(i + 1)
+                           .arg(names[i], published.Names[i]);
+    if (!renamed.isEmpty()) {
+        QString listed = renamed.mid(0, kListedDifferences).join(QStringLiteral("、"));
+        if (renamed.size() > kListedDifferences)
+            listed += QStringLiteral("等");
+        out << QStringLiteral("不一致：公布结果中%1名学生的姓名与名单不同：%2")
+                   .arg(renamed.size())
+                   .arg(listed)
             << Qt::endl;
         return kDisagree;
     }

@@ -342,6 +342,24 @@ TEST_F(PublishCli, VerifyRefusesAHostileResultWithASentence)
         EXPECT_TRUE(r.Err.contains(c.Said)) << r.Err.toStdString();
     }
 
+    // Two names exchanged on the whole list, each class left as it was: other children in the
+    // classes, so no agreement.
+    const ProcessRun names = Start(
+        QStringLiteral("/usr/bin/python3"),
+        {QStringLiteral("-c"),
+         QStringLiteral("import openpyxl,sys\n"
+                        "b=openpyxl.load_workbook(sys.argv[1]); w=b['全体名单']\n"
+                        "r=next(r for r in range(3,w.max_row+1) if w.cell(r,1).value!=w.cell(2,1).value)\n"
+                        "w.cell(2,2).value,w.cell(r,2).value=w.cell(r,2).value,w.cell(2,2).value\n"
+                        "b.save(sys.argv[2])"),
+         P("r.xlsx"), P("names.xlsx")});
+    ASSERT_EQ(names.Status, 0) << names.Err.toStdString();
+    const ProcessRun renamed = Zeb({QStringLiteral("verify"), P("grade.csv"), P("names.xlsx")});
+    EXPECT_EQ(renamed.Status, 1);
+    EXPECT_TRUE(renamed.Out.startsWith(
+        QStringLiteral("不一致：公布结果中2名学生的姓名与名单不同：第1号名单为“%1”").arg(NameOf(0))))
+        << renamed.Out.toStdString();
+
     // A result of another roster: never agreement.
     Write(P("other.csv"), Roster(300));
     const ProcessRun other = Zeb({QStringLiteral("verify"), P("other.csv"), P("r.json")});
