@@ -81,6 +81,7 @@ TEST(DivisionSettings, RefusesAWrongOrMissingValueNamingIt)
         {QStringLiteral("手工分散组=3,7,9/"), QStringLiteral("手工分散组=,/"), QStringLiteral("手工分散组")},
         {QStringLiteral("手工分散组=3,"), QStringLiteral("手工分散组=-3,"), QStringLiteral("手工分散组")},
         {QStringLiteral("；字段="), QStringLiteral("；；字段="), QStringLiteral("空的一项")},
+        {QStringLiteral("性别:分类"), QStringLiteral("性别:总分"), QStringLiteral("字段")},
     };
     for (const auto& c : cases) {
         QString changed = line;
@@ -111,6 +112,8 @@ TEST(DivisionSettings, RefusesAWrongOrMissingValueNamingIt)
         {"checkValues", QJsonArray{1, 1, 1}},
         {"fields", QJsonArray{QJsonObject{{QStringLiteral("name"), 5}}}},
         {"fields", QStringLiteral("性别")},
+        {"fields", QJsonArray{QJsonObject{{QStringLiteral("name"), QStringLiteral("性别")},
+                                          {QStringLiteral("kind"), QStringLiteral("姓名")}}}},
         {"handGroups", QJsonArray{QJsonArray{1, QStringLiteral("x")}}},
         {"handGroups", QJsonArray{QJsonArray{}}},
         {"homonymGroups", 1},

@@ -132,6 +132,14 @@ bool ReadGroups(const QString& text, QList<QList<int>>& groups)
     return true;
 }
 
+// The kinds a result records for columns: marks, categories and notes.
+bool IsRecordedKind(const QString& text)
+{
+    TStudentFieldKind kind;
+    return TryStringToStudentFieldKind(text, kind) &&
+           (kind == sfkMSubjectDK || kind == sfkDSubject || kind == sfkNote);
+}
+
 bool ReadFields(const QString& text, QList<QPair<QString, QString>>& fields)
 {
     fields.clear();
@@ -139,7 +147,7 @@ bool ReadFields(const QString& text, QList<QPair<QString, QString>>& fields)
         return true;
     for (const QString& f : text.split(u'、')) {
         const qsizetype colon = f.lastIndexOf(u':');
-        if (colon <= 0)
+        if (colon <= 0 || !IsRecordedKind(f.mid(colon + 1)))
             return false;
         fields.append({f.left(colon), f.mid(colon + 1)});
     }
@@ -422,7 +430,8 @@ std::optional<TDivisionSettings> TDivisionSettings::FromJson(const QJsonObject& 
     check(key(jFields).isArray(), jFields);
     check(key(jHandGroups).isArray(), jHandGroups);
     for (const QJsonValue& f : key(jFields).toArray()) {
-        check(f[QStringLiteral("name")].isString() && f[QStringLiteral("kind")].isString(), jFields);
+        check(f[QStringLiteral("name")].isString() && IsRecordedKind(f[QStringLiteral("kind")].toString()),
+              jFields);
         s.Fields.append({f[QStringLiteral("name")].toString(), f[QStringLiteral("kind")].toString()});
     }
     for (const QJsonValue& g : key(jHandGroups).toArray()) {
