@@ -39,7 +39,7 @@ QString Usage()
         "[其他选项]\n"
         "  zeb open 任务.zebtask [--report 报告.json] [--output 结果.xls|结果.xlsx] [--pdf 分班报告.pdf]\n"
         "  zeb swap 任务.zebtask 序号1 序号2 [--save 另存.zebtask]\n"
-        "  zeb verify 名单.xls|.xlsx|.csv 结果.xls|结果.xlsx|报告.json [--seed S] [--sheet 名称|序号]\n"
+        "  zeb verify 名单.xls|.xlsx|.xlsm|.csv 结果.xls|结果.xlsx|报告.json [--seed S] [--sheet 名称|序号]\n"
         "  zeb db init [--db 文件 | --server 主机[,端口] --database 库名 --login 登录名]\n"
         "  zeb user add|passwd 用户代码 [--db 文件 | --server …]\n"
         "  zeb sheets 名单.xls|.xlsx|.xlsm|.csv\n"
