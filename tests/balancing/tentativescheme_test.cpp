@@ -123,8 +123,6 @@ void ExpectSoundInfos(TInst& inst, TMSubject* subject, TMextremeKind kind,
     }
 }
 
-// ---- count scheme
-
 struct CountCase
 {
     const char* Name;
@@ -261,8 +259,6 @@ TEST(CountSchemeBigPoints, NoSmallPointsNoExtraSegment)
     EXPECT_EQ(extra, nullptr);
 }
 
-// ---- candidates and empty sides
-
 TEST(TentativeSchemes, EmptySidesYieldNothing)
 {
     // Every student has the same mark: one me0 item, both sides empty.
@@ -304,8 +300,6 @@ TEST(TentativeSchemes, ATaskWithoutClassesIsRefused)
     EXPECT_THROW(TTentativeScheme计数(&inst, subject, meH), EZebError);
     EXPECT_THROW(TTentativeScheme拟值(&inst, subject, meH), EZebError);
 }
-
-// ---- point-by-point scheme
 
 TEST(PointSchemeBan, CancelLeavesTheSumAsIfNeverSettled)
 {
@@ -520,8 +514,6 @@ TEST(PointScheme, StepsOnAnEmptyListAreRefused)
     std::unique_ptr<TMexparaInfo> info;
     EXPECT_FALSE(scheme.TryBuildBatch(info));
 }
-
-// ---- generation for the task builder
 
 TEST(GenerateMexparasOfSide, UsesTheSchemeOfTheSubjectsStyle)
 {

@@ -384,8 +384,6 @@ TEST(TaskFileSave, WritesAtomicallyAndReadsBackThroughTheFile)
     EXPECT_TRUE(error.contains(QStringLiteral("x.zebtask"))) << error.toStdString();
 }
 
-// ---- Refused files
-
 QByteArray ValidBytes()
 {
     static const QByteArray bytes = [] {

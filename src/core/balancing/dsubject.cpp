@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <cmath>
 
-// ---- TDivisionItem
-
 TDivisionItem::TDivisionItem(TInst* inst, TDSubject* subject, TDivisionItems* collection, const QString& division)
     : FInst(inst), FDSubject(subject), FCollection(collection), FDivision(division)
 {
@@ -55,8 +53,6 @@ double TDivisionItem::CalcRestlessWhenAgree()
         return 0;
     return (1 - FNOAPercapita) * 2 / FInst->TrackCount() / EV()->GetPC0();
 }
-
-// ---- TDivisionItems
 
 int TDivisionItems::IndexOf(const TDivisionItem* item) const
 {
@@ -109,8 +105,6 @@ void TDivisionItems::ClearItems()
     while (!FItems.empty())
         FItems.pop_back();
 }
-
-// ---- TDSubject
 
 TDSubject::TDSubject(TInst* inst, TDSubjects* collection, const QString& name)
     : FInst(inst), FCollection(collection), FName(name), FDivisionItems(inst, this)
@@ -242,8 +236,6 @@ bool TDSubject::CompareSettedDivisionItemsWithAnother(const QStringList& another
             deletedItemIndexesInSetted.push_back(k);
     return newItemIndexesInAnother.empty() && deletedItemIndexesInSetted.empty();
 }
-
-// ---- TDSubjects
 
 TDSubjects::~TDSubjects()
 {

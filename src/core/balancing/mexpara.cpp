@@ -8,8 +8,6 @@
 #include <algorithm>
 #include <cmath>
 
-// ---- TMPInterval
-
 bool TMPInterval::CheckMarkWithinWhenMEH(double m) const
 {
     const bool left = LeftIncluded ? m <= LeftMark : m < LeftMark;
@@ -30,8 +28,6 @@ bool TMPInterval::CheckOrderWithin(int o) const
     const bool right = RightIncluded ? o <= RightOrder : o < RightOrder;
     return left && right;
 }
-
-// ---- TMexparaInfo
 
 QString TMexparaInfo::CalcNativeTitle(TMextremeKind kind, TPBStyle style) const
 {
@@ -54,8 +50,6 @@ QString TMexparaInfo::CalcNativeTitleWhen按名次(TMextremeKind kind) const
         QString::number(Interval.RightOrder) + (Interval.RightIncluded ? QStringLiteral("名]") : QStringLiteral("名)"));
     return left + QLatin1Char('-') + right;
 }
-
-// ---- TMexpara
 
 TMexpara::TMexpara(TInst* inst, int mSubjectIndex, TMextremeKind kind, TMexparas* collection,
                    const TMexparaInfo& model)
@@ -160,8 +154,6 @@ double TMexpara::GetMarkRestlessWhenNotAgree() const
     return F符涉Ratio * 2 / FInst->TrackCount() / EV()->GetPC0();
 }
 
-// ---- TMexparas
-
 TMexparas::~TMexparas()
 {
     ClearItems();
@@ -226,8 +218,6 @@ void TMexparas::ApplyPlan(TMexparasPlan& plan, std::vector<TMexpara*>& newMexpar
         FInst->EVBook().CalcEvaluation();
 }
 
-// ---- TMextremeSide
-
 TMextremeSide::TMextremeSide(TInst* inst, TMSubject* subject, TMextremeKind kind)
     : FInst(inst), FMSubject(subject), FMextremeKind(kind), FMexparas(inst, subject, kind)
 {
@@ -257,8 +247,6 @@ void TMextremeSide::Calc全体加总及平均()
     }
     FMextremeAVG = FStudents.empty() ? 0.0 : FMextremeSUM / static_cast<double>(FStudents.size());
 }
-
-// ---- TMexparasPlan
 
 TMexparasPlan::TMexparasPlan(TInst* inst, TMSubject* subject, TMextremeKind kind)
     : FInst(inst), FMSubject(subject), FMextremeKind(kind), FMextremeSide(subject->MextremeHLSides(kind))

@@ -9,8 +9,6 @@
 #include <algorithm>
 #include <cmath>
 
-// ---- TMarkItem
-
 TMarkItem::TMarkItem(TInst* inst, TMSubject* subject, TMarkItems* collection, double mark)
     : FInst(inst), FMSubject(subject), FCollection(collection), FMark(mark)
 {
@@ -33,8 +31,6 @@ int TMarkItem::GetFreeCount() const
     return static_cast<int>(
         std::count_if(FTiedItems.begin(), FTiedItems.end(), [](TStudent* s) { return s->BWK() != bwkForced; }));
 }
-
-// ---- TMarkItems
 
 bool TMarkItems::FindItem(double markValue, TMarkItem*& item, int& posToInsert) const
 {
@@ -139,8 +135,6 @@ void TMarkItems::GetMarkRSDict(std::unordered_map<const TMarkItem*, TFTMSubject>
         dict[item.get()] = std::move(rec);
     }
 }
-
-// ---- TMSubject
 
 TMSubject::TMSubject(TInst* inst, TMSubjects* collection, const QString& name, TMSubjectKind kind)
     : FInst(inst), FCollection(collection), FMSubjectKind(kind), FName(name), FMarkItems(inst, this)
@@ -403,8 +397,6 @@ bool TMSubject::FindGeneInXKMSubjectCalcTerms(const TXKCalcTerms& terms, const T
     }
     return found;
 }
-
-// ---- TMSubjects
 
 TMSubjects::~TMSubjects()
 {

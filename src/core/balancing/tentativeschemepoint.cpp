@@ -11,8 +11,6 @@
 
 #include <algorithm>
 
-// ---- TTentativeScheme拟值::TBan
-
 bool TTentativeScheme拟值::TBan::Holds(const TStudent* student) const
 {
     return std::find(FStudents.begin(), FStudents.end(), student) != FStudents.end();
@@ -43,8 +41,6 @@ void TTentativeScheme拟值::TBan::CancelOne(TStudent* student, bool forced, dou
     if (forced)
         --FForcedCount;
 }
-
-// ---- TTentativeScheme拟值
 
 TTentativeScheme拟值::TTentativeScheme拟值(TInst* inst, TMSubject* subject, TMextremeKind kind)
     : FInst(inst), FMSubject(subject), FMextremeKind(kind), FMextremeSide(subject->MextremeHLSides(kind)),

@@ -92,8 +92,6 @@ bool RunImportFieldsDialog(QWidget* parent, QList<TImportColumn>& columns)
     return true;
 }
 
-// ---------------------------------------------------------------------------------------------
-
 TImportFieldsModel::TImportFieldsModel(QList<TImportColumn>& columns, QWidget* messageParent, QObject* parent)
     : QAbstractTableModel(parent), FColumns(columns), FMessageParent(messageParent)
 {
@@ -202,8 +200,6 @@ bool TImportFieldsModel::SetName(int row, const QString& name)
     return true;
 }
 
-// ---------------------------------------------------------------------------------------------
-
 void TImportFieldsView::keyPressEvent(QKeyEvent* event)
 {
     if (state() != QAbstractItemView::EditingState &&
@@ -231,8 +227,6 @@ void TImportFieldsView::CommitOpenEditor()
     commitData(editor);
     closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
-
-// ---------------------------------------------------------------------------------------------
 
 TCuFormImportFields::TCuFormImportFields(const QList<TImportColumn>& columns, QWidget* parent)
     : QDialog(parent), FColumns(columns)

@@ -308,9 +308,6 @@ bool TFormCuNewInst::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-// ---------------------------------------------------------------------------------------------
-// Workbook and worksheet
-
 void TFormCuNewInst::ChooseFile()
 {
     if (FImported)
@@ -417,9 +414,6 @@ void TFormCuNewInst::UpdateAutoBrief()
     const int index = FSheetList->currentIndex();
     FBriefEdit->setText(AutoTaskBrief(FFileName, index >= 0 ? FSheetList->itemText(index) : QString()));
 }
-
-// ---------------------------------------------------------------------------------------------
-// Import and clearing
 
 void TFormCuNewInst::EditColumns()
 {
@@ -570,9 +564,6 @@ void TFormCuNewInst::ApplyColumnVisibility()
         FGrid->resizeColumnToContents(sn1);
 }
 
-// ---------------------------------------------------------------------------------------------
-// Options below the grid
-
 void TFormCuNewInst::UpdateBanNamesBox()
 {
     FBanNamesEdit->setText(QString::number(FBanNames.size()) + QStringLiteral("个班——") +
@@ -645,9 +636,6 @@ void TFormCuNewInst::ApplyWarningSetting()
     }
     FModel->SetWarningSetting(setting);
 }
-
-// ---------------------------------------------------------------------------------------------
-// Creating the task
 
 bool TFormCuNewInst::CreateInst()
 {

@@ -14,8 +14,6 @@
 #include <algorithm>
 #include <cmath>
 
-// ---- TResultSortProxy
-
 TResultSortProxy::TResultSortProxy(QObject* parent) : QSortFilterProxyModel(parent)
 {
     setSortRole(kResultSortRole);
@@ -46,8 +44,6 @@ bool TResultSortProxy::lessThan(const QModelIndex& left, const QModelIndex& righ
         return l.toString() < r.toString();
     return l.toDouble() < r.toDouble();
 }
-
-// ---- TResultTableView
 
 TResultTableView::TResultTableView(QWidget* parent) : QTableView(parent)
 {
@@ -100,8 +96,6 @@ void TResultTableView::contextMenuEvent(QContextMenuEvent* event)
         event->accept();
     }
 }
-
-// ---- TGridFooter
 
 TGridFooter::TGridFooter(QTableView* table, QWidget* parent) : QWidget(parent), FTable(table)
 {
@@ -208,8 +202,6 @@ void TGridFooter::paintEvent(QPaintEvent*)
         style()->drawControl(QStyle::CE_HeaderSection, &option, &painter, this);
     }
 }
-
-// ---- TResultGrid
 
 TResultGrid::TResultGrid(QWidget* parent)
     : QWidget(parent), FTable(new TResultTableView(this)), FHeader(new TTwoLevelHeaderView(FTable)),

@@ -720,8 +720,6 @@ void TFormMain::Toggle预设班级可见(bool visible)
         F预设班级Action->setChecked(User()->Prefs().预设班级可见);
 }
 
-// ---- Task files
-
 void TFormMain::BuildTaskFileActions()
 {
     FOpenTaskAction =

@@ -77,7 +77,6 @@ public:
     // Whether a long operation runs (the progress window exists).
     static bool Busy();
 
-    // ---- Task files
     // The folder under which each signed-in user's recent task files and autosaves are kept (see
     // TUserTaskStore); set before DoAfterUserLogin(). Empty (the default): none are kept.
     void SetUserDataRoot(const QString& folder) { FUserDataRoot = folder; }
@@ -135,7 +134,6 @@ private:
     void TogglePolishEnabled(bool on);
     void UpdateUndoExchange();
 
-    // ---- Task files
     void BuildTaskFileActions();
     void RebuildRecentMenu();
     TInstTab* AddDocumentTab(std::unique_ptr<TInstDocument> doc);
@@ -173,7 +171,6 @@ private:
     TStartPage* FStartPage;
     QTabWidget* FPg;
 
-    // ---- Task files
     QString FUserDataRoot;
     std::unique_ptr<TUserTaskStore> FTaskStore;
     QAction* FOpenTaskAction = nullptr;

@@ -15,11 +15,7 @@
 
 #include <optional>
 
-// ---- TFormInstAspect
-
 TFormInstAspect::TFormInstAspect(TInstDocument* doc, QWidget* parent) : QWidget(parent), FDocument(doc) {}
-
-// ---- TInstAspectTab
 
 TInstAspectTab::TInstAspectTab(TFormInst* form, TInstAspectTabKind kind, TBan* ban, bool immedAspectForm)
     : QWidget(nullptr), FForm(form), FTabKind(kind), FBan(ban)
@@ -77,8 +73,6 @@ void TInstAspectTab::DoAfterBanOrderChanged()
     if (FAspectForm)
         FAspectForm->DoAfterBanOrderChanged();
 }
-
-// ---- TFormInst
 
 TFormInst::TFormInst(TInstDocument* doc, TDialogFactory& dialogs, TAspectViewFactory& views, QWidget* parent)
     : QWidget(parent), FDocument(doc), FDialogs(dialogs), FViews(views), FPg(new QTabWidget(this)),
@@ -253,8 +247,6 @@ void TFormInst::DoAfterBalancingChange()
     if (TFormInstAspect* view = FAspectTabOfRet->TheAspectForm())
         view->DoAfterBalancingChange();
 }
-
-// ---- TInstTab
 
 TInstTab::TInstTab(std::unique_ptr<TInstDocument> doc, TDialogFactory& dialogs, TAspectViewFactory& views,
                    QTabWidget* pg)

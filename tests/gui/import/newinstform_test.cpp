@@ -236,8 +236,6 @@ QModelIndex TNewInstFormTest::Cell(int row, const char* column) const
     return FWizard->Model()->index(row, Column(column));
 }
 
-// ---------------------------------------------------------------------------------------------
-
 void TNewInstFormTest::wholePathOnRealWorkbooks_data()
 {
     QTest::addColumn<QString>("file");
