@@ -171,14 +171,6 @@ void TDSubject::GetRSDict(TDSubjectRSDict& dict)
     }
 }
 
-int TDSubject::GetMaxLengthOfDivisionItems() const
-{
-    int longest = 2;
-    for (int k = 0; k < FDivisionItems.Count(); ++k)
-        longest = std::max(longest, static_cast<int>(FDivisionItems[k]->Division().size()));
-    return longest;
-}
-
 bool TDSubject::GetEVDivisionItems(std::vector<TDivisionItem*>& list) const
 {
     for (int k = 0; k < FDivisionItems.Count(); ++k)
@@ -222,19 +214,6 @@ bool TDSubject::TryStringToDivisionItemValueStrins(const QString& compact, QStri
         values.append(p);
     }
     return true;
-}
-
-bool TDSubject::CompareSettedDivisionItemsWithAnother(const QStringList& another,
-                                                       std::vector<int>& newItemIndexesInAnother,
-                                                       std::vector<int>& deletedItemIndexesInSetted) const
-{
-    for (qsizetype i = 0; i < another.size(); ++i)
-        if (!FDivisionItems.FindItem(another[i]))
-            newItemIndexesInAnother.push_back(static_cast<int>(i));
-    for (int k = 0; k < FDivisionItems.Count(); ++k)
-        if (!another.contains(FDivisionItems[k]->Division(), Qt::CaseInsensitive))
-            deletedItemIndexesInSetted.push_back(k);
-    return newItemIndexesInAnother.empty() && deletedItemIndexesInSetted.empty();
 }
 
 TDSubjects::~TDSubjects()

@@ -69,11 +69,6 @@ int TMexpara::Index() const
     return FCollection->IndexOf(this);
 }
 
-int TMexpara::MSubjectIndex() const
-{
-    return FMSubject->Index();
-}
-
 TEVMexpara* TMexpara::EV() const
 {
     return FInst->EVBook().FindMexpara(FMSubject->Index(), FMextremeKind, this);

@@ -50,10 +50,6 @@ public:
         : TitleIsNative(titleIsNative), Title(title), Interval(interval)
     {
     }
-    static std::unique_ptr<TMexparaInfo> CreateCopyOf(const TMexparaInfo& another)
-    {
-        return std::make_unique<TMexparaInfo>(another);
-    }
     void DoChange(const TMexparaInfo& model) { *this = model; }
     bool CheckIsEqualToAnother(const TMexparaInfo& another) const
     {
@@ -90,7 +86,6 @@ public:
 
     int Index() const;
     int SN1() const { return Index() + 1; }
-    int MSubjectIndex() const;
     TMSubject* MSubject() const { return FMSubject; }
     TMextremeKind MextremeKind() const { return FMextremeKind; }
     TMextremeSide* MextremeSide() const { return FMextremeSide; }
@@ -100,9 +95,7 @@ public:
     const std::vector<TStudent*>& Students() const { return FStudents; }
     int NOA() const { return static_cast<int>(FStudents.size()); }
     bool NeedEV() const { return NOA() > 0; }
-    double MextremeSUM() const { return FMextremeSUM; }
     double MextremeAVG() const { return FMextremeAVG; }
-    double 符涉Ratio() const { return F符涉Ratio; }
     TEVMexpara* EV() const;
 
     // Re-collects the segment from a changed description, keeping the book's entry in step.
@@ -169,7 +162,6 @@ class TMextremeSide
 {
 public:
     TMextremeSide(TInst* inst, TMSubject* subject, TMextremeKind kind);
-    double MextremeSUM() const { return FMextremeSUM; }
     double MextremeAVG() const { return FMextremeAVG; }
     TMexparas& Mexparas() { return FMexparas; }
     const TMexparas& Mexparas() const { return FMexparas; }

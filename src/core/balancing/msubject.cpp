@@ -240,12 +240,6 @@ void TMSubject::GetADoublesOfMark(std::vector<double>& values) const
         values.push_back(s->MSubjects()[static_cast<std::size_t>(FIndex)].MarkValue);
 }
 
-void TMSubject::GetADoubles1OfMextremeAtKind(TMextremeKind kind, std::vector<double>& values) const
-{
-    for (TStudent* s : FMextremeHLSides[kind]->Students())
-        values.push_back(s->MSubjects()[static_cast<std::size_t>(FIndex)].MarkItem->Mextreme());
-}
-
 bool TMSubject::CheckAnotherMSubjectBasedMe(const TMSubject* another) const
 {
     if (another->MSubjectKind() == mskDK)
@@ -345,22 +339,6 @@ bool TMSubject::TryStringToXKCalcTerms(const TMSubjects& subjects, const QString
         terms.push_back(term);
     }
     return true;
-}
-
-QString TMSubject::XKCalcTermsToString(const TXKCalcTerms& terms)
-{
-    QStringList parts;
-    for (const auto& t : terms) {
-        QString piece = FloatToStr(t.Coefficient) + QLatin1Char('*') + t.GeneMSubject->Name();
-        bool quote = piece.contains(QLatin1Char('+')) || piece.contains(QLatin1Char('"'));
-        for (QChar c : piece)
-            if (c.isSpace() || c.category() == QChar::Other_Control)
-                quote = true;
-        if (quote)
-            piece = QLatin1Char('"') + piece.replace(QLatin1String("\""), QLatin1String("\"\"")) + QLatin1Char('"');
-        parts.append(piece);
-    }
-    return parts.join(QLatin1Char('+'));
 }
 
 bool TMSubject::CompareXKCalcTerms(const TXKCalcTerms& terms1, const TXKCalcTerms& terms2,
@@ -469,12 +447,6 @@ TMSubject* TMSubjects::GetMSubject(const QString& name) const
     if (!FindMSubject(name, s))
         throw EZebError(QStringLiteral("TMSubjects.GetMSubject(%1)").arg(name));
     return s;
-}
-
-int TMSubjects::GetDKCount() const
-{
-    return static_cast<int>(
-        std::count_if(FItems.begin(), FItems.end(), [](const auto& s) { return s->MSubjectKind() == mskDK; }));
 }
 
 void TMSubjects::GetMarkRSDicts(std::vector<std::unordered_map<const TMarkItem*, TFTMSubject>>& dicts) const

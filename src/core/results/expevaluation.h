@@ -46,8 +46,6 @@ public:
     int BalancingColumnCount() const { return FP; } // P
     int DivisionColumnCount() const { return FT; }  // T
     int LastCol() const { return FL; }              // L
-    // The first row of the reproducibility lines.
-    int FirstReproRow() const { return FFirstReproRow; }
 
     // The reproducibility lines written below the table, "label：value" each: the seed (a
     // clock seed is marked "（时钟）"), the SHA-256 of the imported bytes and the version.

@@ -1109,11 +1109,6 @@ void SetTaskFileProgramVersion(const QString& version)
     ProgramVersion() = version;
 }
 
-QString TaskFileProgramVersion()
-{
-    return ProgramVersion();
-}
-
 QByteArray EncodeTaskFile(const TInst& inst, const TTaskFileExtras& extras)
 {
     QByteArray out;

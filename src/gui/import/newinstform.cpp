@@ -415,11 +415,6 @@ void TFormCuNewInst::UpdateAutoBrief()
     FBriefEdit->setText(AutoTaskBrief(FFileName, index >= 0 ? FSheetList->itemText(index) : QString()));
 }
 
-void TFormCuNewInst::EditColumns()
-{
-    RunImportFieldsDialog(this, FColumns);
-}
-
 bool TFormCuNewInst::ImportData()
 {
     if (FImported)

@@ -38,7 +38,6 @@ public:
     QStringList PickList(int Row) const;
 
     void SetFilter(const QString& Text);
-    QString Filter() const { return FFilter; }
     const QList<T多音字常用音Row>& Rows() const { return FRows; }
 
 private:

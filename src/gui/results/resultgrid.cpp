@@ -312,14 +312,6 @@ int TResultGrid::SourceRow(int gridRow) const
     return FProxy->mapToSource(FProxy->index(gridRow, 0)).row();
 }
 
-int TResultGrid::GridRow(int sourceRow) const
-{
-    const QAbstractItemModel* model = SourceModel();
-    if (!model || sourceRow < 0 || sourceRow >= model->rowCount())
-        return -1;
-    return FProxy->mapFromSource(model->index(sourceRow, 0)).row();
-}
-
 void TResultGrid::GoToFirstRow()
 {
     if (FProxy->rowCount() == 0)
