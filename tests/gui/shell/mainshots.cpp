@@ -11,7 +11,7 @@
 #include "shell/instdocument.h"
 #include "shell/insttab.h"
 #include "shell/messagebox.h"
-#include "shell/placeholderdialogs.h"
+#include "shell/programdialogs.h"
 
 #include "../shotsupport.h"
 
@@ -76,7 +76,7 @@ int main(int argc, char* argv[])
         TGuiMessageSink sink;
         TScopedMessageSink scopedSink(&sink);
         TInstManager manager;
-        TPlaceholderDialogFactory dialogs(manager);
+        TProgramDialogFactory dialogs(manager);
         TResultViewFactory views;
         TFormMain form(manager, dialogs, views, [] { return true; });
         form.SetProgramFolder(dir.path());
