@@ -1,4 +1,5 @@
 #include "dbcommands.h"
+#include "exitstatus.h"
 
 #include "storage/dbconnection.h"
 #include "storage/useradmin.h"
@@ -13,10 +14,6 @@
 #include <unistd.h>
 
 namespace {
-constexpr int kOk = 0;
-constexpr int kFailure = 1;
-constexpr int kBadInput = 2;
-
 const QString kDb = QStringLiteral("db");
 const QString kServer = QStringLiteral("server");
 const QString kDatabase = QStringLiteral("database");

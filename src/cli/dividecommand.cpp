@@ -1,4 +1,5 @@
 #include "dividecommand.h"
+#include "exitstatus.h"
 
 #include "dbcommands.h"
 #include "divideoptions.h"
@@ -34,10 +35,6 @@
 #include <unistd.h>
 
 namespace {
-
-constexpr int kOk = 0;
-constexpr int kFailure = 1;
-constexpr int kBadInput = 2;
 
 // Messages of the core go to the command's error stream.
 class TStreamMessageSink : public TMessageSink

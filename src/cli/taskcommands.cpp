@@ -1,4 +1,5 @@
 #include "taskcommands.h"
+#include "exitstatus.h"
 
 #include "dbcommands.h"
 #include "divisionreport.h"
@@ -19,10 +20,6 @@
 #include <QSaveFile>
 
 namespace {
-
-constexpr int kOk = 0;
-constexpr int kFailure = 1;
-constexpr int kBadInput = 2;
 
 const QString kReport = QStringLiteral("report");
 const QString kOutput = QStringLiteral("output");

@@ -1,4 +1,5 @@
 #include "zebcli.h"
+#include "exitstatus.h"
 
 #include "dbcommands.h"
 #include "dividecommand.h"
@@ -18,10 +19,6 @@
 #include <new>
 
 namespace {
-
-constexpr int kOk = 0;
-constexpr int kFailure = 1;
-constexpr int kBadInput = 2;
 
 QString Usage()
 {
