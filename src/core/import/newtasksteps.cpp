@@ -27,15 +27,6 @@
 
 namespace {
 
-bool Fail(const QString& text, bool showMessage, QString* message)
-{
-    if (message)
-        *message = text;
-    if (showMessage)
-        ShowHint(text);
-    return false;
-}
-
 bool IsBanNameChar(QChar c)
 {
     const char16_t u = c.unicode();
@@ -52,18 +43,18 @@ bool CheckBanNames(const QStringList& banNames, bool showMessage, QString* messa
         for (QChar c : name)
             ok = ok && IsBanNameChar(c);
         if (!ok)
-            return Fail(QStringLiteral("班级名称只能包含中英文及数字!"), showMessage, message);
+            return RefuseWithHint(QStringLiteral("班级名称只能包含中英文及数字!"), showMessage, message);
     }
     QSet<QString> seen;
     for (const QString& name : banNames) {
         // Only ASCII letters can differ in case here, so folding them all is enough.
         const QString key = name.toUpper();
         if (seen.contains(key))
-            return Fail(QStringLiteral("班级名称不得重复!"), showMessage, message);
+            return RefuseWithHint(QStringLiteral("班级名称不得重复!"), showMessage, message);
         seen.insert(key);
     }
     if (banNames.size() < 2)
-        return Fail(QStringLiteral("班级数过少!"), showMessage, message);
+        return RefuseWithHint(QStringLiteral("班级数过少!"), showMessage, message);
     return true;
 }
 
