@@ -470,7 +470,7 @@ TEST_P(PointSchemeSides, SyntheticGradeCoversTheSide)
     for (unsigned s : {11u, 12u}) {
         TScopedRandomSeed seed(s);
         auto inst = testsupport::MakeSyntheticTask(300, 6, s);
-        TMSubject* subject = inst->neoZKMSubject;
+        TMSubject* subject = inst->neoZKMSubject();
         const auto& sideStudents = subject->MextremeHLSides(kind)->Students();
         TTentativeScheme拟值 scheme(inst.get(), subject, kind);
         std::vector<std::unique_ptr<TMexparaInfo>> infos;
@@ -533,7 +533,7 @@ TEST(GenerateMexparasOfSide, UsesTheSchemeOfTheSubjectsStyle)
         auto inst = MakeWorkedExample(meH);
         TMSubject* subject = Subject(*inst);
         if (c.IsZK)
-            inst->neoZKMSubject = subject;
+            inst->SetNeoZKMSubject(subject);
         inst->SetPVStyleZK(c.Style);
         GenerateMexparasOfSide(*inst, subject, meH);
         const TMexparas& mexparas = subject->MextremeHLSides(meH)->Mexparas();

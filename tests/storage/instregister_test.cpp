@@ -247,7 +247,7 @@ TEST_P(InstRegisterTest, TheManagerRegistersATaskWithItsTotalMarks)
     ASSERT_EQ(manager.Insts().size(), 1u);
     inst->SetBans({QStringLiteral("1"), QStringLiteral("2")});
     inst->SetTaskBrief(QStringLiteral("test"));
-    inst->neoZKMSubject = inst->MSubjects().NewItem(QStringLiteral("总分"));
+    inst->SetNeoZKMSubject(inst->MSubjects().NewItem(QStringLiteral("总分")));
     TStudentRows rows;
     for (const auto& [name, mark] : {std::pair{"甲", "512.5"}, {"乙", ""}, {"丙", "0"}, {"丁", "498"}}) {
         TStudentRow row;

@@ -104,7 +104,7 @@ inline std::unique_ptr<TInst> TaskOfGrade(SyntheticGrade g, int classes, const T
     TXKCalcTerms terms;
     for (const QString& s : g.Subjects)
         terms.push_back({inst->MSubjects().NewItem(s), 1.0});
-    inst->neoZKMSubject = inst->MSubjects().NewItem(QStringLiteral("总分"), terms);
+    inst->SetNeoZKMSubject(inst->MSubjects().NewItem(QStringLiteral("总分"), terms));
     inst->DSubjects().NewItem(QStringLiteral("性别"));
     inst->NewStudents(g.Rows);
     return inst;

@@ -279,9 +279,9 @@ TEST_P(TaskFileRoundTrip, DividedAndAdjustedTaskComesBackWhole)
     // The fixture holds every kind of object.
     ASSERT_GE(inst->DSubjects().Count(), 2);
     ASSERT_EQ(inst->Notes().Count(), 1);
-    ASSERT_TRUE(inst->neoZKMSubject);
-    ASSERT_GT(inst->neoZKMSubject->MextremeHLSides(meH)->Mexparas().Count(), 0);
-    ASSERT_GT(inst->neoZKMSubject->MextremeHLSides(meL)->Mexparas().Count(), 0);
+    ASSERT_TRUE(inst->neoZKMSubject());
+    ASSERT_GT(inst->neoZKMSubject()->MextremeHLSides(meH)->Mexparas().Count(), 0);
+    ASSERT_GT(inst->neoZKMSubject()->MextremeHLSides(meL)->Mexparas().Count(), 0);
     ASSERT_GT(inst->NOSForced(), 0);
     ASSERT_GT(inst->NOSWish(), 0);
     bool sameSound = false, hand = false;

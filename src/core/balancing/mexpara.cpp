@@ -243,7 +243,7 @@ void TMextremeSide::Calc全体加总及平均()
     FMextremeAVG = FStudents.empty() ? 0.0 : FMextremeSUM / static_cast<double>(FStudents.size());
 }
 
-TMexparasPlan::TMexparasPlan(TInst* inst, TMSubject* subject, TMextremeKind kind)
+TMexparasPlan::TMexparasPlan(const TInst* inst, TMSubject* subject, TMextremeKind kind)
     : FInst(inst), FMSubject(subject), FMextremeKind(kind), FMextremeSide(subject->MextremeHLSides(kind))
 {
     LoadOriginalItems();

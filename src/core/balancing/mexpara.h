@@ -186,7 +186,7 @@ private:
 class TMexparasPlan : public TEditPlan<TMexpara, TMexparaInfo>
 {
 public:
-    TMexparasPlan(TInst* inst, TMSubject* subject, TMextremeKind kind);
+    TMexparasPlan(const TInst* inst, TMSubject* subject, TMextremeKind kind);
     ~TMexparasPlan() override = default;
     // A deep copy bound to the same side, for a dialog that edits a copy; the caller owns it.
     std::unique_ptr<TMexparasPlan> Clone() const;
@@ -201,7 +201,7 @@ protected:
 private:
     TMexparasPlan(const TMexparasPlan& other, TEditPlanCloneTag tag);
 
-    TInst* FInst;
+    const TInst* FInst;
     TMSubject* FMSubject;
     TMextremeKind FMextremeKind;
     TMextremeSide* FMextremeSide;

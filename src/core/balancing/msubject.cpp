@@ -158,7 +158,7 @@ TEVMSubject* TMSubject::EV() const
 
 bool TMSubject::IsZK() const
 {
-    return FInst->neoZKMSubject == this;
+    return FInst->neoZKMSubject() == this;
 }
 
 TPVStyle TMSubject::PVStyle() const
@@ -416,8 +416,8 @@ void TMSubjects::RemoveItem(TMSubject* item)
         if (!arr.empty())
             arr.pop_back();
     }
-    if (FInst->neoZKMSubject == item)
-        FInst->neoZKMSubject = nullptr;
+    if (FInst->neoZKMSubject() == item)
+        FInst->SetNeoZKMSubject(nullptr);
     FItems.erase(FItems.begin() + index);
     for (int i = 0; i < Count(); ++i)
         FItems[static_cast<std::size_t>(i)]->FIndex = i;

@@ -175,7 +175,7 @@ void TSans::ApplyPlan(TSansPlan& plan, std::vector<TSan*>& newSans)
         FInst->EVBook().CalcEvaluation();
 }
 
-TSansPlan::TSansPlan(TInst* inst) : FInst(inst)
+TSansPlan::TSansPlan(const TInst* inst) : FInst(inst)
 {
     LoadOriginalItems();
 }
@@ -193,7 +193,7 @@ std::unique_ptr<TSansPlan> TSansPlan::Clone() const
 std::vector<TSan*> TSansPlan::CurrentItems() const
 {
     std::vector<TSan*> items;
-    TSans& sans = FInst->Sans();
+    const TSans& sans = FInst->Sans();
     for (int i = 0; i < sans.Count(); ++i)
         items.push_back(sans[i]);
     return items;

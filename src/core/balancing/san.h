@@ -119,7 +119,7 @@ private:
 class TSansPlan : public TEditPlan<TSan, TSanInfo>
 {
 public:
-    explicit TSansPlan(TInst* inst);
+    explicit TSansPlan(const TInst* inst);
     ~TSansPlan() override = default;
     // A deep copy bound to the same task, for a dialog that edits a copy; the caller owns it.
     std::unique_ptr<TSansPlan> Clone() const;
@@ -132,5 +132,5 @@ protected:
 private:
     TSansPlan(const TSansPlan& other, TEditPlanCloneTag tag);
 
-    TInst* FInst;
+    const TInst* FInst;
 };

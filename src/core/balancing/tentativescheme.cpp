@@ -45,7 +45,7 @@ std::unique_ptr<TMexparaInfo> TentativeSegmentInfo(TMextremeKind kind, const TMa
     return std::make_unique<TMexparaInfo>(false, title, interval);
 }
 
-TTentativeScheme计数::TTentativeScheme计数(TInst* inst, TMSubject* subject, TMextremeKind kind)
+TTentativeScheme计数::TTentativeScheme计数(const TInst* inst, TMSubject* subject, TMextremeKind kind)
     : FInst(inst), FMSubject(subject), FMextremeKind(kind), FTrackCount(inst->Bans().Count()),
       FMarkItems(TentativeCandidateMarkItems(subject, kind))
 {

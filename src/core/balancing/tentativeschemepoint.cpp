@@ -42,7 +42,7 @@ void TTentativeScheme拟值::TBan::CancelOne(TStudent* student, bool forced, dou
         --FForcedCount;
 }
 
-TTentativeScheme拟值::TTentativeScheme拟值(TInst* inst, TMSubject* subject, TMextremeKind kind)
+TTentativeScheme拟值::TTentativeScheme拟值(const TInst* inst, TMSubject* subject, TMextremeKind kind)
     : FInst(inst), FMSubject(subject), FMextremeKind(kind), FMextremeSide(subject->MextremeHLSides(kind)),
       FUneatenMarkItems(TentativeCandidateMarkItems(subject, kind))
 {

@@ -163,18 +163,18 @@ TMSubject* SetUpTotalSubject(TInst& inst, bool autoZK)
     if (!total)
         return nullptr;
     inst._总分FieldInfo = total;
-    inst.neoZKMSubject = total->MSubject();
-    return inst.neoZKMSubject;
+    inst.SetNeoZKMSubject(total->MSubject());
+    return inst.neoZKMSubject();
 }
 
 void GenerateTotalMexparas(TInst& inst, bool high, bool low)
 {
-    if (!inst.neoZKMSubject)
+    if (!inst.neoZKMSubject())
         return;
     if (high)
-        GenerateMexparasOfSide(inst, inst.neoZKMSubject, meH);
+        GenerateMexparasOfSide(inst, inst.neoZKMSubject(), meH);
     if (low)
-        GenerateMexparasOfSide(inst, inst.neoZKMSubject, meL);
+        GenerateMexparasOfSide(inst, inst.neoZKMSubject(), meL);
 }
 
 bool CheckDispersionGroups(const QList<QList<int>>& groups, int studentCount, QString* message)

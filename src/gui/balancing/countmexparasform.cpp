@@ -42,12 +42,12 @@ QPushButton* MakeButton(const QString& text, const QString& objectName, QWidget*
 TFMCountMexparas::TFMCountMexparas(TInstDocument& doc, TMSubject& subject, TMextremeKind side,
                                    QWidget* parent)
     : QDialog(parent), FDoc(doc), FSubject(subject), FSide(side),
-      FPlan(std::make_unique<TMexparasPlan>(&doc.MutableInstForPreview(), &subject, side))
+      FPlan(std::make_unique<TMexparasPlan>(&doc.Inst(), &subject, side))
 {
     setObjectName(QStringLiteral("countMexparasDialog"));
     setWindowTitle(side == meH ? QStringLiteral("高分均衡") : QStringLiteral("低分均衡"));
 
-    auto* heading = new QLabel(HeadingText(subject, doc.Inst().neoZKMSubject == &subject, side), this);
+    auto* heading = new QLabel(HeadingText(subject, doc.Inst().neoZKMSubject() == &subject, side), this);
     heading->setObjectName(QStringLiteral("headingLabel"));
     QFont bold = heading->font();
     bold.setBold(true);
@@ -148,7 +148,7 @@ void TFMCountMexparas::AutoSegments()
     }
     std::vector<std::unique_ptr<TMexparaInfo>> infos;
     try {
-        TTentativeScheme计数 scheme(&FDoc.MutableInstForPreview(), &FSubject, FSide);
+        TTentativeScheme计数 scheme(&FDoc.Inst(), &FSubject, FSide);
         scheme.GetMexparaInfos(infos);
     } catch (const EZebError& e) {
         TMessageBox::Error(this, e.Message());

@@ -34,7 +34,7 @@ QAction* MakeAction(const QString& text, const QString& objectName, QWidget* par
 } // namespace
 
 TFMSans::TFMSans(TInstDocument& doc, QWidget* parent)
-    : QDialog(parent), FDoc(doc), FPlan(std::make_unique<TSansPlan>(&doc.MutableInstForPreview()))
+    : QDialog(parent), FDoc(doc), FPlan(std::make_unique<TSansPlan>(&doc.Inst()))
 {
     setObjectName(QStringLiteral("sansDialog"));
     setWindowTitle(QStringLiteral("互斥分散组"));

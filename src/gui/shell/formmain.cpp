@@ -505,7 +505,7 @@ void TFormMain::Balancing(bool high)
         return;
     }
     // Without a total subject the face does nothing; the subjects stay in the button's menu.
-    TMSubject* total = inst.neoZKMSubject;
+    TMSubject* total = inst.neoZKMSubject();
     if (!total)
         return;
     const TMextremeKind side = high ? meH : meL;

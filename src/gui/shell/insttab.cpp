@@ -129,7 +129,7 @@ void TFormInst::BuildMexparasMenu(QMenu* menu, TMextremeKind side)
 std::int64_t TFormInst::InitProgressTotal(const TInst& inst)
 {
     std::int64_t total = inst.Bans().Count() + inst.MSubjects().Count() + 1;
-    if (const TMSubject* zk = inst.neoZKMSubject)
+    if (const TMSubject* zk = inst.neoZKMSubject())
         total += zk->MextremeHLSides(meH)->Mexparas().Count() + zk->MextremeHLSides(meL)->Mexparas().Count();
     const TDSubjects& dsubjects = inst.DSubjects();
     for (int i = 0; i < dsubjects.Count(); ++i) {

@@ -177,7 +177,7 @@ private slots:
         f.ShowChart(); // a division brings the statistics to the front
         QVERIFY(chart->ShowsCharts());
         QVERIFY(!empty->isVisible());
-        CheckMarkChart(chart->TotalChart(), *f.Inst, f.Inst->neoZKMSubject);
+        CheckMarkChart(chart->TotalChart(), *f.Inst, f.Inst->neoZKMSubject());
         // The subject box offers the subjects without the total; the chart follows the choice.
         QCOMPARE(chart->SubjectComboBox()->count(), 6);
         CheckMarkChart(chart->SubjectChart(), *f.Inst, f.Inst->MSubjects()[0]);
@@ -228,7 +228,7 @@ private slots:
                     return s;
             return nullptr;
         };
-        const TMSubject* total = f.Inst->neoZKMSubject;
+        const TMSubject* total = f.Inst->neoZKMSubject();
         TStudent* a = firstFree(f.Inst->Bans()[0], -1, total);
         QVERIFY(a);
         TStudent* b =

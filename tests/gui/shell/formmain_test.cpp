@@ -576,7 +576,7 @@ void TFormMainTest::balancingFaces()
     TFileDialog::SetNextFileName(path);
     FForm->NewInst(2);
     QVERIFY(FForm->ActiveInst());
-    QCOMPARE(FForm->ActiveInst()->neoZKMSubject != nullptr,
+    QCOMPARE(FForm->ActiveInst()->neoZKMSubject() != nullptr,
              autoTotal && FForm->ActiveInst()->MSubjects().Count() > 0);
     QStringList opened;
     for (int i = 0; i < 2; ++i)
