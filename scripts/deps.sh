@@ -15,6 +15,7 @@ packages=(
 if [[ $mode == test ]]; then
   packages+=(
     libgtest-dev libgmock-dev libbenchmark-dev
+    clang-format # the form of the sources, checked by the test command
     postgresql
     python3-xlrd python3-openpyxl libspreadsheet-parseexcel-perl
   )
