@@ -21,14 +21,14 @@ for t in "${targets[@]}"; do
   seeds=()
   case $t in
     csv_fuzz) seeds=(tools/fixtures/students.csv) ;;
-    xlsx_fuzz) seeds=("$data/libreoffice.xlsx" "$data/libreoffice-csv.xlsx") ;;
+    xlsx_fuzz) seeds=("$data/libreoffice.xlsx" "$data/libreoffice-csv.xlsx" "$data/openpyxl-formulas.xlsm" "$data/zero-formulas.xlsx") ;;
     xlsxparts_fuzz)
       tmp=$(mktemp -d)
       (cd "$tmp" && unzip -q -o "$OLDPWD/$data/libreoffice.xlsx")
       find "$tmp" -name '*.xml' -o -name '*.rels' | while read -r f; do cp "$f" "$corpus/$(basename "$f").seed"; done
       rm -rf "$tmp" ;;
     xls_fuzz) seeds=("$data/libreoffice.xls" "$data/libreoffice-csv.xls" "$data/biff5-book.xls") ;;
-    import_fuzz) seeds=(tools/fixtures/students.csv "$data/libreoffice.xlsx" "$data/libreoffice.xls") ;;
+    import_fuzz) seeds=(tools/fixtures/students.csv "$data/libreoffice.xlsx" "$data/libreoffice.xls" "$data/openpyxl-formulas.xlsx") ;;
     taskfile_fuzz) seeds=(tests/data/taskfile/small-format1.zebtask) ;;
     xlsstream_fuzz)
       # The bare workbook streams, taken out of their compound files.

@@ -3,7 +3,7 @@
 # the results are committed so that the build and CI need none of these writers.
 #   LibreOffice (apt-get install -y --no-install-recommends libreoffice-calc-nogui; not a build
 #   dependency), Perl's Spreadsheet::WriteExcel and OLE::Storage_Lite (libspreadsheet-writeexcel-perl),
-#   /usr/bin/python3 for the zip bomb.
+#   /usr/bin/python3 for the zip bomb, with python3-openpyxl for the formula fixtures.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 src=tools/fixtures
@@ -30,6 +30,9 @@ cp "$work/students.xls" "$out/libreoffice-csv.xls"
 cp "$work/students.xlsx" "$out/libreoffice-csv.xlsx"
 
 perl "$src/writeexcel_fixture.pl" "$out"
+
+# Formulas saved without their results (openpyxl, python3-openpyxl), also as .xlsm.
+/usr/bin/python3 "$src/formula_fixtures.py" "$out"
 
 # A zip bomb: one worksheet part of 129 MiB of spaces inside a cell, some 130 KB packed.
 /usr/bin/python3 - "$out/zipbomb.xlsx" <<'PY'

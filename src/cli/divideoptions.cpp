@@ -185,7 +185,7 @@ TParseOutcome ParseDivideOptions(const QStringList& args, TDivideOptions& option
 
     const QStringList positional = parser.positionalArguments();
     if (positional.isEmpty()) {
-        *error = QStringLiteral("缺少学生名单文件（.xls、.xlsx 或 .csv）");
+        *error = QStringLiteral("缺少学生名单文件（.xls、.xlsx、.xlsm 或 .csv）");
         return TParseOutcome::Refused;
     }
     if (positional.size() > 1) {
@@ -232,7 +232,7 @@ QString DivideHelp()
                "                 [其他选项]\n"
                "把学生名单自动分班，写出分班报告和（或）结果工作簿。\n"
                "\n"
-               "  名单文件                  学生名单：.xls、.xlsx 或 .csv 文件\n"
+               "  名单文件                  学生名单：.xls、.xlsx、.xlsm 或 .csv 文件\n"
                "  --classes N               班级数（2到1000），班级依次命名为 1、2、…、N\n"
                "  --class-names 名称,…      各班名称，以逗号分隔（只能包含中英文及数字，不得重复）\n"
                "  --report 文件             写出 JSON 分班报告\n"

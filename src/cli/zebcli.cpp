@@ -24,14 +24,14 @@ QString Usage()
 {
     return QStringLiteral(
         "用法:\n"
-        "  zeb divide 名单.xls|.xlsx|.csv (--classes N | --class-names 1班,2班,…)\n"
+        "  zeb divide 名单.xls|.xlsx|.xlsm|.csv (--classes N | --class-names 1班,2班,…)\n"
         "             (--report 报告.json | --output 结果.xls|结果.xlsx | --save 任务.zebtask) "
         "[其他选项]\n"
         "  zeb open 任务.zebtask [--report 报告.json] [--output 结果.xls|结果.xlsx]\n"
         "  zeb swap 任务.zebtask 序号1 序号2 [--save 另存.zebtask]\n"
         "  zeb db init [--db 文件 | --server 主机[,端口] --database 库名 --login 登录名]\n"
         "  zeb user add|passwd 用户代码 [--db 文件 | --server …]\n"
-        "  zeb sheets 名单.xls|.xlsx|.csv\n"
+        "  zeb sheets 名单.xls|.xlsx|.xlsm|.csv\n"
         "  zeb pinyin 姓名…\n"
         "  zeb --help | zeb divide --help\n");
 }

@@ -13,7 +13,7 @@ QString ReadProblemText(ReadProblem problem, const QString& fileName)
         reason = QStringLiteral("文件无法打开，请检查文件是否存在、是否正被其他程序占用");
         break;
     case ReadProblem::UnknownType:
-        reason = QStringLiteral("不支持这种文件类型，请选择.xls、.xlsx或.csv文件");
+        reason = QStringLiteral("不支持这种文件类型，请选择.xls、.xlsx、.xlsm或.csv文件");
         break;
     case ReadProblem::Corrupt:
         reason = QStringLiteral("文件已损坏或不是Excel工作簿");

@@ -9,10 +9,10 @@ namespace sheetio {
 enum class ReadProblem {
     Missing,     // no file of that name
     CannotOpen,  // the file cannot be opened or read at all
-    UnknownType, // the extension is none of .xls, .xlsx, .csv
+    UnknownType, // the extension is none of .xls, .xlsx, .xlsm, .csv
     Corrupt,     // damaged, truncated, or not a workbook of the claimed kind
     Encrypted,   // protected by a password
-    OldFormat,   // Excel 5.0/95 (BIFF5) or older
+    OldFormat,   // Excel 5.0/95 (BIFF5) or older: Excel 2.x–4.0 (BIFF2–BIFF4) as well
     TooLarge,    // beyond the reader's size limits (also guards against zip bombs)
     NotAFile,    // a device, pipe, socket or folder: nothing that can be read to its end
     Empty,       // no bytes at all

@@ -73,7 +73,29 @@ std::optional<QByteArray> ReadFileBytes(const QString& path, const QString& file
 bool IsKnownSuffix(const QString& suffix)
 {
     return suffix == QLatin1String("csv") || suffix == QLatin1String("xls") ||
-           suffix == QLatin1String("xlsx");
+           suffix == QLatin1String("xlsx") || suffix == QLatin1String("xlsm");
+}
+
+enum class BareBiff { None, Biff8, Older };
+
+// Excel 2.x to 4.0 saved a worksheet as a bare BIFF stream, not in a compound file; some writers
+// still save BIFF8 that way. The stream starts with a BOF record: type 0x0009 (Excel 2), 0x0209
+// (3), 0x0409 (4) or 0x0809 (5 and later, whose version follows: 0x0600 for BIFF8).
+BareBiff BareBiffKind(const QByteArray& bytes)
+{
+    if (bytes.size() < 8)
+        return BareBiff::None;
+    const auto* p = reinterpret_cast<const uchar*>(bytes.constData());
+    const int type = p[0] | (p[1] << 8);
+    const int length = p[2] | (p[3] << 8);
+    const int version = p[4] | (p[5] << 8);
+    if (length < 4 || length > 32)
+        return BareBiff::None;
+    if (type == 0x0009 || type == 0x0209 || type == 0x0409)
+        return BareBiff::Older;
+    if (type != 0x0809)
+        return BareBiff::None;
+    return version == 0x0600 ? BareBiff::Biff8 : BareBiff::Older;
 }
 
 } // namespace
@@ -99,6 +121,15 @@ std::optional<Workbook> ReadWorkbookData(const QByteArray& bytes, const QString&
     if (ole) {
         // Excel 97-2003, or an .xlsx protected by a password (kept in the same container).
         return ReadXls(bytes, fileName, error);
+    }
+    switch (BareBiffKind(bytes)) {
+    case BareBiff::Biff8:
+        return ReadXlsStream(bytes, fileName, error);
+    case BareBiff::Older:
+        Fail(error, ReadProblem::OldFormat, fileName);
+        return std::nullopt;
+    case BareBiff::None:
+        break;
     }
     Fail(error, ReadProblem::Corrupt, fileName);
     return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include "readlimits.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace sheetio {
@@ -45,6 +46,15 @@ bool SheetBuilder::SetCell(std::int64_t row, std::int64_t col, const QString& te
     return true;
 }
 
+bool SheetBuilder::AddIssue(std::int64_t row, std::int64_t col, CellIssueKind kind)
+{
+    if (row < 0 || col < -1 || row >= kMaxRows || col >= kMaxCols || *FSlots + 1 > kMaxCellSlots)
+        return false;
+    ++*FSlots;
+    FSheet.Issues.append({static_cast<int>(row), static_cast<int>(col), kind});
+    return true;
+}
+
 Sheet SheetBuilder::Take()
 {
     // Cells cleared after being set leave empty tails; drop them so the last used row and
@@ -56,6 +66,14 @@ Sheet SheetBuilder::Take()
     }
     while (!rows.isEmpty() && rows.constLast().isEmpty())
         rows.removeLast();
+    // A later record of the same cell may have given it a value after all.
+    QList<CellIssue>& issues = FSheet.Issues;
+    issues.removeIf(
+        [this](const CellIssue& i) { return i.Col >= 0 && !FSheet.Cell(i.Row, i.Col).isEmpty(); });
+    std::stable_sort(issues.begin(), issues.end(), [](const CellIssue& a, const CellIssue& b) {
+        return a.Row != b.Row ? a.Row < b.Row : a.Col < b.Col;
+    });
+    issues.erase(std::unique(issues.begin(), issues.end()), issues.end());
     Sheet out = std::move(FSheet);
     FSheet = Sheet();
     FSheet.Name = out.Name;

@@ -18,6 +18,9 @@ public:
     // False when the cell lies beyond the row/column limits or the sheet would hold more
     // cells than allowed; the reader then refuses the workbook as too large.
     bool SetCell(std::int64_t row, std::int64_t col, const QString& text);
+    // Records a cell without a value (col −1: somewhere in the row). Each costs a cell slot, so a
+    // file cannot list issues without bound; false as SetCell is.
+    bool AddIssue(std::int64_t row, std::int64_t col, CellIssueKind kind);
 
     // Hands over the sheet; the builder is empty afterwards.
     Sheet Take();

@@ -174,6 +174,16 @@ private:
         int stringRow = -1;        // a formula whose text result follows in a STRING record
         int stringCol = -1;
         BiffRecord record;
+        // A formula whose text was to follow in a STRING record gets none when a cell comes first.
+        auto dropPendingText = [&]() -> std::optional<ReadProblem> {
+            if (stringRow < 0)
+                return std::nullopt;
+            const int r = stringRow;
+            stringRow = -1;
+            if (!builder->AddIssue(r, stringCol, CellIssueKind::Unreadable))
+                return ReadProblem::TooLarge;
+            return std::nullopt;
+        };
         for (;;) {
             const BiffRecordReader::Status status = reader.Next(&record);
             if (status != BiffRecordReader::Status::Ok)
@@ -186,7 +196,7 @@ private:
             }
             if (record.Type == biff::kEof) {
                 if (--depth == 0)
-                    return std::nullopt;
+                    return dropPendingText();
                 continue;
             }
             if (depth > 1)
@@ -261,50 +271,85 @@ private:
                 break;
             }
             case biff::kFormula:
+            case biff::kFormula3:
+            case biff::kFormula4: {
+                if (auto p = dropPendingText())
+                    return p;
                 cellStart();
-                if (std::optional<QString> cached = FormulaResult(cursor)) {
-                    if (auto p = put(row, col, *cached))
-                        return p;
-                    stringRow = -1;
-                } else if (!cursor.Failed()) {
+                const FormulaValue result = FormulaResult(cursor);
+                if (cursor.Failed())
+                    return ReadProblem::Corrupt;
+                if (result.Kind == FormulaKind::Text) {
                     stringRow = row; // the text comes in the STRING record that follows
                     stringCol = col;
-                } else {
-                    return ReadProblem::Corrupt;
+                } else if (result.Kind == FormulaKind::NoResult) {
+                    if (auto p = put(row, col, QString()))
+                        return p;
+                    if (!builder->AddIssue(row, col, CellIssueKind::FormulaWithoutResult))
+                        return ReadProblem::TooLarge;
+                } else if (auto p = put(row, col, result.Value)) {
+                    return p;
                 }
                 continue;
+            }
             case biff::kString:
+            case biff::kStringB2:
                 if (stringRow >= 0) {
                     text = cursor.UnicodeString(false, FBytes);
+                    if (cursor.Failed())
+                        continue; // a damaged text: the cell is named as unreadable below
                     if (auto p = put(stringRow, stringCol, text))
                         return p;
+                    stringRow = -1;
                 }
-                break;
+                continue;
             default:
+                if (record.Type >= biff::kFirstCellB2 && record.Type <= biff::kLastCellB2) {
+                    // A cell of Excel 2 in a BIFF8 sheet: its place is known, its value not.
+                    row = cursor.U16();
+                    col = cursor.U16();
+                    if (cursor.Failed())
+                        return ReadProblem::Corrupt;
+                    if (!builder->AddIssue(row, col, CellIssueKind::Unreadable))
+                        return ReadProblem::TooLarge;
+                    break;
+                }
                 continue; // formats, shared formulas and the like keep a pending formula text
             }
-            stringRow = -1;
+            if (auto p = dropPendingText())
+                return p;
         }
     }
 
-    // The cached result of a FORMULA record; nullopt when it is text that follows in a STRING record.
-    std::optional<QString> FormulaResult(BiffCursor& cursor)
+    enum class FormulaKind { Value, Text, NoResult };
+    struct FormulaValue
+    {
+        FormulaKind Kind = FormulaKind::Value;
+        QString Value; // for FormulaKind::Value
+    };
+
+    // The cached result of a FORMULA record (the cursor past the cell's row, column and format):
+    // a value; Text when it is text that follows in a STRING record; NoResult for the 0 that
+    // writers store with the calculate-on-load flag when they were given no result (Excel itself
+    // never sets that flag, and stores the result it calculated).
+    FormulaValue FormulaResult(BiffCursor& cursor)
     {
         quint8 b[8];
         for (quint8& x : b)
             x = cursor.U8();
+        const quint16 flags = cursor.U16();
         if (cursor.Failed())
-            return std::nullopt;
+            return {};
         if (b[6] == 0xFF && b[7] == 0xFF) {
             switch (b[0]) {
             case 0:
-                return std::nullopt;
+                return {FormulaKind::Text, QString()};
             case 1:
-                return b[2] ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+                return {FormulaKind::Value, b[2] ? QStringLiteral("TRUE") : QStringLiteral("FALSE")};
             case 2:
-                return ErrorText(b[2]);
+                return {FormulaKind::Value, ErrorText(b[2])};
             default:
-                return QString(); // empty text
+                return {FormulaKind::Value, QString()}; // empty text
             }
         }
         quint64 bits = 0;
@@ -312,7 +357,10 @@ private:
             bits = (bits << 8) | b[i];
         double value = 0;
         std::memcpy(&value, &bits, sizeof value);
-        return NumberText(value);
+        constexpr quint16 kCalcOnLoad = 0x0002;
+        if (value == 0 && (flags & kCalcOnLoad))
+            return {FormulaKind::NoResult, QString()};
+        return {FormulaKind::Value, NumberText(value)};
     }
 
     QString FFileName;

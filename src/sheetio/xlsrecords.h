@@ -14,6 +14,14 @@ namespace sheetio {
 // BIFF8 record types the reader looks at.
 namespace biff {
 inline constexpr quint16 kFormula = 0x0006;
+// FORMULA and STRING under the type numbers of Excel 3 and 4 (FORMULA) and Excel 2 (STRING), which
+// some writers still use in BIFF8 files; their layout there is BIFF8's, as xlrd reads them too.
+inline constexpr quint16 kFormula3 = 0x0206;
+inline constexpr quint16 kFormula4 = 0x0406;
+inline constexpr quint16 kStringB2 = 0x0007;
+// Cell records of Excel 2 (INTEGER, NUMBER, LABEL, BOOLERR), whose layout differs from BIFF8's.
+inline constexpr quint16 kFirstCellB2 = 0x0002;
+inline constexpr quint16 kLastCellB2 = 0x0005;
 inline constexpr quint16 kEof = 0x000A;
 inline constexpr quint16 kFilePass = 0x002F;
 inline constexpr quint16 kContinue = 0x003C;

@@ -144,6 +144,19 @@ bool ParseWorkbookSheets(const QByteArray& bytes, QList<XlsxSheetEntry>* out)
     return !xml.hasError();
 }
 
+bool WorkbookCalculatesOnLoad(const QByteArray& bytes)
+{
+    QXmlStreamReader xml(bytes);
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!IsStart(xml, QLatin1String("calcPr")))
+            continue;
+        const QStringView v = xml.attributes().value(QLatin1String("fullCalcOnLoad"));
+        return v == QLatin1String("1") || v == QLatin1String("true");
+    }
+    return false;
+}
+
 XlsxSheetResult ParseSharedStrings(const QByteArray& bytes, QStringList* out)
 {
     QXmlStreamReader xml(bytes);
@@ -186,7 +199,8 @@ bool ParseCellReference(QStringView ref, int* row, int* col)
     return true;
 }
 
-XlsxSheetResult ParseWorksheet(const QByteArray& bytes, const QStringList& sharedStrings, SheetBuilder* builder)
+XlsxSheetResult ParseWorksheet(const QByteArray& bytes, const QStringList& sharedStrings,
+                               SheetBuilder* builder, bool calculatesOnLoad)
 {
     QXmlStreamReader xml(bytes);
     int row = -1;
@@ -225,6 +239,7 @@ XlsxSheetResult ParseWorksheet(const QByteArray& bytes, const QStringList& share
 
         QString value;
         bool hasInline = false;
+        bool hasFormula = false;
         QString inlineText;
         while (!xml.atEnd()) {
             xml.readNext();
@@ -232,6 +247,9 @@ XlsxSheetResult ParseWorksheet(const QByteArray& bytes, const QStringList& share
                 break;
             if (IsStart(xml, QLatin1String("v"))) {
                 value = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+            } else if (IsStart(xml, QLatin1String("f"))) {
+                hasFormula = true;
+                xml.skipCurrentElement();
             } else if (IsStart(xml, QLatin1String("is"))) {
                 hasInline = true;
                 inlineText = ReadStringItem(xml);
@@ -242,6 +260,21 @@ XlsxSheetResult ParseWorksheet(const QByteArray& bytes, const QStringList& share
         if (xml.hasError())
             break;
 
+        if (hasFormula && !hasInline) {
+            // An empty text result is stored as t="str" with an empty value; any other formula
+            // without a value was never calculated.
+            const bool textType = type == QLatin1String("str") || type == QLatin1String("inlineStr");
+            double v = 1;
+            const bool placeholder = calculatesOnLoad && type != QLatin1String("s") && !textType &&
+                                     type != QLatin1String("b") && type != QLatin1String("e") &&
+                                     ParseStoredNumber(value, &v) && v == 0;
+            if ((value.isEmpty() && !textType) || placeholder) {
+                if (!builder->SetCell(row, col, QString()) ||
+                    !builder->AddIssue(row, col, CellIssueKind::FormulaWithoutResult))
+                    return XlsxSheetResult::TooLarge;
+                continue;
+            }
+        }
         QString text;
         if (type == QLatin1String("s")) {
             if (value.trimmed().isEmpty())

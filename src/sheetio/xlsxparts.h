@@ -41,14 +41,23 @@ struct XlsxSheetEntry
 // that the caller can refuse the workbook as too large).
 bool ParseWorkbookSheets(const QByteArray& xml, QList<XlsxSheetEntry>* out);
 
+// Whether workbook.xml asks for every formula to be calculated again on opening (calcPr
+// fullCalcOnLoad): writers that calculate nothing (openpyxl, xlsxwriter) set it and store no
+// result or 0 in formula cells.
+bool WorkbookCalculatesOnLoad(const QByteArray& xml);
+
 enum class XlsxSheetResult { Ok, Corrupt, TooLarge };
 
 // The shared string table, each text with its rich-text runs joined, phonetic runs left out and
 // its ASCII spaces already removed.
 XlsxSheetResult ParseSharedStrings(const QByteArray& xml, QStringList* out);
 
-// The cells of one worksheet part into builder.
-XlsxSheetResult ParseWorksheet(const QByteArray& xml, const QStringList& sharedStrings, SheetBuilder* builder);
+// The cells of one worksheet part into builder. A formula cell without a stored value becomes an
+// issue (CellIssueKind::FormulaWithoutResult) instead of a blank; with calculatesOnLoad (see
+// WorkbookCalculatesOnLoad) so does one whose stored value is the number 0, the placeholder such
+// writers store.
+XlsxSheetResult ParseWorksheet(const QByteArray& xml, const QStringList& sharedStrings, SheetBuilder* builder,
+                               bool calculatesOnLoad = false);
 
 // "AB12" → row 11, column 27 (both from 0). False when malformed or beyond a sheet's size.
 bool ParseCellReference(QStringView ref, int* row, int* col);

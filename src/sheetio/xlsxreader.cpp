@@ -58,6 +58,7 @@ public:
             return Failed(ProblemOf(status));
         if (!ParseWorkbookSheets(xml, &entries))
             return Failed(ReadProblem::Corrupt);
+        const bool calculatesOnLoad = WorkbookCalculatesOnLoad(xml);
 
         QHash<QString, XlsxRelationship> rels;
         status = FPackage.Read(RelationshipsPartOf(workbookPart), &xml);
@@ -112,7 +113,7 @@ public:
             if (parsed > kMaxUnpackedBytes)
                 return Failed(ReadProblem::TooLarge);
             SheetBuilder builder(sheets[i]->Name, &usedSlots);
-            switch (ParseWorksheet(part, shared, &builder)) {
+            switch (ParseWorksheet(part, shared, &builder, calculatesOnLoad)) {
             case XlsxSheetResult::Ok:
                 break;
             case XlsxSheetResult::Corrupt:

@@ -485,6 +485,38 @@ TEST_F(Divide, InputWarningsArePrintedReportedAndRefusedWithStrict)
     EXPECT_FALSE(QFile::exists(output));
 }
 
+// A roster saved by openpyxl: every 数学 and 总分 is a formula without its result.
+TEST_F(Divide, FormulasWithoutResultsAreInputWarnings)
+{
+    const QString input = QStringLiteral(ZEB_TEST_DATA "/sheetio/openpyxl-marks.xlsx");
+    const QString report = dir.filePath(QStringLiteral("r.json"));
+    const QStringList args{QStringLiteral("divide"),    input,
+                           QStringLiteral("--classes"), QStringLiteral("2"),
+                           QStringLiteral("--report"),  report};
+    const ZebRun lenient = Zeb(args);
+    ASSERT_EQ(lenient.status, 0) << lenient.err.toStdString();
+    const QJsonArray warnings = Report(report)[QStringLiteral("warnings")].toArray();
+    ASSERT_GE(warnings.size(), 20 + 2 + 2); // the first 20, the others counted by column, the columns
+    EXPECT_EQ(warnings[0].toString(),
+              QStringLiteral("第2行“数学”是没有计算结果的公式，请在Excel中打开并保存后再导入"));
+    EXPECT_EQ(warnings[1].toString(),
+              QStringLiteral("第2行“总分”是没有计算结果的公式，请在Excel中打开并保存后再导入"));
+    QStringList texts;
+    for (const QJsonValue& w : warnings)
+        texts << w.toString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("“总分”另有2个单元格是没有计算结果的公式")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("“数学”列没有任何分数")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("“总分”列没有任何分数")));
+    EXPECT_TRUE(lenient.err.contains(QStringLiteral("警告: “数学”列没有任何分数")))
+        << lenient.err.toStdString();
+    QFile::remove(report);
+
+    const ZebRun strict = Zeb(args + QStringList{QStringLiteral("--strict")});
+    EXPECT_EQ(strict.status, 2);
+    EXPECT_TRUE(strict.err.contains(QStringLiteral("已指定 --strict"))) << strict.err.toStdString();
+    EXPECT_FALSE(QFile::exists(report));
+}
+
 } // namespace
 
 TEST_F(Divide, PolishTakesABudgetOrOffAndReportsWhatItDid)

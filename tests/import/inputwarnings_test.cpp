@@ -1,6 +1,7 @@
 // What BuildTask says about careless or hostile input: rows it leaves out, marks outside their
-// usual range, too many classes, a heading above the titles, and worksheets too large for the
-// student table.
+// usual range, too many classes, a heading above the titles, worksheets too large for the
+// student table, cells the workbook gave no value for, mark columns without a mark, and cells
+// too long for a workbook.
 
 #include "import/newtasksteps.h"
 #include "import/sheetdata.h"
@@ -12,6 +13,7 @@
 #include "import/thefnmrulebook.h"
 #include "pronunciation/ziyinmanager.h"
 #include "sheetio/bookdoc.h"
+#include "sheetio/workbookreader.h"
 #include "sheetio/xlsxbookwriter.h"
 
 #include "importtestutil.h"
@@ -211,6 +213,114 @@ TEST_F(InputWarnings, AStrayFarCellCostsNothing)
     ASSERT_TRUE(r.Inst) << r.Error.toStdString();
     EXPECT_EQ(r.Inst->Students().size(), 480u);
     EXPECT_TRUE(r.Warnings.isEmpty()) << r.Warnings.join(u'\n').toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// A roster saved by openpyxl, whose 数学 and 总分 are formulas without results and whose fourth
+// row holds formulas only (tools/fixtures/formula_fixtures.py). The warnings come with the
+// record check's findings too.
+TEST_F(InputWarnings, FormulasWithoutResultsAreNamedAndTheirRowsStillImported)
+{
+    for (const char* file : {"openpyxl-formulas.xlsx", "openpyxl-formulas.xlsm", "zero-formulas.xlsx"}) {
+        SCOPED_TRACE(file);
+        QString error;
+        const std::optional<sheetio::Workbook> book =
+            sheetio::ReadWorkbook(QStringLiteral(ZEB_TEST_DATA "/sheetio/") + U(file), &error);
+        ASSERT_TRUE(book) << error.toStdString();
+        const TTaskBuildResult r = Build(book->Sheets[0]);
+        // The row of formulas does not end the list: it is the third student, whose name the
+        // record check finds missing.
+        EXPECT_FALSE(r.Inst);
+        ASSERT_EQ(r.Findings.size(), 1);
+        EXPECT_TRUE(r.Findings[0].startsWith(U("第3条"))) << r.Findings[0].toStdString();
+        QStringList expected;
+        for (const char* cell : {"2行“数学”", "2行“总分”", "3行“数学”", "3行“总分”", "4行“姓名”", "4行“性别”",
+                                 "4行“语文”", "4行“数学”", "4行“总分”"})
+            expected << U("第") + U(cell) + U("是没有计算结果的公式，请在Excel中打开并保存后再导入");
+        EXPECT_EQ(r.Warnings, expected);
+    }
+}
+
+struct IssueCase
+{
+    const char* what;
+    sheetio::Sheet sheet;
+    QStringList warnings;
+};
+
+sheetio::Sheet WithIssues(sheetio::Sheet sheet, const QList<sheetio::CellIssue>& issues)
+{
+    sheet.Issues = issues;
+    return sheet;
+}
+
+TEST_F(InputWarnings, CellsWithoutValueAndMarkColumnsWithoutMarks)
+{
+    using sheetio::CellIssueKind;
+    const auto noResult = CellIssueKind::FormulaWithoutResult;
+    const auto unreadable = CellIssueKind::Unreadable;
+    const sheetio::Sheet roster =
+        MakeSheet({{"姓名", "语文", "数学"}, {"甲", "90", "80"}, {"乙", "80", "70"}});
+    const QList<IssueCase> cases{
+        {"a mark column without any mark",
+         MakeSheet({{"姓名", "语文", "数学"}, {"甲", "90", ""}, {"乙", "80", " "}}),
+         {U("“数学”列没有任何分数")}},
+        {"a formula title cuts the title row",
+         WithIssues(roster, {{0, 2, noResult}}),
+         {U("第1行第3列的列标题是没有计算结果的公式，请在Excel中打开并保存后再导入")}},
+        {"an unreadable cell somewhere in a row, one in a mapped column, one beyond the titles",
+         WithIssues(roster, {{1, -1, unreadable}, {2, 1, unreadable}, {2, 7, unreadable}}),
+         {U("第2行有无法读取的单元格，请在Excel中打开并保存后再导入"),
+          U("第3行“语文”的单元格无法读取，请在Excel中打开并保存后再导入")}},
+        {"below the row that ends the list, the rows left out say it",
+         WithIssues(MakeSheet({{"姓名", "语文"}, {"甲", "90"}, {"乙", "80"}, {}, {"丙"}}),
+                    {{4, 1, noResult}}),
+         {U("第4行为空行，其后的1行未导入")}},
+    };
+    for (const IssueCase& c : cases) {
+        const TTaskBuildResult r = Build(c.sheet);
+        ASSERT_TRUE(r.Inst) << c.what << r.Error.toStdString();
+        EXPECT_EQ(r.Warnings, c.warnings) << c.what;
+    }
+
+    // Many in one column: the first ones, then their count.
+    QList<sheetio::CellIssue> issues;
+    sheetio::Sheet column = MakeSheet({{"姓名", "数学"}});
+    for (int row = 1; row <= 25; ++row) {
+        column.Rows.append({QStringLiteral("学生%1").arg(row), QStringLiteral("80")});
+        if (row > 1) {
+            column.Rows.last()[1].clear();
+            issues.append({row, 1, noResult});
+        }
+    }
+    const TTaskBuildResult r = Build(WithIssues(column, issues));
+    ASSERT_TRUE(r.Inst) << r.Error.toStdString();
+    ASSERT_EQ(r.Warnings.size(), kMaxMarkWarningsPerSubject + 1);
+    EXPECT_EQ(r.Warnings.first(), U("第3行“数学”是没有计算结果的公式，请在Excel中打开并保存后再导入"));
+    EXPECT_EQ(r.Warnings.last(), U("“数学”另有4个单元格是没有计算结果的公式"));
+}
+
+// A workbook cell holds at most 32,767 characters: a longer name or note could never be exported.
+TEST_F(InputWarnings, ACellLongerThanAWorkbookHoldsIsRefusedWithItsRow)
+{
+    for (const int length : {32767, 32768}) {
+        sheetio::Sheet sheet =
+            MakeSheet({{"姓名", "语文", "备注"}, {"甲", "90", ""}, {"乙", "80", ""}, {"丙", "70", ""}});
+        sheet.Rows[3][2] = QString(length, QChar(u'长'));
+        const TTaskBuildResult r = Build(sheet);
+        if (length == 32767) {
+            EXPECT_TRUE(r.Inst) << r.Error.toStdString();
+        } else {
+            EXPECT_FALSE(r.Inst);
+            EXPECT_EQ(r.Error, U("导入“名单.xlsx”失败：第4行“备注”超过32767个字符"));
+        }
+    }
+    sheetio::Sheet sheet = MakeSheet({{"姓名", "语文"}, {"甲", "90"}});
+    sheet.Rows[1][0] = QString(40000, QChar(u'名'));
+    EXPECT_EQ(Build(sheet).Error, U("导入“名单.xlsx”失败：第2行“姓名”超过32767个字符"));
 }
 
 } // namespace

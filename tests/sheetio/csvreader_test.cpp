@@ -176,7 +176,8 @@ TEST(ReadWorkbook, NamesTheFileInItsErrors)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.close();
     EXPECT_FALSE(ReadWorkbook(txt, &error));
-    EXPECT_EQ(error, QStringLiteral("无法读取文件“名单.txt”：不支持这种文件类型，请选择.xls、.xlsx或.csv文件"));
+    EXPECT_EQ(error, QStringLiteral(
+                         "无法读取文件“名单.txt”：不支持这种文件类型，请选择.xls、.xlsx、.xlsm或.csv文件"));
 }
 
 TEST(ReadWorkbook, RefusesWhatIsNoPlainFileBeforeReadingIt)

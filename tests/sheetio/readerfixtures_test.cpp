@@ -84,13 +84,15 @@ TEST(WriteExcelWorkbook, ReadsFormulaResultsAndALongStringTable)
     ASSERT_EQ(book.SheetNames(),
               (QStringList{QStringLiteral("学生名单"), QStringLiteral("公式结果"), QStringLiteral("字符串表")}));
 
-    // WriteExcel stores 0 as the cached value of a formula written without one (and asks Excel to
-    // recalculate on opening); a reader of cached values can only give that 0.
-    EXPECT_EQ(book.Sheets[0].Rows, (QList<QStringList>{L({"姓名", "性别", "语文", "数学", "英语", "总分", "无缓存"}),
-                                                       L({"张三", "男", "98", "87.5", "90", "275.5", "0"}),
-                                                       L({"李四", "女", "86", "92", "77", "169"}),
-                                                       {},
-                                                       L({"王五", "男", "85.5", "90.3", "91", "266.8"})}));
+    // WriteExcel stores 0 as the cached value of a formula written without one and asks Excel to
+    // recalculate on opening: that 0 is no result, and the cell is listed as such
+    // (cellissues_test.cpp).
+    EXPECT_EQ(book.Sheets[0].Rows,
+              (QList<QStringList>{L({"姓名", "性别", "语文", "数学", "英语", "总分", "无缓存"}),
+                                  L({"张三", "男", "98", "87.5", "90", "275.5"}),
+                                  L({"李四", "女", "86", "92", "77", "169"}),
+                                  {},
+                                  L({"王五", "男", "85.5", "90.3", "91", "266.8"})}));
     EXPECT_EQ(book.Sheets[1].Rows,
               (QList<QStringList>{L({"说明", "totaltext"}), L({"", "TRUE"}), L({"", "FALSE"}), L({"", "#DIV/0!"}),
                                   L({"", "#N/A"}), L({"", "-0.001"}), L({"", "1234567890123"})}));

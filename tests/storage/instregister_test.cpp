@@ -303,3 +303,60 @@ TEST_P(InstRegisterTest, AFailedRegistrationLeavesTheTaskWithoutID)
 }
 
 ZEB_STORAGE_BACKENDS(InstRegisterTest);
+
+// SQLite takes table names without regard to ASCII case, so "u1" would write into the tables of
+// "U1": a code differing from another only in case is refused on both backends. A database of an
+// older program may already hold such a pair; on SQLite the user who made the shared task list
+// keeps it, the other is refused, and task numbers taken under the other's spelling are passed
+// over. On PostgreSQL such a pair has tables of its own each.
+TEST_P(InstRegisterTest, UserCodesDifferingOnlyInCaseNeverShareTables)
+{
+    QString error;
+    ASSERT_TRUE(TryAddUser(Settings(), QStringLiteral("U1"), QStringLiteral("pw"), &error))
+        << error.toStdString();
+    EXPECT_FALSE(TryAddUser(Settings(), QStringLiteral("u1"), QStringLiteral("pw"), &error));
+    EXPECT_EQ(error, QStringLiteral("用户代码“u1”与已有的“U1”只有大小写不同"));
+    EXPECT_FALSE(TryAddUser(Settings(), QStringLiteral("U1"), QStringLiteral("pw"), &error));
+    EXPECT_EQ(error, QStringLiteral("用户“U1”已存在"));
+    EXPECT_TRUE(TryAddUser(Settings(), QStringLiteral("U2"), QStringLiteral("pw"), &error))
+        << error.toStdString();
+    TRawConnection raw(Settings());
+    EXPECT_EQ(raw.Column(QStringLiteral("SELECT \"UserCode\" FROM \"Users\" ORDER BY \"UserCode\"")),
+              (QVariantList{QStringLiteral("U1"), QStringLiteral("U2"), Code}));
+
+    // The pair as an older program left it.
+    ASSERT_TRUE(
+        raw.Exec(QStringLiteral("INSERT INTO \"Users\" (\"UserCode\", \"Password\") VALUES ('u1', '')")));
+    auto registration = [this](const char* code) {
+        TInstRegistration r = Registration(1);
+        r.Params.UserCode = QString::fromUtf8(code);
+        return r;
+    };
+    auto count = [&](const QString& table) {
+        return raw.Value(QStringLiteral("SELECT COUNT(*) FROM %1").arg(Quoted(table))).toInt();
+    };
+    QString id;
+    ASSERT_TRUE(TryRegisterInst(registration("U1"), id, false, nullptr, &error)) << error.toStdString();
+    EXPECT_EQ(id, QStringLiteral("1"));
+    const bool registered = TryRegisterInst(registration("u1"), id, false, nullptr, &error);
+    if (IsServer()) {
+        ASSERT_TRUE(registered) << error.toStdString();
+        EXPECT_EQ(id, QStringLiteral("1"));
+        EXPECT_EQ(count(UserInstsTableName(QStringLiteral("u1"))), 1);
+    } else {
+        EXPECT_FALSE(registered);
+        EXPECT_EQ(error, QStringLiteral(
+                             "登记任务失败：用户代码“u1”与已有的“U1”只有大小写不同，两者的任务表无法分开，"
+                             "请改用其他用户代码"));
+    }
+    EXPECT_EQ(count(UserInstsTableName(QStringLiteral("U1"))), 1);
+    EXPECT_EQ(count(InstStudentsTableName(QStringLiteral("U1"), QStringLiteral("1"))), 1);
+
+    // A task table an older program made for u1 under U1's next number.
+    ASSERT_TRUE(raw.Exec(QStringLiteral("CREATE TABLE %1 (\"SN1\" integer)")
+                             .arg(Quoted(InstStudentsTableName(QStringLiteral("u1"), QStringLiteral("2"))))));
+    ASSERT_TRUE(TryRegisterInst(registration("U1"), id, false, nullptr, &error)) << error.toStdString();
+    EXPECT_EQ(id, IsServer() ? QStringLiteral("2") : QStringLiteral("3"));
+    EXPECT_EQ(count(UserInstsTableName(QStringLiteral("U1"))), 2);
+    EXPECT_EQ(count(InstStudentsTableName(QStringLiteral("U1"), id)), 1);
+}

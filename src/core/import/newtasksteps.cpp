@@ -345,6 +345,102 @@ QStringList MarkRangeWarnings(TXMTable& table, bool zeroNeglect)
     return warnings;
 }
 
+QStringList CellIssueWarnings(const TSheetData& sheetData, const TXMTable& table)
+{
+    const TXMap& map = table.XMap();
+    const int columns = map.Count();
+    const int lastRow = table.RowCount(); // the imported rows are sheet rows 1..RowCount
+    QStringList warnings;
+    QHash<QPair<int, int>, int> counts; // (column, kind) → issues not listed
+    QList<QPair<int, int>> order;       // the (column, kind) pairs in the order first met
+    int listed = 0;
+    for (const sheetio::CellIssue& issue : sheetData.Issues) {
+        if (issue.Row > lastRow || issue.Col >= columns + (issue.Row == 0 ? 1 : 0))
+            continue;
+        const bool formula = issue.Kind == sheetio::CellIssueKind::FormulaWithoutResult;
+        const QPair<int, int> key(issue.Col, formula ? 1 : 0);
+        if (!counts.contains(key))
+            order.append(key);
+        int& unlisted = counts[key];
+        if (listed >= kMaxMarkWarningsPerSubject) {
+            ++unlisted; // a roster of formulas would fill a screen: the rest are counted by column
+            continue;
+        }
+        ++listed;
+        const QString fix = QStringLiteral("，请在Excel中打开并保存后再导入");
+        if (issue.Col < 0) {
+            warnings.append(QStringLiteral("第%1行有无法读取的单元格").arg(issue.Row + 1) + fix);
+        } else if (issue.Row == 0) {
+            warnings.append(
+                QStringLiteral("第1行第%1列的列标题%2")
+                    .arg(issue.Col + 1)
+                    .arg(formula ? QStringLiteral("是没有计算结果的公式") : QStringLiteral("无法读取")) +
+                fix);
+        } else {
+            warnings.append(
+                QStringLiteral("第%1行“%2”%3")
+                    .arg(issue.Row + 1)
+                    .arg(map.Columns.value(issue.Col), formula ? QStringLiteral("是没有计算结果的公式")
+                                                               : QStringLiteral("的单元格无法读取")) +
+                fix);
+        }
+    }
+    for (const QPair<int, int>& key : std::as_const(order)) {
+        const int more = counts.value(key);
+        if (more <= 0)
+            continue;
+        const QString where = key.first < 0 ? QStringLiteral("名单中")
+                                            : QStringLiteral("“%1”").arg(map.Columns.value(key.first));
+        warnings.append(
+            QStringLiteral("%1另有%2个单元格%3")
+                .arg(where)
+                .arg(more)
+                .arg(key.second ? QStringLiteral("是没有计算结果的公式") : QStringLiteral("无法读取")));
+    }
+    return warnings;
+}
+
+QStringList EmptyMarkColumnWarnings(const TXMTable& table)
+{
+    QStringList warnings;
+    const TXMap& map = table.XMap();
+    if (table.RowCount() == 0)
+        return warnings;
+    for (size_t i = 0; i < map.MSubjectDKFields.size(); ++i) {
+        const TMSubject* subject = map.MSubjectDKFields[i]->MSubject();
+        if (!subject || subject->Index() < 0 ||
+            static_cast<size_t>(subject->Index()) >= table.MSubjecs().size())
+            continue;
+        if (table.MSubjecs()[static_cast<size_t>(subject->Index())].ValidCount == 0)
+            warnings.append(QStringLiteral("“%1”列没有任何分数")
+                                .arg(map.MSubjectDKColumns.value(static_cast<qsizetype>(i))));
+    }
+    return warnings;
+}
+
+bool CheckCellTextLengths(const TXMTable& table, QString* message)
+{
+    const TXMap& map = table.XMap();
+    std::vector<int> fields;
+    for (TStudentFieldInfo* f : map.Fields)
+        fields.push_back(table.FieldIndexOf(f));
+    const int sn1Field = table.FieldIndexOf(table.Inst()->StudentFieldInfos().SN1Item);
+    for (int r = 0; r < table.RowCount(); ++r) {
+        for (size_t c = 0; c < fields.size(); ++c) {
+            if (table.Text(r, fields[c]).size() <= kMaxCellTextLength)
+                continue;
+            const int sheetRow = table.Text(r, sn1Field).toInt() + 1; // 序号 1 is the sheet's row 2
+            if (message)
+                *message = QStringLiteral("第%1行“%2”超过%3个字符")
+                               .arg(sheetRow)
+                               .arg(map.Columns.value(static_cast<qsizetype>(c)))
+                               .arg(kMaxCellTextLength);
+            return false;
+        }
+    }
+    return true;
+}
+
 QString ClassCountWarning(int classCount, int studentCount)
 {
     if (classCount <= studentCount)

@@ -100,5 +100,23 @@ QString TitleRowHint(const TSheetData& sheetData, const TFNMRuleBook& rules);
 inline constexpr int kMaxMarkWarningsPerSubject = 20;
 QStringList MarkRangeWarnings(TXMTable& table, bool zeroNeglect);
 
+// Warnings about the cells of the imported rows (and of the title row) that the workbook gave no
+// value for, one sentence each, in sheet order, at most kMaxMarkWarningsPerSubject in all and then
+// the count of the others per column and kind:
+// "第5行“数学”是没有计算结果的公式，请在Excel中打开并保存后再导入" for a formula saved without its result,
+// "第5行“数学”的单元格无法读取，…" for a cell that could not be read. Rows are numbered as in the sheet; the
+// table's map names the columns, and rows past its last imported row are left to RowsLeftOutWarning.
+QStringList CellIssueWarnings(const TSheetData& sheetData, const TXMTable& table);
+
+// "“数学”列没有任何分数" for every imported mark column in which no row holds a number (the
+// table's statistics must be current).
+QStringList EmptyMarkColumnWarnings(const TXMTable& table);
+
+// Excel's limit on the text of one cell, which the result workbook must keep.
+inline constexpr int kMaxCellTextLength = 32767;
+// Refuses a table with an imported cell longer than kMaxCellTextLength: "第4行“备注”超过32767个
+// 字符" (the row as numbered in the sheet, the column by its title).
+bool CheckCellTextLengths(const TXMTable& table, QString* message = nullptr);
+
 // "班级数（8）多于学生数（5），将有班级分不到学生", or empty when there are enough students.
 QString ClassCountWarning(int classCount, int studentCount);

@@ -1,7 +1,8 @@
 #include "sheetdata.h"
 
 #include "import/marktext.h"
-#include "sheetio/workbook.h"
+
+#include <algorithm>
 
 TSheetData TSheetData::FromSheet(const sheetio::Sheet& sheet)
 {
@@ -9,6 +10,11 @@ TSheetData TSheetData::FromSheet(const sheetio::Sheet& sheet)
     data.CellAArray = sheet.Rows; // shared until a row with spaces is cleaned below
     data.RowCount = sheet.LastRow() + 1;
     data.ColCount = sheet.LastCol() + 1;
+    data.Issues = sheet.Issues;
+    for (const sheetio::CellIssue& issue : sheet.Issues) {
+        data.FIssueColumns[issue.Row].append(issue.Col);
+        data.RowCount = std::max(data.RowCount, issue.Row + 1);
+    }
     for (qsizetype r = 0; r < data.CellAArray.size(); ++r) {
         const QStringList& row = std::as_const(data.CellAArray)[r];
         for (qsizetype c = 0; c < row.size(); ++c) {
@@ -40,6 +46,11 @@ QStringList TSheetData::TitleRow() const
 
 bool TSheetData::IsRowEmpty(int row, int columnCount) const
 {
+    if (const auto it = FIssueColumns.constFind(row); it != FIssueColumns.cend()) {
+        for (int c : *it)
+            if (c < columnCount)
+                return false;
+    }
     if (row < 0 || row >= CellAArray.size())
         return true;
     const QStringList& cells = CellAArray[row];

@@ -80,11 +80,18 @@ bool ImportRows(TInst& inst, TXMTable& table, const TSheetData& sheetData,
         why = QStringLiteral("名单中没有可导入的学生！");
         return false;
     }
+    // The result workbook could not hold such a cell: better refused now than after the division.
+    if (!CheckCellTextLengths(table, &why))
+        return false;
+    if (warnings)
+        warnings->append(CellIssueWarnings(sheetData, table));
     // Also without the same-sound check: the user may tick it in the wizard after the import.
     ProgressTitle(progress, QStringLiteral("正在生成姓名读音..."));
     ProgressReset(progress, table.RowCount());
     PrepareXingmingYins(table, readings, &TheHanDict(), candidates, progress);
     table.导入后初步统计分值();
+    if (warnings)
+        warnings->append(EmptyMarkColumnWarnings(table));
     return true;
 }
 
@@ -105,6 +112,9 @@ bool CreateFromTable(TInst& inst, TXMTable& table, const TUserPrefs& prefs, cons
         return false;
     }
     SyncBWKWithWantBan(table);
+    // Cells edited in the wizard's grid since the import are held to the same limit.
+    if (!CheckCellTextLengths(table, &result.Error))
+        return false;
 
     ProgressTitle(progress, QStringLiteral("正在检查学生记录..."));
     ProgressReset(progress, 1);

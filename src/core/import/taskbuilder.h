@@ -61,9 +61,11 @@ struct TTaskBuildResult
     QStringList Findings; // the "第n条:…" lines of a failed table check
     // Warnings about the input that did not stop the build, each one Chinese sentence, in this
     // order: rows after an empty row not imported (RowsLeftOutWarning; also given with a failed
-    // build), more classes than students (ClassCountWarning), marks outside the usual range by
-    // the user's mark-warning setting (MarkRangeWarnings). Callers show them; `zeb divide
-    // --strict` refuses the input when any is present.
+    // build), cells the workbook gave no value for (CellIssueWarnings: formulas saved without
+    // their result, unreadable cells), mark columns without any number (EmptyMarkColumnWarnings),
+    // more classes than students (ClassCountWarning), marks outside the usual range by the
+    // user's mark-warning setting (MarkRangeWarnings). Callers show them; `zeb divide --strict`
+    // refuses the input when any is present.
     QStringList Warnings;
 };
 
@@ -85,12 +87,14 @@ bool BuildTaskInto(TInst* inst, const TTaskBuildRequest& request, const TCKBook&
 // not the same-sound check is on, and computes the statistics after import. An earlier import
 // into inst and table is cleared first (ClearImportedTask). The columns are checked again, so
 // that unchecked ones cannot give the task two fields of one name, and so is the sheet's size
-// (CheckImportSize). The table's mark-warning setting is the caller's.
+// (CheckImportSize), and so is every imported cell's length (CheckCellTextLengths: the result
+// workbook must hold it). The table's mark-warning setting is the caller's.
 // sourceName is the workbook's path or file name, for messages.
 // On failure error says what failed, naming the file: "导入“grade.xls”失败：…" (the cells are
 // only copied as text here: a bad mark or class is not a failure of the import but a finding of
 // the table check). inst and table are then as ClearImportedTask leaves them. warnings gets
-// RowsLeftOutWarning when rows after an empty row were left out, also when the import failed.
+// RowsLeftOutWarning when rows after an empty row were left out, also when the import failed, and
+// after a successful import CellIssueWarnings and EmptyMarkColumnWarnings.
 bool ImportTaskRows(TInst& inst, TXMTable& table, const TSheetData& sheetData,
                     const QList<TImportColumn>& columns, const QString& sourceName,
                     const T字音Manager& readings, QHash<int, QStringList>* candidates, TProgress* progress,
@@ -114,7 +118,8 @@ void RefreshRowXingmingYin(TXMTable& table, int row, const T字音Manager& readi
 void SyncBWKWithWantBan(TXMTable& table);
 
 // Create phase ("创建分班任务") over the (possibly edited) table of inst, the task's classes being
-// set and no students made yet: SyncBWKWithWantBan, the class names (as the class-name dialog
+// set and no students made yet: SyncBWKWithWantBan, the cell lengths (CheckCellTextLengths, for
+// cells edited since the import), the class names (as the class-name dialog
 // checks them), the table check (result.Findings on failure), the class-count warning and the
 // mark-range warnings (appended to result.Warnings), the given dispersion groups (lists of 序号;
 // checked before anything is made), the total subject (prefs.AutoZK), the students, the total's

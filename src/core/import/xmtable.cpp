@@ -75,14 +75,11 @@ void TXMTable::ImportFromXLS(const TSheetData& sheetData, TProgress* progress)
     const bool markForced = !FXMap.WantBanColumn.isEmpty() && FXMap.BWKColumn.isEmpty();
 
     for (int r = 1; r < sheetData.RowCount; ++r) {
-        QStringList cells;
-        bool allEmpty = true;
-        for (int c = 0; c < k; ++c) {
-            cells.append(TrimCell(sheetData.Cell(r, c)));
-            allEmpty = allEmpty && cells.back().isEmpty();
-        }
-        if (allEmpty)
+        if (sheetData.IsRowEmpty(r, k))
             break; // rows after the first empty one are not imported
+        QStringList cells;
+        for (int c = 0; c < k; ++c)
+            cells.append(TrimCell(sheetData.Cell(r, c)));
         AppendRow();
         if (sn1Field >= 0)
             SetCurrentText(sn1Field, QString::number(r));

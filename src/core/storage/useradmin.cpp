@@ -65,7 +65,30 @@ bool TryCreateServerDatabase(const TDBSettings& settings, QString* error)
     return ok;
 }
 
+// Another user's code that equals userCode but for letter case; empty when there is none.
+bool FindCodeDifferingInCaseOnly(TDBConnection& conn, const QString& userCode, QString& other, QString* error)
+{
+    other.clear();
+    auto q = conn.Select(QStringLiteral("SELECT \"UserCode\" FROM \"Users\""), {}, error);
+    if (!q)
+        return false;
+    const QString folded = userCode.toCaseFolded();
+    while (q->next()) {
+        const QString code = q->value(0).toString();
+        if (code != userCode && code.toCaseFolded() == folded) {
+            other = code;
+            break;
+        }
+    }
+    return true;
+}
+
 } // namespace
+
+QString CaseOnlyDifferenceText(const QString& userCode, const QString& existing)
+{
+    return QStringLiteral("用户代码“%1”与已有的“%2”只有大小写不同").arg(userCode, existing);
+}
 
 bool TryCreateDatabase(const TDBSettings& settings, QString* error)
 {
@@ -111,6 +134,18 @@ bool TryAddUser(const TDBSettings& settings, const QString& userCode, const QStr
     TDBConnection conn(settings);
     if (!conn.Open(false, error))
         return false;
+    // Users are added one at a time, so that two codes differing only in case cannot both pass
+    // the check below: the lock waits for another adding transaction to end.
+    if (!conn.BeginTransaction(error))
+        return false;
+    // (An UPDATE of no row takes SQLite's write lock at once, so that a second adder waits
+    // instead of failing on a lock it cannot upgrade.)
+    const QString lock =
+        conn.Settings().IsServer()
+            ? QStringLiteral("LOCK TABLE \"Users\" IN SHARE ROW EXCLUSIVE MODE")
+            : QStringLiteral("UPDATE \"Users\" SET \"InstSerial\" = \"InstSerial\" WHERE 0 = 1");
+    if (!conn.Exec(lock, {}, error))
+        return false;
     auto q = conn.Select(QStringLiteral("SELECT 1 FROM \"Users\" WHERE \"UserCode\" = ?"), {userCode}, error);
     if (!q)
         return false;
@@ -119,8 +154,19 @@ bool TryAddUser(const TDBSettings& settings, const QString& userCode, const QStr
         return false;
     }
     q.reset();
-    return conn.Exec(QStringLiteral("INSERT INTO \"Users\" (\"UserCode\", \"Password\") VALUES (?, ?)"),
-                     {userCode, hash}, error);
+    if (!conn.Exec(QStringLiteral("INSERT INTO \"Users\" (\"UserCode\", \"Password\") VALUES (?, ?)"),
+                   {userCode, hash}, error))
+        return false;
+    // SQLite folds the case of ASCII letters in table names: "User(u1).Insts" is the table of
+    // "U1". A code is therefore unique without regard to case, on both kinds of database.
+    QString other;
+    if (!FindCodeDifferingInCaseOnly(conn, userCode, other, error))
+        return false;
+    if (!other.isEmpty()) {
+        SetError(error, CaseOnlyDifferenceText(userCode, other));
+        return false;
+    }
+    return conn.Commit(error);
 }
 
 bool TryStorePassword(const TDBSettings& settings, const QString& userCode, const QString& newPassword,

@@ -31,9 +31,14 @@ bool TryCreateDatabase(const TDBSettings& settings, QString* error = nullptr);
 bool CheckUserCode(const QString& userCode, QString* error = nullptr);
 
 // Adds a user with the given password; every preference takes the schema's default.
-// Fails for an existing code.
+// Fails for an existing code, and for a code that differs from an existing one only in letter
+// case (CaseOnlyDifferenceText): SQLite does not tell such codes apart in table names, so
+// their task tables would be shared, and a database may move from SQLite to a server.
 bool TryAddUser(const TDBSettings& settings, const QString& userCode, const QString& password,
                 QString* error = nullptr);
+
+// "用户代码“u1”与已有的“U1”只有大小写不同".
+QString CaseOnlyDifferenceText(const QString& userCode, const QString& existing);
 
 // Stores a new password for an existing user (false when there is no such user). The
 // connection failure dialog is shown only with showConnectionError.

@@ -65,7 +65,7 @@ QString FileDialogTitle()
 QString WorkbookFilter()
 {
     return QStringLiteral(
-        "学生名单 (*.xls *.xlsx *.csv);;Excel 97-2003 工作簿 (*.xls);;Excel 工作簿 (*.xlsx);;"
+        "学生名单 (*.xls *.xlsx *.xlsm *.csv);;Excel 97-2003 工作簿 (*.xls);;Excel 工作簿 (*.xlsx *.xlsm);;"
         "CSV 文件 (*.csv)");
 }
 

@@ -254,6 +254,20 @@ void TNewInstFormTest::wholePathOnRealWorkbooks_data()
                          << QString() << blankRow;
     QTest::newRow("xlsx") << Fixture("sheetio/libreoffice.xlsx") << libreSheets << libreClasses << 2
                           << QString() << blankRow;
+    // A macro-enabled workbook saved by openpyxl: 数学 and 总分 are formulas without results, which
+    // the import names in its warning box (the first twenty, the others counted, then the columns).
+    QStringList formulaWarnings;
+    for (int row = 2; row <= 11; ++row)
+        for (const char* column : {"数学", "总分"})
+            formulaWarnings << QStringLiteral("第%1行“%2”是没有计算结果的公式，请在Excel中打开并保存后再导入")
+                                   .arg(row)
+                                   .arg(QString::fromUtf8(column));
+    formulaWarnings << QStringLiteral("“数学”另有2个单元格是没有计算结果的公式")
+                    << QStringLiteral("“总分”另有2个单元格是没有计算结果的公式")
+                    << QStringLiteral("“数学”列没有任何分数") << QStringLiteral("“总分”列没有任何分数");
+    QTest::newRow("xlsm, formulas without results")
+        << Fixture("sheetio/openpyxl-marks.xlsm") << QStringList{QStringLiteral("Sheet")} << QStringList()
+        << 12 << QString() << QStringList{formulaWarnings.join(u'\n')};
     QTest::newRow("sample grade") << Fixture("../../examples/grade.xls")
                                   << QStringList{QStringLiteral("grade")} << QStringList() << 480
                                   << QStringLiteral("1*语文+1*数学+1*英语+1*物理+1*化学+1*生物")
