@@ -538,10 +538,13 @@ int main(int argc, char** argv)
                     means.push_back(n ? sum / n : 0);
                 }
                 double m = 0, q = 0;
-                for (double v : means) m += v;
+                for (double v : means)
+                    m += v;
                 m /= means.size();
-                for (double v : means) q += (v - m) * (v - m);
-                std::printf("  subject %d range %.3f sd %.4f\n", i, Range(means), std::sqrt(q / means.size()));
+                for (double v : means)
+                    q += (v - m) * (v - m);
+                std::printf("  subject %d range %.3f sd %.4f\n", i, Range(means),
+                            std::sqrt(q / means.size()));
             }
         if (method == Method::Zeb || method == Method::ZebPolish)
             for (const auto& item : inst->EVBook().Items())

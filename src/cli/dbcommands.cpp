@@ -201,7 +201,8 @@ int DbCommand(const QStringList& args, QTextStream& out, QTextStream& err)
         return kFailure;
     }
     out << QStringLiteral("数据库已就绪：")
-        << (settings.IsServer() ? settings.Host + QLatin1Char('/') + settings.Database : settings.EmbeddedFile())
+        << (settings.IsServer() ? settings.Host + QLatin1Char('/') + settings.Database
+                                : settings.EmbeddedFile())
         << Qt::endl;
     return kOk;
 }
@@ -254,7 +255,7 @@ int UserCommand(const QStringList& args, QTextStream& out, QTextStream& err, QTe
         err << error << Qt::endl;
         return kFailure;
     }
-    out << (pos[0] == QStringLiteral("add") ? QStringLiteral("已添加用户 ") : QStringLiteral("已修改密码 ")) << code
-        << Qt::endl;
+    out << (pos[0] == QStringLiteral("add") ? QStringLiteral("已添加用户 ") : QStringLiteral("已修改密码 "))
+        << code << Qt::endl;
     return kOk;
 }

@@ -177,8 +177,7 @@ TEST(Execute, ARunAfterAFailedRunStartsClean)
 }
 
 // Runs f on a thread of its own with a stack of the given size, and waits for it.
-template <typename F>
-void RunOnSmallStack(std::size_t bytes, F f)
+template <typename F> void RunOnSmallStack(std::size_t bytes, F f)
 {
     pthread_attr_t attr;
     ASSERT_EQ(pthread_attr_init(&attr), 0);

@@ -22,7 +22,10 @@ protected:
         Cipher.emplace(*cipher);
     }
     QString File() const { return Dir.filePath(QStringLiteral("ZebClient.culi")); }
-    QString RawValue(const QString& key) const { return QSettings(File(), QSettings::IniFormat).value(key).toString(); }
+    QString RawValue(const QString& key) const
+    {
+        return QSettings(File(), QSettings::IniFormat).value(key).toString();
+    }
 
     QTemporaryDir Dir;
     std::optional<TSettingsCipher> Cipher;
@@ -35,8 +38,8 @@ TEST_F(LocalSettingsTest, TheKeyFileIsMadeOnceWithOwnerOnlyPermissions)
     const QString path = Dir.filePath(QStringLiteral("keys/culi.key"));
     const QFileInfo info(path);
     ASSERT_TRUE(info.exists());
-    EXPECT_EQ(info.permissions() & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther |
-                                    QFileDevice::WriteOther),
+    EXPECT_EQ(info.permissions() & (QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                    QFileDevice::ReadOther | QFileDevice::WriteOther),
               QFileDevice::Permissions());
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -86,7 +89,8 @@ TEST_F(LocalSettingsTest, TextsAreEncipheredWithAFreshNonceAndReadBack)
     ASSERT_TRUE(other);
     EXPECT_FALSE(other->Decipher(a, plain));
     QString tampered = a;
-    tampered[tampered.size() / 2] = tampered[tampered.size() / 2] == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
+    tampered[tampered.size() / 2] =
+        tampered[tampered.size() / 2] == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
     EXPECT_FALSE(Cipher->Decipher(tampered, plain));
     EXPECT_FALSE(Cipher->Decipher(QStringLiteral("plain text"), plain));
 }
@@ -174,7 +178,8 @@ TEST_F(LocalSettingsTest, TheDivisionCounterStartsAtZeroAndCounts)
     ASSERT_TRUE(settings.TryLoadETM(etm));
     EXPECT_EQ(etm, 1);
 
-    QSettings(File(), QSettings::IniFormat).setValue(QStringLiteral("ETM/ETM"), Cipher->Encipher(QStringLiteral("x")));
+    QSettings(File(), QSettings::IniFormat)
+        .setValue(QStringLiteral("ETM/ETM"), Cipher->Encipher(QStringLiteral("x")));
     QString error;
     EXPECT_FALSE(settings.TryLoadETM(etm, &error));
     EXPECT_EQ(error, QStringLiteral("culi_ETM_ETM Error!"));

@@ -7,7 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
-TDivisionItem::TDivisionItem(TInst* inst, TDSubject* subject, TDivisionItems* collection, const QString& division)
+TDivisionItem::TDivisionItem(TInst* inst, TDSubject* subject, TDivisionItems* collection,
+                             const QString& division)
     : FInst(inst), FDSubject(subject), FCollection(collection), FDivision(division)
 {
 }
@@ -159,7 +160,8 @@ void TDSubject::GetRSDict(TDSubjectRSDict& dict)
     for (int i = 0; i < n; ++i) {
         TFTDSubject rec;
         for (int j = 0; j < n; ++j) {
-            const double v = i == j ? agree[static_cast<std::size_t>(j)] : notAgree[static_cast<std::size_t>(j)];
+            const double v =
+                i == j ? agree[static_cast<std::size_t>(j)] : notAgree[static_cast<std::size_t>(j)];
             rec.DivisionItems.push_back(v);
             rec.Total += v;
         }

@@ -36,8 +36,8 @@ QString TMexparaInfo::CalcNativeTitle(TMextremeKind kind, TPBStyle style) const
 
 QString TMexparaInfo::CalcNativeTitleWhen按分值() const
 {
-    return (Interval.LeftIncluded ? QStringLiteral("[") : QStringLiteral("(")) + FloatToStr(Interval.LeftMark) +
-           QLatin1Char('-') + FloatToStr(Interval.RightMark) +
+    return (Interval.LeftIncluded ? QStringLiteral("[") : QStringLiteral("(")) +
+           FloatToStr(Interval.LeftMark) + QLatin1Char('-') + FloatToStr(Interval.RightMark) +
            (Interval.RightIncluded ? QStringLiteral("]") : QStringLiteral(")"));
 }
 
@@ -46,8 +46,8 @@ QString TMexparaInfo::CalcNativeTitleWhen按名次(TMextremeKind kind) const
     const QString prefix = kind == meH ? QStringLiteral("顺数第") : QStringLiteral("倒数第");
     const QString left = (Interval.LeftIncluded ? QStringLiteral("[") : QStringLiteral("(")) + prefix +
                          QString::number(Interval.LeftOrder);
-    const QString right =
-        QString::number(Interval.RightOrder) + (Interval.RightIncluded ? QStringLiteral("名]") : QStringLiteral("名)"));
+    const QString right = QString::number(Interval.RightOrder) +
+                          (Interval.RightIncluded ? QStringLiteral("名]") : QStringLiteral("名)"));
     return left + QLatin1Char('-') + right;
 }
 
@@ -250,8 +250,8 @@ TMexparasPlan::TMexparasPlan(const TInst* inst, TMSubject* subject, TMextremeKin
 }
 
 TMexparasPlan::TMexparasPlan(const TMexparasPlan& other, TEditPlanCloneTag tag)
-    : TEditPlan(other, tag), FInst(other.FInst), FMSubject(other.FMSubject), FMextremeKind(other.FMextremeKind),
-      FMextremeSide(other.FMextremeSide)
+    : TEditPlan(other, tag), FInst(other.FInst), FMSubject(other.FMSubject),
+      FMextremeKind(other.FMextremeKind), FMextremeSide(other.FMextremeSide)
 {
 }
 

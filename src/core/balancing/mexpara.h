@@ -53,7 +53,8 @@ public:
     void DoChange(const TMexparaInfo& model) { *this = model; }
     bool CheckIsEqualToAnother(const TMexparaInfo& another) const
     {
-        return TitleIsNative == another.TitleIsNative && Title == another.Title && Interval == another.Interval;
+        return TitleIsNative == another.TitleIsNative && Title == another.Title &&
+               Interval == another.Interval;
     }
     QString CalcNativeTitle(TMextremeKind kind, TPBStyle style) const;
     QString CalcNativeTitleWhen按分值() const;
@@ -81,7 +82,8 @@ struct TFTMSubject
 class TMexpara
 {
 public:
-    TMexpara(TInst* inst, int mSubjectIndex, TMextremeKind kind, TMexparas* collection, const TMexparaInfo& model);
+    TMexpara(TInst* inst, int mSubjectIndex, TMextremeKind kind, TMexparas* collection,
+             const TMexparaInfo& model);
     ~TMexpara();
 
     int Index() const;
@@ -132,7 +134,8 @@ class TMexparasPlan;
 class TMexparas
 {
 public:
-    TMexparas(TInst* inst, TMSubject* subject, TMextremeKind kind) : FInst(inst), FMSubject(subject), FMextremeKind(kind)
+    TMexparas(TInst* inst, TMSubject* subject, TMextremeKind kind)
+        : FInst(inst), FMSubject(subject), FMextremeKind(kind)
     {
     }
     ~TMexparas();

@@ -28,8 +28,8 @@ bool TMarkItem::InMexpara(const TMexpara* p) const
 
 int TMarkItem::GetFreeCount() const
 {
-    return static_cast<int>(
-        std::count_if(FTiedItems.begin(), FTiedItems.end(), [](TStudent* s) { return s->BWK() != bwkForced; }));
+    return static_cast<int>(std::count_if(FTiedItems.begin(), FTiedItems.end(),
+                                          [](TStudent* s) { return s->BWK() != bwkForced; }));
 }
 
 bool TMarkItems::FindItem(double markValue, TMarkItem*& item, int& posToInsert) const
@@ -306,7 +306,8 @@ QStringList SplitDelimited(const QString& text, QChar delimiter)
 }
 } // namespace
 
-bool TMSubject::TryStringToXKCalcTerms(const TMSubjects& subjects, const QString& compact, TXKCalcTerms& terms)
+bool TMSubject::TryStringToXKCalcTerms(const TMSubjects& subjects, const QString& compact,
+                                       TXKCalcTerms& terms)
 {
     terms.clear();
     const QStringList pieces = SplitDelimited(compact, QLatin1Char('+'));
@@ -342,7 +343,8 @@ bool TMSubject::TryStringToXKCalcTerms(const TMSubjects& subjects, const QString
 }
 
 bool TMSubject::CompareXKCalcTerms(const TXKCalcTerms& terms1, const TXKCalcTerms& terms2,
-                                   std::vector<int>& newGeneTermIndexesIn2, std::vector<int>& deletedGeneTermIndexesIn1,
+                                   std::vector<int>& newGeneTermIndexesIn2,
+                                   std::vector<int>& deletedGeneTermIndexesIn1,
                                    std::vector<int>& coefficientUpdatedTermIndexesIn1,
                                    std::vector<int>& coefficientUpdatedTermIndexesIn2)
 {
@@ -364,7 +366,8 @@ bool TMSubject::CompareXKCalcTerms(const TXKCalcTerms& terms1, const TXKCalcTerm
            coefficientUpdatedTermIndexesIn1.empty() && coefficientUpdatedTermIndexesIn2.empty();
 }
 
-bool TMSubject::FindGeneInXKMSubjectCalcTerms(const TXKCalcTerms& terms, const TMSubject* subject, int& termIndex)
+bool TMSubject::FindGeneInXKMSubjectCalcTerms(const TXKCalcTerms& terms, const TMSubject* subject,
+                                              int& termIndex)
 {
     bool found = false;
     for (std::size_t i = 0; i < terms.size(); ++i) {

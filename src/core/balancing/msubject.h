@@ -130,12 +130,15 @@ public:
     // The whole set-up after the students are bound (composite marks … side totals).
     void SetUpWithStudents();
 
-    static bool TryStringToXKCalcTerms(const TMSubjects& subjects, const QString& compact, TXKCalcTerms& terms);
+    static bool TryStringToXKCalcTerms(const TMSubjects& subjects, const QString& compact,
+                                       TXKCalcTerms& terms);
     static bool CompareXKCalcTerms(const TXKCalcTerms& terms1, const TXKCalcTerms& terms2,
-                                   std::vector<int>& newGeneTermIndexesIn2, std::vector<int>& deletedGeneTermIndexesIn1,
+                                   std::vector<int>& newGeneTermIndexesIn2,
+                                   std::vector<int>& deletedGeneTermIndexesIn1,
                                    std::vector<int>& coefficientUpdatedTermIndexesIn1,
                                    std::vector<int>& coefficientUpdatedTermIndexesIn2);
-    static bool FindGeneInXKMSubjectCalcTerms(const TXKCalcTerms& terms, const TMSubject* subject, int& termIndex);
+    static bool FindGeneInXKMSubjectCalcTerms(const TXKCalcTerms& terms, const TMSubject* subject,
+                                              int& termIndex);
 
 private:
     friend class TMSubjects;

@@ -21,10 +21,10 @@ struct TPolishOutcome
 // of classes, and rounds of a random kick followed by sweeps, weighed in a model of the class
 // averages and restricted to exchanges that leave every count (segments, division items, groups)
 // with the same class sums up to their order, so that only the subjects' averages move; the
-// placement the model ends with is brought into the book. An exchange is kept only when it raises the book's evaluation (in the first stage also
-// only when the largest range of class averages does not widen), the last stage's placement only
-// when it beats the best one met, so the result never scores below the run it started from and
-// every user setting keeps its weight. Forced students stay, class sizes stay, the placement is
+// placement the model ends with is brought into the book. An exchange is kept only when it raises the book's
+// evaluation (in the first stage also only when the largest range of class averages does not widen), the last
+// stage's placement only when it beats the best one met, so the result never scores below the run it started
+// from and every user setting keeps its weight. Forced students stay, class sizes stay, the placement is
 // valid after every exchange made. The budget counts tried exchanges (in the last stage, every
 // 32 exchanges weighed in the model count as one); draws come from the process's random source
 // only, so one seed gives one result. A stop request ends the phase before the next tried

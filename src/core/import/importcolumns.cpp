@@ -97,8 +97,8 @@ bool CheckImportColumns4(const QList<TImportColumn>& columns, bool showMessage, 
 {
     for (const TImportColumn& c : columns)
         if (c.StudentFieldName.contains(QStringLiteral("序号")))
-            return RefuseWithHint(QStringLiteral("序号由系统根据行号自动生成，导入列禁止命名为“序号”！"), showMessage,
-                        message);
+            return RefuseWithHint(QStringLiteral("序号由系统根据行号自动生成，导入列禁止命名为“序号”！"),
+                                  showMessage, message);
     return true;
 }
 
@@ -112,7 +112,8 @@ bool CheckImportColumns5(const QList<TImportColumn>& columns, bool showMessage, 
 bool CheckImportColumns6(const QList<TImportColumn>& columns, bool showMessage, QString* message)
 {
     if (CountKind(columns, sfkBWK) > 0 && CountKind(columns, sfkWantBan) == 0)
-        return RefuseWithHint(QStringLiteral("导入\"预设标识\"时必须同时导入\"预设班级\"！"), showMessage, message);
+        return RefuseWithHint(QStringLiteral("导入\"预设标识\"时必须同时导入\"预设班级\"！"), showMessage,
+                              message);
     return true;
 }
 

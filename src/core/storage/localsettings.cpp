@@ -98,9 +98,11 @@ bool TLocalSettings::TryStoreRemember(const TLocalInfoRemember& remember, QStrin
 {
     QSettings ini(FFilePath, QSettings::IniFormat);
     ini.setValue(QStringLiteral("Remember/RememberUserCode"), remember.RememberUserCode);
-    ini.setValue(QStringLiteral("Remember/RememberedUserCode"), FCipher.Encipher(remember.RememberedUserCode));
+    ini.setValue(QStringLiteral("Remember/RememberedUserCode"),
+                 FCipher.Encipher(remember.RememberedUserCode));
     ini.setValue(QStringLiteral("Remember/RememberPassword"), remember.RememberPassword);
-    ini.setValue(QStringLiteral("Remember/RememberedPassword"), FCipher.Encipher(remember.RememberedPassword));
+    ini.setValue(QStringLiteral("Remember/RememberedPassword"),
+                 FCipher.Encipher(remember.RememberedPassword));
     if (Saved(ini))
         return true;
     SetError(error, RememberErrorText());
@@ -145,7 +147,8 @@ QString TLocalSettings::LastImportFolder() const
 {
     QSettings ini(FFilePath, QSettings::IniFormat);
     QString text;
-    if (ini.status() != QSettings::NoError || !ReadText(ini, FCipher, QStringLiteral("Import/LastFolder"), text))
+    if (ini.status() != QSettings::NoError ||
+        !ReadText(ini, FCipher, QStringLiteral("Import/LastFolder"), text))
         return QString();
     return text;
 }

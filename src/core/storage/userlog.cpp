@@ -33,9 +33,10 @@ bool WriteUserLog(const QString& operation, const QString& note)
     TDBConnection conn;
     if (!conn.Open(true))
         return false;
-    return conn.Exec(QStringLiteral("INSERT INTO \"UserLogs\" (\"UserCode\", \"IP\", \"City\", \"Operation\", \"Note\") "
-                                    "VALUES (?, ?, ?, ?, ?)"),
-                     {context.CurrentUserCode(), context.ClientIP, context.ClientCity, operation, note});
+    return conn.Exec(
+        QStringLiteral("INSERT INTO \"UserLogs\" (\"UserCode\", \"IP\", \"City\", \"Operation\", \"Note\") "
+                       "VALUES (?, ?, ?, ?, ?)"),
+        {context.CurrentUserCode(), context.ClientIP, context.ClientCity, operation, note});
 }
 
 bool WriteUserLog(TUserLogOperation operation, const QString& note)

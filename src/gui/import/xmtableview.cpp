@@ -6,7 +6,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 
-TXMTableView::TXMTableView(QWidget* parent) : TEditingTableView(parent), FDelegate(new TXingmingYinDelegate(this))
+TXMTableView::TXMTableView(QWidget* parent)
+    : TEditingTableView(parent), FDelegate(new TXingmingYinDelegate(this))
 {
     setItemDelegate(FDelegate);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |

@@ -19,6 +19,7 @@ public:
     // The selected cells as tab-separated rows (TableSelectionText), and the same on the clipboard.
     QString SelectionText() const;
     void CopySelection() const;
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 

@@ -20,7 +20,6 @@
 #include "storage/storagecontext.h"
 #include "storage/userinfo.h"
 
-
 bool TProgramDialogFactory::RunNewInstWizard(QWidget* parent, TInst& inst)
 {
     TNewInstWizardContext context;
@@ -33,13 +32,13 @@ bool TProgramDialogFactory::RunNewInstWizard(QWidget* parent, TInst& inst)
 }
 
 void TProgramDialogFactory::RunCountMexparas(QWidget* parent, TInstDocument& doc, TMSubject& subject,
-                                                 TMextremeKind side)
+                                             TMextremeKind side)
 {
     RunCountMexparasDialog(parent, doc, subject, side);
 }
 
 void TProgramDialogFactory::RunTentativeMexparas(QWidget* parent, TInstDocument& doc, TMSubject& subject,
-                                                     TMextremeKind side)
+                                                 TMextremeKind side)
 {
     RunTentativeMexparasDialog(parent, doc, subject, side);
 }

@@ -2,7 +2,6 @@
 
 #include "shell/dialogfactory.h"
 
-
 class TInstManager;
 
 // The program's dialogs behind the main window's commands: the new-task wizard (which registers the
