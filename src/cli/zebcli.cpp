@@ -24,7 +24,6 @@
 #include <memory>
 #include <new>
 
-
 namespace {
 
 QString Usage()

@@ -77,8 +77,9 @@ QString WorkbookFilter()
 // there, else the steps as text.
 void FillGuide(QLabel* guide)
 {
-    const QStringList folders = QStringList{QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)} +
-                                SchoolFileFolders(QCoreApplication::applicationDirPath());
+    const QStringList folders =
+        QStringList{QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)} +
+        SchoolFileFolders(QCoreApplication::applicationDirPath());
     for (const QString& folder : folders) {
         const QPixmap picture(QDir(folder).filePath(QStringLiteral("NewTask.jpg")));
         if (!picture.isNull()) {
