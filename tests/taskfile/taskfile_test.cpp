@@ -298,7 +298,7 @@ TEST_P(TaskFileRoundTrip, DividedAndAdjustedTaskComesBackWhole)
     EXPECT_EQ(read.HandExchanges, extras.HandExchanges);
     EXPECT_EQ(read.RunSeed, extras.RunSeed);
     EXPECT_EQ(read.UserCode, extras.UserCode);
-    EXPECT_EQ(read.WriterFormat, kTaskFileFormat);
+    EXPECT_EQ(read.WriterFormat, kTaskFileFormatPlain) << "a task without roster changes is written as the older format";
 
     // Saving the reopened task gives the same bytes: nothing was lost or added on the way.
     EXPECT_EQ(EncodeTaskFile(*back, read), EncodeTaskFile(*inst, extras));
@@ -461,7 +461,7 @@ const RefusedCase kRefused[] = {
          root.insert(QStringLiteral("format"), kTaskFileFormat + 1);
          return QCborValue(root).toCbor();
      },
-     "较新版本的ZebClient（9.1.0，任务文件格式2）"},
+     "较新版本的ZebClient（9.1.0，任务文件格式3）"},
     {"NewerWithUnknownContents",
      [] {
          QCborMap root;
