@@ -15,7 +15,9 @@
 
 #include <QCommandLineParser>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QSaveFile>
 
 namespace {
@@ -49,12 +51,40 @@ bool SamePath(const QString& a, const QString& b)
     return !a.isEmpty() && !b.isEmpty() && QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
 }
 
+// The changes of the roster after the division, oldest first, for the report.
+QJsonArray RosterChangesJson(const std::vector<TRosterChange>& changes)
+{
+    QJsonArray list;
+    for (const TRosterChange& c : changes) {
+        QJsonObject o;
+        o.insert(QStringLiteral("kind"), c.KindText());
+        o.insert(QStringLiteral("sn1"), c.SN1);
+        o.insert(QStringLiteral("name"), c.Name);
+        o.insert(QStringLiteral("from"), c.FromBan);
+        o.insert(QStringLiteral("to"), c.ToBan);
+        if (c.PartnerSN1 > 0) {
+            o.insert(QStringLiteral("partnerSn1"), c.PartnerSN1);
+            o.insert(QStringLiteral("partnerName"), c.PartnerName);
+        }
+        if (!c.Detail.isEmpty())
+            o.insert(QStringLiteral("detail"), c.Detail);
+        o.insert(QStringLiteral("afterHandExchanges"), c.AfterExchanges);
+        o.insert(QStringLiteral("evaluationBefore"), c.EvaluationBefore);
+        o.insert(QStringLiteral("evaluationAfter"), c.EvaluationAfter);
+        o.insert(QStringLiteral("text"), c.KindText() + QStringLiteral("：") + c.Text());
+        list.append(o);
+    }
+    return list;
+}
+
 // A divided task's report: its seed is the run's, read from the file.
 bool WriteReport(TInst& inst, const TTaskFileExtras& extras, const QString& path, QString* error)
 {
     const QStringList warnings = extras.InputWarnings + CollectResultWarnings(inst).Texts;
-    const QJsonObject report =
+    QJsonObject report =
         BuildDivisionReport(inst, extras.RunSeed.value_or(TRandomSource::TRunSeed{}), warnings);
+    if (!extras.RosterChanges.empty())
+        report.insert(QStringLiteral("rosterChanges"), RosterChangesJson(extras.RosterChanges));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) ||
         file.write(QJsonDocument(report).toJson(QJsonDocument::Indented)) < 0 || !file.commit()) {
@@ -133,6 +163,11 @@ int OpenCommand(const QStringList& args, QTextStream& out, QTextStream& err)
                    .arg(inst->Bans().Count())
             << Qt::endl;
     out << QStringLiteral("手工调班：%1次").arg(extras.HandExchanges.size()) << Qt::endl;
+    if (!extras.RosterChanges.empty()) {
+        out << QStringLiteral("分班后的名单变动：%1项").arg(extras.RosterChanges.size()) << Qt::endl;
+        for (const TRosterChange& c : extras.RosterChanges)
+            out << c.KindText() << QStringLiteral("：") << c.Text() << Qt::endl;
+    }
     return status;
 }
 

@@ -1,6 +1,7 @@
 #include "roster/rosterchange.h"
 
 #include "balancing/msubject.h"
+#include "balancing/san.h"
 #include "common/randomsource.h"
 #include "division/evbook.h"
 #include "division/inst.h"
@@ -35,19 +36,25 @@ QStringList Titles()
 }
 
 // A small divided grade: 3 classes of 4, one forced student.
-std::unique_ptr<TInst> Divided(int students = 12, int classes = 3)
+std::unique_ptr<TInst> Divided(int students = 12, int classes = 3, bool wishesAndSameSound = false)
 {
     TTaskBuildRequest request;
     request.Sheet.Name = QStringLiteral("高一");
     request.Sheet.Rows.append(Titles());
     for (int i = 0; i < students; ++i)
         request.Sheet.Rows.append({QStringLiteral("学生%1").arg(i + 1), i % 2 ? QStringLiteral("男") : QStringLiteral("女"),
-                                   i == 5 ? QStringLiteral("限定") : QString(), i == 5 ? QStringLiteral("2") : QString(),
+                                   i == 5 ? QStringLiteral("限定") : (wishesAndSameSound && i % 7 == 3 ? QStringLiteral("优先") : QString()),
+                                   i == 5 ? QStringLiteral("2") : (wishesAndSameSound && i % 7 == 3 ? QStringLiteral("1") : QString()),
                                    QString::number(60 + (i * 37) % 41), QString::number(50 + (i * 53) % 47)});
     for (int i = 1; i <= classes; ++i)
         request.ClassNames << QString::number(i);
     request.Readings = &Readings();
-    request.XingmingYinEnabled = false;
+    request.XingmingYinEnabled = wishesAndSameSound;
+    if (wishesAndSameSound) {
+        request.Sheet.Rows[1][0] = QStringLiteral("林平");
+        request.Sheet.Rows[2][0] = QStringLiteral("凌平");
+        request.Sheet.Rows[3][0] = QStringLiteral("王阳");
+    }
     TUserPrefs prefs;
     prefs.OTCK = 20000;
     TTaskBuildResult built = BuildTask(request, TCKBook::Defaults(), prefs, Rules());
@@ -263,6 +270,26 @@ TEST(ReadNewStudents, ColumnsOfTheTaskOnly)
     EXPECT_TRUE(error.contains(QStringLiteral("“物理”"))) << error.toStdString();
 }
 
+// The changed task saved and read back scores as it did in memory: the file holds all of it.
+TEST(RosterChanges, AChangedTaskReadsBackWithItsEvaluation)
+{
+    auto inst = Divided(60, 5, true);
+    std::vector<TStudentRow> rows{Row(*inst, QStringLiteral("汪洋"), QStringLiteral("男"), QStringLiteral("90"), QStringLiteral("91")),
+                                  Row(*inst, QStringLiteral("林苹"), QStringLiteral("女"), QStringLiteral("60"), QStringLiteral("61"),
+                                      QStringLiteral("优先"), QStringLiteral("2"))};
+    TRosterOutcome added = AddStudents(*inst, rows, 3, Readings(), Rules());
+    ASSERT_TRUE(added.Inst) << added.Error.toStdString();
+    TRosterOutcome removed = RemoveStudents(*added.Inst, {7, 8, 9}, true);
+    ASSERT_TRUE(removed.Inst) << removed.Error.toStdString();
+    for (const TInst* t : {added.Inst.get(), removed.Inst.get()}) {
+        QString error;
+        auto back = DecodeTaskFile(EncodeTaskFile(*t, TTaskFileExtras()), nullptr, &error);
+        ASSERT_TRUE(back) << error.toStdString();
+        EXPECT_NEAR(back->EVBook().Evaluation(), t->EVBook().Evaluation(), 1e-9);
+        EXPECT_EQ(Placement(*back), Placement(*t));
+    }
+}
+
 TEST(RosterChanges, TheTaskFileKeepsNumbersAndHistoryInFormat2)
 {
     auto inst = Divided();
@@ -290,3 +317,4 @@ TEST(RosterChanges, TheTaskFileKeepsNumbersAndHistoryInFormat2)
 }
 
 } // namespace
+

@@ -229,6 +229,17 @@ double Evaluation(const TInst& inst)
     return inst.EVBook().Evaluation();
 }
 
+// The wish item updates its rate only when a move changes the count of unmet wishes, so placing a
+// student in his wished class leaves the rate over the old number of students; set afresh from its
+// counts, it reads as a task read from its file does.
+void RefreshWishRate(TInst& inst)
+{
+    if (TEVItem* wish = inst.EVBook().WishMeet()) {
+        wish->SetFigures(wish->Figures());
+        inst.EVBook().CalcEvaluation();
+    }
+}
+
 // The classes a new free student may join: those after which the sizes still differ by at most
 // one; when none is (the sizes already differ by more), the smallest ones.
 std::vector<TBan*> AllowedBans(TInst& inst)
@@ -260,10 +271,12 @@ TBan* PlaceBest(TInst& inst, TStudent* s)
 {
     if (s->BWK() == bwkForced && s->WantBan()) {
         s->SettleTo(s->WantBan(), true);
+        RefreshWishRate(inst);
         return s->WantBan();
     }
     const std::vector<TBan*> allowed = AllowedBans(inst);
     s->SettleTo(allowed.front(), true);
+    RefreshWishRate(inst);
     TBan* best = allowed.front();
     double bestValue = Evaluation(inst);
     for (std::size_t i = 1; i < allowed.size(); ++i) {
@@ -275,6 +288,7 @@ TBan* PlaceBest(TInst& inst, TStudent* s)
     }
     if (s->SettledBan() != best)
         s->MoveTo(best);
+    RefreshWishRate(inst);
     return best;
 }
 

@@ -1352,9 +1352,19 @@ QString TRosterChange::KindText() const
     return QString();
 }
 
+namespace {
+// A class as a sentence names it: "3班" for the class "3", "高一(3)班" as it is.
+QString BanText(const QString& name)
+{
+    return name.endsWith(QStringLiteral("班")) ? name : name + QStringLiteral("班");
+}
+} // namespace
+
 QString TRosterChange::Text() const
 {
     QString text;
+    const QString FromBan = BanText(this->FromBan);
+    const QString ToBan = BanText(this->ToBan);
     switch (Kind) {
     case TKind::Add:
         text = QStringLiteral("第%1号%2 进入%3").arg(SN1).arg(Name, ToBan);
@@ -1396,8 +1406,13 @@ std::unique_ptr<TInst> RebuildTaskWithRoster(const TInst& inst, const TRosterReb
     try {
         if (d.Ok())
             rebuilt = BuildTask(d, task, &roster);
-        if (rebuilt && d.Ok() && rebuilt->EVBook().HasPlacement())
+        if (rebuilt && d.Ok() && rebuilt->EVBook().HasPlacement()) {
+            // Each item's derived figures from its counts, as reading a file sets them (the wish
+            // rate follows only the moves that change it).
+            for (const auto& item : rebuilt->EVBook().Items())
+                item->SetFigures(item->Figures());
             rebuilt->EVBook().CalcEvaluation();
+        }
     } catch (const std::bad_alloc&) {
         d.Error = QStringLiteral("内存不足");
         rebuilt.reset();
