@@ -15,10 +15,29 @@
 
 namespace {
 
-const TStudentFieldInfo* FieldByTitle(const TInst& inst, const QString& title)
+// A column of the task by its title: a subject's, a note's, or one of the fixed ones.
+struct TColumn
 {
-    TStudentFieldInfo* f = nullptr;
-    return inst.StudentFieldInfos().FindItemByName(title.trimmed(), f) ? f : nullptr;
+    TStudentFieldKind Kind;
+    int Index = -1; // the subject's or note's position
+};
+
+std::optional<TColumn> ColumnByTitle(const TInst& inst, const QString& text)
+{
+    const QString title = text.trimmed();
+    for (int i = 0; i < inst.MSubjects().Count(); ++i)
+        if (inst.MSubjects()[i]->Name() == title)
+            return TColumn{inst.MSubjects()[i]->MSubjectKind() == mskDK ? sfkMSubjectDK : sfkMSubjectXK, i};
+    for (int i = 0; i < inst.DSubjects().Count(); ++i)
+        if (inst.DSubjects()[i]->Name() == title)
+            return TColumn{sfkDSubject, i};
+    for (int i = 0; i < inst.Notes().Count(); ++i)
+        if (inst.Notes()[i]->Name() == title)
+            return TColumn{sfkNote, i};
+    for (TStudentFieldKind kind : {sfkSN1, sfkXingming, sfkXingmingYin, sfkBWK, sfkSettledBan, sfkWantBan})
+        if (StudentFieldKindToString(kind) == title)
+            return TColumn{kind};
+    return std::nullopt;
 }
 
 int IndexByName(const TMSubjects& list, const QString& name)
@@ -111,8 +130,8 @@ bool CheckSheet(const TInst& inst, const sheetio::Sheet& sheet, const TFNMRuleBo
     for (int i = 0; i < inst.Bans().Count(); ++i)
         request.ClassNames << inst.Bans()[i]->Name();
     for (const QString& title : sheet.Rows.value(0))
-        if (const TStudentFieldInfo* f = FieldByTitle(inst, title))
-            request.KindOverrides.insert(title, f->StudentFieldKind());
+        if (const std::optional<TColumn> c = ColumnByTitle(inst, title))
+            request.KindOverrides.insert(title, c->Kind);
     request.PVStyleZK = inst.PVStyleZK();
     request.PBStyle = inst.PBStyle();
     request.XingmingYinEnabled = inst.XingmingYinEnabled();
@@ -203,6 +222,30 @@ void SetGroups(const TInst& inst, TRoster& roster)
         roster.R.Groups.emplace_back(true, std::vector<int>(group.begin(), group.end()));
 }
 
+int MeanSubjectIndex(const TInst& inst)
+{
+    if (inst.neoZKMSubject)
+        return inst.neoZKMSubject->Index();
+    return inst.MSubjects().Count() > 0 ? 0 : -1;
+}
+
+std::optional<double> BanMean(const TInst& inst, int banIndex)
+{
+    const int m = MeanSubjectIndex(inst);
+    if (m < 0)
+        return std::nullopt;
+    double sum = 0;
+    int n = 0;
+    for (const TStudent* s : inst.Bans()[banIndex]->Students()) {
+        const TStudentMSubject& mark = s->MSubjects()[static_cast<std::size_t>(m)];
+        if (mark.MarkItem) {
+            sum += mark.MarkValue;
+            ++n;
+        }
+    }
+    return n ? std::optional<double>(sum / n) : std::nullopt;
+}
+
 std::vector<TRosterBanFigures> BanFigures(const TInst& before, const TInst& after)
 {
     std::vector<TRosterBanFigures> out;
@@ -211,6 +254,8 @@ std::vector<TRosterBanFigures> BanFigures(const TInst& before, const TInst& afte
         f.Name = before.Bans()[i]->Name();
         f.NOSBefore = static_cast<int>(before.Bans()[i]->Students().size());
         f.NOSAfter = static_cast<int>(after.Bans()[i]->Students().size());
+        f.MeanBefore = BanMean(before, i);
+        f.MeanAfter = BanMean(after, i);
         out.push_back(f);
     }
     return out;
@@ -405,6 +450,12 @@ QString NotDivided(const TInst& inst)
 
 } // namespace
 
+QString RosterMeanSubjectName(const TInst& inst)
+{
+    const int m = MeanSubjectIndex(inst);
+    return m < 0 ? QString() : inst.MSubjects()[m]->Name();
+}
+
 TStudentRow EmptyRowOf(const TInst& inst)
 {
     TStudentRow r;
@@ -442,13 +493,12 @@ bool ReadNewStudents(const TInst& inst, const sheetio::Sheet& sheet, const TFNMR
         const QString title = titles[c].trimmed();
         if (title.isEmpty())
             continue;
-        const TStudentFieldInfo* f = FieldByTitle(inst, title);
-        if (!f) {
+        const std::optional<TColumn> col = ColumnByTitle(inst, title);
+        if (!col) {
             *error = QStringLiteral("名单中的列“%1”不是本任务的列，请删去该列或改为本任务的列名后再添加").arg(title);
             return false;
         }
-        if (f->StudentFieldKind() == sfkSN1 || f->StudentFieldKind() == sfkSettledBan ||
-            f->StudentFieldKind() == sfkMSubjectXK)
+        if (col->Kind == sfkSN1 || col->Kind == sfkSettledBan || col->Kind == sfkMSubjectXK)
             continue;
         columns.push_back(c);
     }
@@ -584,11 +634,11 @@ TRosterOutcome EditStudent(const TInst& inst, int sn1, const QList<QPair<QString
     const TStudentRow old = row;
     QStringList detail;
     for (const auto& [title, value] : values) {
-        const TStudentFieldInfo* f = FieldByTitle(inst, title);
-        if (!f)
+        const std::optional<TColumn> col = ColumnByTitle(inst, title);
+        if (!col)
             return Refused(QStringLiteral("本任务没有“%1”列").arg(title));
         QString* cell = nullptr;
-        switch (f->StudentFieldKind()) {
+        switch (col->Kind) {
         case sfkXingming:
             cell = &row.Xingming;
             break;
@@ -599,13 +649,13 @@ TRosterOutcome EditStudent(const TInst& inst, int sn1, const QList<QPair<QString
             cell = &row.WantBan;
             break;
         case sfkMSubjectDK:
-            cell = &row.Marks[f->MSubject()->Index()];
+            cell = &row.Marks[col->Index];
             break;
         case sfkDSubject:
-            cell = &row.Divisions[f->DSubject()->Index()];
+            cell = &row.Divisions[col->Index];
             break;
         case sfkNote:
-            cell = &row.Notes[f->Note()->Index()];
+            cell = &row.Notes[col->Index];
             break;
         case sfkMSubjectXK:
             return Refused(QStringLiteral("“%1”由其他科目算出，不能直接修改").arg(title));
@@ -615,7 +665,7 @@ TRosterOutcome EditStudent(const TInst& inst, int sn1, const QList<QPair<QString
         const QString before = *cell;
         *cell = value.trimmed();
         detail << QStringLiteral("%1 %2→%3")
-                      .arg(f->Name(), before.isEmpty() ? QStringLiteral("空") : before,
+                      .arg(title.trimmed(), before.isEmpty() ? QStringLiteral("空") : before,
                            cell->isEmpty() ? QStringLiteral("空") : *cell);
     }
     std::vector<TStudentRow> checked;

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TInst;
@@ -27,7 +28,13 @@ struct TRosterBanFigures
     QString Name;
     int NOSBefore = 0;
     int NOSAfter = 0;
+    // The class mean of the total subject (the first mark subject when there is no total); none
+    // when the class has no such mark.
+    std::optional<double> MeanBefore;
+    std::optional<double> MeanAfter;
 };
+// The subject of those means; empty when the task has no mark subject.
+QString RosterMeanSubjectName(const TInst& inst);
 
 struct TRosterOutcome
 {

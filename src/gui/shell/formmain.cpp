@@ -1,5 +1,7 @@
 #include "formmain.h"
 
+#include "results/forminststudents.h"
+#include "results/rosterdialogs.h"
 #include "shell/aboutbox.h"
 #include "shell/changepassword.h"
 #include "shell/dialogfactory.h"
@@ -33,6 +35,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTabBar>
@@ -210,6 +213,36 @@ void TFormMain::BuildToolBar()
     connect(AddButton(QStringLiteral("导出结果"), QStringLiteral("exportToolButton"),
                       QStyle::SP_DialogSaveButton),
             &QToolButton::clicked, this, &TFormMain::Export);
+    // Late arrivals, students who leave and corrections on a divided task.
+    QToolButton* studentsButton =
+        AddButton(QStringLiteral("学生"), QStringLiteral("studentsToolButton"), QStyle::SP_FileDialogNewFolder);
+    auto* studentsMenu = new QMenu(studentsButton);
+    studentsMenu->setObjectName(QStringLiteral("studentsMenu"));
+    auto addStudentsAction = [&](const QString& text, const QString& name, auto run) {
+        QAction* action = studentsMenu->addAction(text);
+        action->setObjectName(name);
+        connect(action, &QAction::triggered, this, [this, run] {
+            if (Busy())
+                return;
+            if (TInstDocument* doc = DocumentOrSay())
+                run(doc);
+        });
+    };
+    addStudentsAction(QStringLiteral("添加学生…"), QStringLiteral("addStudentAction"),
+                      [this](TInstDocument* doc) { RunAddStudent(this, *doc); });
+    addStudentsAction(QStringLiteral("从名单添加…"), QStringLiteral("addFromListAction"),
+                      [this](TInstDocument* doc) { RunAddFromList(this, *doc); });
+    addStudentsAction(QStringLiteral("转出学生…"), QStringLiteral("removeStudentsAction"),
+                      [this](TInstDocument* doc) {
+                          if (const std::vector<int> sn1s = ChosenStudents(QStringLiteral("转出学生"), true); !sn1s.empty())
+                              RunRemoveStudents(this, *doc, sn1s);
+                      });
+    addStudentsAction(QStringLiteral("修改学生…"), QStringLiteral("editStudentAction"), [this](TInstDocument* doc) {
+        if (const std::vector<int> sn1s = ChosenStudents(QStringLiteral("修改学生"), false); !sn1s.empty())
+            RunEditStudent(this, *doc, sn1s.front());
+    });
+    studentsButton->setMenu(studentsMenu);
+    studentsButton->setPopupMode(QToolButton::InstantPopup);
     // After the Part's task commands: it takes back what the teacher did by hand after a division.
     FUndoExchangeAction =
         new QAction(style()->standardIcon(QStyle::SP_ArrowBack), QStringLiteral("撤销调班"), this);
@@ -339,6 +372,35 @@ void TFormMain::TurnToInstTab(TInstTab* tab)
     UpdateUndoExchange();
 }
 
+std::vector<int> TFormMain::ChosenStudents(const QString& caption, bool several)
+{
+    // The current student of the all-students view, else the numbers the user types.
+    QString text;
+    if (TFormInst* form = ActiveInstForm())
+        if (TInstAspectTab* tab = form->AspectTabOfStudents())
+            if (auto* view = qobject_cast<TFormInstStudents*>(tab->TheAspectForm()))
+                if (const TStudent* s = view->CurStudent())
+                    text = QString::number(s->SN1());
+    TStringForm::TOptions options;
+    options.EmptyAllowed = false;
+    if (!TStringForm::Ask(this, caption + (several ? QStringLiteral("：学生的序号（多名用逗号分隔）") : QStringLiteral("：学生的序号")),
+                          &text, options))
+        return {};
+    std::vector<int> sn1s;
+    for (const QString& part : text.split(QRegularExpression(QStringLiteral("[,，、\\s]+")), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int sn1 = part.toInt(&ok);
+        if (!ok || sn1 < 1) {
+            TMessageBox::Information(this, QStringLiteral("“%1”不是序号").arg(part));
+            return {};
+        }
+        sn1s.push_back(sn1);
+    }
+    if (!several && sn1s.size() > 1)
+        sn1s.resize(1);
+    return sn1s;
+}
+
 void TFormMain::UpdateUndoExchange()
 {
     TInstDocument* doc = ActiveDocument();
@@ -444,7 +506,7 @@ void TFormMain::RemoveInstTab(int index)
     if (!tab)
         return;
     // The document and the views refer to the task: they go first, then the manager frees it.
-    const TInst* inst = &tab->Document()->Inst();
+    const TInst* inst = tab->Document()->OriginalInst();
     FPg->removeTab(index);
     delete tab;
     FManager.RemoveInst(inst);
@@ -802,6 +864,11 @@ TInstTab* TFormMain::AddDocumentTab(std::unique_ptr<TInstDocument> doc)
     if (FPg->indexOf(tab) < 0)
         FPg->addTab(tab, document->Inst().TaskBrief());
     connect(document, &TInstDocument::ModifiedChanged, tab, [this, tab] { UpdateTabCaption(tab); });
+    connect(tab, &TInstTab::FormReplaced, this, [this, tab] {
+        if (ActiveInstTab() == tab)
+            CSPInst(tab->Document());
+        UpdateTabCaption(tab);
+    });
     UpdateTabCaption(tab);
     FPg->setCurrentWidget(tab);
     UpdateCentral();
@@ -852,7 +919,7 @@ void TFormMain::OpenLoadedInst(std::unique_ptr<TInst> loaded, const TTaskFileExt
 {
     TInst* inst = FManager.AdoptInst(std::move(loaded));
     auto doc = std::make_unique<TInstDocument>(inst);
-    bool historyOk = doc->RestoreHistory(extras.HandExchanges, extras.RunSeed);
+    bool historyOk = doc->RestoreHistory(extras.HandExchanges, extras.RunSeed, extras.RosterChanges);
     if (!historyOk)
         doc->RestoreHistory({}, extras.RunSeed);
     doc->SetFilePath(savedPath);

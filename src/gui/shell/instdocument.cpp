@@ -67,6 +67,35 @@ private:
     bool FDone = false;
 };
 
+// A change of the roster: the task in force and the one it replaced trade places on every undo and redo.
+class TRosterCommand : public QUndoCommand
+{
+public:
+    TRosterCommand(TInstDocument* doc, TInst* before, TInst* after, std::vector<TRosterChange> changes)
+        : QUndoCommand(QStringLiteral("名单变动")), FDoc(doc), FBefore(before), FAfter(after),
+          FChanges(std::move(changes))
+    {
+    }
+    void redo() override
+    {
+        if (FDone) {
+            FDone = false;
+            return;
+        }
+        FDoc->SetInstInForce(FAfter);
+    }
+    void undo() override { FDoc->SetInstInForce(FBefore); }
+    void MarkDone() { FDone = true; }
+    const std::vector<TRosterChange>& Changes() const { return FChanges; }
+
+private:
+    TInstDocument* FDoc;
+    TInst* FBefore; // not owned (the document keeps every replacement)
+    TInst* FAfter;
+    std::vector<TRosterChange> FChanges;
+    bool FDone = false;
+};
+
 class TSetPC0ECommand : public QUndoCommand
 {
 public:
@@ -87,7 +116,7 @@ private:
 };
 
 TInstDocument::TInstDocument(TInst* inst, QObject* parent)
-    : QObject(parent), FInst(inst), FUndoStack(std::make_unique<QUndoStack>())
+    : QObject(parent), FInst(inst), FUndoStack(std::make_unique<QUndoStack>()), FOriginalInst(inst)
 {
     connect(FUndoStack.get(), &QUndoStack::indexChanged, this, [this] { NoteChange(false); });
     connect(FUndoStack.get(), &QUndoStack::cleanChanged, this, [this] { NoteChange(false); });
@@ -124,6 +153,8 @@ bool TInstDocument::Divide(int tripLimit, TProgress* progress, QString* error)
     FNextRunSeed.reset();
     // Exchanges and coefficient steps of the old result refer to a placement about to go.
     FUndoStack->clear();
+    FBaseExchanges.clear();
+    FBaseRosterChanges.clear();
     QString reason;
     bool ok = RunGuarded([&] { FInst->Execute(tripLimit, progress); }, &reason);
     if (ok && !FInst->Executed()) {
@@ -152,6 +183,8 @@ void TInstDocument::ClearResult()
     if (!FInst->Executed() && !FInst->EVBook().HasPlacement())
         return;
     FUndoStack->clear();
+    FBaseExchanges.clear();
+    FBaseRosterChanges.clear();
     RunGuarded([&] { FInst->TurnToUnexecuted(); }, nullptr);
     emit UnExecuted();
     NoteChange(true);
@@ -190,7 +223,46 @@ std::vector<T调班试算> TInstDocument::TryExchanges(TStudent* student, TBan* 
 bool TInstDocument::CanUndoExchange() const
 {
     const int top = FUndoStack->index() - 1;
-    return top >= 0 && dynamic_cast<const TExchangeCommand*>(FUndoStack->command(top)) != nullptr;
+    return top >= 0 && (dynamic_cast<const TExchangeCommand*>(FUndoStack->command(top)) != nullptr ||
+                        dynamic_cast<const TRosterCommand*>(FUndoStack->command(top)) != nullptr);
+}
+
+void TInstDocument::SetInstInForce(TInst* inst)
+{
+    FInst = inst;
+    emit Replaced();
+    NoteChange(false);
+}
+
+void TInstDocument::ReplaceByRosterChange(std::unique_ptr<TInst> changed, std::vector<TRosterChange> changes)
+{
+    if (!changed)
+        return;
+    TInst* before = FInst;
+    TInst* after = changed.get();
+    FReplacements.push_back(std::move(changed));
+    auto* command = new TRosterCommand(this, before, after, std::move(changes));
+    command->MarkDone();
+    FInst = after;
+    emit Replaced();
+    FUndoStack->push(command);
+}
+
+std::vector<TRosterChange> TInstDocument::RosterChanges() const
+{
+    std::vector<TRosterChange> out = FBaseRosterChanges;
+    int exchanges = static_cast<int>(FBaseExchanges.size());
+    for (int i = 0; i < FUndoStack->index(); ++i) {
+        const QUndoCommand* c = FUndoStack->command(i);
+        if (dynamic_cast<const TExchangeCommand*>(c))
+            ++exchanges;
+        else if (const auto* r = dynamic_cast<const TRosterCommand*>(c))
+            for (TRosterChange change : r->Changes()) {
+                change.AfterExchanges = exchanges;
+                out.push_back(change);
+            }
+    }
+    return out;
 }
 
 bool TInstDocument::UndoExchange()
@@ -296,7 +368,7 @@ void TInstDocument::MarkChanged()
 
 std::vector<std::pair<int, int>> TInstDocument::HandExchanges() const
 {
-    std::vector<std::pair<int, int>> exchanges;
+    std::vector<std::pair<int, int>> exchanges = FBaseExchanges;
     for (int i = 0; i < FUndoStack->index(); ++i)
         if (const auto* c = dynamic_cast<const TExchangeCommand*>(FUndoStack->command(i)))
             exchanges.push_back(c->SN1s());
@@ -304,8 +376,27 @@ std::vector<std::pair<int, int>> TInstDocument::HandExchanges() const
 }
 
 bool TInstDocument::RestoreHistory(const std::vector<std::pair<int, int>>& exchanges,
+                                   std::optional<TRandomSource::TRunSeed> seed,
+                                   const std::vector<TRosterChange>& rosterChanges)
+{
+    const std::size_t base =
+        rosterChanges.empty()
+            ? 0
+            : std::min(exchanges.size(), static_cast<std::size_t>(rosterChanges.back().AfterExchanges));
+    const std::vector<std::pair<int, int>> undoable(exchanges.begin() + static_cast<std::ptrdiff_t>(base),
+                                                    exchanges.end());
+    if (!RestoreHistory(undoable, seed))
+        return false;
+    FBaseExchanges.assign(exchanges.begin(), exchanges.begin() + static_cast<std::ptrdiff_t>(base));
+    FBaseRosterChanges = rosterChanges;
+    return true;
+}
+
+bool TInstDocument::RestoreHistory(const std::vector<std::pair<int, int>>& exchanges,
                                    std::optional<TRandomSource::TRunSeed> seed)
 {
+    FBaseExchanges.clear();
+    FBaseRosterChanges.clear();
     std::vector<std::pair<TStudent*, TStudent*>> pairs;
     pairs.reserve(exchanges.size());
     for (const auto& [sn1, sn2] : exchanges) {

@@ -3,6 +3,7 @@
 #include "common/randomsource.h"
 #include "division/enums.h"
 #include "results/handadjustpreview.h"
+#include "taskfile/taskfile.h"
 
 #include <QObject>
 #include <QUndoStack>
@@ -89,11 +90,23 @@ public:
     // exchange was tried, BanOrderChanged() names the student's class and the target. Empty (nothing
     // emitted) when there is nothing to try; *error receives the core's reason when it raised.
     std::vector<T调班试算> TryExchanges(TStudent* student, TBan* target, QString* error = nullptr);
-    // Whether the last change on the undo stack is a hand exchange, which UndoExchange() takes back.
+    // Whether the last change on the undo stack is a hand exchange or a change of the roster, which
+    // UndoExchange() takes back.
     bool CanUndoExchange() const;
-    // Takes back the last hand exchange (emits Exchanged() for the two again); false, nothing done,
-    // when the last change on the stack is not one.
+    // Takes back the last hand exchange (emits Exchanged() for the two again) or change of the roster
+    // (emits Replaced()); false, nothing done, when the last change on the stack is neither.
     bool UndoExchange();
+
+    // Puts a changed task (students added, removed or corrected: RosterChange's outcome) in the place
+    // of the current one, with what was done. Undoable: undo puts the task before back. Emits
+    // Replaced(): every student and class reference taken from the old task is stale then.
+    void ReplaceByRosterChange(std::unique_ptr<TInst> changed, std::vector<TRosterChange> changes);
+    // The changes of the roster in force, oldest first: those read with the task file, then those on
+    // the undo stack below its index, each with the number of hand exchanges before it.
+    std::vector<TRosterChange> RosterChanges() const;
+    // The task the document was made with, which its owner (the task manager) holds; the tasks that
+    // replaced it are the document's own and live as long as it does.
+    TInst* OriginalInst() const { return FOriginalInst; }
 
     // Applies a segment plan of one subject and side, announced by BeforeMexparasChange and
     // AfterMexparasChange (both also when the core fails: false, *error the core's reason). On a divided
@@ -131,6 +144,11 @@ public:
     // a student twice. Leaves the document saved.
     bool RestoreHistory(const std::vector<std::pair<int, int>>& exchanges,
                         std::optional<TRandomSource::TRunSeed> seed);
+    // The same for a file that also lists changes of the roster: those and the exchanges before the
+    // last of them are kept as history that cannot be undone (the task before them is not in the
+    // file); the exchanges after it are pushed as above.
+    bool RestoreHistory(const std::vector<std::pair<int, int>>& exchanges,
+                        std::optional<TRandomSource::TRunSeed> seed, const std::vector<TRosterChange>& rosterChanges);
 
 signals:
     void UnExecuted();
@@ -142,6 +160,9 @@ signals:
     void BanOrderChanged(TBan* ban1, TBan* ban2);
     void SansChanged();
     void PC0EChanged();
+    // The task was replaced by another (a change of the roster, or its undo): views made for the old
+    // one must be made again.
+    void Replaced();
     // IsModified() turned.
     void ModifiedChanged(bool modified);
     // Anything of the task changed (after the change-specific signal): a division, a cleared
@@ -151,6 +172,8 @@ signals:
 private:
     friend class TExchangeCommand;
     friend class TSetPC0ECommand;
+    friend class TRosterCommand;
+    void SetInstInForce(TInst* inst);
     bool ExchangeNow(TStudent* s1, TStudent* s2);
     void ApplyPC0E(const TPC0EValues& values, double wishMeet);
     // Sets the flag of changes outside the undo stack and announces a change.
@@ -164,4 +187,8 @@ private:
     bool FLastModified = true;
     QString FFilePath;
     QString FOwnerUserCode;
+    TInst* FOriginalInst;
+    std::vector<std::unique_ptr<TInst>> FReplacements;
+    std::vector<std::pair<int, int>> FBaseExchanges;
+    std::vector<TRosterChange> FBaseRosterChanges;
 };

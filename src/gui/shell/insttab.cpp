@@ -265,6 +265,24 @@ TInstTab::TInstTab(std::unique_ptr<TInstDocument> doc, TDialogFactory& dialogs, 
     layout->setContentsMargins(0, 0, 0, 0);
     FForm = new TFormInst(FDocument.get(), dialogs, views, this);
     layout->addWidget(FForm);
+    // Another task in force (a change of the roster or its undo): the views are made again for it.
+    connect(FDocument.get(), &TInstDocument::Replaced, this, [this, layout, &dialogs, &views] {
+        const int current = FForm->pg()->currentIndex();
+        // The old views may be on the call stack (a command of their menu): they go later, deaf to
+        // the document meanwhile; the task they show stays alive with the document.
+        TFormInst* old = FForm;
+        for (QObject* o : old->findChildren<QObject*>())
+            FDocument->disconnect(o);
+        FDocument->disconnect(old);
+        old->hide();
+        layout->removeWidget(old);
+        old->deleteLater();
+        FForm = new TFormInst(FDocument.get(), dialogs, views, this);
+        layout->addWidget(FForm);
+        if (current >= 0 && current < FForm->pg()->count())
+            FForm->pg()->setCurrentIndex(current);
+        emit FormReplaced();
+    });
     if (pg) {
         pg->addTab(this, FDocument->Inst().TaskBrief());
         pg->setVisible(true);

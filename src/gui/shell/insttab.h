@@ -158,6 +158,10 @@ public:
     const TInst& Inst() const;
     TFormInst* TheInstForm() const { return FForm; }
 
+signals:
+    // The form was made again for another task in force (TInstDocument::Replaced).
+    void FormReplaced();
+
 private:
     std::unique_ptr<TInstDocument> FDocument;
     TFormInst* FForm;
