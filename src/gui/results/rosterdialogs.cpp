@@ -1,5 +1,6 @@
 #include "results/rosterdialogs.h"
 
+#include "results/exchangeform.h"
 #include "shell/dialogbuttons.h"
 #include "shell/filedialog.h"
 #include "shell/instdocument.h"
@@ -184,7 +185,13 @@ TfmStudentRecord::TfmStudentRecord(const TInst& inst, const TStudentRow& initial
     });
     layout->addWidget(buttons);
     FName->setFocus();
-    resize(420, std::min(640, 200 + 34 * (inst.MSubjects().Count() + inst.DSubjects().Count() + 3)));
+    if (!adding) {
+        FOpenExchange = new QCheckBox(QStringLiteral("修改后为该生调班（按调班后的评价列出对调学生）"), this);
+        FOpenExchange->setObjectName(QStringLiteral("openExchangeCheckBox"));
+        layout->insertWidget(2, FOpenExchange);
+    }
+    resize(440, std::min(640, form->sizeHint().height() + hint->sizeHint().height() +
+                                  (FOpenExchange ? FOpenExchange->sizeHint().height() : 0) + 80));
 }
 
 TStudentRow TfmStudentRecord::Row() const
@@ -223,6 +230,11 @@ QList<QPair<QString, QString>> TfmStudentRecord::ChangedValues() const
     if (r.WantBan != FInitial.WantBan)
         out.append({StudentFieldKindToString(sfkWantBan), r.WantBan});
     return out;
+}
+
+bool TfmStudentRecord::OpenExchange() const
+{
+    return FOpenExchange && FOpenExchange->isChecked();
 }
 
 int TfmStudentRecord::MaxMoves() const
@@ -405,9 +417,17 @@ bool RunEditStudent(QWidget* parent, TInstDocument& doc, int sn1)
     if (record.exec() != QDialog::Accepted)
         return false;
     const QList<QPair<QString, QString>> values = record.ChangedValues();
-    if (values.isEmpty())
-        return false;
-    const TImportBooks books;
-    TRosterOutcome o = EditStudent(inst, sn1, values, *books.Readings, *books.Rules);
-    return PreviewAndApply(parent, doc, std::move(o), QStringLiteral("修改学生"));
+    bool changed = false;
+    if (!values.isEmpty()) {
+        const TImportBooks books;
+        TRosterOutcome o = EditStudent(inst, sn1, values, *books.Readings, *books.Rules);
+        changed = PreviewAndApply(parent, doc, std::move(o), QStringLiteral("修改学生"));
+        if (!changed)
+            return false;
+    }
+    // The best exchange for him, when asked: the 调班 dialog over the task in force.
+    TStudent* now = nullptr;
+    if (record.OpenExchange() && doc.Inst().Students().FindBySN1(sn1, now))
+        RunExchangeDialog(parent, doc, now, nullptr);
+    return changed;
 }

@@ -39,6 +39,8 @@ public:
     // The columns whose text differs from the initial record, as (title, text).
     QList<QPair<QString, QString>> ChangedValues() const;
     int MaxMoves() const;
+    // Correcting: whether the user asked for the 调班 dialog for the student afterwards.
+    bool OpenExchange() const;
 
 private:
     const TInst& FInst;
@@ -50,6 +52,7 @@ private:
     std::vector<QComboBox*> FDivisions; // by division subject
     std::vector<QLineEdit*> FNotes;
     QSpinBox* FMaxMoves = nullptr;
+    QCheckBox* FOpenExchange = nullptr;
 };
 
 // What a change of the roster would do, before it is made: the changes one per line (the class
