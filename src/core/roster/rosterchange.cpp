@@ -11,6 +11,7 @@
 #include "pronunciation/hwcheckret.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -539,8 +540,32 @@ TRosterOutcome AddStudents(const TInst& inst, const std::vector<TStudentRow>& ro
     std::vector<TRosterChange> changes;
     std::vector<TStudent*> added;
     double before = Evaluation(inst);
-    for (std::size_t k = static_cast<std::size_t>(inst.Students().GetNOS()); k < t->Students().size(); ++k) {
-        TStudent* s = t->Students()[k];
+    // Forced students first, then the others from the one whose total lies furthest from the grade's
+    // mean: the last to come find fewer classes open, and a middling student harms the balance least
+    // wherever he goes.
+    std::vector<TStudent*> order(t->Students().begin() + inst.Students().GetNOS(), t->Students().end());
+    const int total = MeanSubjectIndex(*t);
+    double sum = 0;
+    int n = 0;
+    if (total >= 0)
+        for (const TStudent* s : t->Students())
+            if (s->MSubjects()[static_cast<std::size_t>(total)].MarkItem) {
+                sum += s->MSubjects()[static_cast<std::size_t>(total)].MarkValue;
+                ++n;
+            }
+    const double mean = n ? sum / n : 0;
+    auto distance = [&](const TStudent* s) {
+        if (total < 0 || !s->MSubjects()[static_cast<std::size_t>(total)].MarkItem)
+            return 0.0;
+        return std::abs(s->MSubjects()[static_cast<std::size_t>(total)].MarkValue - mean);
+    };
+    std::stable_sort(order.begin(), order.end(), [&](const TStudent* a, const TStudent* b) {
+        const bool fa = a->BWK() == bwkForced, fb = b->BWK() == bwkForced;
+        if (fa != fb)
+            return fa;
+        return distance(a) > distance(b);
+    });
+    for (TStudent* s : order) {
         TRosterChange c;
         c.Kind = TRosterChange::TKind::Add;
         c.SN1 = s->SN1();

@@ -248,7 +248,7 @@ void TFormMain::BuildToolBar()
         new QAction(style()->standardIcon(QStyle::SP_ArrowBack), QStringLiteral("撤销调班"), this);
     FUndoExchangeAction->setObjectName(QStringLiteral("undoExchangeAction"));
     FUndoExchangeAction->setShortcut(QKeySequence::Undo);
-    FUndoExchangeAction->setToolTip(QStringLiteral("撤销最近一次调班（Ctrl+Z）"));
+    FUndoExchangeAction->setToolTip(QStringLiteral("撤销最近一次调班或学生变动（Ctrl+Z）"));
     FUndoExchangeAction->setEnabled(false);
     connect(FUndoExchangeAction, &QAction::triggered, this, &TFormMain::UndoExchange);
     AddButton(QString(), QStringLiteral("undoExchangeToolButton"), -1)->setDefaultAction(FUndoExchangeAction);
