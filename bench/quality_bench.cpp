@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <random>
 #include <string>
 #include <sys/resource.h>
@@ -44,6 +45,7 @@ struct Metrics
     double seconds = 0;
     double polishSeconds = 0; // the polishing phase alone
     double peakMB = 0;
+    double evaluation = 0; // the book's, whoever placed the students
 };
 
 long long gPolishBudget = kDefaultPolishBudget;
@@ -70,17 +72,88 @@ public:
     double Start = -1;
 };
 
-// A grade of six subjects and 总分, sex, 1 % forced and 3 % wished students; with groups, a few
-// dispersion groups of 3 to 5 students.
+// The rosters: the recipe of real grade books (the default) and the plain one of earlier measurements.
+enum class Recipe { Real, Plain };
+Recipe gRecipe = Recipe::Real;
+// The total balanced by value (拟值) instead of by count.
+bool gValued = false;
+
+// A grade as real grade books have it: six subjects on 150- and 100-point scales with SDs from 12 to
+// 22, about 10 % half marks, about 0.3 % of students absent from one exam (no mark there, so no
+// total either), 2 % of the names repeated (each such pair sounds alike and becomes a dispersion
+// group, as the same-sound check makes it), sex, 1 % forced and 3 % wished students.
+SyntheticGrade MakeRealGrade(int students, int classes, unsigned seed)
+{
+    struct Scale
+    {
+        double full, mean, sd;
+    };
+    const Scale scales[6] = {{150, 102, 16}, {150, 95, 22}, {150, 100, 19},
+                             {100, 66, 15},  {100, 70, 12}, {100, 72, 13}};
+    SyntheticGrade g;
+    std::mt19937 rng(seed);
+    std::normal_distribution<double> ability(0, 1), noise(0, 0.6);
+    std::uniform_real_distribution<double> u(0, 1);
+    std::uniform_int_distribution<int> cls(1, classes);
+    for (int i = 0; i < students; ++i) {
+        TStudentRow r;
+        r.Xingming = QStringLiteral("学生%1").arg(i + 1);
+        const double a = ability(rng);
+        const bool absent = u(rng) < 0.003 && !std::getenv("NOABSENT");
+        const int missed = static_cast<int>(rng() % 6);
+        for (int k = 0; k < 6; ++k) {
+            const Scale& sc = scales[k];
+            // ability + noise has SD √1.36: scaled to the subject's SD.
+            double mark = sc.mean + sc.sd * (a + noise(rng)) / std::sqrt(1.36);
+            mark = u(rng) < 0.1 ? std::floor(mark) + 0.5 : std::round(mark);
+            mark = std::clamp(mark, 0.0, sc.full);
+            r.Marks.append(absent && k == missed ? QString() : QString::number(mark));
+        }
+        r.Divisions.append(u(rng) < 0.5 ? QStringLiteral("男") : QStringLiteral("女"));
+        const double p = u(rng);
+        if (p < 0.01) {
+            r.BWK = QStringLiteral("限定");
+            r.WantBan = QString::number(cls(rng));
+        } else if (p < 0.04) {
+            r.BWK = QStringLiteral("优先");
+            r.WantBan = QString::number(cls(rng));
+        }
+        g.Rows.Rows.append(r);
+    }
+    // Repeated names: 2 % of the students carry the name of another.
+    for (int k = 0; k + 1 < students / 100 * 2; k += 2) {
+        const int from = static_cast<int>(rng() % static_cast<unsigned>(students));
+        const int to = static_cast<int>(rng() % static_cast<unsigned>(students));
+        if (from != to)
+            g.Rows.Rows[to].Xingming = g.Rows.Rows[from].Xingming;
+    }
+    return g;
+}
+
+// A grade of the recipe with 总分 and its default segments; with groups, a few dispersion groups
+// of 3 to 5 students; in the real recipe, the students of one name as a group.
 std::unique_ptr<TInst> MakeGrade(int students, int classes, unsigned seed, bool groups, bool polish)
 {
     TUserPrefs prefs;
     prefs.PolishEnabled = polish;
     prefs.PolishBudget = gPolishBudget;
-    auto inst = TaskOfGrade(MakeSyntheticGrade(students, classes, seed, 0.01, 0.03), classes, prefs);
+    const SyntheticGrade grade = gRecipe == Recipe::Real
+                                     ? MakeRealGrade(students, classes, seed)
+                                     : MakeSyntheticGrade(students, classes, seed, 0.01, 0.03);
+    // Segments by value can draw: the roster's seed, so that each roster is one task every time.
+    TScopedRandomSeed drawing(seed);
+    auto inst = TaskOfGrade(grade, classes, prefs, gValued ? pvs拟值 : pvs计数);
     // The segments the task builder gives the total by default.
     GenerateMexparasOfSide(*inst, inst->neoZKMSubject, meH);
     GenerateMexparasOfSide(*inst, inst->neoZKMSubject, meL);
+    if (gRecipe == Recipe::Real) {
+        std::map<QString, TSanInfo> byName;
+        for (TStudent* s : inst->Students())
+            byName[s->Xingming()].Add(s);
+        for (auto& [name, members] : byName)
+            if (members.size() > 1)
+                inst->Sans().Add(members);
+    }
     if (!groups)
         return inst;
     std::mt19937 rng(seed + 1);
@@ -401,12 +474,303 @@ void Anticlustering(TInst& inst, unsigned seed)
     SettleAll(inst, balance.Bans());
 }
 
-enum class Method { Zeb, ZebPolish, Snake, Anti };
+// Simulated annealing on the measures themselves: it lowers the L8 norm of the class-mean
+// deviations (raw points) of the six subjects together plus that of the total, a smooth stand-in
+// for the largest subject-mean range plus the total-mean range, class means taken over the
+// students with a mark. Moves exchange two students of the same sex in different classes, so
+// class sizes and sex counts stay; forced students never move. 75 % of the moves take one of the
+// 48 students most alike (standardised marks) as the partner, the rest a random one; 2 % are
+// compound: a random exchange between two classes and the best repair between the same two,
+// weighed together. Geometric cooling over the CPU time given; the best placement met is kept.
+class Annealer
+{
+public:
+    Annealer(TInst& inst, unsigned seed) : FRng(seed)
+    {
+        const int S = inst.MSubjects().Count();
+        const int zk = inst.neoZKMSubject->Index();
+        for (int i = 0; i < S; ++i)
+            if (i != zk)
+                FOrder.push_back(i);
+        FOrder.push_back(zk);
+        FDims = static_cast<int>(FOrder.size());
+        FK = inst.Bans().Count();
+        const Features f = ReadFeatures(inst);
+        FN = f.boy.size();
+        FBoy = f.boy;
+        FForced = f.wantBan;
+        FMark.assign(FN * static_cast<size_t>(FDims), 0);
+        FHas.assign(FN * static_cast<size_t>(FDims), 0);
+        std::vector<double> grand(static_cast<size_t>(FDims), 0);
+        std::vector<int> count(static_cast<size_t>(FDims), 0);
+        for (size_t i = 0; i < FN; ++i)
+            for (int d = 0; d < FDims; ++d) {
+                const TStudentMSubject& m = inst.Students()[i]->MSubjects()[static_cast<size_t>(FOrder[d])];
+                if (m.MarkIsNull)
+                    continue;
+                FMark[At(i, d)] = m.MarkValue;
+                FHas[At(i, d)] = 1;
+                grand[static_cast<size_t>(d)] += m.MarkValue;
+                ++count[static_cast<size_t>(d)];
+            }
+        FGrand.resize(static_cast<size_t>(FDims));
+        for (int d = 0; d < FDims; ++d)
+            FGrand[static_cast<size_t>(d)] =
+                count[static_cast<size_t>(d)] ? grand[static_cast<size_t>(d)] / count[static_cast<size_t>(d)]
+                                              : 0;
+        // The forced students in their class, the others dealt per sex round robin after a shuffle.
+        FBan.assign(FN, 0);
+        std::vector<int> sizes(static_cast<size_t>(FK), 0);
+        std::vector<size_t> order(FN);
+        for (size_t i = 0; i < FN; ++i)
+            order[i] = i;
+        std::shuffle(order.begin(), order.end(), FRng);
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return FBoy[a] > FBoy[b]; });
+        const int cap = static_cast<int>((FN + static_cast<size_t>(FK) - 1) / static_cast<size_t>(FK));
+        for (size_t i = 0; i < FN; ++i)
+            if (FForced[i] >= 0) {
+                FBan[i] = FForced[i];
+                ++sizes[static_cast<size_t>(FForced[i])];
+            }
+        int next = 0;
+        for (size_t i : order) {
+            if (FForced[i] >= 0)
+                continue;
+            while (sizes[static_cast<size_t>(next % FK)] >= cap)
+                ++next;
+            FBan[i] = next % FK;
+            ++sizes[static_cast<size_t>(next % FK)];
+            ++next;
+        }
+        // Partners: the 48 most alike of the same sex (standardised marks), from up to 1,500 drawn.
+        for (size_t i = 0; i < FN; ++i)
+            if (FForced[i] < 0)
+                FFree.push_back(i);
+        FAlike.resize(FN);
+        std::vector<std::pair<double, size_t>> near;
+        for (size_t i : FFree) {
+            near.clear();
+            for (int k = 0; k < std::min<int>(1500, static_cast<int>(FFree.size())); ++k) {
+                const size_t j =
+                    FFree.size() <= 1500 ? FFree[static_cast<size_t>(k)] : FFree[FRng() % FFree.size()];
+                if (j == i || FBoy[j] != FBoy[i])
+                    continue;
+                double dist = 0;
+                for (int d = 0; d < f.dims; ++d) {
+                    const double x = f.x[i * static_cast<size_t>(f.dims) + static_cast<size_t>(d)] -
+                                     f.x[j * static_cast<size_t>(f.dims) + static_cast<size_t>(d)];
+                    dist += x * x;
+                }
+                near.emplace_back(dist, j);
+            }
+            const size_t keep = std::min<size_t>(48, near.size());
+            std::partial_sort(near.begin(), near.begin() + static_cast<std::ptrdiff_t>(keep), near.end());
+            for (size_t k = 0; k < keep; ++k)
+                FAlike[i].push_back(near[k].second);
+        }
+        FSum.assign(static_cast<size_t>(FK * FDims), 0);
+        FCnt.assign(static_cast<size_t>(FK * FDims), 0);
+        FMembers.assign(static_cast<size_t>(FK), {});
+        for (size_t i = 0; i < FN; ++i) {
+            FMembers[static_cast<size_t>(FBan[i])].push_back(i);
+            for (int d = 0; d < FDims; ++d) {
+                FSum[Cd(FBan[i], d)] += FMark[At(i, d)];
+                FCnt[Cd(FBan[i], d)] += FHas[At(i, d)];
+            }
+        }
+        FPow.assign(static_cast<size_t>(FK * FDims), 0);
+        FPowSub = FPowTot = 0;
+        for (int c = 0; c < FK; ++c)
+            for (int d = 0; d < FDims; ++d) {
+                FPow[Cd(c, d)] = Pow8(c, d, FSum[Cd(c, d)], FCnt[Cd(c, d)]);
+                (d + 1 == FDims ? FPowTot : FPowSub) += FPow[Cd(c, d)];
+            }
+    }
 
-const char* const kMethodNames[] = {"zeb (specified run)", "zeb + polishing", "snake+swap", "anticlustering"};
+    void Run(double seconds, TInst& inst)
+    {
+        const double start = CpuSeconds();
+        // The starting temperature from the typical change of random moves.
+        double typical = 0;
+        int sampled = 0;
+        for (int k = 0; k < 2000 && FFree.size() > 1; ++k) {
+            const size_t a = FFree[FRng() % FFree.size()], b = Partner(a, false);
+            if (b == FN)
+                continue;
+            typical += std::fabs(Delta(a, b));
+            ++sampled;
+        }
+        // From a tenth of that to 1e-6 of it: the end is a descent.
+        const double t0 = (sampled ? typical / sampled : 1) * 0.1, t1 = t0 * 1e-5;
+        double energy = Energy(), best = energy, temperature = t0;
+        std::vector<int> bestBan = FBan;
+        std::uniform_real_distribution<double> u(0, 1);
+        for (long long move = 0; FFree.size() > 1; ++move) {
+            if ((move & 1023) == 0) {
+                Resum();
+                energy = Energy();
+                const double share = (CpuSeconds() - start) / seconds;
+                if (share >= 1)
+                    break;
+                temperature = t0 * std::pow(t1 / t0, share);
+            }
+            const size_t a = FFree[FRng() % FFree.size()];
+            if (u(FRng) < 0.02) {
+                Compound(a, temperature, u(FRng), energy);
+            } else {
+                const size_t b = Partner(a, u(FRng) < 0.75);
+                if (b == FN)
+                    continue;
+                const double delta = Delta(a, b);
+                if (delta <= 0 || u(FRng) < std::exp(-delta / temperature)) {
+                    Exchange(a, b);
+                    energy += delta;
+                }
+            }
+            if (energy < best - 1e-12) {
+                Resum();
+                energy = Energy();
+                if (energy < best) {
+                    best = energy;
+                    bestBan = FBan;
+                }
+            }
+        }
+        SettleAll(inst, bestBan);
+    }
 
-// Runs the method; returns the CPU seconds of the polishing phase (0 without one).
-double Run(TInst& inst, Method method, unsigned seed)
+private:
+    size_t At(size_t i, int d) const { return i * static_cast<size_t>(FDims) + static_cast<size_t>(d); }
+    size_t Cd(int c, int d) const { return static_cast<size_t>(c * FDims + d); }
+    double Pow8(int, int d, double sum, int n) const
+    {
+        const double dev = n ? sum / n - FGrand[static_cast<size_t>(d)] : 0;
+        const double x2 = dev * dev, x4 = x2 * x2;
+        return x4 * x4;
+    }
+    double Energy() const
+    {
+        return std::pow(std::max(0.0, FPowSub), 0.125) + std::pow(std::max(0.0, FPowTot), 0.125);
+    }
+    // The sums of the eighth powers taken again from the classes' terms: adding and taking off
+    // terms of very different size loses what is small.
+    void Resum()
+    {
+        FPowSub = FPowTot = 0;
+        for (int c = 0; c < FK; ++c)
+            for (int d = 0; d < FDims; ++d)
+                (d + 1 == FDims ? FPowTot : FPowSub) += FPow[Cd(c, d)];
+    }
+
+    // A partner of a's sex in another class, not forced: one of his alike ones, or a random one.
+    size_t Partner(size_t a, bool alike)
+    {
+        for (int k = 0; k < 8; ++k) {
+            size_t b;
+            if (alike && !FAlike[a].empty())
+                b = FAlike[a][FRng() % FAlike[a].size()];
+            else
+                b = FFree[FRng() % FFree.size()];
+            if (FBoy[b] == FBoy[a] && FBan[b] != FBan[a])
+                return b;
+        }
+        return FN;
+    }
+
+    double Delta(size_t a, size_t b)
+    {
+        const int p = FBan[a], q = FBan[b];
+        double sub = FPowSub, tot = FPowTot;
+        for (int d = 0; d < FDims; ++d) {
+            const double dv = FMark[At(b, d)] - FMark[At(a, d)];
+            const int dn = FHas[At(b, d)] - FHas[At(a, d)];
+            if (dv == 0 && dn == 0)
+                continue;
+            const double change = Pow8(p, d, FSum[Cd(p, d)] + dv, FCnt[Cd(p, d)] + dn) - FPow[Cd(p, d)] +
+                                  Pow8(q, d, FSum[Cd(q, d)] - dv, FCnt[Cd(q, d)] - dn) - FPow[Cd(q, d)];
+            (d + 1 == FDims ? tot : sub) += change;
+        }
+        return std::pow(std::max(0.0, sub), 0.125) + std::pow(std::max(0.0, tot), 0.125) - Energy();
+    }
+
+    void Exchange(size_t a, size_t b)
+    {
+        const int p = FBan[a], q = FBan[b];
+        for (int d = 0; d < FDims; ++d) {
+            const double dv = FMark[At(b, d)] - FMark[At(a, d)];
+            const int dn = FHas[At(b, d)] - FHas[At(a, d)];
+            if (dv == 0 && dn == 0)
+                continue;
+            for (const auto& [c, sign] : {std::pair{p, 1}, std::pair{q, -1}}) {
+                FSum[Cd(c, d)] += sign * dv;
+                FCnt[Cd(c, d)] += sign * dn;
+                const double now = Pow8(c, d, FSum[Cd(c, d)], FCnt[Cd(c, d)]);
+                (d + 1 == FDims ? FPowTot : FPowSub) += now - FPow[Cd(c, d)];
+                FPow[Cd(c, d)] = now;
+            }
+        }
+        auto& lp = FMembers[static_cast<size_t>(p)];
+        auto& lq = FMembers[static_cast<size_t>(q)];
+        *std::find(lp.begin(), lp.end(), a) = b;
+        *std::find(lq.begin(), lq.end(), b) = a;
+        std::swap(FBan[a], FBan[b]);
+    }
+
+    // A random exchange of a with a random student of his sex, then the best exchange between the
+    // same two classes; both kept or both taken back by the annealing rule on their sum.
+    void Compound(size_t a, double temperature, double draw, double& energy)
+    {
+        const size_t b = Partner(a, false);
+        if (b == FN)
+            return;
+        const int p = FBan[a], q = FBan[b];
+        const double first = Delta(a, b);
+        Exchange(a, b);
+        double bestDelta = 0;
+        size_t x = FN, y = FN;
+        for (size_t i : FMembers[static_cast<size_t>(q)])
+            for (size_t j : FMembers[static_cast<size_t>(p)])
+                if (FForced[i] < 0 && FForced[j] < 0 && FBoy[i] == FBoy[j] && i != a && j != b) {
+                    const double d = Delta(i, j);
+                    if (x == FN || d < bestDelta) {
+                        bestDelta = d;
+                        x = i;
+                        y = j;
+                    }
+                }
+        const double total = first + (x == FN ? 0 : bestDelta);
+        if (total <= 0 || draw < std::exp(-total / temperature)) {
+            if (x != FN)
+                Exchange(x, y);
+            energy += total;
+        } else {
+            Exchange(a, b);
+        }
+    }
+
+    std::mt19937 FRng;
+    std::vector<int> FOrder;
+    int FDims = 0, FK = 0;
+    size_t FN = 0;
+    std::vector<int> FBoy, FForced, FBan;
+    std::vector<double> FMark, FGrand;
+    std::vector<char> FHas;
+    std::vector<size_t> FFree;
+    std::vector<std::vector<size_t>> FAlike;
+    std::vector<std::vector<size_t>> FMembers;
+    std::vector<double> FSum, FPow;
+    std::vector<int> FCnt;
+    double FPowSub = 0, FPowTot = 0;
+};
+
+enum class Method { Zeb, ZebPolish, Snake, Anti, Anneal, Anneal10 };
+
+const char* const kMethodNames[] = {"zeb (specified run)", "zeb + polishing",    "snake+swap",
+                                    "anticlustering",      "annealing, our CPU", "annealing, 10x our CPU"};
+
+// Runs the method; returns the CPU seconds of the polishing phase (0 without one). The annealing
+// peer runs for cpu seconds (for Anneal10, ten times that).
+double Run(TInst& inst, Method method, unsigned seed, double cpu = 1)
 {
     switch (method) {
     case Method::Zeb:
@@ -422,13 +786,19 @@ double Run(TInst& inst, Method method, unsigned seed)
     case Method::Anti:
         Anticlustering(inst, seed);
         break;
+    case Method::Anneal:
+    case Method::Anneal10: {
+        Annealer annealer(inst, seed);
+        annealer.Run(method == Method::Anneal10 ? 10 * cpu : cpu, inst);
+        break;
+    }
     }
     return 0;
 }
 
 // Runs one method on one grade in a child process and reads its figures back through a pipe.
 // CPU time covers the method alone; peak memory is the child's, grade included.
-Metrics RunInChild(int students, int classes, unsigned seed, bool groups, Method method)
+Metrics RunInChild(int students, int classes, unsigned seed, bool groups, Method method, double cpu = 1)
 {
     int fds[2];
     if (pipe(fds) != 0)
@@ -438,11 +808,12 @@ Metrics RunInChild(int students, int classes, unsigned seed, bool groups, Method
         close(fds[0]);
         auto inst = MakeGrade(students, classes, seed, groups, method == Method::ZebPolish);
         const double cpu0 = CpuSeconds();
-        const double polish = Run(*inst, method, seed);
+        const double polish = Run(*inst, method, seed, cpu);
         const double cpu1 = CpuSeconds();
         Metrics m = Measure(*inst);
         m.seconds = cpu1 - cpu0;
         m.polishSeconds = polish;
+        m.evaluation = inst->EVBook().Evaluation();
         if (write(fds[1], &m, sizeof m) != static_cast<ssize_t>(sizeof m))
             _exit(1);
         _exit(0);
@@ -461,19 +832,64 @@ Metrics RunInChild(int students, int classes, unsigned seed, bool groups, Method
     return m;
 }
 
+// Every method on one roster, one after the other (the annealing peer given the CPU time of the
+// run with polishing), in a worker process of its own so that rosters can run side by side.
+struct TRosterJob
+{
+    pid_t Pid = -1;
+    int Fd = -1;
+};
+
+TRosterJob StartRoster(int students, int classes, unsigned seed, bool groups,
+                       const std::vector<Method>& methods)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        double ours = 1;
+        for (Method method : methods) {
+            Metrics m = RunInChild(students, classes, seed, groups, method, ours);
+            if (method == Method::ZebPolish)
+                ours = std::max(0.01, m.seconds);
+            if (write(fds[1], &m, sizeof m) != static_cast<ssize_t>(sizeof m))
+                _exit(1);
+        }
+        _exit(0);
+    }
+    close(fds[1]);
+    return {pid, fds[0]};
+}
+
+std::vector<Metrics> FinishRoster(const TRosterJob& job, std::size_t methods)
+{
+    std::vector<Metrics> out(methods);
+    for (Metrics& m : out)
+        if (read(job.Fd, &m, sizeof m) != static_cast<ssize_t>(sizeof m))
+            m = {};
+    close(job.Fd);
+    int status = 0;
+    waitpid(job.Pid, &status, 0);
+    return out;
+}
+
 void PrintHeader()
 {
     std::printf(
         "| size | method | largest subject-mean range | total-mean range | boys range | top 10 %% range | "
-        "bottom 10 %% range | group excess | unmet wishes | CPU s | of it polishing | peak MB |\n"
-        "|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+        "bottom 10 %% range | group excess | unmet wishes | evaluation | CPU s | of it polishing | peak MB "
+        "|\n"
+        "|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
 }
 
 void Print(int students, int classes, const char* name, const Metrics& m)
 {
-    std::printf("| %d / %d | %s | %.3f | %.3f | %.1f | %.1f | %.1f | %.1f | %.1f | %.3f | %.3f | %.0f |\n",
-                students, classes, name, m.subjectMeanRange, m.totalMeanRange, m.boysRange, m.topRange,
-                m.bottomRange, m.groupExcess, m.unmetWishes, m.seconds, m.polishSeconds, m.peakMB);
+    std::printf(
+        "| %d / %d | %s | %.3f | %.3f | %.1f | %.1f | %.1f | %.1f | %.1f | %.4g | %.3f | %.3f | %.0f |\n",
+        students, classes, name, m.subjectMeanRange, m.totalMeanRange, m.boysRange, m.topRange, m.bottomRange,
+        m.groupExcess, m.unmetWishes, m.evaluation, m.seconds, m.polishSeconds, m.peakMB);
 }
 
 Metrics Median(std::vector<Metrics> runs)
@@ -489,7 +905,7 @@ Metrics Median(std::vector<Metrics> runs)
     for (double Metrics::*f :
          {&Metrics::subjectMeanRange, &Metrics::totalMeanRange, &Metrics::boysRange, &Metrics::topRange,
           &Metrics::bottomRange, &Metrics::groupExcess, &Metrics::unmetWishes, &Metrics::seconds,
-          &Metrics::polishSeconds, &Metrics::peakMB})
+          &Metrics::polishSeconds, &Metrics::peakMB, &Metrics::evaluation})
         m.*f = med(f);
     return m;
 }
@@ -498,22 +914,34 @@ Metrics Median(std::vector<Metrics> runs)
 
 int main(int argc, char** argv)
 {
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], "--budget") == 0)
+    for (int i = 1; i < argc; ++i) {
+        if (i + 1 < argc && std::strcmp(argv[i], "--budget") == 0)
             gPolishBudget = std::atoll(argv[i + 1]);
+        if (std::strcmp(argv[i], "--plain") == 0)
+            gRecipe = Recipe::Plain;
+        if (std::strcmp(argv[i], "--valued") == 0)
+            gValued = true;
+    }
     if (argc >= 6 && std::strcmp(argv[1], "--only") == 0) {
         const std::string name = argv[2];
-        const Method method = name == "snake"    ? Method::Snake
-                              : name == "anti"   ? Method::Anti
-                              : name == "polish" ? Method::ZebPolish
-                                                 : Method::Zeb;
+        const Method method = name == "snake"      ? Method::Snake
+                              : name == "anti"     ? Method::Anti
+                              : name == "polish"   ? Method::ZebPolish
+                              : name == "anneal"   ? Method::Anneal
+                              : name == "anneal10" ? Method::Anneal10
+                                                   : Method::Zeb;
+        double cpu = 1;
+        for (int i = 6; i + 1 < argc; ++i)
+            if (std::strcmp(argv[i], "--cpu") == 0)
+                cpu = std::atof(argv[i + 1]);
         bool groups = false;
         for (int i = 6; i < argc; ++i)
             groups = groups || std::strcmp(argv[i], "--groups") == 0;
         auto inst = MakeGrade(std::atoi(argv[3]), std::atoi(argv[4]),
                               static_cast<unsigned>(std::atoi(argv[5])), groups, method == Method::ZebPolish);
-        const double polish = Run(*inst, method, static_cast<unsigned>(std::atoi(argv[5])));
+        const double polish = Run(*inst, method, static_cast<unsigned>(std::atoi(argv[5])), cpu);
         Metrics m = Measure(*inst);
+        m.evaluation = inst->EVBook().Evaluation();
         m.polishSeconds = polish;
         PrintHeader();
         Print(std::atoi(argv[3]), std::atoi(argv[4]), kMethodNames[static_cast<int>(method)], m);
@@ -523,6 +951,50 @@ int main(int argc, char** argv)
                 tried += size;
             std::printf("\n%d trips, %lld pairs tried, %d evaluation items\n", inst->LastTripCount(), tried,
                         inst->EVBook().Count());
+        }
+        if (std::getenv("MISSING")) {
+            const int K = inst->Bans().Count();
+            for (int i = 0; i < inst->MSubjects().Count(); ++i) {
+                std::vector<double> means;
+                for (int b = 0; b < K; ++b) {
+                    double sum = 0;
+                    int n = 0;
+                    for (TStudent* s : inst->Bans()[b]->Students())
+                        if (s->MSubjects()[static_cast<size_t>(i)].MarkItem) {
+                            sum += s->MSubjects()[static_cast<size_t>(i)].MarkValue;
+                            ++n;
+                        }
+                    means.push_back(n ? sum / n : 0);
+                }
+                const auto hi = std::max_element(means.begin(), means.end()) - means.begin();
+                const auto lo = std::min_element(means.begin(), means.end()) - means.begin();
+                auto missing = [&](long b) {
+                    int c = 0;
+                    for (TStudent* s : inst->Bans()[static_cast<int>(b)]->Students())
+                        for (const auto& m : s->MSubjects())
+                            if (m.MarkIsNull) {
+                                ++c;
+                                break;
+                            }
+                    return c;
+                };
+                std::printf(
+                    "  subject %d range %.3f high class %ld (%d missing) low class %ld (%d missing)\n", i,
+                    Range(means), hi, missing(hi), lo, missing(lo));
+            }
+            for (TStudent* s : inst->Students()) {
+                bool gap = false;
+                for (const auto& m : s->MSubjects())
+                    gap = gap || m.MarkIsNull;
+                if (!gap)
+                    continue;
+                std::printf("  missing: %d class %d kind %d marks", s->SN1(), s->SettledBan()->Index(),
+                            static_cast<int>(s->BWK()));
+                for (const auto& m : s->MSubjects())
+                    std::printf(" %s",
+                                m.MarkIsNull ? "-" : QString::number(m.MarkValue).toUtf8().constData());
+                std::printf("\n");
+            }
         }
         if (std::getenv("SUBJ"))
             for (int i = 0; i < inst->MSubjects().Count(); ++i) {
@@ -538,10 +1010,13 @@ int main(int argc, char** argv)
                     means.push_back(n ? sum / n : 0);
                 }
                 double m = 0, q = 0;
-                for (double v : means) m += v;
+                for (double v : means)
+                    m += v;
                 m /= means.size();
-                for (double v : means) q += (v - m) * (v - m);
-                std::printf("  subject %d range %.3f sd %.4f\n", i, Range(means), std::sqrt(q / means.size()));
+                for (double v : means)
+                    q += (v - m) * (v - m);
+                std::printf("  subject %d range %.3f sd %.4f\n", i, Range(means),
+                            std::sqrt(q / means.size()));
             }
         if (method == Method::Zeb || method == Method::ZebPolish)
             for (const auto& item : inst->EVBook().Items())
@@ -553,14 +1028,18 @@ int main(int argc, char** argv)
                         inst->LastPolish().EvaluationBefore, inst->LastPolish().EvaluationAfter);
         return 0;
     }
-    int rosters = 5;
-    bool groups = false;
+    int rosters = 5, jobs = 1;
+    bool groups = false, onlyOne = false;
     std::vector<int> sizes{300, 1000, 3000};
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--groups") == 0) {
             groups = true;
+        } else if (std::strcmp(argv[i], "--plain") == 0 || std::strcmp(argv[i], "--valued") == 0) {
+            onlyOne = true;
         } else if (std::strcmp(argv[i], "--budget") == 0) {
             ++i;
+        } else if (std::strcmp(argv[i], "--jobs") == 0 && i + 1 < argc) {
+            jobs = std::max(1, std::atoi(argv[++i]));
         } else if (std::strcmp(argv[i], "--sizes") == 0 && i + 1 < argc) {
             sizes.clear();
             for (const QString& v : QString::fromUtf8(argv[++i]).split(QLatin1Char(',')))
@@ -569,23 +1048,53 @@ int main(int argc, char** argv)
             rosters = std::max(1, std::atoi(argv[i]));
         }
     }
-    struct Size
+    // The sets: real grade books, the plain recipe, and real grade books with the total by value
+    // (its peers are those of the first set: they know no balancing style). --plain or --valued
+    // runs that set alone.
+    struct Set
     {
-        int students, classes;
+        const char* Title;
+        Recipe Kind;
+        bool Valued;
+        std::vector<Method> Methods;
     };
-    std::printf("Medians over %d grades per size%s, polishing budget %lld (CPU time: the method alone; peak "
-                "memory: its process)\n\n",
-                rosters, groups ? ", with dispersion groups" : "", gPolishBudget);
-    PrintHeader();
-    for (int students : sizes) {
-        // 50 students a class, as in the grades schools divide.
-        const Size size{students, std::max(2, students / 50)};
-        for (Method method : {Method::Zeb, Method::ZebPolish, Method::Snake, Method::Anti}) {
-            std::vector<Metrics> runs;
-            for (int r = 0; r < rosters; ++r)
-                runs.push_back(RunInChild(size.students, size.classes, 1000u + static_cast<unsigned>(r),
-                                          groups, method));
-            Print(size.students, size.classes, kMethodNames[static_cast<int>(method)], Median(runs));
+    const std::vector<Method> all{Method::Zeb,  Method::ZebPolish, Method::Snake,
+                                  Method::Anti, Method::Anneal,    Method::Anneal10};
+    std::vector<Set> sets{
+        {"Real grade books", Recipe::Real, false, all},
+        {"Plain recipe (integer marks, SD about 14, no missing marks)", Recipe::Plain, false, all},
+        {"Real grade books, the total by value (拟值)",
+         Recipe::Real,
+         true,
+         {Method::Zeb, Method::ZebPolish}}};
+    if (onlyOne)
+        sets = {{"Selected recipe", gRecipe, gValued,
+                 gValued ? std::vector<Method>{Method::Zeb, Method::ZebPolish} : all}};
+    std::printf("Medians over %d grades per size%s, polishing budget %lld per %d students (CPU time: the "
+                "method alone; peak memory: its process)\n",
+                rosters, groups ? ", with dispersion groups" : "", gPolishBudget, kPolishBudgetGrade);
+    for (const Set& set : sets) {
+        gRecipe = set.Kind;
+        gValued = set.Valued;
+        std::printf("\n%s\n\n", set.Title);
+        PrintHeader();
+        for (int students : sizes) {
+            // 50 students a class, as in the grades schools divide.
+            const int classes = std::max(2, students / 50);
+            std::vector<std::vector<Metrics>> byMethod(set.Methods.size());
+            for (int r0 = 0; r0 < rosters; r0 += jobs) {
+                std::vector<TRosterJob> running;
+                for (int r = r0; r < std::min(rosters, r0 + jobs); ++r)
+                    running.push_back(StartRoster(students, classes, 1000u + static_cast<unsigned>(r), groups,
+                                                  set.Methods));
+                for (const TRosterJob& job : running) {
+                    const std::vector<Metrics> got = FinishRoster(job, set.Methods.size());
+                    for (std::size_t k = 0; k < got.size(); ++k)
+                        byMethod[k].push_back(got[k]);
+                }
+            }
+            for (std::size_t k = 0; k < set.Methods.size(); ++k)
+                Print(students, classes, kMethodNames[static_cast<int>(set.Methods[k])], Median(byMethod[k]));
             std::fflush(stdout);
         }
     }

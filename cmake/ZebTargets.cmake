@@ -1,18 +1,30 @@
-# Shared compile settings of every target: warnings as errors, Qt's safety defines, sanitizers.
+# Shared compile settings of every target: warnings as errors, Qt's safety defines, sanitizers; by
+# compiler: GCC and Clang (Linux, and MinGW on Windows), or MSVC.
 
-set(ZEB_WARNINGS -Wall -Wextra -Wundef -Wformat=2 -Wnon-virtual-dtor -Woverloaded-virtual -Werror)
+if(MSVC)
+  # Sources are UTF-8 (Chinese texts); standard conformance as GCC's.
+  set(ZEB_WARNINGS /W4 /WX /utf-8 /permissive-)
+else()
+  set(ZEB_WARNINGS -Wall -Wextra -Wundef -Wformat=2 -Wnon-virtual-dtor -Woverloaded-virtual -Werror)
+endif()
 set(ZEB_QT_DEFINES
   QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII QT_NO_URL_CAST_FROM_STRING QT_NO_FOREACH
   QT_DISABLE_DEPRECATED_BEFORE=0x060400)
 
 # The division's results must be the same for a seed on every machine: no multiply-add fusion, which
 # a build for a processor with FMA would otherwise do and which changes the last bits of the figures.
-set(ZEB_FLOAT_OPTIONS -ffp-contract=off)
+if(MSVC)
+  set(ZEB_FLOAT_OPTIONS /fp:precise) # contracts nothing unless /fp:contract is given
+else()
+  set(ZEB_FLOAT_OPTIONS -ffp-contract=off)
+endif()
 
 function(zeb_defaults target)
   target_compile_options(${target} PRIVATE ${ZEB_WARNINGS} ${ZEB_FLOAT_OPTIONS})
   target_compile_definitions(${target} PRIVATE ${ZEB_QT_DEFINES})
-  if(ZEB_SANITIZE)
+  if(ZEB_SANITIZE AND MSVC)
+    target_compile_options(${target} PRIVATE /fsanitize=address) # MSVC has no UndefinedBehaviorSanitizer
+  elseif(ZEB_SANITIZE)
     target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     target_link_options(${target} PRIVATE -fsanitize=address,undefined)
   endif()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the run command need, only those missing.
-# Usage: scripts/deps.sh [build|test]   (test adds the servers and independent readers the tests use)
+# Usage: scripts/deps.sh [build|package|test]   (package adds what builds the Debian package; test adds
+# that, the servers and independent readers the tests use, and the package's validators)
 set -euo pipefail
 mode=${1:-build}
 
@@ -12,11 +13,16 @@ packages=(
   fonts-wqy-microhei # Chinese text of the desktop program and its offscreen tests
   qt6-translations-l10n # Qt's own dialog texts (file dialog, edit menus) in Chinese
 )
+if [[ $mode == package || $mode == test ]]; then
+  packages+=(dpkg-dev) # dpkg-shlibdeps: the package's Depends from the libraries it links
+fi
 if [[ $mode == test ]]; then
   packages+=(
+    desktop-file-utils appstream lintian shared-mime-info # the package's files and the package itself
     libgtest-dev libgmock-dev libbenchmark-dev
     postgresql
     python3-xlrd python3-openpyxl libspreadsheet-parseexcel-perl
+    libreoffice-calc-nogui poppler-utils # print layout of the workbooks (PDF conversion), the report's pages and text
   )
 fi
 

@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh build
-cmake -S . -B build-run -G Ninja -DCMAKE_BUILD_TYPE=Release -DZEB_BUILD_BENCH=OFF -DZEB_BUILD_TESTS=OFF >/dev/null
+cmake --preset run >/dev/null # build-run/: Release, no tests, no benchmarks
 
 cli=0
 if [[ ${1:-} == --cli ]]; then

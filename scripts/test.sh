@@ -17,6 +17,10 @@ trap pg_stop EXIT
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build --output-on-failure -j "$jobs"
 
+# The Debian package, made from the build above (no further build) and checked unpacked in a
+# temporary folder: validators, a division with its zeb, its ZebClient to the first window, lintian.
+scripts/package_check.sh "$(scripts/package.sh build)"
+
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZEB_SANITIZE=ON -DZEB_BUILD_BENCH=OFF -DZEB_BUILD_GUI=ON >/dev/null
 cmake --build build-asan -j "$jobs"
 # The widget tests run on the offscreen platform, which leaves no leak of Qt's or fontconfig's to

@@ -8,7 +8,10 @@ their medians per size, so one run both checks a speed-up and measures it.
 
     tools/compare_division.py --old /tmp/zeb_old --new build/src/cli/zeb [--sizes 300/6,1000/20]
                               [--rosters 3] [--seeds 1,2] [--variants plain,groups,fraction,valued]
-                              [--work DIR]
+                              [--work DIR] [--zeb-args "--polish off"]
+
+--zeb-args adds options to every `zeb divide` of both builds: `--polish off` compares the
+specified run alone, as a change to polishing leaves it.
 
 Variants of each grade (tools/make_example_grade.py, one grade per roster seed; it has a few
 forced and wished students and some names that sound alike, which become dispersion groups):
@@ -105,6 +108,7 @@ def main():
     p.add_argument("--seeds", default="1,2")
     p.add_argument("--variants", default="plain,groups,fraction,valued")
     p.add_argument("--work", default="/tmp/compare_division")
+    p.add_argument("--zeb-args", default="", help="options added to every zeb divide of both builds")
     args = p.parse_args()
     os.makedirs(args.work, exist_ok=True)
     old_tag = digest(args.old)
@@ -115,9 +119,11 @@ def main():
         for roster in range(1, args.rosters + 1):
             for variant in args.variants.split(","):
                 grade, extra = make_grade(args.work, students, classes, roster, variant)
+                extra = extra + args.zeb_args.split()
                 for seed in map(int, args.seeds.split(",")):
                     case = f"{students}_{classes}_{roster}_{variant}_{seed}"
-                    old_dir = os.path.join(args.work, "old_" + old_tag, case)
+                    tag = old_tag + ("_" + "_".join(args.zeb_args.split()) if args.zeb_args else "")
+                    old_dir = os.path.join(args.work, "old_" + tag, case)
                     if os.path.exists(os.path.join(old_dir, "time.txt")):
                         ro, bo = os.path.join(old_dir, "report.json"), os.path.join(old_dir, "result.xls")
                         with open(os.path.join(old_dir, "time.txt")) as f:

@@ -7,6 +7,7 @@
 #include "shell/look.h"
 #include "shell/messagebox.h"
 #include "shell/placeholderdialogs.h"
+#include "shell/startpage.h"
 #include "shell/startup.h"
 
 #include "common/messagesink.h"
@@ -18,9 +19,14 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QIcon>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -34,10 +40,27 @@ int Exit(TExitCode code)
 
 int main(int argc, char* argv[])
 {
+    // Answered before the interface starts, so that it works without a display too.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("%s\n", VersionLine(QStringLiteral("ZebClient")).toUtf8().constData());
+            return Exit(TExitCode::Ok);
+        }
+    }
+    TChineseSystemLocale chinese;
     QApplication app(argc, argv);
+    chinese.Release();
     const TProgramIdentity identity =
         TProgramIdentity::FromProgramPath(QCoreApplication::applicationFilePath());
     QApplication::setApplicationName(identity.Title);
+    {
+        QIcon icon;
+        for (const int size : {16, 24, 32, 48, 64, 128, 256})
+            icon.addFile(QStringLiteral(":/icons/zebclient-%1.png").arg(size), QSize(size, size));
+        QApplication::setWindowIcon(icon);
+    }
+    // Wayland compositors and task bars match the window to the installed desktop entry by name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.zebclient.ZebClient"));
     ApplyZebLook(app);
 
     // The core's messages become message boxes for as long as the program runs.
@@ -54,22 +77,28 @@ int main(int argc, char* argv[])
         return Exit(TExitCode::BadArguments);
     }
     SetStartSeed(options.Seed);
+    if (options.FirstWindow)
+        CloseWindowsAsTheyOpen();
     SetTaskFileProgramVersion(QStringLiteral(ZEB_VERSION));
 
     TSingleInstance single(identity.Title);
     if (!single.TryAcquire()) {
+        // A task file opened while the program runs goes to the running copy.
+        if (!options.TaskFile.isEmpty() && SendTaskFileToRunningCopy(single.SocketPath(), options.TaskFile))
+            return Exit(TExitCode::Ok);
         TMessageBox::Error(nullptr, TSingleInstance::AlreadyRunningText(identity.Title));
         return Exit(TExitCode::AlreadyRunning);
     }
 
-    // The settings file's values are enciphered with a key kept apart from the program.
-    const std::optional<TSettingsCipher> cipher =
-        TSettingsCipher::FromKeyFile(TSettingsCipher::DefaultKeyFile());
+    // The user's settings are enciphered with a key of the user's own, kept apart from the program.
+    const QString keyFile = TSettingsCipher::DefaultKeyFile();
+    const std::optional<TSettingsCipher> cipher = TSettingsCipher::FromKeyFile(keyFile);
     if (!cipher) {
-        TMessageBox::Error(nullptr, TLocalSettings::BasicErrorText());
+        TMessageBox::Error(nullptr, TLocalSettings::BasicErrorText(keyFile));
         return Exit(TExitCode::SettingsFailed);
     }
-    TLocalSettings settings(LocalSettingsFilePath(identity, options.SettingsFile), *cipher);
+    TLocalSettings settings(LocalSettingsFilePath(identity, options.SettingsFile), *cipher,
+                            MachineSettingsFilePath(identity, options.SettingsFile));
     TDBSettings db;
     QString addressPage;
     if (!LoadStartSettings(settings, db, addressPage))
@@ -83,7 +112,7 @@ int main(int argc, char* argv[])
 
     qint64 divisionCount = LoadDivisionCount(settings);
     if (ShouldShowIntro(divisionCount, identity.Folder)) {
-        TIntroForm intro(QDir(identity.Folder).filePath(IntroPictureName()));
+        TIntroForm intro(FindSchoolFile(identity.Folder, IntroPictureName()));
         intro.exec();
     }
 
@@ -101,7 +130,9 @@ int main(int argc, char* argv[])
     });
     mainWindow->setObjectName(QStringLiteral("mainWindow"));
     mainWindow->setWindowTitle(identity.Title);
-    mainWindow->SetProgramFolder(identity.Folder);
+    // The start page "Welcome.html" beside the program, or in the installation's data folder.
+    const QString welcome = FindSchoolFile(identity.Folder, TStartPage::LocalPageFileName());
+    mainWindow->SetProgramFolder(welcome.isEmpty() ? identity.Folder : QFileInfo(welcome).absolutePath());
     // Recent task files and autosaves: in the user's data folder, never beside the program.
     mainWindow->SetUserDataRoot(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
 
@@ -115,7 +146,7 @@ int main(int argc, char* argv[])
     {
         TLoginForm login(settings);
         if (!firstUserCode.isEmpty())
-            login.SetUserCode(firstUserCode);
+            login.SetFirstAccount(firstUserCode);
         if (login.exec() != QDialog::Accepted)
             return Exit(TExitCode::Ok);
     }
@@ -125,5 +156,25 @@ int main(int argc, char* argv[])
 
     mainWindow->show();
     mainWindow->DoAfterUserLogin();
+    // The task file the program was started with (a double click in the file manager).
+    if (!options.TaskFile.isEmpty())
+        mainWindow->OpenTaskFile(QFileInfo(options.TaskFile).absoluteFilePath());
+    // Task files opened later (a double click while the program runs) come from their copies.
+    TTaskFileListener taskFiles;
+    // A file comes when nothing else is going on: not during a division, a dialog or a question.
+    std::function<void(const QString&)> openWhenIdle;
+    openWhenIdle = [window = mainWindow.get(), &openWhenIdle](const QString& path) {
+        if (QApplication::activeModalWidget()) {
+            QTimer::singleShot(500, window, [path, &openWhenIdle] { openWhenIdle(path); });
+            return;
+        }
+        if (window->isMinimized())
+            window->showNormal();
+        window->raise();
+        window->activateWindow();
+        window->OpenTaskFile(path);
+    };
+    QObject::connect(&taskFiles, &TTaskFileListener::TaskFileReceived, mainWindow.get(), openWhenIdle);
+    taskFiles.Listen(single.SocketPath());
     return QApplication::exec();
 }

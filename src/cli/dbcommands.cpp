@@ -1,5 +1,7 @@
 #include "dbcommands.h"
 
+#include "console.h"
+
 #include "storage/dbconnection.h"
 #include "storage/useradmin.h"
 
@@ -8,9 +10,6 @@
 
 #include <cstdio>
 #include <optional>
-#include <cstring>
-#include <termios.h>
-#include <unistd.h>
 
 namespace {
 constexpr int kOk = 0;
@@ -28,25 +27,30 @@ void SetError(QString* error, const QString& text)
         *error = text;
 }
 
-// One line of a C stream, at most kMaxPasswordBytes bytes before the line end.
+// One line of a C stream, at most kMaxPasswordBytes bytes before the line end. Read byte by
+// byte: a NUL inside the line is a byte of it, not its end.
 bool ReadBoundedLine(std::FILE* stream, QString& line, QString* error)
 {
-    char buffer[kMaxPasswordBytes + 3];
-    if (!std::fgets(buffer, sizeof buffer, stream)) {
-        line.clear();
-        return true; // end of input: an empty password, refused or failing later
+    QByteArray bytes;
+    int c = 0;
+    while ((c = std::fgetc(stream)) != EOF && c != '\n') {
+        if (bytes.size() > kMaxPasswordBytes) {
+            SetError(error, QStringLiteral("密码过长：一行不得超过%1字节").arg(kMaxPasswordBytes));
+            return false;
+        }
+        bytes.append(static_cast<char>(c));
     }
-    std::size_t n = std::strlen(buffer);
-    const bool ended = n > 0 && buffer[n - 1] == '\n';
-    if (ended)
-        --n;
-    if (n > 0 && buffer[n - 1] == '\r')
-        --n;
-    if (n > static_cast<std::size_t>(kMaxPasswordBytes) || (!ended && !std::feof(stream))) {
+    if (bytes.endsWith('\r'))
+        bytes.chop(1);
+    if (bytes.size() > kMaxPasswordBytes) {
         SetError(error, QStringLiteral("密码过长：一行不得超过%1字节").arg(kMaxPasswordBytes));
         return false;
     }
-    line = QString::fromUtf8(buffer, static_cast<qsizetype>(n));
+    if (bytes.contains('\0')) {
+        SetError(error, QStringLiteral("密码中含有空字符（NUL），不能使用"));
+        return false;
+    }
+    line = QString::fromUtf8(bytes);
     return true;
 }
 
@@ -90,6 +94,14 @@ bool DBSettingsFromOptions(const QCommandLineParser& parser, TDBSettings& settin
                     QStringLiteral("数据库文件“%1”不存在（新数据库请先用 zeb db init --db 创建）").arg(file));
                 return false;
             }
+            // SQLite would take an empty file for a new database and fill it: only zeb db init
+            // makes one.
+            if (use == TDBFileUse::MustExist && info.isFile() && info.size() == 0) {
+                SetError(error, QStringLiteral(
+                                    "“%1”不是数据库文件：文件为空（新数据库请先用 zeb db init --db 创建）")
+                                    .arg(file));
+                return false;
+            }
             if (info.exists() && !CheckEmbeddedDatabaseFile(file, error))
                 return false;
         }
@@ -120,17 +132,19 @@ bool ReadPassword(const QString& prompt, QTextStream* in, QTextStream& err, QStr
             SetError(error, QStringLiteral("密码过长：一行不得超过%1字节").arg(kMaxPasswordBytes));
             return false;
         }
+        if (password.contains(QChar(u'\0'))) {
+            SetError(error, QStringLiteral("密码中含有空字符（NUL），不能使用"));
+            return false;
+        }
         return true;
     }
-    if (isatty(STDIN_FILENO)) {
+    if (IsTerminal(TStdStream::In)) {
         err << prompt << Qt::flush;
-        termios old{};
-        tcgetattr(STDIN_FILENO, &old);
-        termios silent = old;
-        silent.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-        tcsetattr(STDIN_FILENO, TCSANOW, &silent);
-        const bool ok = ReadBoundedLine(stdin, password, error);
-        tcsetattr(STDIN_FILENO, TCSANOW, &old);
+        bool ok = false;
+        {
+            const TNoEcho noEcho;
+            ok = ReadBoundedLine(stdin, password, error);
+        }
         err << Qt::endl;
         return ok;
     }

@@ -10,6 +10,7 @@
 #include "roster/rosterchange.h"
 #include "sheetio/workbook.h"
 #include "taskfile/taskfile.h"
+#include "taskfile/taskfilelock.h"
 
 #include <QCommandLineParser>
 
@@ -20,6 +21,7 @@ constexpr int kFailure = 1;
 constexpr int kBadInput = 2;
 
 const QString kSave = QStringLiteral("save");
+constexpr int kLockWaitMs = 5000;
 
 bool Parse(QCommandLineParser& parser, const QStringList& args, const QStringList& valued,
            const QStringList& flags, QString* error)
@@ -43,25 +45,36 @@ bool Parse(QCommandLineParser& parser, const QStringList& args, const QStringLis
 // The task to change and where it goes back to.
 struct TOpened
 {
+    std::unique_ptr<TTaskFileLock> Lock;
     std::unique_ptr<TInst> Inst;
     TTaskFileExtras Extras;
     QString Target;
 };
 
-bool Open(const QString& path, const QCommandLineParser& parser, TOpened& opened, QTextStream& err)
+// Opens the task and locks the file it goes back to (as zeb swap does) until the command ends, so
+// that two changes at once cannot each write the task with only their own. kOk or the exit status.
+int Open(const QString& path, const QCommandLineParser& parser, TOpened& opened, QTextStream& err)
 {
     QString error;
     opened.Target = parser.isSet(kSave) ? parser.value(kSave) : path;
-    if (opened.Target != path && !CheckWritablePath(opened.Target, QStringLiteral("任务文件"), &error)) {
+    if (parser.isSet(kSave) && (!CheckWritablePath(opened.Target, QStringLiteral("另存的任务文件"), &error) ||
+                                !CheckRunFilesDistinct({{path, QStringLiteral("任务文件")},
+                                                        {opened.Target, QStringLiteral("另存的任务文件"), true}},
+                                                       &error))) {
         err << error << Qt::endl;
-        return false;
+        return kBadInput;
+    }
+    opened.Lock = std::make_unique<TTaskFileLock>(opened.Target);
+    if (!opened.Lock->TryLock(kLockWaitMs, &error)) {
+        err << error << QStringLiteral("，请稍后再试") << Qt::endl;
+        return kFailure;
     }
     opened.Inst = LoadTaskFile(path, &opened.Extras, &error);
     if (!opened.Inst) {
         err << error << Qt::endl;
-        return false;
+        return kBadInput;
     }
-    return true;
+    return kOk;
 }
 
 void PrintRefusal(const TRosterOutcome& o, QTextStream& err)
@@ -138,8 +151,8 @@ int AddCommand(const QStringList& args, QTextStream& out, QTextStream& err)
         }
     }
     TOpened opened;
-    if (!Open(positional[0], parser, opened, err))
-        return kBadInput;
+    if (const int status = Open(positional[0], parser, opened, err); status != kOk)
+        return status;
     const std::optional<sheetio::Workbook> book = sheetio::ReadWorkbook(positional[1], &error);
     if (!book) {
         err << error << Qt::endl;
@@ -203,8 +216,8 @@ int RemoveCommand(const QStringList& args, QTextStream& out, QTextStream& err)
         sn1s.push_back(sn1);
     }
     TOpened opened;
-    if (!Open(positional[0], parser, opened, err))
-        return kBadInput;
+    if (const int status = Open(positional[0], parser, opened, err); status != kOk)
+        return status;
     TRosterOutcome o = RemoveStudents(*opened.Inst, sn1s, parser.isSet(rebalance));
     if (!o.Inst) {
         PrintRefusal(o, err);
@@ -250,8 +263,8 @@ int EditCommand(const QStringList& args, QTextStream& out, QTextStream& err)
         values.append({positional[i].left(eq).trimmed(), positional[i].mid(eq + 1)});
     }
     TOpened opened;
-    if (!Open(positional[0], parser, opened, err))
-        return kBadInput;
+    if (const int status = Open(positional[0], parser, opened, err); status != kOk)
+        return status;
     const auto rules = DefaultFNMRuleBook();
     const auto readings = Default字音Manager();
     TRosterOutcome o = EditStudent(*opened.Inst, sn1, values, *readings, *rules);

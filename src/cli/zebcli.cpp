@@ -1,10 +1,13 @@
 #include "zebcli.h"
 
+#include "console.h"
 #include "dbcommands.h"
 #include "dividecommand.h"
 #include "divideoptions.h"
 #include "rostercommands.h"
 #include "taskcommands.h"
+#include "terminaltext.h"
+#include "verifycommand.h"
 
 #include "common/zeberror.h"
 #include "import/thefnmrulebook.h"
@@ -14,9 +17,13 @@
 #include "taskfile/taskfile.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QGuiApplication>
 
 #include <exception>
+#include <memory>
 #include <new>
+
 
 namespace {
 
@@ -31,16 +38,17 @@ QString Usage()
         "  zeb divide 名单.xls|.xlsx|.xlsm|.csv (--classes N | --class-names 1班,2班,…)\n"
         "             (--report 报告.json | --output 结果.xls|结果.xlsx | --save 任务.zebtask) "
         "[其他选项]\n"
-        "  zeb open 任务.zebtask [--report 报告.json] [--output 结果.xls|结果.xlsx]\n"
+        "  zeb open 任务.zebtask [--report 报告.json] [--output 结果.xls|结果.xlsx] [--pdf 分班报告.pdf]\n"
         "  zeb swap 任务.zebtask 序号1 序号2 [--save 另存.zebtask]\n"
         "  zeb add 任务.zebtask 新生.xls|.xlsx [--save 另存.zebtask] [--max-moves K] [--sheet 工作表]\n"
         "  zeb remove 任务.zebtask 序号… [--rebalance] [--save 另存.zebtask]\n"
         "  zeb edit 任务.zebtask 序号 列名=值… [--save 另存.zebtask]\n"
+        "  zeb verify 名单.xls|.xlsx|.csv 结果.xls|结果.xlsx|报告.json [--seed S] [--sheet 名称|序号]\n"
         "  zeb db init [--db 文件 | --server 主机[,端口] --database 库名 --login 登录名]\n"
         "  zeb user add|passwd 用户代码 [--db 文件 | --server …]\n"
         "  zeb sheets 名单.xls|.xlsx|.xlsm|.csv\n"
         "  zeb pinyin 姓名…\n"
-        "  zeb --help | zeb divide --help\n");
+        "  zeb --help | zeb divide --help | zeb --version\n");
 }
 
 QString Help()
@@ -58,6 +66,8 @@ QString Help()
                "  remove   转出：第序号号学生离开任务（序号不再使用）；人数相差超过1时显示恢复人数的调整，\n"
                "           --rebalance 执行它\n"
                "  edit     修改学生的分数、分类、预设标识或预设班级（列名=值）；不调动任何学生，重新计算评价\n"
+               "  verify   按结果记录的随机种子和设置对名单重新分班，核对公布的分班是否与之相同\n"
+               "           （一致时退出码为0，不一致或名单已被修改时为1）\n"
                "  db init  创建嵌入式数据库文件或服务器数据库，并升级其结构\n"
                "  user     add 添加用户；passwd 设置新密码（密码从终端或标准输入读取，一行不超过1 KiB）\n"
                "  sheets   列出工作簿中的工作表及其行数\n"
@@ -142,6 +152,10 @@ int RunZeb(const QStringList& args, QTextStream& out, QTextStream& err, QTextStr
         out << Help();
         return kOk;
     }
+    if (command == QStringLiteral("--version") || command == QStringLiteral("version")) {
+        out << QStringLiteral("zeb ") << QStringLiteral(ZEB_VERSION) << Qt::endl;
+        return kOk;
+    }
     const QStringList rest = args.mid(1);
     SetTaskFileProgramVersion(QStringLiteral(ZEB_VERSION));
     try {
@@ -157,6 +171,8 @@ int RunZeb(const QStringList& args, QTextStream& out, QTextStream& err, QTextStr
             return RemoveCommand(rest, out, err);
         if (command == QStringLiteral("edit"))
             return EditCommand(rest, out, err);
+        if (command == QStringLiteral("verify"))
+            return VerifyCommand(rest, out, err);
         if (command == QStringLiteral("db"))
             return DbCommand(rest, out, err);
         if (command == QStringLiteral("user"))
@@ -179,12 +195,40 @@ int RunZeb(const QStringList& args, QTextStream& out, QTextStream& err, QTextStr
     return kBadInput;
 }
 
+namespace {
+// Drawing the fairness report needs fonts, and so a QGuiApplication; every other command runs
+// without Qt Gui. One application object exists per process, so the kind is chosen before it is
+// made, from whether --pdf is on the command line. The report needs no screen: the offscreen
+// platform draws the same on a server, in a terminal with a stale DISPLAY and on a desktop.
+bool WantsPdf(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (qstrcmp(argv[i], "--pdf") == 0 || qstrncmp(argv[i], "--pdf=", 6) == 0)
+            return true;
+    return false;
+}
+} // namespace
+
 int ZebMain(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    UseUtf8Console();
+    std::unique_ptr<QCoreApplication> application;
+    if (WantsPdf(argc, argv)) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        application = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        application = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    QCoreApplication& app = *application;
     QCoreApplication::setApplicationName(QStringLiteral("ZebClient"));
-    QTextStream out(stdout);
-    QTextStream err(stderr);
+    // Names and other text from the input reach a terminal with their control characters
+    // escaped; redirected output keeps the text as it is.
+    QFile outFile, errFile;
+    outFile.open(stdout, QIODevice::WriteOnly | QIODevice::Unbuffered);
+    errFile.open(stderr, QIODevice::WriteOnly | QIODevice::Unbuffered);
+    TTerminalTextDevice outTerminal(&outFile), errTerminal(&errFile);
+    QTextStream out(IsTerminal(TStdStream::Out) ? static_cast<QIODevice*>(&outTerminal) : &outFile);
+    QTextStream err(IsTerminal(TStdStream::Err) ? static_cast<QIODevice*>(&errTerminal) : &errFile);
     QStringList args = app.arguments();
     args.removeFirst();
     return RunZeb(args, out, err);

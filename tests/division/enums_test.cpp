@@ -39,10 +39,11 @@ TEST(Enums, StylesAndSides)
 
 TEST(Enums, StudentFieldKindTexts)
 {
-    const QStringList texts{QStringLiteral("序号"),     QStringLiteral("姓名"),     QStringLiteral("读音"),
-                            QStringLiteral("预设标识"), QStringLiteral("录取班级"), QStringLiteral("预设班级"),
-                            QStringLiteral("分值"),     QStringLiteral("自动分值"), QStringLiteral("分类"),
-                            QStringLiteral("备注")};
+    const QStringList texts{QStringLiteral("序号"),     QStringLiteral("姓名"),
+                            QStringLiteral("读音"),     QStringLiteral("预设标识"),
+                            QStringLiteral("录取班级"), QStringLiteral("预设班级"),
+                            QStringLiteral("分值"),     QStringLiteral("自动分值"),
+                            QStringLiteral("分类"),     QStringLiteral("备注")};
     for (int k = sfkSN1; k <= sfkNote; ++k) {
         const auto kind = static_cast<TStudentFieldKind>(k);
         EXPECT_EQ(StudentFieldKindToString(kind), texts[k]);

@@ -10,8 +10,9 @@ namespace {
 std::unique_ptr<TInst> FourStudents()
 {
     TStudentRows rows;
-    rows.Rows = {Row(QStringLiteral("甲"), {QStringLiteral("90")}), Row(QStringLiteral("乙"), {QStringLiteral("80")}),
-                 Row(QStringLiteral("丙"), {QStringLiteral("70")}), Row(QStringLiteral("丁"), {QStringLiteral("60")})};
+    rows.Rows = {
+        Row(QStringLiteral("甲"), {QStringLiteral("90")}), Row(QStringLiteral("乙"), {QStringLiteral("80")}),
+        Row(QStringLiteral("丙"), {QStringLiteral("70")}), Row(QStringLiteral("丁"), {QStringLiteral("60")})};
     return MakeTask(2, {QStringLiteral("数学")}, {}, rows);
 }
 
@@ -72,7 +73,8 @@ TEST(Placement, ExchangeWithinOneClassChangesNothingButOrder)
     st[0]->ExchangeWithAnother(st[1]);
     EXPECT_EQ(st[0]->SettledBan(), inst->Bans()[0]);
     EXPECT_EQ(st[1]->SettledBan(), inst->Bans()[0]);
-    EXPECT_EQ(static_cast<const std::vector<TStudent*>&>(inst->Bans()[0]->Students()), (std::vector<TStudent*>{st[1], st[0]}));
+    EXPECT_EQ(static_cast<const std::vector<TStudent*>&>(inst->Bans()[0]->Students()),
+              (std::vector<TStudent*>{st[1], st[0]}));
     EXPECT_EQ(inst->EVBook().Evaluation(), before);
     EXPECT_EQ(inst->Bans().MaxNOSOfBan(), 2);
     EXPECT_EQ(inst->Bans().MinNOSOfBan(), 2);
@@ -94,8 +96,9 @@ TEST(Placement, ClassNamesIgnoreLetterCase)
 TEST(Placement, ReadingRowsHonoursZeroNeglectAndPresets)
 {
     TStudentRows rows;
-    rows.Rows = {Row(QStringLiteral("甲"), {QStringLiteral("0")}, {}, QStringLiteral("限定"), QStringLiteral("2")),
-                 Row(QStringLiteral("乙"), {QString()}), Row(QStringLiteral("丙"), {QStringLiteral("88.5")})};
+    rows.Rows = {
+        Row(QStringLiteral("甲"), {QStringLiteral("0")}, {}, QStringLiteral("限定"), QStringLiteral("2")),
+        Row(QStringLiteral("乙"), {QString()}), Row(QStringLiteral("丙"), {QStringLiteral("88.5")})};
     auto plain = MakeTask(2, {QStringLiteral("数学")}, {}, rows);
     EXPECT_FALSE(plain->Students()[0]->MSubjects()[0].MarkIsNull);
     EXPECT_NE(plain->Students()[0]->MSubjects()[0].MarkItem, nullptr);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 using namespace testsupport;
@@ -323,4 +324,19 @@ TEST(PolishQuality, NarrowsSubjectAveragesAndEvensSexOut)
             EXPECT_LE(uneven(*polished), uneven(*specified)) << g;
         }
     }
+}
+
+// The budget as set holds for a grade of up to kPolishBudgetGrade students and grows with the
+// grade beyond, as a count.
+TEST(PolishBudget, GrowsWithTheGradeBeyondItsSize)
+{
+    struct Case
+    {
+        long long Budget, Students, Expected;
+    };
+    for (const Case& c : {Case{1000000, 300, 1000000}, Case{1000000, kPolishBudgetGrade, 1000000},
+                          Case{1000000, 10000, 2000000}, Case{1000000, 20000, 4000000},
+                          Case{3001, 10000, 6002}, Case{0, 10000, 0}, Case{-5, 10000, 0},
+                          Case{std::numeric_limits<long long>::max() / 2, 20000, 0x3fffffffffffffffLL}})
+        EXPECT_EQ(PolishBudgetForGrade(c.Budget, c.Students), c.Expected) << c.Budget << " " << c.Students;
 }

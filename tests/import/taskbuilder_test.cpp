@@ -252,8 +252,11 @@ TEST_F(TaskBuilderTest, FailedRowsComeBackAsFindingsBeforeAnyStudentIsRead)
     TTaskBuildResult r = Build(Request(sheet));
     EXPECT_FALSE(r.Inst);
     EXPECT_TRUE(r.Error.isEmpty());
-    EXPECT_EQ(r.Findings, L({"第2条: 预设标识 语文", "第3条: 预设班级(注意不要超出范围)",
-                             "第4条: 预设班级(注意不要超出范围) 语文 数学"}));
+    EXPECT_EQ(r.Findings,
+              L({"第2条: 预设标识 语文：预设标识：“必须”不是“限定”或“优先”；语文：“八十”不是分数",
+                 "第3条: 预设班级(注意不要超出范围)：预设标识为“限定”，但没有预设班级",
+                 "第4条: 预设班级(注意不要超出范围) 语文 数学：预设班级：“3”不是本任务的班级（1–2）；"
+                 "语文：1e999超出范围（±1,000,000,000）；数学：“x”不是分数"}));
 }
 
 TEST_F(TaskBuilderTest, PresetClassWithoutMarkerColumnBindsTheStudent)

@@ -9,6 +9,7 @@
 #include "storage/dbconnection.h"
 #include "storage/signin.h"
 #include "storage/userinfo.h"
+#include "support/unreachablepath.h"
 
 #include <gtest/gtest.h>
 
@@ -146,7 +147,8 @@ TEST_P(XingmingMarkWarningSettingDBTest, FailedUpdatesSayTheyFailed)
         EXPECT_EQ(sink.Entries.first().Title, Q("提示"));
     }
     SignIn();
-    StorageContext().SetDBSettings(TDBSettings::Embedded(QStringLiteral("/proc/zeb-none/zeb.sqlite")));
+    const TUnreachablePath unreachable;
+    StorageContext().SetDBSettings(TDBSettings::Embedded(unreachable.Path()));
     {
         TRecordingMessageSink sink;
         TScopedMessageSink scope(&sink);
@@ -165,7 +167,8 @@ TEST_P(XingmingMarkWarningSettingDBTest, FailedUpdatesSayTheyFailed)
 TEST_P(XingmingMarkWarningSettingDBTest, TheAccessorDiscardsAFailedLoadAndTriesAgain)
 {
     SignIn();
-    StorageContext().SetDBSettings(TDBSettings::Embedded(QStringLiteral("/proc/zeb-none/zeb.sqlite")));
+    const TUnreachablePath unreachable;
+    StorageContext().SetDBSettings(TDBSettings::Embedded(unreachable.Path()));
     {
         TRecordingMessageSink sink;
         TScopedMessageSink scope(&sink);

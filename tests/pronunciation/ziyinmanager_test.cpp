@@ -6,6 +6,7 @@
 #include "common/messagesink.h"
 #include "common/zeberror.h"
 #include "storage/dbconnection.h"
+#include "support/unreachablepath.h"
 
 #include <gtest/gtest.h>
 
@@ -206,7 +207,8 @@ TEST_P(ZiYinManagerDBTest, AFailedLoadKeepsTheReadingsAndTheAccessorTriesAgain)
 
 TEST_P(ZiYinManagerDBTest, AnUnreachableDatabaseShowsBothMessagesWhenAsked)
 {
-    StorageContext().SetDBSettings(TDBSettings::Embedded(QStringLiteral("/proc/zeb-none/zeb.sqlite")));
+    const TUnreachablePath unreachable;
+    StorageContext().SetDBSettings(TDBSettings::Embedded(unreachable.Path()));
     T字音Manager manager;
     {
         TRecordingMessageSink sink;

@@ -190,10 +190,12 @@ TEST(ReadWorkbook, RefusesWhatIsNoPlainFileBeforeReadingIt)
         QString name;
         std::function<bool(const QString&)> make;
     };
+    // Devices and named pipes in the file system are POSIX's (Windows has neither): elsewhere the
+    // folder alone is tried.
     const QList<Case> cases = {
+#ifdef Q_OS_UNIX
         {"link to an endless device", QStringLiteral("零.csv"),
          [](const QString& p) { return QFile::link(QStringLiteral("/dev/zero"), p); }},
-#ifdef Q_OS_UNIX
         {"named pipe without a writer", QStringLiteral("管道.csv"),
          [](const QString& p) { return ::mkfifo(QFile::encodeName(p).constData(), 0600) == 0; }},
 #endif

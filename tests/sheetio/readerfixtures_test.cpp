@@ -12,7 +12,9 @@
 
 #include <cstdio>
 
+#ifdef Q_OS_UNIX
 #include <unistd.h>
+#endif
 
 using namespace sheetio;
 
@@ -204,6 +206,9 @@ TEST(WorkbookDamage, TruncatedAndFlippedFilesAreRefusedCleanly)
 // item …" on stderr; the reader's own message is the only word the user gets.
 TEST(XlsDamage, LibgsfSaysNothingOnTheTerminal)
 {
+#ifndef Q_OS_UNIX
+    GTEST_SKIP() << "captures the process's stderr with POSIX dup/dup2";
+#else
     QByteArray bad = FixtureBytes("libreoffice.xls");
     bad[524] = static_cast<char>(0xA9); // an entry of the sector allocation table's index
     QTemporaryFile captured;
@@ -220,6 +225,7 @@ TEST(XlsDamage, LibgsfSaysNothingOnTheTerminal)
     EXPECT_EQ(error, QStringLiteral("无法读取文件“坏.xls”：文件已损坏或不是Excel工作簿"));
     captured.seek(0);
     EXPECT_EQ(captured.readAll(), QByteArray());
+#endif
 }
 
 } // namespace

@@ -100,8 +100,8 @@ TEST_F(LocalSettingsTest, DatabaseSettingsAndTheAddressPageRoundTrip)
     ASSERT_TRUE(settings.TryLoadBasic(db, page, QStringLiteral("http://example.test/ip")));
     EXPECT_FALSE(db.IsServer());
     EXPECT_EQ(page, QStringLiteral("http://example.test/ip"));
-    EXPECT_FALSE(RawValue(QStringLiteral("ASP/CuIP")).isEmpty());
-    EXPECT_FALSE(RawValue(QStringLiteral("ASP/CuIP")).contains(QStringLiteral("example")));
+    // The address page is for every account of the computer: plain text.
+    EXPECT_EQ(RawValue(QStringLiteral("ASP/CuIP")), QStringLiteral("http://example.test/ip"));
 
     const TDBSettings server = TDBSettings::Server(QStringLiteral("10.1.2.3"), 6543, QStringLiteral("教务"),
                                                    QStringLiteral("zeb"), QStringLiteral("p@ss"));
@@ -125,25 +125,131 @@ TEST_F(LocalSettingsTest, LastImportFolderIsKeptAndOtherwiseEmpty)
     EXPECT_EQ(TLocalSettings(File(), *otherKey).LastImportFolder(), QString());
 }
 
-TEST_F(LocalSettingsTest, ValuesThatCannotBeDecipheredFailTheirGroup)
+TEST_F(LocalSettingsTest, ValuesAnotherKeyWroteReadAsAbsentAndAreReplacedOnTheNextWrite)
 {
     TLocalSettings settings(File(), *Cipher);
-    ASSERT_TRUE(settings.TryStoreDBSettings(TDBSettings::Embedded(QStringLiteral("/tmp/x.sqlite"))));
-    ASSERT_TRUE(settings.TryStoreRemember({true, QStringLiteral("A01"), false, QStringLiteral("pw")}));
+    ASSERT_TRUE(settings.TryStoreDBSettings(TDBSettings::Server(QStringLiteral("10.0.0.1"), 5432,
+                                                                QStringLiteral("l"), QStringLiteral("d"),
+                                                                QStringLiteral("p"))));
+    ASSERT_TRUE(settings.TryStoreRemember({true, QStringLiteral("A01"), true, QStringLiteral("pw")}));
     ASSERT_TRUE(settings.TryStoreETM(5));
 
+    // The same file read with a new key (the data folder was cleared): nothing fails.
     auto otherKey = TSettingsCipher::FromKey(QByteArray(32, 'z'));
     TLocalSettings wrongKey(File(), *otherKey);
+    TDBSettings db = TDBSettings::Embedded(QStringLiteral("/x"));
+    QString page, error;
+    EXPECT_TRUE(wrongKey.TryLoadBasic(db, page, QString(), &error)) << error.toStdString();
+    EXPECT_EQ(db, TDBSettings());
+    TLocalInfoRemember remember;
+    ASSERT_TRUE(wrongKey.TryLoadRemember(remember, &error));
+    EXPECT_EQ(remember.RememberedUserCode, QString());
+    EXPECT_EQ(remember.RememberedPassword, QString());
+    qint64 etm = -1;
+    ASSERT_TRUE(wrongKey.TryLoadETM(etm, &error));
+    EXPECT_EQ(etm, 0);
+
+    // The next writes are the new key's, and read back.
+    ASSERT_TRUE(wrongKey.TryStoreRemember({true, QStringLiteral("B02"), false, QString()}));
+    ASSERT_TRUE(wrongKey.TryLoadRemember(remember));
+    EXPECT_EQ(remember.RememberedUserCode, QStringLiteral("B02"));
+    ASSERT_TRUE(wrongKey.TryLoadETM(etm));
+    EXPECT_EQ(etm, 0);
+}
+
+TEST_F(LocalSettingsTest, AccountsKeepTheirOwnFilesAndShareTheMachinesAddressPage)
+{
+    const QString machine = Dir.filePath(QStringLiteral("program/ZebClient.culi"));
+    ASSERT_TRUE(QDir().mkpath(Dir.filePath(QStringLiteral("program"))));
+    auto keyB = TSettingsCipher::FromKey(QByteArray(32, 'b'));
+    TLocalSettings a(Dir.filePath(QStringLiteral("a/ZebClient.culi")), *Cipher, machine);
+    TLocalSettings b(Dir.filePath(QStringLiteral("b/ZebClient.culi")), *keyB, machine);
+    ASSERT_TRUE(QDir().mkpath(Dir.filePath(QStringLiteral("a"))) && QDir().mkpath(Dir.filePath(QStringLiteral("b"))));
+
+    TDBSettings db;
+    QString page;
+    ASSERT_TRUE(a.TryLoadBasic(db, page, QString()));
+    // The administrator names the address page for the whole computer, in plain text.
+    QSettings(machine, QSettings::IniFormat).setValue(QStringLiteral("ASP/CuIP"), QStringLiteral("http://school.test/ip"));
+    ASSERT_TRUE(a.TryStoreRemember({true, QStringLiteral("A01"), true, QStringLiteral("secret-a")}));
+
+    ASSERT_TRUE(b.TryLoadBasic(db, page, QString()));
+    EXPECT_EQ(page, QStringLiteral("http://school.test/ip"));
+    TLocalInfoRemember remember;
+    ASSERT_TRUE(b.TryLoadRemember(remember));
+    EXPECT_EQ(remember, TLocalInfoRemember());
+    ASSERT_TRUE(a.TryLoadRemember(remember));
+    EXPECT_EQ(remember.RememberedPassword, QStringLiteral("secret-a"));
+
+    // Nothing of an account goes into the machine's file.
+    QFile file(machine);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    EXPECT_FALSE(text.contains("Remember")) << text.toStdString();
+    EXPECT_FALSE(text.contains("ETM")) << text.toStdString();
+
+    // A machine's file the program may not write is read, never written, and never an error.
+    ASSERT_TRUE(QFile::setPermissions(machine, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    QFile::remove(Dir.filePath(QStringLiteral("b/ZebClient.culi")));
+    QString error;
+    EXPECT_TRUE(b.TryLoadBasic(db, page, QString(), &error)) << error.toStdString();
+    EXPECT_EQ(page, QStringLiteral("http://school.test/ip"));
+}
+
+TEST_F(LocalSettingsTest, TheEarlierSingleFileIsTakenOverByTheAccountWhoseKeyWroteIt)
+{
+    // The earlier form: everything beside the program, enciphered with account A's key.
+    const QString machine = Dir.filePath(QStringLiteral("ZebClient.culi"));
+    {
+        TLocalSettings earlier(machine, *Cipher);
+        TDBSettings db;
+        QString page;
+        QSettings(machine, QSettings::IniFormat).setValue(QStringLiteral("ASP/CuIP"), Cipher->Encipher(QStringLiteral("http://a.test/")));
+        ASSERT_TRUE(earlier.TryStoreRemember({true, QStringLiteral("A01"), true, QStringLiteral("pw-a")}));
+        ASSERT_TRUE(earlier.TryStoreETM(7));
+    }
+    ASSERT_TRUE(QDir().mkpath(Dir.filePath(QStringLiteral("a"))) && QDir().mkpath(Dir.filePath(QStringLiteral("b"))));
+
+    // Account B cannot read A's values: they stay where they are, nothing is shown.
+    auto keyB = TSettingsCipher::FromKey(QByteArray(32, 'b'));
+    TLocalSettings b(Dir.filePath(QStringLiteral("b/ZebClient.culi")), *keyB, machine);
+    TDBSettings db;
+    QString page = QStringLiteral("x"), error;
+    ASSERT_TRUE(b.TryLoadBasic(db, page, QString(), &error)) << error.toStdString();
+    EXPECT_EQ(page, QString());
+    TLocalInfoRemember remember;
+    ASSERT_TRUE(b.TryLoadRemember(remember));
+    EXPECT_EQ(remember, TLocalInfoRemember());
+
+    // Account A takes its values into its own file; the address page stays, now in plain text.
+    TLocalSettings a(Dir.filePath(QStringLiteral("a/ZebClient.culi")), *Cipher, machine);
+    ASSERT_TRUE(a.TryLoadBasic(db, page, QString(), &error)) << error.toStdString();
+    EXPECT_EQ(page, QStringLiteral("http://a.test/"));
+    ASSERT_TRUE(a.TryLoadRemember(remember));
+    EXPECT_EQ(remember, (TLocalInfoRemember{true, QStringLiteral("A01"), true, QStringLiteral("pw-a")}));
+    qint64 etm = 0;
+    ASSERT_TRUE(a.TryLoadETM(etm));
+    EXPECT_EQ(etm, 7);
+    QSettings left(machine, QSettings::IniFormat);
+    EXPECT_EQ(left.value(QStringLiteral("ASP/CuIP")).toString(), QStringLiteral("http://a.test/"));
+    EXPECT_FALSE(left.contains(QStringLiteral("Remember/RememberedPassword")));
+    EXPECT_FALSE(left.contains(QStringLiteral("ETM/ETM")));
+
+    ASSERT_TRUE(b.TryLoadBasic(db, page, QString()));
+    EXPECT_EQ(page, QStringLiteral("http://a.test/"));
+}
+
+TEST_F(LocalSettingsTest, AFileThatCannotBeReadIsNamedInTheMessage)
+{
+    const QString machine = Dir.filePath(QStringLiteral("ZebClient.culi"));
+    ASSERT_TRUE(QDir().mkpath(machine)); // a folder where the file should be
+    TLocalSettings settings(Dir.filePath(QStringLiteral("user.culi")), *Cipher, machine);
     TDBSettings db;
     QString page, error;
-    EXPECT_FALSE(wrongKey.TryLoadBasic(db, page, QString(), &error));
-    EXPECT_EQ(error, QStringLiteral("LoadCULI_Basic Error!"));
-    TLocalInfoRemember remember;
-    EXPECT_FALSE(wrongKey.TryLoadRemember(remember, &error));
-    EXPECT_EQ(error, QStringLiteral("culi Error!"));
-    qint64 etm = -1;
-    EXPECT_FALSE(wrongKey.TryLoadETM(etm, &error));
-    EXPECT_EQ(error, QStringLiteral("culi_ETM_ETM Error!"));
+    EXPECT_FALSE(settings.TryLoadBasic(db, page, QString(), &error));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("LoadCULI_Basic Error!\n"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(machine)) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("可删除该文件后重新启动"))) << error.toStdString();
 }
 
 TEST_F(LocalSettingsTest, RememberedSignInDataKeepsPlainFlagsAndEncipheredTexts)
@@ -193,7 +299,7 @@ TEST_F(LocalSettingsTest, AnUnwritableFileFailsTheWrites)
     TDBSettings db;
     QString page;
     EXPECT_FALSE(settings.TryLoadBasic(db, page, QStringLiteral("http://x/"), &error));
-    EXPECT_EQ(error, QStringLiteral("LoadCULI_Basic Error!"));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("LoadCULI_Basic Error!"))) << error.toStdString();
 }
 
 TEST(LocalSettingsPath, IsNamedAfterTheProgramBesideIt)

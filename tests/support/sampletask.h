@@ -39,6 +39,7 @@ inline std::unique_ptr<TInst> SampleTask(QString* error, bool sameSound = false)
     TTaskBuildRequest request;
     request.Sheet = book->Sheets.first();
     request.SourceFileName = path;
+    request.InputDigest = book->SourceSha256;
     // The sample's preset classes are named 1 … 8.
     for (int i = 1; i <= 8; ++i)
         request.ClassNames << QString::number(i);

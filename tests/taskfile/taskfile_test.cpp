@@ -540,6 +540,67 @@ const RefusedCase kRefused[] = {
          });
      },
      "学生有误"},
+    {"ForcedWithoutClass",
+     [] {
+         return Edited([](QCborMap&, QCborMap& t) {
+             QCborArray students = ArrayAt(t, "students");
+             QCborArray s = students[0].toArray();
+             s[2] = static_cast<int>(bwkForced);
+             s[3] = -1;
+             students[0] = s;
+             t.insert(QStringLiteral("students"), students);
+         });
+     },
+     "学生有误"},
+    {"CoefficientNegativeHuge",
+     [] {
+         return Edited([](QCborMap&, QCborMap& t) {
+             QCborMap pc = t.value(QStringLiteral("pc0e")).toMap();
+             pc.insert(QStringLiteral("maverage"), -1e308);
+             t.insert(QStringLiteral("pc0e"), pc);
+         });
+     },
+     "指标强度有误"},
+    {"CoefficientZero",
+     [] {
+         return Edited([](QCborMap&, QCborMap& t) {
+             QCborMap pc = t.value(QStringLiteral("pc0e")).toMap();
+             pc.insert(QStringLiteral("group"), 0);
+             t.insert(QStringLiteral("pc0e"), pc);
+         });
+     },
+     "指标强度有误"},
+    {"CheckValueNegative",
+     [] {
+         return Edited([](QCborMap&, QCborMap& t) {
+             QCborMap ck = t.value(QStringLiteral("ck")).toMap();
+             ck.insert(QStringLiteral("high"), -2.0);
+             t.insert(QStringLiteral("ck"), ck);
+         });
+     },
+     "检查值有误"},
+    {"OTCKZero",
+     [] {
+         return Edited([](QCborMap&, QCborMap& t) {
+             QCborMap prefs = t.value(QStringLiteral("prefs")).toMap();
+             prefs.insert(QStringLiteral("otck"), 0);
+             t.insert(QStringLiteral("prefs"), prefs);
+         });
+     },
+     "任务设置有误"},
+    {"MarkBeyondTheImportsBound",
+     [] {
+         return Edited([](QCborMap&, QCborMap& t) {
+             QCborArray students = ArrayAt(t, "students");
+             QCborArray s = students[0].toArray();
+             QCborArray marks = s[4].toArray();
+             marks[0] = 1e308;
+             s[4] = marks;
+             students[0] = s;
+             t.insert(QStringLiteral("students"), students);
+         });
+     },
+     "学生有误"},
     {"MarkNotANumber",
      [] {
          return Edited([](QCborMap&, QCborMap& t) {

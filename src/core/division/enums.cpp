@@ -76,8 +76,8 @@ QChar MextremeKindToENChar(TMextremeKind kind)
 }
 
 namespace {
-const char16_t* const kFieldKindTexts[] = {u"序号", u"姓名", u"读音", u"预设标识", u"录取班级",
-                                           u"预设班级", u"分值", u"自动分值", u"分类", u"备注"};
+const char16_t* const kFieldKindTexts[] = {u"序号",     u"姓名", u"读音",     u"预设标识", u"录取班级",
+                                           u"预设班级", u"分值", u"自动分值", u"分类",     u"备注"};
 }
 
 QString StudentFieldKindToString(TStudentFieldKind kind)
@@ -87,8 +87,9 @@ QString StudentFieldKindToString(TStudentFieldKind kind)
 
 bool TryStringToStudentFieldKind(const QString& text, TStudentFieldKind& kind)
 {
-    static const TStudentFieldKind order[] = {sfkSN1,    sfkBWK,        sfkSettledBan, sfkWantBan, sfkXingming,
-                                              sfkMSubjectDK, sfkMSubjectXK, sfkDSubject, sfkNote};
+    static const TStudentFieldKind order[] = {sfkSN1,        sfkBWK,      sfkSettledBan,
+                                              sfkWantBan,    sfkXingming, sfkMSubjectDK,
+                                              sfkMSubjectXK, sfkDSubject, sfkNote};
     for (TStudentFieldKind k : order) {
         if (text.compare(StudentFieldKindToString(k), Qt::CaseInsensitive) == 0) {
             kind = k;

@@ -9,9 +9,10 @@
 
 TInst::TInst(const TCKBook& ckBook, const TUserPrefs& prefs)
     : FPBStyle(ckBook.PBStyle), FXingmingYinEnabled(prefs.XingmingYinEnabled), FCKBook(ckBook), FPrefs(prefs),
-      FPC0EBook(this), FEVBook(std::make_unique<TEVBook>(this)), FMSubjects(std::make_unique<TMSubjects>(this)),
-      FDSubjects(std::make_unique<TDSubjects>(this)), FSans(std::make_unique<TSans>(this)), FNotes(this),
-      FStudents(this), FBans(this), FStudentFieldInfos(this)
+      FPC0EBook(this), FEVBook(std::make_unique<TEVBook>(this)),
+      FMSubjects(std::make_unique<TMSubjects>(this)), FDSubjects(std::make_unique<TDSubjects>(this)),
+      FSans(std::make_unique<TSans>(this)), FNotes(this), FStudents(this), FBans(this),
+      FStudentFieldInfos(this)
 {
 }
 

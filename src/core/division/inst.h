@@ -32,6 +32,10 @@ inline constexpr int kMaxNOSOfInst = 20000;
 static_assert(16LL * kMaxNOSOfInst * (kMaxNOSOfInst - 1) / 2 < (4LL << 30),
               "the pair list of the largest grade must stay below 4 GiB");
 
+// The most classes a task is made with from the desktop program's menus and dialogs (as
+// `zeb divide --classes` and task files allow).
+inline constexpr int kMaxBansOfInst = 1000;
+
 // Refuses a grade above kMaxNOSOfInst with a message that gives the limit and the count.
 bool CheckNOSWithinLimit(long long nos, QString* message);
 
@@ -63,6 +67,10 @@ public:
     // SHA-256 (lowercase hex) of the bytes the students were imported from; empty when unknown.
     const QString& InputDigest() const { return FInputDigest; }
     void SetInputDigest(const QString& digest) { FInputDigest = digest; }
+    // The warnings about the input the task was built with (one Chinese sentence each), for the
+    // views; a task file keeps them among its extras.
+    const QStringList& InputWarnings() const { return FInputWarnings; }
+    void SetInputWarnings(const QStringList& warnings) { FInputWarnings = warnings; }
 
     TBans& Bans() { return FBans; }
     const TBans& Bans() const { return FBans; }
@@ -158,6 +166,7 @@ private:
     QString FID;
     QString FTaskBrief;
     QString FInputDigest;
+    QStringList FInputWarnings;
     int FTrackCount = 0;
     TPBStyle FPBStyle;
     TPVStyle FPVStyleZK = pvs计数;

@@ -12,7 +12,8 @@ class TNotes;
 class TNote
 {
 public:
-    TNote(TInst* inst, TNotes* collection, const QString& name) : FInst(inst), FCollection(collection), FName(name)
+    TNote(TInst* inst, TNotes* collection, const QString& name)
+        : FInst(inst), FCollection(collection), FName(name)
     {
     }
     int Index() const;

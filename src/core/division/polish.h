@@ -15,18 +15,21 @@ struct TPolishOutcome
     double EvaluationAfter = 0;
 };
 
-// Polishing ("精细优化") of a divided task, in three stages: exchanges of every free student with
-// the students most like him; exchanges that even out division counts (sex, say) between the
-// classes with the most and the fewest; then sweeps of variable-depth exchanges between every pair
-// of classes, and rounds of a random kick followed by sweeps, weighed in a model of the class
-// averages and restricted to exchanges that leave every count (segments, division items, groups)
-// with the same class sums up to their order, so that only the subjects' averages move; the
-// placement the model ends with is brought into the book. An exchange is kept only when it raises the book's evaluation (in the first stage also
-// only when the largest range of class averages does not widen), the last stage's placement only
-// when it beats the best one met, so the result never scores below the run it started from and
-// every user setting keeps its weight. Forced students stay, class sizes stay, the placement is
-// valid after every exchange made. The budget counts tried exchanges (in the last stage, every
-// 32 exchanges weighed in the model count as one); draws come from the process's random source
-// only, so one seed gives one result. A stop request ends the phase before the next tried
-// exchange (in the last stage, before the next pair of classes), keeping the best placement met.
+// Polishing ("精细优化") of a divided task, in four phases (polish.cpp, one function each):
+// segments and groups spread between the classes with the most and the fewest; exchanges of every
+// free student with the students most like him; exchanges that even out division counts (sex,
+// say); then the class averages in their model (TMeansModel, meansmodel.h): students with a
+// missing mark placed so that their deviations cancel, sweeps of variable-depth exchanges between
+// every pair of classes and rounds of a random kick followed by sweeps, restricted to exchanges
+// that leave every count (segments, division items, groups) with the same class sums up to their
+// order, so that only the subjects' averages move; the placement the model ends with is brought
+// into the book. An exchange is kept only when it raises the book's evaluation (in the first three
+// phases by more than it widens the largest range of class averages, weighed in the evaluation's
+// terms), the last phase's placement only when it beats the best one met, so the result never
+// scores below the run it started from and every user setting keeps its weight. Forced students
+// stay, class sizes stay, the placement is valid after every exchange made. The budget counts
+// tried exchanges (in the last phase, every 32 exchanges weighed in the model count as one); draws
+// come from the process's random source only, so one seed gives one result. A stop request ends
+// the phase before the next tried exchange (in the last phase, before the next pair of classes),
+// keeping the best placement met. The caller sizes the budget to the grade (PolishBudgetForGrade).
 TPolishOutcome PolishPlacement(TInst& inst, long long budget, TProgress* progress);

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -27,14 +28,156 @@ void CheckPairIndexRange(const TInst* inst)
 }
 } // namespace
 
+namespace {
+
+// A code of 12 bits that orders as non-negative differences do: where two codes differ, so do the
+// differences, the same way round (rounding to single precision keeps the order or makes equal;
+// the bit pattern of a non-negative float orders as its value).
+std::uint32_t OrderCode(double difference)
+{
+    const float f = static_cast<float>(difference);
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &f, sizeof bits);
+    return bits >> 19;
+}
+
+// The partition procedure of the sort (pivot from the left end) over any store of pairs, as far as
+// the first `needed` places: the ranges it recurses into are disjoint, so the smaller one is
+// sorted by recursion and the larger one in the loop (stack depth at most log2(n)), and a range
+// that begins at or after the places asked for is left as it is. Store gives Pivot(k), Less(k,
+// pivot), Greater(k, pivot), Swap(i, j); small(left, right) may take a range over and return true.
+// report(n) counts pairs placed for good.
+template <typename Store, typename Report, typename Small>
+void SortPrefix(Store& store, long long left0, long long right0, long long needed, Report& report,
+                Small& small)
+{
+    auto partition = [&store](long long left, long long right) {
+        const auto p = store.Pivot(left);
+        long long i = left, j = right;
+        while (j >= i) {
+            while (store.Less(i, p) && i < right)
+                ++i;
+            while (store.Greater(j, p) && j > left)
+                --j;
+            if (j >= i) {
+                store.Swap(i, j);
+                ++i;
+                --j;
+            }
+        }
+        return std::pair<long long, long long>(i, j);
+    };
+    auto sort = [&](auto&& self, long long left, long long right) -> void {
+        while (true) {
+            if (small(left, right))
+                return;
+            auto [i, j] = partition(left, right);
+            const bool aSort = left < j, bSort = i < right && i < needed;
+            // The two ranges are disjoint: what neither of them takes on is in place.
+            report((right - left + 1) - (aSort ? j - left + 1 : 0) - (bSort ? right - i + 1 : 0));
+            if (aSort && bSort) {
+                if (j - left < right - i) {
+                    self(self, left, j);
+                    left = i;
+                } else {
+                    self(self, i, right);
+                    right = j;
+                }
+            } else if (aSort) {
+                right = j;
+            } else if (bSort) {
+                left = i;
+            } else {
+                return;
+            }
+        }
+    };
+    sort(sort, left0, right0);
+}
+
+// Full records: the differences are at hand.
+struct TItemStore
+{
+    TSwitch2Group* Items;
+    double Pivot(long long k) const { return Items[k].Difference; }
+    bool Less(long long k, double p) const { return Items[k].Difference < p; }
+    bool Greater(long long k, double p) const { return Items[k].Difference > p; }
+    void Swap(long long i, long long j) const { std::swap(Items[i], Items[j]); }
+};
+
+// A range of the compact list taken out with its differences, sorted as full records would be.
+struct TExactPair
+{
+    double Difference;
+    std::uint32_t Place;
+};
+
+struct TExactStore
+{
+    TExactPair* Items;
+    double Pivot(long long k) const { return Items[k].Difference; }
+    bool Less(long long k, double p) const { return Items[k].Difference < p; }
+    bool Greater(long long k, double p) const { return Items[k].Difference > p; }
+    void Swap(long long i, long long j) const { std::swap(Items[i], Items[j]); }
+};
+
+// Ranges of the compact list up to this many pairs are sorted with their differences taken out
+// (16 bytes a pair while it lasts): there codes are equal too often.
+constexpr long long kExactRange = 1 << 20;
+
+} // namespace
+
+TSwitch2GroupList::TSwitch2GroupList(TInst* inst) : FInst(inst) {}
+
+TSwitch2GroupList::~TSwitch2GroupList() = default;
+
+void TSwitch2GroupList::Positions(std::uint32_t place, std::size_t& a, std::size_t& b) const
+{
+    // Built row by row for a from n - 2 down to 0, each row the pairs (a, a + 1 … n - 1): the row
+    // of r = n - 1 - a pairs begins at r (r - 1) / 2.
+    const auto n = static_cast<long long>(FIndex.size());
+    auto r = static_cast<long long>((1 + std::sqrt(1.0 + 8.0 * static_cast<double>(place))) / 2);
+    while (r * (r - 1) / 2 > static_cast<long long>(place))
+        --r;
+    while ((r + 1) * r / 2 <= static_cast<long long>(place))
+        ++r;
+    const long long row = n - 1 - r;
+    a = static_cast<std::size_t>(row);
+    b = static_cast<std::size_t>(row + 1 + (static_cast<long long>(place) - r * (r - 1) / 2));
+}
+
+double TSwitch2GroupList::PackedDifference(const TPackedPair& pair) const
+{
+    std::size_t a = 0, b = 0;
+    Positions(pair.Low & 0x0FFFFFFFu, a, b);
+    return FDiff->Difference(a, b);
+}
+
+TSwitch2Group TSwitch2GroupList::operator[](std::size_t i) const
+{
+    if (!FCompact)
+        return FItems[i];
+    std::size_t a = 0, b = 0;
+    Positions(FPacked[i].Low & 0x0FFFFFFFu, a, b);
+    return {FIndex[a], FIndex[b], FDiff->Difference(a, b)};
+}
+
 TStudent* TSwitch2GroupList::Item0(std::size_t i) const
 {
-    return FInst->Students()[FItems[i].Item0];
+    if (!FCompact)
+        return FInst->Students()[FItems[i].Item0];
+    std::size_t a = 0, b = 0;
+    Positions(FPacked[i].Low & 0x0FFFFFFFu, a, b);
+    return FInst->Students()[FIndex[a]];
 }
 
 TStudent* TSwitch2GroupList::Item1(std::size_t i) const
 {
-    return FInst->Students()[FItems[i].Item1];
+    if (!FCompact)
+        return FInst->Students()[FItems[i].Item1];
+    std::size_t a = 0, b = 0;
+    Positions(FPacked[i].Low & 0x0FFFFFFFu, a, b);
+    return FInst->Students()[FIndex[b]];
 }
 
 void TSwitch2GroupList::AddGroup(const TStudent* item0, const TStudent* item1, double difference)
@@ -48,17 +191,50 @@ void TSwitch2GroupList::BuldList(const TStudentList& byItems, TProgress* progres
     CheckPairIndexRange(FInst);
     const long long n = static_cast<long long>(byItems.size());
     ProgressReset(progress, n + RoundHalfEven(static_cast<double>(n) * (n - 1) / 2.0));
-    TPairDifference diff(FInst, byItems);
+    auto diff = std::make_unique<TPairDifference>(FInst, byItems);
     std::vector<std::uint16_t> index(byItems.size());
     for (std::size_t i = 0; i < byItems.size(); ++i)
         index[i] = static_cast<std::uint16_t>(byItems[i]->Index());
+    const auto pairs = static_cast<std::size_t>(n * (n - 1) / 2);
+    // A list that holds pairs already, or a difference that is not a non-negative number (the
+    // codes order only those), keeps full records.
+    bool compact = FItems.empty() && pairs <= 0x0FFFFFFFu;
+    if (compact) {
+        FPacked.resize(pairs);
+        std::size_t at = 0;
+        for (long long i = n - 1; i >= 0 && compact; --i) {
+            const auto a = static_cast<std::size_t>(i);
+            for (std::size_t b = a + 1; b < static_cast<std::size_t>(n); ++b) {
+                const double d = diff->Difference(a, b);
+                if (!(d >= 0)) {
+                    compact = false;
+                    break;
+                }
+                const std::uint32_t code = OrderCode(d);
+                FPacked[at] = {static_cast<std::uint32_t>(at) | (code & 0xFu) << 28,
+                               static_cast<std::uint8_t>(code >> 4)};
+                ++at;
+            }
+            if (compact && n - 1 - i > 0)
+                ProgressStep(progress, n - 1 - i);
+        }
+        if (compact) {
+            FCompact = true;
+            FDiff = std::move(diff);
+            FIndex = std::move(index);
+            return;
+        }
+        FPacked.clear();
+        FPacked.shrink_to_fit();
+        ProgressReset(progress, n + RoundHalfEven(static_cast<double>(n) * (n - 1) / 2.0));
+    }
     std::size_t at = FItems.size();
-    FItems.resize(at + static_cast<std::size_t>(n * (n - 1) / 2));
+    FItems.resize(at + pairs);
     TSwitch2Group* out = FItems.data();
     for (long long i = n - 1; i >= 0; --i) {
         const auto a = static_cast<std::size_t>(i);
         for (std::size_t b = a + 1; b < static_cast<std::size_t>(n); ++b)
-            out[at++] = {index[a], index[b], diff.Difference(a, b)};
+            out[at++] = {index[a], index[b], diff->Difference(a, b)};
         // One step per pair; reported per row to keep the pair loop free of calls.
         if (n - 1 - i > 0)
             ProgressStep(progress, n - 1 - i);
@@ -67,81 +243,105 @@ void TSwitch2GroupList::BuldList(const TStudentList& byItems, TProgress* progres
 
 void TSwitch2GroupList::QuickSortASCAll(TProgress* progress)
 {
-    QuickSortASCPrefix(FItems.size(), progress);
+    QuickSortASCPrefix(Count(), progress);
 }
 
 void TSwitch2GroupList::QuickSortASCPrefix(std::size_t count, TProgress* progress)
 {
-    const auto needed = static_cast<long long>(std::min(count, FItems.size()));
-    ProgressReset(progress, static_cast<std::int64_t>(FItems.size()));
-    // Pairs placed for good are reported in batches, so that the partition loop stays free of calls.
-    std::int64_t placed = 0;
-    const auto report = [&](long long n) {
-        placed += n;
-        if (placed >= (1 << 16)) {
-            ProgressStep(progress, placed);
-            placed = 0;
-        }
-    };
-    if (FItems.size() > 1 && needed > 0) {
-        // The partition procedure recurses into [left, j] and [i, right]; the two ranges are
-        // disjoint, so sorting the smaller one by recursion and the larger one in this loop
-        // gives the same order with a stack depth of at most log2(n).
-        struct Range
-        {
-            long long left, right;
-        };
-        auto partition = [this](long long left, long long right) {
-            const double p = FItems[static_cast<std::size_t>(left)].Difference;
-            long long i = left, j = right;
-            while (j >= i) {
-                while (FItems[static_cast<std::size_t>(i)].Difference < p && i < right)
-                    ++i;
-                while (FItems[static_cast<std::size_t>(j)].Difference > p && j > left)
-                    --j;
-                if (j >= i) {
-                    std::swap(FItems[static_cast<std::size_t>(i)], FItems[static_cast<std::size_t>(j)]);
-                    ++i;
-                    --j;
-                }
-            }
-            return std::pair<long long, long long>(i, j);
-        };
-        auto sort = [&](auto&& self, long long left, long long right) -> void {
-            while (true) {
-                auto [i, j] = partition(left, right);
-                Range a{left, j}, b{i, right};
-                // A range that begins at or after the places asked for is left as it is.
-                const bool aSort = left < j, bSort = i < right && i < needed;
-                // The two ranges are disjoint: what neither of them takes on is in place.
-                report((right - left + 1) - (aSort ? j - left + 1 : 0) - (bSort ? right - i + 1 : 0));
-                if (aSort && bSort) {
-                    if (a.right - a.left < b.right - b.left) {
-                        self(self, a.left, a.right);
-                        left = b.left;
-                        right = b.right;
-                    } else {
-                        self(self, b.left, b.right);
-                        left = a.left;
-                        right = a.right;
-                    }
-                } else if (aSort) {
-                    left = a.left;
-                    right = a.right;
-                } else if (bSort) {
-                    left = b.left;
-                    right = b.right;
-                } else {
-                    return;
-                }
-            }
-        };
-        sort(sort, 0, static_cast<long long>(FItems.size()) - 1);
+    const auto needed = static_cast<long long>(std::min(count, Count()));
+    ProgressReset(progress, static_cast<std::int64_t>(Count()));
+    if (Count() > 1 && needed > 0) {
+        if (FCompact)
+            SortPackedPrefix(needed, progress);
+        else
+            SortItemsPrefix(needed, progress);
     }
-    ProgressSet(progress, static_cast<std::int64_t>(FItems.size()));
+    ProgressSet(progress, static_cast<std::int64_t>(Count()));
     FSortedCount = static_cast<std::size_t>(needed);
-    FSorted = FSortedCount == FItems.size();
+    FSorted = FSortedCount == Count();
     FSortSCKind = sckASC;
+}
+
+namespace {
+// Pairs placed for good are reported in batches, so that the partition loop stays free of calls.
+struct TPlacedReport
+{
+    TProgress* Progress;
+    std::int64_t Placed = 0;
+    void operator()(long long n)
+    {
+        Placed += n;
+        if (Placed >= (1 << 16)) {
+            ProgressStep(Progress, Placed);
+            Placed = 0;
+        }
+    }
+};
+} // namespace
+
+void TSwitch2GroupList::SortItemsPrefix(long long needed, TProgress* progress)
+{
+    TItemStore store{FItems.data()};
+    TPlacedReport report{progress};
+    auto none = [](long long, long long) { return false; };
+    SortPrefix(store, 0, static_cast<long long>(FItems.size()) - 1, needed, report, none);
+}
+
+void TSwitch2GroupList::SortPackedPrefix(long long needed, TProgress* progress)
+{
+    struct TPackedStore
+    {
+        TSwitch2GroupList* List;
+        TPackedPair* Items;
+        struct TPivot
+        {
+            std::uint32_t Code;
+            double Difference;
+        };
+        static std::uint32_t Code(const TPackedPair& p)
+        {
+            return p.Low >> 28 | static_cast<std::uint32_t>(p.High) << 4;
+        }
+        TPivot Pivot(long long k) const { return {Code(Items[k]), List->PackedDifference(Items[k])}; }
+        bool Less(long long k, const TPivot& p) const
+        {
+            const std::uint32_t c = Code(Items[k]);
+            return c != p.Code ? c < p.Code : List->PackedDifference(Items[k]) < p.Difference;
+        }
+        bool Greater(long long k, const TPivot& p) const
+        {
+            const std::uint32_t c = Code(Items[k]);
+            return c != p.Code ? c > p.Code : List->PackedDifference(Items[k]) > p.Difference;
+        }
+        void Swap(long long i, long long j) const { std::swap(Items[i], Items[j]); }
+    };
+    TPackedStore store{this, FPacked.data()};
+    TPlacedReport report{progress};
+    std::vector<TExactPair> exact;
+    // A small range: its differences taken out, sorted by the same procedure, put back.
+    // Up to a sixteenth of the list, so that taking a range out never costs more than the list.
+    const long long largest =
+        std::min(kExactRange, std::max(4096LL, static_cast<long long>(FPacked.size()) / 16));
+    auto small = [&](long long left, long long right) {
+        if (right - left + 1 > largest)
+            return false;
+        exact.resize(static_cast<std::size_t>(right - left + 1));
+        for (long long k = left; k <= right; ++k) {
+            const TPackedPair& p = FPacked[static_cast<std::size_t>(k)];
+            exact[static_cast<std::size_t>(k - left)] = {PackedDifference(p), p.Low & 0x0FFFFFFFu};
+        }
+        TExactStore inner{exact.data()};
+        auto none = [](long long, long long) { return false; };
+        SortPrefix(inner, 0, right - left, needed - left, report, none);
+        for (long long k = left; k <= right; ++k) {
+            const TExactPair& e = exact[static_cast<std::size_t>(k - left)];
+            const std::uint32_t code = OrderCode(e.Difference);
+            FPacked[static_cast<std::size_t>(k)] = {e.Place | (code & 0xFu) << 28,
+                                                    static_cast<std::uint8_t>(code >> 4)};
+        }
+        return true;
+    };
+    SortPrefix(store, 0, static_cast<long long>(FPacked.size()) - 1, needed, report, small);
 }
 
 void TSwitch2GroupList::BuldList已决学生调班(const TStudent* 主动学生, const TBan* 目标班级)

@@ -3,6 +3,7 @@
 #include "division/enums.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class TInst;
@@ -25,13 +26,32 @@ struct TSwitch2Group
 #pragma pack(pop)
 static_assert(sizeof(TSwitch2Group) == 12);
 
+class TPairDifference;
+
+// The pair list of a run (BuldList) is held compactly: per pair 5 bytes, its place in the order the
+// list is built in (which names its two students) and a 12-bit code that orders as the difference
+// does (the top bits of its single-precision form); where two codes are equal the difference is
+// worked out again. Comparisons thus come out exactly as on the differences themselves, and the
+// sort leaves every pair, ties included, where it leaves them in a list of full records.
+inline constexpr std::size_t kPairRecordBytes = 5;
+// Bytes the pair list of a run over this many free students takes, the largest part of a
+// division's memory (n (n - 1) / 2 pairs).
+inline long long PairListBytes(long long freeStudents)
+{
+    return freeStudents < 2
+               ? 0
+               : freeStudents * (freeStudents - 1) / 2 * static_cast<long long>(kPairRecordBytes);
+}
+
 class TSwitch2GroupList
 {
 public:
-    explicit TSwitch2GroupList(TInst* inst) : FInst(inst) {}
+    explicit TSwitch2GroupList(TInst* inst);
+    ~TSwitch2GroupList();
 
-    std::size_t Count() const { return FItems.size(); }
-    const TSwitch2Group& operator[](std::size_t i) const { return FItems[i]; }
+    std::size_t Count() const { return FCompact ? FPacked.size() : FItems.size(); }
+    // The pair at place i (by value: a compact list has no records to refer to).
+    TSwitch2Group operator[](std::size_t i) const;
     TStudent* Item0(std::size_t i) const;
     TStudent* Item1(std::size_t i) const;
     bool Sorted() const { return FSorted; }
@@ -54,8 +74,26 @@ public:
     void BuldList已决学生调班(const TStudent* 主动学生, const TBan* 目标班级);
 
 private:
+#pragma pack(push, 1)
+    struct TPackedPair
+    {
+        std::uint32_t Low; // place in the built order (28 bits), low 4 bits of the code above
+        std::uint8_t High; // high 8 bits of the code
+    };
+#pragma pack(pop)
+    static_assert(sizeof(TPackedPair) == kPairRecordBytes);
+    // The positions, in the list given to BuldList, of the two students of the pair built at place.
+    void Positions(std::uint32_t place, std::size_t& a, std::size_t& b) const;
+    double PackedDifference(const TPackedPair& pair) const;
+    void SortPackedPrefix(long long needed, TProgress* progress);
+    void SortItemsPrefix(long long needed, TProgress* progress);
+
     TInst* FInst;
     std::vector<TSwitch2Group> FItems;
+    bool FCompact = false;
+    std::vector<TPackedPair> FPacked;
+    std::unique_ptr<TPairDifference> FDiff; // of the compact list
+    std::vector<std::uint16_t> FIndex;      // task index per position of the compact list
     std::size_t FSortedCount = 0;
     bool FSorted = false;
     TSorSCKind FSortSCKind = sckASC;

@@ -4,9 +4,25 @@
 
 #include <QString>
 
-// The work budget of the polishing phase that a run gets by default, in tried exchanges: a count,
-// never a time, so that one seed gives one result on every machine.
+// The work budget of the polishing phase that a run gets by default, in tried exchanges for a grade
+// of up to kPolishBudgetGrade students (a larger grade gets as much per student): a count, never a
+// time, so that one seed gives one result on every machine.
 inline constexpr long long kDefaultPolishBudget = 1000000;
+inline constexpr int kPolishBudgetGrade = 5000;
+
+// The tried exchanges polishing gets for a grade of the given size from a budget as set: the
+// budget up to kPolishBudgetGrade students, and that much per student beyond.
+inline long long PolishBudgetForGrade(long long budget, long long students)
+{
+    if (budget <= 0 || students <= kPolishBudgetGrade)
+        return budget > 0 ? budget : 0;
+    // budget × students / kPolishBudgetGrade, held below the largest count.
+    const long long perGrade = budget / kPolishBudgetGrade, rest = budget % kPolishBudgetGrade;
+    const long long limit = 0x3fffffffffffffffLL;
+    if (perGrade > limit / students)
+        return limit;
+    return perGrade * students + rest * students / kPolishBudgetGrade;
+}
 
 // The signed-in user's preferences, as stored in his row of Users. The storage layer fills
 // them at sign-in; the defaults here are the values a new user's row gets from the schema.

@@ -89,7 +89,7 @@ bool TDBConnection::Open(bool showError, QString* error)
     } else {
         const QString file = FSettings.EmbeddedFile();
         const QString folder = QFileInfo(file).absolutePath();
-        if (!QDir().mkpath(folder)) {
+        if (!TDBSettings::MakeFolder(folder)) {
             reason = QStringLiteral("无法创建文件夹“%1”").arg(QDir::toNativeSeparators(folder));
         } else if (QFileInfo::exists(file) && !CheckEmbeddedDatabaseFile(file, &reason)) {
             notADatabase = true;

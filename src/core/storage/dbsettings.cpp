@@ -1,6 +1,8 @@
 #include "dbsettings.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 TDBSettings TDBSettings::Embedded(const QString& file)
@@ -22,12 +24,27 @@ TDBSettings TDBSettings::Server(const QString& host, int port, const QString& lo
     return s;
 }
 
+QString TDBSettings::UserDataFolder()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    return folder.isEmpty() ? QDir::homePath() : folder;
+}
+
 QString TDBSettings::DefaultEmbeddedFile()
 {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    if (folder.isEmpty())
-        folder = QDir::homePath();
-    return QDir(folder).filePath(QStringLiteral("zebclient.sqlite"));
+    return QDir(UserDataFolder()).filePath(QStringLiteral("zebclient.sqlite"));
+}
+
+bool TDBSettings::MakeFolder(const QString& folder)
+{
+    const QString path = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    if (QFileInfo(path).isDir())
+        return true;
+    if (!QDir().mkpath(path))
+        return false;
+    if (path == QDir::cleanPath(UserDataFolder()))
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return true;
 }
 
 QString TDBSettings::EmbeddedFile() const

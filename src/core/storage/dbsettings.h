@@ -21,6 +21,12 @@ struct TDBSettings
 
     // <AppDataLocation>/zebclient.sqlite; the folder is created when the file is first opened.
     static QString DefaultEmbeddedFile();
+    // The user's data folder (<AppDataLocation>, else the home folder).
+    static QString UserDataFolder();
+    // Creates folder (with its parents) when missing. The user's data folder, when made here, is
+    // readable by its owner only: it holds the account's database, key and autosaves, which other
+    // accounts of the computer must not read.
+    static bool MakeFolder(const QString& folder);
     // The SQLite file these settings open: Database, or the default file when it is empty.
     QString EmbeddedFile() const;
 

@@ -1,9 +1,10 @@
 #include "settingscipher.h"
 
+#include "storage/dbsettings.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 #include <sodium.h>
 
@@ -28,10 +29,7 @@ QString TSettingsCipher::DefaultKeyFile()
     const QByteArray env = qgetenv("ZEB_CULI_KEY_FILE");
     if (!env.isEmpty())
         return QString::fromLocal8Bit(env);
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    if (folder.isEmpty())
-        folder = QDir::homePath();
-    return QDir(folder).filePath(QStringLiteral("culi.key"));
+    return QDir(TDBSettings::UserDataFolder()).filePath(QStringLiteral("culi.key"));
 }
 
 std::optional<TSettingsCipher> TSettingsCipher::FromKey(const QByteArray& key)
@@ -49,7 +47,7 @@ std::optional<TSettingsCipher> TSettingsCipher::FromKeyFile(const QString& path,
     }
     QFile file(path);
     if (!file.exists() && createIfMissing) {
-        QDir().mkpath(QFileInfo(path).absolutePath());
+        TDBSettings::MakeFolder(QFileInfo(path).absolutePath());
         QByteArray key(crypto_secretbox_KEYBYTES, Qt::Uninitialized);
         crypto_secretbox_keygen(reinterpret_cast<unsigned char*>(key.data()));
         // NewOnly: when two programs start at once, the second reads the first one's key.

@@ -314,6 +314,7 @@ void TFormInstChart::Rebuild()
         return;
     }
     FStats = TResultStatistics::Collect(inst);
+    PutBansInNaturalOrder(FStats);
     FBlocks = CountBlocksOf(FStats);
     FillSubjectBox();
     FillCountBox();

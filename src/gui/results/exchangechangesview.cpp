@@ -12,6 +12,9 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 enum Column { colItem, colOwn, colTarget, colScore, colCount };
@@ -29,9 +32,56 @@ QString BanTitle(const TBan* ban)
     return ban->Name().endsWith(QStringLiteral("班")) ? ban->Name() : ban->Name() + QStringLiteral("班");
 }
 
-QString Signed(double value)
+// The value with d decimals: the statistics' rounding (half to even) for the usual few, the exact
+// decimal expansion beyond.
+QString Fixed(double value, int decimals)
 {
-    return (value >= 0 ? QStringLiteral("+") : QString()) + TExchangeChangesView::FormatScore(value);
+    if (decimals <= 4)
+        return QString::number(RoundHalfEvenTo(value, decimals), 'f', decimals);
+    return QString::number(value, 'f', decimals);
+}
+
+// The fewest decimals from base on that write before and after differently (base when they are equal).
+int DecimalsToTell(double before, double after, int base)
+{
+    if (before == after)
+        return base;
+    for (int d = base; d < TExchangeChangesView::MaxDecimals; ++d)
+        if (Fixed(before, d) != Fixed(after, d))
+            return d;
+    return TExchangeChangesView::MaxDecimals;
+}
+
+int BaseDecimals(T调班试算单位 unit)
+{
+    switch (unit) {
+    case T调班试算单位::Average:
+        return 3;
+    case T调班试算单位::Amount:
+        return 4;
+    case T调班试算单位::Count:
+        break;
+    }
+    return 0;
+}
+
+// The fewest decimals from base on that show the change as other than zero (base for no change).
+int DecimalsOfChange(double change, int base)
+{
+    int d = base;
+    if (change == 0)
+        return d;
+    while (d < TExchangeChangesView::MaxDecimals && Fixed(std::fabs(change), d) == Fixed(0, d))
+        ++d;
+    return d;
+}
+
+// Both values with the decimals that tell them apart and show the change between them, so that
+// "-13247.198 → -13247.199" never stands beside a change of "-0.0006".
+QString Pair(double before, double after, int base)
+{
+    const int d = std::max(DecimalsToTell(before, after, base), DecimalsOfChange(after - before, base));
+    return Arrow(Fixed(before, d), Fixed(after, d));
 }
 
 // Green when the score rises, red when it falls: what the teacher looks for first.
@@ -88,18 +138,17 @@ void TExchangeChangesView::ShowTrial(const T调班试算* trial)
         FEvaluationLabel->setText(QStringLiteral("选中一名对调学生，这里列出调班后评价的变化。"));
         return;
     }
-    FEvaluationLabel->setText(
-        QStringLiteral("总评价：%1（%2）")
-            .arg(Arrow(FormatScore(trial->EvaluationBefore), FormatScore(trial->Evaluation)),
-                 Signed(trial->Evaluation - trial->EvaluationBefore)));
+    FEvaluationLabel->setText(QStringLiteral("总评价：%1（%2）")
+                                  .arg(FormatScorePair(trial->EvaluationBefore, trial->Evaluation),
+                                       FormatChange(trial->Evaluation - trial->EvaluationBefore)));
     FTable->setRowCount(static_cast<int>(trial->Changes.size()));
     for (int r = 0; r < FTable->rowCount(); ++r) {
         const T调班试算变化& c = trial->Changes[static_cast<std::size_t>(r)];
         const QString cells[colCount] = {
             ItemCaption(*c.Item),
-            Arrow(FormatFigure(c.Before[0], c.Unit), FormatFigure(c.After[0], c.Unit)),
-            Arrow(FormatFigure(c.Before[1], c.Unit), FormatFigure(c.After[1], c.Unit)),
-            Arrow(FormatScore(c.EvaluationBefore), FormatScore(c.EvaluationAfter)),
+            FormatFigurePair(c.Before[0], c.After[0], c.Unit),
+            FormatFigurePair(c.Before[1], c.After[1], c.Unit),
+            FormatScorePair(c.EvaluationBefore, c.EvaluationAfter),
         };
         for (int col = 0; col < colCount; ++col) {
             auto* item = new QTableWidgetItem(cells[col]);
@@ -146,6 +195,28 @@ QString TExchangeChangesView::FormatScore(double value)
 {
     // Scores of neighbouring partners often differ in the third decimal only.
     return QString::number(RoundHalfEvenTo(value, 3), 'f', 3);
+}
+
+QString TExchangeChangesView::FormatFigurePair(double before, double after, T调班试算单位 unit)
+{
+    return Pair(before, after, BaseDecimals(unit));
+}
+
+QString TExchangeChangesView::FormatScorePair(double before, double after)
+{
+    return Pair(before, after, 3);
+}
+
+QString TExchangeChangesView::FormatChange(double change)
+{
+    if (change == 0)
+        return Fixed(0, 3);
+    const int d = DecimalsOfChange(change, 3);
+    const QString sign = change > 0 ? QStringLiteral("+") : QString();
+    // Beyond the last decimal shown a change is written with its exponent rather than as zero.
+    if (Fixed(std::fabs(change), d) == Fixed(0, d))
+        return sign + QString::number(change, 'g', 2);
+    return sign + Fixed(change, d);
 }
 
 QString TExchangeChangesView::ItemCaption(const TEVItem& item)

@@ -1,6 +1,7 @@
 #include "results/exchangeform.h"
 
 #include "results/exchangechangesview.h"
+#include "shell/banorder.h"
 #include "shell/instdocument.h"
 #include "shell/messagebox.h"
 
@@ -69,8 +70,9 @@ TfmSettledExchange::TfmSettledExchange(TInstDocument& doc, TStudent* student, TB
     layout->addLayout(buttons);
 
     const TInst& inst = FDoc.Inst();
-    for (int i = 0; i < inst.Bans().Count(); ++i)
-        FBanCombo->addItem(inst.Bans()[i]->Name());
+    // In the natural order of the names; each entry carries its class's index.
+    for (const TBan* ban : BansInNaturalOrder(inst.Bans()))
+        FBanCombo->addItem(ban->Name(), ban->Index());
     FBanCombo->setCurrentIndex(-1);
     if (FStudent1) {
         FStudentEdit->setText(FStudent1->Xingming());
@@ -79,7 +81,7 @@ TfmSettledExchange::TfmSettledExchange(TInstDocument& doc, TStudent* student, TB
     }
     if (initialBan) {
         FBan2 = initialBan;
-        FBanCombo->setCurrentIndex(initialBan->Index());
+        FBanCombo->setCurrentIndex(FBanCombo->findData(initialBan->Index()));
     }
     // Connected after the initial choice, so that the suggestions are made once below.
     connect(FBanCombo, &QComboBox::currentIndexChanged, this, &TfmSettledExchange::ChooseBan);
@@ -115,7 +117,8 @@ TStudent* TfmSettledExchange::Student2() const
 void TfmSettledExchange::ChooseBan(int index)
 {
     const TInst& inst = FDoc.Inst();
-    FBan2 = index >= 0 && index < inst.Bans().Count() ? inst.Bans()[index] : nullptr;
+    const int ban = index >= 0 ? FBanCombo->itemData(index).toInt() : -1;
+    FBan2 = ban >= 0 && ban < inst.Bans().Count() ? inst.Bans()[ban] : nullptr;
     RefreshSuggestions();
 }
 

@@ -1,5 +1,6 @@
 #include "results/forminstret.h"
 
+#include "results/exchangechangesview.h"
 #include "results/resultgrid.h"
 #include "results/retmodel.h"
 #include "shell/instdocument.h"
@@ -8,15 +9,23 @@
 #include "balancing/msubject.h"
 #include "division/inst.h"
 
+#include <QLabel>
 #include <QVBoxLayout>
 
 TFormInstRet::TFormInstRet(TInstDocument* doc, QWidget* parent)
     : TFormInstAspect(doc, parent), FGrid(new TResultGrid(this)), FModel(new TRetModel(doc->Inst(), this))
 {
     setObjectName(QStringLiteral("formInstRet"));
+    FSummary = new QLabel(this);
+    FSummary->setObjectName(QStringLiteral("evaluationSummaryLabel"));
+    FSummary->setWordWrap(true);
+    FSummary->setTextFormat(Qt::PlainText);
+    FSummary->setContentsMargins(6, 3, 6, 3);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(FGrid);
+    layout->setSpacing(0);
+    layout->addWidget(FSummary);
+    layout->addWidget(FGrid, 1);
     // The columns again, this time advancing the progress window of the tab being made (within its total:
     // the tab counts the total subject's segments only).
     TProgressForm* progress = TProgressForm::Current();
@@ -25,6 +34,7 @@ TFormInstRet::TFormInstRet(TInstDocument* doc, QWidget* parent)
             progress->IncreasePartsCompleted(1);
     });
     FGrid->SetSourceModel(FModel);
+    FGrid->SetWidthMemoryKey(QStringLiteral("ret"));
     FGrid->Footer()->SetLineCount(2);
     FGrid->SortBy(0, Qt::AscendingOrder);
     FGrid->FitColumns(FModel->RelativeWidths());
@@ -54,13 +64,53 @@ void TFormInstRet::SetFooters()
         if (column.Kind == TRetModel::ckBan) {
             footer->SetText(c, 0, QStringLiteral("各班均差"));
             footer->SetText(c, 1, QStringLiteral("最大相差"));
+            footer->SetToolTip(c, 0, AverageDeviationHint());
+            footer->SetToolTip(c, 1, LargestDifferenceHint());
         } else if (column.Kind == TRetModel::ckMaverage) {
             const TMSubjectFigures* f =
                 st && column.Figure >= 0 ? &st->MSubjects[static_cast<std::size_t>(column.Figure)] : nullptr;
             footer->SetText(c, 0, f ? FormatFigure00(f->AD) : QStringLiteral("--"));
             footer->SetText(c, 1, f ? FormatFigure00(f->MaxDifference) : QStringLiteral("--"));
+            const QString name = column.MSubject->Name();
+            footer->SetToolTip(c, 0, name + QStringLiteral("：") + AverageDeviationHint());
+            footer->SetToolTip(c, 1, name + QStringLiteral("：") + LargestDifferenceHint());
         }
     }
+    FSummary->setText(st ? SummaryText(*st)
+                         : QStringLiteral("尚未分班：分班后这里列出各班的人数、平均分和各分数段人数。"));
+}
+
+QString TFormInstRet::AverageDeviationHint()
+{
+    return QStringLiteral("各班均差：各班平均分与各班平均分的平均值之差（取绝对值）的平均数，越小越均衡");
+}
+
+QString TFormInstRet::LargestDifferenceHint()
+{
+    return QStringLiteral("最大相差：平均分最高的班与最低的班相差的分数");
+}
+
+QString TFormInstRet::SummaryText(const TResultStatistics& st)
+{
+    // An item is within its check value while its relative deviation stays at most 1 (score >= 0).
+    QStringList beyond;
+    for (const TEVItemFigures& item : st.EVItems)
+        if (item.相对偏差 > 1.0 + 1e-9)
+            beyond << (item.Item ? TExchangeChangesView::ItemCaption(*item.Item) : item.Name);
+    QString text = QStringLiteral("评价值 %1：各评价项目得分之和（每项完全均衡得1分，偏差达到检验值得0分，"
+                                  "超出越多扣分越多；越大越均衡）。")
+                       .arg(QString::number(st.Evaluation, 'f', 3));
+    if (beyond.isEmpty()) {
+        text += QStringLiteral("全部%1个评价项目都在检验值以内。").arg(st.EVItems.size());
+    } else {
+        const qsizetype shown = std::min<qsizetype>(beyond.size(), 5);
+        text += QStringLiteral("%1个评价项目中%2个超出检验值：%3%4。")
+                    .arg(st.EVItems.size())
+                    .arg(beyond.size())
+                    .arg(QStringList(beyond.mid(0, shown)).join(QStringLiteral("、")),
+                         beyond.size() > shown ? QStringLiteral("等") : QString());
+    }
+    return text;
 }
 
 void TFormInstRet::AddColumnsOfMextremeSide(TMSubject* subject, TMextremeKind side)

@@ -16,6 +16,7 @@ TFormInstStudentList::TFormInstStudentList(TInstDocument* doc, TBan* ban, QWidge
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(FGrid);
     FGrid->SetSourceModel(FModel);
+    FGrid->SetWidthMemoryKey(ban ? QStringLiteral("ban") : QStringLiteral("students"));
     FGrid->Footer()->SetLineCount(1);
     ApplyColumnVisibility();
     FGrid->FitColumns(FModel->RelativeWidths());
@@ -24,9 +25,11 @@ TFormInstStudentList::TFormInstStudentList(TInstDocument* doc, TBan* ban, QWidge
 
 void TFormInstStudentList::ApplyColumnVisibility()
 {
-    const int wantBan = FModel->ColumnOfKind(sfkWantBan);
-    if (wantBan >= 0)
-        FGrid->Table()->setColumnHidden(wantBan, !Document()->Inst().Prefs().预设班级可见);
+    // 预设标识 goes with 预设班级: a wish and a forced class are told apart by it.
+    const bool shown = Document()->Inst().Prefs().预设班级可见;
+    for (TStudentFieldKind kind : {sfkBWK, sfkWantBan})
+        if (const int column = FModel->ColumnOfKind(kind); column >= 0)
+            FGrid->Table()->setColumnHidden(column, !shown);
 }
 
 void TFormInstStudentList::FitColumnsOnce()

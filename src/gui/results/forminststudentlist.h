@@ -6,8 +6,9 @@ class TResultGrid;
 class TStudentListModel;
 
 // What the all-students view and the class views share: a grid over a student list of the task, its
-// columns from the task's field list (预设班级 shown only while the user's preference says so) and the
-// footer of the "姓名" column with the number of students listed.
+// columns from the task's field list (预设标识 and 预设班级 shown only while the user's preference says
+// so; a 优先 student outside his wished class is marked) and the footer of the "姓名" column with the
+// number of students listed.
 class TFormInstStudentList : public TFormInstAspect
 {
     Q_OBJECT

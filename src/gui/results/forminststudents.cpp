@@ -4,6 +4,7 @@
 #include "results/resultgrid.h"
 #include "results/rosterdialogs.h"
 #include "results/studentlistmodel.h"
+#include "shell/banorder.h"
 #include "shell/instdocument.h"
 
 #include "division/inst.h"
@@ -51,9 +52,7 @@ bool TFormInstStudents::PopUpExchangeMenu(const QModelIndex& gridIndex, const QP
         FExchangeMenu->setObjectName(QStringLiteral("exchangeMenu"));
     }
     FExchangeMenu->clear();
-    const TBans& bans = Document()->Inst().Bans();
-    for (int i = 0; i < bans.Count(); ++i) {
-        TBan* ban = bans[i];
+    for (TBan* ban : BansInNaturalOrder(Document()->Inst().Bans())) {
         QAction* action = FExchangeMenu->addAction(QStringLiteral("调整到") + ban->Name());
         connect(action, &QAction::triggered, this, [this, student, ban] {
             // The exchange goes through the document, whose signal refreshes every view.

@@ -3,8 +3,12 @@
 #include "results/twolevelheaderview.h"
 #include "shell/messagebox.h"
 #include "shell/tableselection.h"
+#include "shell/viewmemory.h"
 
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -152,7 +156,53 @@ void TGridFooter::SetText(int column, int line, const QString& text)
 void TGridFooter::Clear()
 {
     FTexts.clear();
+    FToolTips.clear();
     update();
+}
+
+QString TGridFooter::ToolTip(int column, int line) const
+{
+    if (column < 0 || line < 0 || static_cast<std::size_t>(column) >= FToolTips.size() || line >= FLineCount)
+        return QString();
+    return FToolTips[static_cast<std::size_t>(column)][static_cast<std::size_t>(line)];
+}
+
+void TGridFooter::SetToolTip(int column, int line, const QString& text)
+{
+    if (column < 0 || line < 0 || line >= FLineCount)
+        return;
+    if (static_cast<std::size_t>(column) >= FToolTips.size())
+        FToolTips.resize(static_cast<std::size_t>(column) + 1,
+                         std::vector<QString>(static_cast<std::size_t>(FLineCount)));
+    FToolTips[static_cast<std::size_t>(column)][static_cast<std::size_t>(line)] = text;
+}
+
+int TGridFooter::ColumnAt(int x) const
+{
+    const int viewportLeft = FTable->x() - this->x() + FTable->viewport()->x();
+    if (x < viewportLeft || x >= viewportLeft + FTable->viewport()->width())
+        return -1;
+    return FTable->horizontalHeader()->logicalIndexAt(x - viewportLeft);
+}
+
+int TGridFooter::LineAt(int y) const
+{
+    const int line = y / LineHeight();
+    return y >= 0 && line < FLineCount ? line : -1;
+}
+
+bool TGridFooter::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QString tip = ToolTip(ColumnAt(help->pos().x()), LineAt(help->pos().y()));
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), tip, this);
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 QSize TGridFooter::sizeHint() const
@@ -233,6 +283,11 @@ TResultGrid::TResultGrid(QWidget* parent)
     connect(inner, &QScrollBar::valueChanged, FBar, &QScrollBar::setValue);
     connect(inner, &QScrollBar::valueChanged, FHeader->viewport(), qOverload<>(&QWidget::update));
     connect(FBar, &QScrollBar::valueChanged, inner, &QScrollBar::setValue);
+    // Only a width the user drags is remembered, not one the grid sets or a reset of the model makes.
+    connect(FHeader, &QHeaderView::sectionResized, this, [this](int column, int, int width) {
+        if (QGuiApplication::mouseButtons() & Qt::LeftButton)
+            RememberWidth(column, width);
+    });
     SyncBar();
 }
 
@@ -302,17 +357,39 @@ void TResultGrid::FitColumns(const std::vector<int>& relativeWidths, int first, 
     const int sampleRows = std::min(model->rowCount(), 60);
     if (last < 0 || last >= model->columnCount())
         last = model->columnCount() - 1;
+    FFitting = true;
     for (int c = std::max(first, 0); c <= last; ++c) {
+        // A width the user gave this column before wins.
+        if (!FWidthKey.isEmpty()) {
+            const int remembered =
+                TViewMemory::ColumnWidth(FWidthKey, model->headerData(c, Qt::Horizontal).toString());
+            if (remembered > 0) {
+                FHeader->resizeSection(c, remembered);
+                continue;
+            }
+        }
         const int relative =
             c < static_cast<int>(relativeWidths.size()) ? relativeWidths[static_cast<std::size_t>(c)] : 0;
         int width =
             relative > 0 ? static_cast<int>(std::lround(relative * scale)) : FHeader->defaultSectionSize();
         width = std::max(width, FHeader->TitleSize(c).width());
-        for (int r = 0; r < sampleRows; ++r)
+        // Spread over the whole list, so that the rows sorted to the top later fit too.
+        for (int i = 0; i < sampleRows; ++i) {
+            const int r = static_cast<int>(static_cast<long long>(i) * model->rowCount() / sampleRows);
             width =
                 std::max(width, metrics.horizontalAdvance(model->index(r, c).data().toString()) + padding);
+        }
         FHeader->resizeSection(c, width);
     }
+    FFitting = false;
+}
+
+void TResultGrid::RememberWidth(int column, int width)
+{
+    const QAbstractItemModel* model = SourceModel();
+    if (FFitting || FWidthKey.isEmpty() || !model || column < 0 || column >= model->columnCount())
+        return;
+    TViewMemory::SetColumnWidth(FWidthKey, model->headerData(column, Qt::Horizontal).toString(), width);
 }
 
 int TResultGrid::SourceRow(int gridRow) const

@@ -16,8 +16,8 @@ inline constexpr int kResultSortRole = Qt::UserRole + 1;
 
 // Sorts a result model by kResultSortRole. Empty cells come last in both directions, so that the
 // students without a mark never push the ones with a mark off the top; numbers compare as numbers, text
-// by code points ("10" before "2", as the statistics view's class rows are specified). Row titles count
-// the rows as shown, 1 at the top.
+// by code points (class columns give the place of the class in the natural order of the names, so
+// "2" comes before "10"). Row titles count the rows as shown, 1 at the top.
 class TResultSortProxy : public QSortFilterProxyModel
 {
     Q_OBJECT
@@ -61,21 +61,29 @@ public:
     void SetLineCount(int lines);
     QString Text(int column, int line) const;
     void SetText(int column, int line, const QString& text);
-    // Empties every footer (the columns changed).
+    // What a footer cell means, shown when the mouse rests on it.
+    QString ToolTip(int column, int line) const;
+    void SetToolTip(int column, int line, const QString& text);
+    // Empties every footer and its tooltip (the columns changed).
     void Clear();
+    // The column and line under a point of this widget; -1 where there is none.
+    int ColumnAt(int x) const;
+    int LineAt(int y) const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     int LineHeight() const;
 
     QTableView* FTable;
     int FLineCount = 0;
-    std::vector<std::vector<QString>> FTexts; // [column][line]
+    std::vector<std::vector<QString>> FTexts;    // [column][line]
+    std::vector<std::vector<QString>> FToolTips; // [column][line]
 };
 
 // A result grid with its two-level titles, footers and sorting: the table, the footer lines, and the
@@ -112,13 +120,19 @@ public:
     void GoToFirstRow();
     // Sorts by a source column as the grid shows it (-1: the model's own order).
     void SortBy(int column, Qt::SortOrder order);
+    // The kind of grid under which the widths the user drags are remembered (TViewMemory) and given
+    // again by FitColumns; empty (the default) remembers nothing.
+    void SetWidthMemoryKey(const QString& key) { FWidthKey = key; }
 
 private:
     void SyncBar();
+    void RememberWidth(int column, int width);
 
     TResultTableView* FTable;
     TTwoLevelHeaderView* FHeader;
     TResultSortProxy* FProxy;
     TGridFooter* FFooter;
     QScrollBar* FBar;
+    QString FWidthKey;
+    bool FFitting = false;
 };

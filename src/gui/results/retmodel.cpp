@@ -1,6 +1,7 @@
 #include "results/retmodel.h"
 
 #include "results/resultgrid.h"
+#include "shell/banorder.h"
 
 #include "balancing/dsubject.h"
 #include "balancing/mexpara.h"
@@ -10,7 +11,8 @@
 
 #include <algorithm>
 
-TRetModel::TRetModel(const TInst& inst, QObject* parent) : QAbstractTableModel(parent), FInst(inst)
+TRetModel::TRetModel(const TInst& inst, QObject* parent)
+    : QAbstractTableModel(parent), FInst(inst), FBanRanks(NaturalBanRanks(inst.Bans()))
 {
     RebuildColumns();
 }
@@ -215,7 +217,8 @@ QVariant TRetModel::Value(const TColumn& column, int ban, bool sort) const
     const auto figure = static_cast<std::size_t>(column.Figure);
     switch (column.Kind) {
     case ckBan:
-        return st.BanNames[ban];
+        // The rows sort in the natural order of the names ("2" before "10").
+        return sort && b < FBanRanks.size() ? QVariant(FBanRanks[b]) : QVariant(st.BanNames[ban]);
     case ckNOS:
         return sort ? QVariant(st.BanNOS[b]) : QVariant(QString::number(st.BanNOS[b]));
     case ckMaverage: {
@@ -257,7 +260,62 @@ QVariant TRetModel::headerData(int section, Qt::Orientation orientation, int rol
         return QAbstractTableModel::headerData(section, orientation, role);
     if (role == Qt::DisplayRole)
         return FColumns[static_cast<std::size_t>(section)].Caption;
+    if (role == Qt::ToolTipRole)
+        return ColumnToolTip(FColumns[static_cast<std::size_t>(section)]);
     if (role == Qt::InitialSortOrderRole)
         return Qt::AscendingOrder;
     return {};
+}
+
+QString TRetModel::MexparaToolTip(const TInst& inst, const TMexpara* mexpara)
+{
+    const TMSubject* subject = mexpara->MSubject();
+    const TMexparaInfo& info = mexpara->MexparaInfo();
+    const TMPInterval& in = info.Interval;
+    const int bans = std::max(1, inst.Bans().Count());
+    QString range;
+    if (mexpara->MextremeSide()->PBStyle() == pbs名次) {
+        range = QStringLiteral("按%1排名%2第%3至%4名")
+                    .arg(subject->Name(),
+                         mexpara->MextremeKind() == meH ? QStringLiteral("顺数") : QStringLiteral("倒数"))
+                    .arg(in.LeftIncluded ? in.LeftOrder : in.LeftOrder + 1)
+                    .arg(in.RightIncluded ? in.RightOrder : in.RightOrder - 1);
+    } else {
+        // The marks its students have (a bound beyond every mark says nothing); the bounds when empty.
+        double lower = std::min(in.LeftMark, in.RightMark);
+        double upper = std::max(in.LeftMark, in.RightMark);
+        if (!mexpara->MarkItems().empty()) {
+            lower = upper = mexpara->MarkItems().front()->Mark();
+            for (const TMarkItem* item : mexpara->MarkItems()) {
+                lower = std::min(lower, item->Mark());
+                upper = std::max(upper, item->Mark());
+            }
+        }
+        range = QStringLiteral("%1在%2至%3分之间").arg(subject->Name(), FloatToStr(lower), FloatToStr(upper));
+    }
+    return QStringLiteral("%1：%2，共%3人，各班应有约%4人")
+        .arg(mexpara->Title(), range)
+        .arg(mexpara->NOA())
+        .arg(QString::number(static_cast<double>(mexpara->NOA()) / bans, 'f', 1));
+}
+
+QString TRetModel::ColumnToolTip(const TColumn& column) const
+{
+    switch (column.Kind) {
+    case ckBan:
+        return QStringLiteral("班级（按班名的自然顺序：2班在10班之前）");
+    case ckMaverage:
+        return QStringLiteral("%1：各班平均分").arg(column.MSubject->Name());
+    case ckDivisionItem: {
+        const int bans = std::max(1, FInst.Bans().Count());
+        return QStringLiteral("%1为“%2”的各班人数，各班应有约%3人")
+            .arg(column.DSubject->Name(), column.DivisionItem->Division(),
+                 QString::number(static_cast<double>(column.DivisionItem->NOA()) / bans, 'f', 1));
+    }
+    case ckNOS:
+        return QStringLiteral("各班人数");
+    case ckMexpara:
+        return MexparaToolTip(FInst, column.Mexpara);
+    }
+    return QString();
 }

@@ -62,6 +62,8 @@ public:
 
     // The title of a balancing column: "高分方向|…" for the total subject, "<subject>低分方向|…" else.
     static QString MexparaCaption(const TInst& inst, const TMexpara* mexpara);
+    // What a balancing column counts: "前23人：按总分排名顺数第1至23名，共23人，各班应有约1.9人".
+    static QString MexparaToolTip(const TInst& inst, const TMexpara* mexpara);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -72,8 +74,11 @@ private:
     std::vector<TColumn> ColumnsOfMextremeSide(TMSubject* subject, TMextremeKind side) const;
     void LinkFigures();
     QVariant Value(const TColumn& column, int ban, bool sort) const;
+    QString ColumnToolTip(const TColumn& column) const;
 
     const TInst& FInst;
     std::vector<TColumn> FColumns;
     std::optional<TResultStatistics> FStatistics;
+    // Each class's place in the natural order of the names, by class index.
+    std::vector<int> FBanRanks;
 };

@@ -1,6 +1,7 @@
 #include "results/studentlistmodel.h"
 
 #include "results/resultgrid.h"
+#include "shell/banorder.h"
 
 #include "balancing/dsubject.h"
 #include "balancing/msubject.h"
@@ -8,10 +9,12 @@
 #include "division/inst.h"
 #include "division/note.h"
 
+#include <QColor>
+
 #include <algorithm>
 
 TStudentListModel::TStudentListModel(const TInst& inst, const TBan* ban, QObject* parent)
-    : QAbstractTableModel(parent), FInst(inst), FBan(ban)
+    : QAbstractTableModel(parent), FInst(inst), FBan(ban), FBanRanks(NaturalBanRanks(inst.Bans()))
 {
     BuildColumns();
     if (!FBan)
@@ -31,6 +34,7 @@ void TStudentListModel::BuildColumns()
             break;
         case sfkSN1:
         case sfkXingming:
+        case sfkBWK:
         case sfkWantBan:
         case sfkMSubjectDK:
         case sfkMSubjectXK:
@@ -39,7 +43,6 @@ void TStudentListModel::BuildColumns()
             FColumns.push_back(f);
             break;
         case sfkXingmingYin:
-        case sfkBWK:
             break;
         }
     }
@@ -128,6 +131,7 @@ std::vector<int> TStudentListModel::RelativeWidths() const
         switch (f->StudentFieldKind()) {
         case sfkSN1:
         case sfkSettledBan:
+        case sfkBWK:
         case sfkWantBan:
             widths.push_back(20);
             break;
@@ -184,10 +188,21 @@ QVariant TStudentListModel::data(const QModelIndex& index, int role) const
             return QVariant(Qt::AlignCenter);
         }
     }
+    const TStudent* s = FRows[static_cast<std::size_t>(index.row())];
+    if (role == Qt::BackgroundRole || role == Qt::ToolTipRole || role == kUnmetWishRole) {
+        const bool unmet = WishUnmet(*s);
+        if (role == kUnmetWishRole)
+            return unmet;
+        if (!unmet || (kind != sfkBWK && kind != sfkWantBan && kind != sfkSettledBan))
+            return {};
+        if (role == Qt::BackgroundRole)
+            return QColor(0xff, 0xd8, 0xa8);
+        return QStringLiteral("优先学生未如愿：预设%1，分在%2")
+            .arg(s->WantBan()->Name(), s->SettledBan()->Name());
+    }
     if (role != Qt::DisplayRole && role != kResultSortRole)
         return {};
     const bool sort = role == kResultSortRole;
-    const TStudent* s = FRows[static_cast<std::size_t>(index.row())];
     switch (kind) {
     case sfkSN1:
         return sort ? QVariant(s->SN1()) : QVariant(QString::number(s->SN1()));
@@ -196,10 +211,18 @@ QVariant TStudentListModel::data(const QModelIndex& index, int role) const
     case sfkSettledBan:
     case sfkWantBan: {
         const TBan* ban = kind == sfkSettledBan ? s->SettledBan() : s->WantBan();
-        // Classes sort in class order, not by the text of their names ("2" before "10").
-        if (sort)
-            return ban ? QVariant(ban->Index()) : QVariant();
+        // Classes sort in the natural order of their names ("2" before "10"), not as text.
+        if (sort) {
+            if (!ban)
+                return {};
+            const auto i = static_cast<std::size_t>(ban->Index());
+            return i < FBanRanks.size() ? FBanRanks[i] : ban->Index();
+        }
         return ban ? ban->Name() : QString();
+    }
+    case sfkBWK: {
+        const QString text = BWKToString(s->BWK());
+        return sort ? TextOrEmpty(text) : QVariant(text);
     }
     case sfkMSubjectDK:
     case sfkMSubjectXK: {
@@ -220,6 +243,11 @@ QVariant TStudentListModel::data(const QModelIndex& index, int role) const
     default:
         return {};
     }
+}
+
+bool TStudentListModel::WishUnmet(const TStudent& s)
+{
+    return s.BWK() == bwkWish && s.WantBan() && s.SettledBan() && s.SettledBan() != s.WantBan();
 }
 
 QVariant TStudentListModel::headerData(int section, Qt::Orientation orientation, int role) const

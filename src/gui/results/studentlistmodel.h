@@ -20,6 +20,11 @@ class TStudentListModel : public QAbstractTableModel
     Q_OBJECT
 
 public:
+    // A student marked 优先 who is placed outside his wished class: true in every cell of his row;
+    // his 预设标识, 预设班级 and 录取班级 cells are also coloured and say so in their tooltips.
+    static constexpr int kUnmetWishRole = Qt::UserRole + 2;
+    static bool WishUnmet(const TStudent& student);
+
     // ban null: all students, with the column of the settled class; else that class's students, made
     // empty until Reload.
     TStudentListModel(const TInst& inst, const TBan* ban, QObject* parent = nullptr);
@@ -56,4 +61,6 @@ private:
     std::vector<const TStudentFieldInfo*> FColumns;
     // The students shown; pointers into the task, which owns them.
     std::vector<TStudent*> FRows;
+    // Each class's place in the natural order of the names, by class index (for sorting).
+    std::vector<int> FBanRanks;
 };

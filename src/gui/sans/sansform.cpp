@@ -125,6 +125,9 @@ void TFMSans::ShowRow(QTreeWidgetItem* row) const
 
 bool TFMSans::Apply()
 {
+    // Nothing to apply: the task stays as it is, and unchanged (no save question for it).
+    if (!FPlan->CheckChanged())
+        return true;
     QString error;
     if (FDoc.ApplySansPlan(*FPlan, &error))
         return true;

@@ -101,6 +101,8 @@ public:
 
 public slots:
     void NewInst(int classCount);
+    // "其他班数…" of the new-task menu: asks for the number of classes, then NewInst.
+    void NewInstOfOtherCount();
     void HighBalancing();
     void LowBalancing();
     void Sans();
@@ -138,6 +140,8 @@ private:
     void Toggle预设班级可见(bool visible);
     void TogglePolishEnabled(bool on);
     void UpdateUndoExchange();
+    // The size and place of a first start: within the screen's work area, centred.
+    void FitToScreen();
 
     // ---- Task files
     void BuildTaskFileActions();
@@ -153,6 +157,10 @@ private:
     bool SaveDocument(TInstDocument* doc, bool askName);
     // For a tab with unsaved changes: "保存" / "不保存" / "取消". False on 取消 or a failed save.
     bool AskToSaveTab(int index);
+    // What the file at path is to the program when it is one the program keeps (the task file of
+    // an open task other than `except`, the embedded database), as a phrase for a refusal; empty
+    // otherwise. Compared as files: links and other names of one file included.
+    QString FileOfTheProgram(const QString& path, const TInstDocument* except) const;
     // Closes a tab without asking.
     void RemoveInstTab(int index);
 
@@ -162,9 +170,13 @@ private:
     TETMCounter FETMCounter;
     TUrlOpener FUrlOpener;
     QString FProgramFolder;
+    // A division runs (Divide); the user asked to leave once it has stopped.
+    bool FDividing = false;
+    bool FLeaveAfterDivision = false;
 
     QToolBar* FToolBar;
     QMenu* FpmNew;
+    int FOtherClassCount = 20; // offered by "其他班数…": the last one chosen
     QMenu* FSystemMenu;
     QToolButton* FHighButton = nullptr;
     QToolButton* FLowButton = nullptr;

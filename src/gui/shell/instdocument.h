@@ -52,6 +52,8 @@ TPC0EValues PC0EValuesOfBook(const TPC0EBook& book);
 // The task itself belongs to the task manager; the document refers to it and lives as long as its tab.
 // Hand exchanges and plan/coefficient changes are pushed on UndoStack(); a division or a cleared result
 // empties it (the exchanges it holds refer to a placement that no longer exists).
+class TTaskFileLock;
+
 class TInstDocument : public QObject
 {
     Q_OBJECT
@@ -90,11 +92,13 @@ public:
     // exchange was tried, BanOrderChanged() names the student's class and the target. Empty (nothing
     // emitted) when there is nothing to try; *error receives the core's reason when it raised.
     std::vector<T调班试算> TryExchanges(TStudent* student, TBan* target, QString* error = nullptr);
-    // Whether the last change on the undo stack is a hand exchange or a change of the roster, which
-    // UndoExchange() takes back.
+    // Whether a hand exchange is in force on the undo stack (also beneath coefficient changes made
+    // after it), or a change of the roster, which UndoExchange() takes back.
     bool CanUndoExchange() const;
-    // Takes back the last hand exchange (emits Exchanged() for the two again) or change of the roster
-    // (emits Replaced()); false, nothing done, when the last change on the stack is neither.
+    // Takes back the last hand exchange in force (emits Exchanged() for the two again); coefficient
+    // changes made after it stay in force, as they do in a task reopened from its file. When a change
+    // of the roster came after the last exchange, that change is taken back instead (emits Replaced()),
+    // and with it the coefficient changes made after it. False, nothing done, when there is neither.
     bool UndoExchange();
 
     // Puts a changed task (students added, removed or corrected: RosterChange's outcome) in the place
@@ -130,7 +134,20 @@ public:
     void MarkChanged();
     // The task file the task was opened from or last saved to; empty for a task never saved.
     const QString& FilePath() const { return FFilePath; }
-    void SetFilePath(const QString& path) { FFilePath = path; }
+    void SetFilePath(const QString& path);
+    // While the task has unsaved changes, its task file is locked (TTaskFileLock), so that no other
+    // program (zeb swap, another copy) changes the file under it; the lock goes when the task is
+    // saved or closed. Whether it is held, and why not when it could not be had.
+    bool HoldsFileLock() const;
+    const QString& FileLockProblem() const { return FFileLockProblem; }
+    // Whether the lock could not be had because another program holds it.
+    bool FileLockedElsewhere() const;
+    // Makes sure nobody else holds the lock of the file about to be written: true at once when the
+    // document holds it, else after taking it into *held (waiting up to waitMs for another
+    // holder), which the caller keeps until the file is written. False with *error naming the
+    // holder.
+    bool LockFileForSave(const QString& path, int waitMs, std::unique_ptr<TTaskFileLock>& held,
+                         QString* error) const;
     // The user the task is registered to (the task file keeps it with the task's ID).
     const QString& OwnerUserCode() const { return FOwnerUserCode; }
     void SetOwnerUserCode(const QString& code) { FOwnerUserCode = code; }
@@ -175,9 +192,15 @@ private:
     friend class TRosterCommand;
     void SetInstInForce(TInst* inst);
     bool ExchangeNow(TStudent* s1, TStudent* s2);
+    // Position on the undo stack of the last exchange in force; -1 when none.
+    int LastExchangeIndex() const;
+    // Position on the undo stack of the last change of the roster in force; -1 when none.
+    int LastRosterIndex() const;
     void ApplyPC0E(const TPC0EValues& values, double wishMeet);
     // Sets the flag of changes outside the undo stack and announces a change.
     void NoteChange(bool outsideStack);
+    // Holds the file lock exactly while there are unsaved changes of a task with a file.
+    void UpdateFileLock();
 
     TInst* FInst;
     std::unique_ptr<QUndoStack> FUndoStack;
@@ -191,4 +214,6 @@ private:
     std::vector<std::unique_ptr<TInst>> FReplacements;
     std::vector<std::pair<int, int>> FBaseExchanges;
     std::vector<TRosterChange> FBaseRosterChanges;
+    std::unique_ptr<TTaskFileLock> FFileLock;
+    QString FFileLockProblem;
 };

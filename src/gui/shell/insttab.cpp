@@ -1,15 +1,20 @@
 #include "shell/insttab.h"
 
+#include "shell/banorder.h"
+#include "shell/banselector.h"
 #include "shell/dialogfactory.h"
 #include "shell/instdocument.h"
 #include "shell/progressform.h"
+#include "shell/resultwarningsbar.h"
 
 #include "balancing/dsubject.h"
 #include "balancing/mexpara.h"
 #include "balancing/msubject.h"
 #include "division/inst.h"
 
+#include <QLabel>
 #include <QMenu>
+#include <QShortcut>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -88,9 +93,19 @@ TFormInst::TFormInst(TInstDocument* doc, TDialogFactory& dialogs, TAspectViewFac
     FPg->setObjectName(QStringLiteral("aspectTabWidget"));
     FpmMEHParas->setObjectName(QStringLiteral("pmMEHParas"));
     FpmMELParas->setObjectName(QStringLiteral("pmMELParas"));
+    FWarningsBar = new TResultWarningsBar(FDocument, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(FPg);
+    layout->setSpacing(2);
+    layout->addWidget(FWarningsBar);
+    layout->addWidget(FPg, 1);
+
+    // Ctrl+PgUp / Ctrl+PgDn go through the pages from wherever the focus is in the form.
+    for (const auto& [key, step] : {std::pair{Qt::Key_PageDown, 1}, std::pair{Qt::Key_PageUp, -1}}) {
+        auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | key), this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, step = step] { StepPage(step); });
+    }
 
     BuildMexparasMenu(FpmMEHParas, meH);
     BuildMexparasMenu(FpmMELParas, meL);
@@ -172,16 +187,29 @@ void TFormInst::InitAspectTabs()
     }
     progress->SetPartsCompleted(0);
 
+    // The pages of the whole grade first, so that they stay in sight however many classes follow;
+    // the classes in the natural order of their names, each also reached from the class selector.
     FAspectTabOfStudents = AddAspectTab(iatkStudnets, nullptr, true);
     progress->IncreasePartsCompleted(1);
-    for (int i = 0; i < inst.Bans().Count(); ++i) {
-        TBan* ban = inst.Bans()[i];
-        FAspectTabsOfBan.insert(ban, AddAspectTab(iatkBan, ban, false));
-        progress->IncreasePartsCompleted(1);
-    }
     FAspectTabOfRet = AddAspectTab(iatkRet, nullptr, true);
     // Drawn only when looked at.
     FAspectTabOfChart = AddAspectTab(iatkChart, nullptr, false);
+    std::vector<TBanSelector::TEntry> entries;
+    for (TBan* ban : BansInNaturalOrder(inst.Bans())) {
+        TInstAspectTab* tab = AddAspectTab(iatkBan, ban, false);
+        FAspectTabsOfBan.insert(ban, tab);
+        entries.push_back({ban->Name(), tab});
+        progress->IncreasePartsCompleted(1);
+    }
+    FBanSelector = new TBanSelector(FPg, std::move(entries), FPg);
+    FPg->setCornerWidget(FBanSelector, Qt::TopRightCorner);
+}
+
+void TFormInst::StepPage(int step)
+{
+    const int count = FPg->count();
+    if (count > 1)
+        FPg->setCurrentIndex((FPg->currentIndex() + step + count) % count);
 }
 
 void TFormInst::DoBeforeShowTab(int index)
@@ -258,11 +286,18 @@ void TFormInst::DoAfterBalancingChange()
 
 TInstTab::TInstTab(std::unique_ptr<TInstDocument> doc, TDialogFactory& dialogs, TAspectViewFactory& views,
                    QTabWidget* pg)
-    : QWidget(pg), FDocument(std::move(doc)), FForm(nullptr), FPg(pg)
+    : QWidget(pg), FDocument(std::move(doc)), FForm(nullptr), FDivisionNote(new QLabel(this)), FPg(pg)
 {
     setObjectName(QStringLiteral("instTab"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    FDivisionNote->setObjectName(QStringLiteral("divisionNoteLabel"));
+    FDivisionNote->setContentsMargins(8, 4, 8, 4);
+    FDivisionNote->setStyleSheet(QStringLiteral("QLabel { color: #1f4e8c; }"));
+    FDivisionNote->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    FDivisionNote->hide();
+    layout->addWidget(FDivisionNote);
     FForm = new TFormInst(FDocument.get(), dialogs, views, this);
     layout->addWidget(FForm);
     // Another task in force (a change of the roster or its undo): the views are made again for it.
@@ -283,6 +318,7 @@ TInstTab::TInstTab(std::unique_ptr<TInstDocument> doc, TDialogFactory& dialogs, 
             FForm->pg()->setCurrentIndex(current);
         emit FormReplaced();
     });
+    connect(FDocument.get(), &TInstDocument::UnExecuted, this, [this] { SetDivisionNote(QString()); });
     if (pg) {
         pg->addTab(this, FDocument->Inst().TaskBrief());
         pg->setVisible(true);
@@ -299,6 +335,12 @@ TInstTab::~TInstTab()
         if (others == 0)
             FPg->hide();
     }
+}
+
+void TInstTab::SetDivisionNote(const QString& text)
+{
+    FDivisionNote->setText(text);
+    FDivisionNote->setVisible(!text.isEmpty());
 }
 
 TInstDocument* TInstTab::Document() const

@@ -9,9 +9,12 @@
 #include <cstdint>
 #include <memory>
 
+class QLabel;
 class QMenu;
 class QTabWidget;
 class TBan;
+class TBanSelector;
+class TResultWarningsBar;
 class TDialogFactory;
 class TFormInst;
 class TInst;
@@ -90,8 +93,10 @@ private:
     TFormInstAspect* FAspectForm = nullptr;
 };
 
-// The form that fills a task tab: inner tabs "全体学生", one per class, "各班录取情况统计", "图表", and
-// the per-subject menus of the two balancing buttons.
+// The form that fills a task tab: the line of the result's warnings, the inner tabs "全体学生",
+// "各班录取情况统计", "图表" and one per class (natural order of the names), the class selector beside
+// them, and the per-subject menus of the two balancing buttons. Ctrl+PgDn / Ctrl+PgUp go to the next
+// or previous page.
 class TFormInst : public QWidget
 {
     Q_OBJECT
@@ -109,6 +114,8 @@ public:
     TInstAspectTab* AspectTabOfChart() const { return FAspectTabOfChart; }
     const QMap<TBan*, TInstAspectTab*>& AspectTabsOfBan() const { return FAspectTabsOfBan; }
     TAspectViewFactory& Views() const { return FViews; }
+    TBanSelector* BanSelector() const { return FBanSelector; }
+    TResultWarningsBar* WarningsBar() const { return FWarningsBar; }
 
     void DoOfExecuted();
     void DoOfUnExecuted();
@@ -121,7 +128,8 @@ public:
 
     // The progress window's total while the tabs are made: classes + mark subjects + 1 + (with a total
     // subject: its high and low parameters) + the division items that need evaluation. The tabs advance
-    // one part each up to the result tab; the views may advance the rest.
+    // one part each (the all-students tab, then each class after the result tab); the views may advance
+    // the rest.
     static std::int64_t InitProgressTotal(const TInst& inst);
 
 private:
@@ -129,6 +137,8 @@ private:
     TInstAspectTab* AddAspectTab(TInstAspectTabKind kind, TBan* ban, bool immedAspectForm);
     void BuildMexparasMenu(QMenu* menu, TMextremeKind side);
     void DoBeforeShowTab(int index);
+    // The page step pages on, around the end.
+    void StepPage(int step);
 
     TInstDocument* FDocument;
     TDialogFactory& FDialogs;
@@ -140,6 +150,8 @@ private:
     TInstAspectTab* FAspectTabOfRet = nullptr;
     TInstAspectTab* FAspectTabOfChart = nullptr;
     QMap<TBan*, TInstAspectTab*> FAspectTabsOfBan;
+    TBanSelector* FBanSelector = nullptr;
+    TResultWarningsBar* FWarningsBar = nullptr;
 };
 
 // A tab of the main window's task tab control: caption TaskBrief, holds the task's form and owns the task's
@@ -157,6 +169,10 @@ public:
     TInstDocument* Document() const;
     const TInst& Inst() const;
     TFormInst* TheInstForm() const { return FForm; }
+    // The line above the views after a division ("已自动分班：20班，评价值…，用时…秒"); hidden while
+    // empty, and emptied when the result is cleared.
+    void SetDivisionNote(const QString& text);
+    QLabel* DivisionNoteLabel() const { return FDivisionNote; }
 
 signals:
     // The form was made again for another task in force (TInstDocument::Replaced).
@@ -165,5 +181,6 @@ signals:
 private:
     std::unique_ptr<TInstDocument> FDocument;
     TFormInst* FForm;
+    QLabel* FDivisionNote;
     QPointer<QTabWidget> FPg;
 };

@@ -42,7 +42,7 @@ TProgressForm::TProgressForm(QWidget* owner)
     TheProgressForm = this;
 
     setObjectName(QStringLiteral("progressDialog"));
-    setWindowTitle(QCoreApplication::applicationName());
+    setWindowTitle(QStringLiteral("进行状态"));
     setWindowModality(Qt::ApplicationModal);
 
     FTitleLabel->setObjectName(QStringLiteral("titleLabel"));
@@ -95,6 +95,9 @@ TProgressForm* TProgressForm::Current()
 
 void TProgressForm::SetTitle(const QString& title)
 {
+    // Another title is another phase: its bar starts empty, never showing the last phase's end.
+    if (title != FTitleLabel->text())
+        FDone = 0;
     FTitleLabel->setText(title);
     FCheckStride = 1;
     Pump(FClock());
@@ -235,9 +238,11 @@ void TProgressForm::RefreshBar()
     FBar->setFormat(QStringLiteral("%1%").arg(ProPercent()));
 }
 
-TProgressFormHolder::TProgressFormHolder(QWidget* owner, const QString& title, std::int64_t total)
+TProgressFormHolder::TProgressFormHolder(QWidget* owner, const QString& title, std::int64_t total,
+                                         Qt::WindowModality modality)
     : FForm(new TProgressForm(owner))
 {
+    FForm->setWindowModality(modality);
     FForm->SetTotalParts(total);
     FForm->SetPartsCompleted(0);
     FForm->SetTitle(title);

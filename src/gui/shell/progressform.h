@@ -53,6 +53,8 @@ public:
     void SetStopOffered(bool on);
     bool StopOffered() const;
     bool StopRequested() const override { return FStopRequested; }
+    // What a click on "停止优化" does.
+    void RequestStop();
 
     // The 100 ms timer that advances the bar by one part per tick and wraps to 0 after the last part;
     // for work that cannot count its parts. Off by default.
@@ -78,7 +80,6 @@ private:
     void CountCall();
     void Pump(std::int64_t now);
     void RefreshBar();
-    void RequestStop();
     void Centre();
 
     QLabel* FTitleLabel;
@@ -101,7 +102,10 @@ private:
 class TProgressFormHolder
 {
 public:
-    TProgressFormHolder(QWidget* owner, const QString& title, std::int64_t total = 100);
+    // A window that is not application-modal leaves its owner's title bar answering (the owner is
+    // disabled instead), so that closing the owner can be asked about while the work runs.
+    TProgressFormHolder(QWidget* owner, const QString& title, std::int64_t total = 100,
+                        Qt::WindowModality modality = Qt::ApplicationModal);
     ~TProgressFormHolder();
     TProgressFormHolder(const TProgressFormHolder&) = delete;
     TProgressFormHolder& operator=(const TProgressFormHolder&) = delete;

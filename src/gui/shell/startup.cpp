@@ -9,12 +9,17 @@
 #include "storage/useradmin.h"
 #include "storage/userinfo.h"
 
+#include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QLockFile>
+#include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -24,6 +29,8 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <cstdio>
 
 namespace {
 
@@ -57,19 +64,27 @@ bool ParseStartOptions(const QStringList& arguments, TStartOptions& options, QSt
 {
     const QCommandLineOption seed(QStringLiteral("seed"), QString(), QStringLiteral("S"));
     const QCommandLineOption settings(QStringLiteral("settings"), QString(), QStringLiteral("FILE"));
+    const QCommandLineOption version(QStringLiteral("version"));
+    const QCommandLineOption firstWindow(QStringLiteral("first-window"));
     QCommandLineParser parser;
     parser.addOption(seed);
     parser.addOption(settings);
+    parser.addOption(version);
+    parser.addOption(firstWindow);
     if (!parser.parse(arguments)) {
         SetError(error, parser.errorText());
         return false;
     }
-    if (!parser.positionalArguments().isEmpty()) {
-        SetError(error,
-                 QStringLiteral("多余的参数“%1”").arg(parser.positionalArguments().join(QLatin1Char(' '))));
+    if (parser.positionalArguments().size() > 1) {
+        SetError(error, QStringLiteral("只能打开一个任务文件：多余的参数“%1”")
+                            .arg(parser.positionalArguments().mid(1).join(QLatin1Char(' '))));
         return false;
     }
     options = TStartOptions();
+    options.ShowVersion = parser.isSet(version);
+    options.FirstWindow = parser.isSet(firstWindow);
+    if (!parser.positionalArguments().isEmpty())
+        options.TaskFile = parser.positionalArguments().first();
     if (parser.isSet(seed)) {
         bool ok = false;
         const quint64 value = parser.value(seed).toULongLong(&ok);
@@ -88,6 +103,44 @@ bool ParseStartOptions(const QStringList& arguments, TStartOptions& options, QSt
         }
     }
     return true;
+}
+
+QString VersionLine(const QString& programName)
+{
+    return programName + QLatin1Char(' ') + QStringLiteral(ZEB_VERSION);
+}
+
+QString DescribeWindow(const QWidget* window)
+{
+    QStringList parts{window->windowTitle()};
+    if (const auto* box = qobject_cast<const QMessageBox*>(window))
+        parts << QString(box->text()).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    for (const QLineEdit* edit : window->findChildren<QLineEdit*>()) {
+        if (!edit->isVisibleTo(window))
+            continue;
+        const QString value =
+            edit->echoMode() == QLineEdit::Normal
+                ? edit->text()
+                : (edit->text().isEmpty() ? QStringLiteral("(空)") : QStringLiteral("(已填)"));
+        parts << edit->objectName() + QLatin1Char('=') + value;
+    }
+    return parts.join(QStringLiteral(" | "));
+}
+
+void CloseWindowsAsTheyOpen()
+{
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, timer, [] {
+        QWidget* window = QApplication::activeModalWidget();
+        auto* dialog = qobject_cast<QDialog*>(window);
+        if (!dialog || !dialog->isVisible())
+            return;
+        std::fprintf(stdout, "%s\n", DescribeWindow(dialog).toUtf8().constData());
+        std::fflush(stdout);
+        dialog->reject();
+    });
+    timer->start();
 }
 
 std::optional<quint64> StartSeed()
@@ -128,6 +181,62 @@ QString TSingleInstance::LockFilePath() const
     return FPath;
 }
 
+QString TSingleInstance::SocketPath() const
+{
+    QString path = FPath;
+    path.chop(int(qstrlen(".lock")));
+    return path + QStringLiteral(".socket");
+}
+
+TTaskFileListener::TTaskFileListener(QObject* parent) : QObject(parent), FServer(new QLocalServer(this))
+{
+    FServer->setSocketOptions(QLocalServer::UserAccessOption);
+    connect(FServer, &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket* socket = FServer->nextPendingConnection()) {
+            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+                // One line: the UTF-8 path of the file, at most a few kilobytes.
+                if (!socket->canReadLine()) {
+                    if (socket->bytesAvailable() > 8192)
+                        socket->abort();
+                    return;
+                }
+                const QString path = QString::fromUtf8(socket->readLine(8192)).trimmed();
+                socket->write("ok\n");
+                socket->flush();
+                socket->disconnectFromServer();
+                if (!path.isEmpty())
+                    emit TaskFileReceived(path);
+            });
+        }
+    });
+}
+
+TTaskFileListener::~TTaskFileListener() = default;
+
+bool TTaskFileListener::Listen(const QString& socketPath)
+{
+    // A socket file left by a copy that crashed: the lock (held by now) says nobody uses it.
+    QLocalServer::removeServer(socketPath);
+    return FServer->listen(socketPath);
+}
+
+bool SendTaskFileToRunningCopy(const QString& socketPath, const QString& taskFile, int timeoutMs)
+{
+    QLocalSocket socket;
+    socket.connectToServer(socketPath);
+    if (!socket.waitForConnected(timeoutMs))
+        return false;
+    socket.write(QFileInfo(taskFile).absoluteFilePath().toUtf8() + '\n');
+    if (!socket.waitForBytesWritten(timeoutMs))
+        return false;
+    while (!socket.canReadLine()) {
+        if (!socket.waitForReadyRead(timeoutMs))
+            return false;
+    }
+    return socket.readLine().trimmed() == "ok";
+}
+
 QString TSingleInstance::AlreadyRunningText(const QString& title)
 {
     return title + QStringLiteral("已有运行实例!");
@@ -137,20 +246,35 @@ QString LocalSettingsFilePath(const TProgramIdentity& identity, const QString& o
 {
     if (!overrideFile.isEmpty())
         return QFileInfo(overrideFile).absoluteFilePath();
-    const QString fileName = identity.Name + QStringLiteral(".culi");
-    const QFileInfo folder(identity.Folder);
-    if (folder.isDir() && folder.isWritable())
-        return QDir(identity.Folder).filePath(fileName);
     const QString configFolder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
     QDir().mkpath(configFolder);
-    return QDir(configFolder).filePath(fileName);
+    return QDir(configFolder).filePath(identity.Name + QStringLiteral(".culi"));
+}
+
+QString MachineSettingsFilePath(const TProgramIdentity& identity, const QString& overrideFile)
+{
+    if (!overrideFile.isEmpty())
+        return QFileInfo(overrideFile).absoluteFilePath();
+    const QString fileName = identity.Name + QStringLiteral(".culi");
+    const QDir program(identity.Folder);
+    // An installation (<prefix>/bin beside <prefix>/share/zebclient) keeps the computer's
+    // settings where the system keeps them: /etc/zebclient for /usr, else <prefix>/etc/zebclient.
+    if (program.dirName() == QStringLiteral("bin") &&
+        QFileInfo(program.filePath(QStringLiteral("../share/zebclient"))).isDir()) {
+        const QString prefix = QDir::cleanPath(program.filePath(QStringLiteral("..")));
+        const QString etc =
+            prefix == QStringLiteral("/usr") ? QStringLiteral("/etc") : prefix + QStringLiteral("/etc");
+        return etc + QStringLiteral("/zebclient/") + fileName;
+    }
+    return program.filePath(fileName);
 }
 
 bool LoadStartSettings(TLocalSettings& settings, TDBSettings& db, QString& addressPage, QWidget* parent)
 {
-    if (settings.TryLoadBasic(db, addressPage, DefaultAddressPage()))
+    QString error;
+    if (settings.TryLoadBasic(db, addressPage, DefaultAddressPage(), &error))
         return true;
-    TMessageBox::Error(parent, TLocalSettings::BasicErrorText());
+    TMessageBox::Error(parent, error);
     return false;
 }
 
@@ -224,9 +348,27 @@ QString IntroPictureName()
     return QStringLiteral("分班实测验证截图.jpg");
 }
 
+QStringList SchoolFileFolders(const QString& programFolder)
+{
+    if (programFolder.isEmpty())
+        return {};
+    return {QDir(programFolder).absolutePath(),
+            QDir::cleanPath(QDir(programFolder).filePath(QStringLiteral("../share/zebclient")))};
+}
+
+QString FindSchoolFile(const QString& programFolder, const QString& name)
+{
+    for (const QString& folder : SchoolFileFolders(programFolder)) {
+        const QFileInfo file(QDir(folder).filePath(name));
+        if (file.isFile())
+            return file.absoluteFilePath();
+    }
+    return QString();
+}
+
 bool ShouldShowIntro(qint64 divisionCount, const QString& programFolder)
 {
-    return divisionCount == 0 && QFileInfo(QDir(programFolder).filePath(IntroPictureName())).isFile();
+    return divisionCount == 0 && !FindSchoolFile(programFolder, IntroPictureName()).isEmpty();
 }
 
 TIntroForm::TIntroForm(const QString& picturePath, int tickMs, QWidget* parent) : QDialog(parent)

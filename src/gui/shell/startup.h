@@ -42,17 +42,36 @@ struct TProgramIdentity
     static TProgramIdentity FromProgramPath(const QString& programFilePath);
 };
 
-// What the command line may say. The program needs none of it; it exists for tests, scripts
-// and reproducible runs.
+// What the command line may say. The program needs none of it; a task file is what the file
+// manager hands it, the options exist for tests, scripts and reproducible runs.
+//   TASK.zebtask      after the sign-in, the task file is opened in a tab
 //   --seed S          every division of this run starts from seed S (otherwise from the clock)
-//   --settings FILE   the local settings file to use instead of "<name>.culi" beside the program
+//   --settings FILE   the one settings file to use instead of the user's and the machine's
+//   --version         prints the version and ends
+//   --first-window    goes through start-up, prints every window it reaches (title and the
+//                     texts of its fields, a password field only as set or empty) and closes it,
+//                     so that an installation can be checked without a person: the sign-in or
+//                     first-account dialog, closed, ends the program with 0
 struct TStartOptions
 {
     std::optional<quint64> Seed;
     QString SettingsFile;
+    QString TaskFile;
+    bool ShowVersion = false;
+    bool FirstWindow = false;
 };
-// False with the reason (Chinese) for an unknown option or a seed that is not a whole number.
+// False with the reason (Chinese) for an unknown option, a seed that is not a whole number or
+// more than one file.
 bool ParseStartOptions(const QStringList& arguments, TStartOptions& options, QString* error = nullptr);
+
+// "ZebClient <version>", the line of --version.
+QString VersionLine(const QString& programName);
+
+// For --first-window: from now on every modal window that opens is described on standard output
+// and closed.
+void CloseWindowsAsTheyOpen();
+// The line CloseWindowsAsTheyOpen() prints for a window.
+QString DescribeWindow(const QWidget* window);
 
 // The seed given with --seed, for the main window's division runs: pass it to
 // RandomSource().StartRun() before each run (none: StartRun() draws from the clock).
@@ -74,6 +93,8 @@ public:
     // False when another copy holds the lock.
     bool TryAcquire();
     QString LockFilePath() const;
+    // The local socket beside the lock file on which the running copy takes task files.
+    QString SocketPath() const;
 
     // "<title>已有运行实例!", shown with "错误".
     static QString AlreadyRunningText(const QString& title);
@@ -83,13 +104,42 @@ private:
     QString FPath;
 };
 
-// The local settings file: the override when given, else "<name>.culi" in the program folder
-// when that folder can be written, else the same name in the user's configuration folder (a
-// program installed in a system folder cannot keep its settings beside itself).
+// The running copy's side of a task file opened while it runs (a double click in the file
+// manager starts a second copy, which hands the file over and ends): listens on the single-copy
+// socket, for the user only, and announces each file path it is sent.
+class TTaskFileListener : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TTaskFileListener(QObject* parent = nullptr);
+    ~TTaskFileListener() override;
+    // False when the socket cannot be made.
+    bool Listen(const QString& socketPath);
+
+signals:
+    void TaskFileReceived(const QString& path);
+
+private:
+    class QLocalServer* FServer;
+};
+
+// The second copy's side: sends the absolute path of the task file to the running copy. False
+// when none listens (it is still starting or signing in) or it does not confirm.
+bool SendTaskFileToRunningCopy(const QString& socketPath, const QString& taskFile, int timeoutMs = 3000);
+
+// The user's settings file: the override when given, else "<name>.culi" in the user's own
+// configuration folder (made when missing).
 QString LocalSettingsFilePath(const TProgramIdentity& identity, const QString& overrideFile = QString());
+// The machine's settings file (values for every account: the address page): the override when
+// given (then one file holds both parts), else "<name>.culi" in the program folder; for an
+// installed program (<prefix>/bin with <prefix>/share/zebclient) in /etc/zebclient (prefix /usr)
+// or <prefix>/etc/zebclient, which the administrator makes (the program never creates it).
+QString MachineSettingsFilePath(const TProgramIdentity& identity, const QString& overrideFile = QString());
 
 // The basic part of the settings file (database settings and address page, the latter written
-// with DefaultAddressPage() when missing). Shows "LoadCULI_Basic Error!" ("错误") on failure.
+// with DefaultAddressPage() when missing). Shows "LoadCULI_Basic Error!" ("错误") with the file
+// that cannot be read on failure.
 bool LoadStartSettings(TLocalSettings& settings, TDBSettings& db, QString& addressPage,
                        QWidget* parent = nullptr);
 // The division counter; on failure shows "culi_ETM_ETM Error!" ("错误") and gives 0.
@@ -111,7 +161,14 @@ QString ExtractClientAddress(const QByteArray& answer);
 // maxBytes of the answer are read; a failure, a timeout or a non-http(s) address gives empty.
 QString FetchClientAddress(const QString& page, int timeoutMs = 3000, qint64 maxBytes = 4096);
 
-// The picture of the introduction window, looked for in the program folder.
+// The folders of the school's own files (the start page "Welcome.html", the new-task picture
+// "NewTask.jpg", the introduction picture): the program folder, then the installation's data
+// folder "<program folder>/../share/zebclient" (an installation under /usr).
+QStringList SchoolFileFolders(const QString& programFolder);
+// The first of those folders' files of that name; empty when there is none.
+QString FindSchoolFile(const QString& programFolder, const QString& name);
+
+// The picture of the introduction window, looked for in SchoolFileFolders().
 QString IntroPictureName();
 // The introduction window is shown only before the first division and only with its picture.
 bool ShouldShowIntro(qint64 divisionCount, const QString& programFolder);

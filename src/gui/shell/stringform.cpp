@@ -1,6 +1,7 @@
 #include "shell/stringform.h"
 
 #include "shell/stringsform.h"
+#include "shell/windowtitle.h"
 
 #include <QCoreApplication>
 #include <QDialogButtonBox>
@@ -16,7 +17,8 @@ TStringForm::TStringForm(const QString& caption, const QString& text, const TOpt
     : QDialog(parent), FOptions(options), FPromptLabel(new QLabel(caption, this)), FEdit(new QLineEdit(this))
 {
     setObjectName(QStringLiteral("stringDialog"));
-    setWindowTitle(QCoreApplication::applicationName());
+    setWindowTitle(options.Title.isEmpty() ? WindowTitleFromCaption(caption, QStringLiteral("请输入"))
+                                           : options.Title);
 
     FPromptLabel->setObjectName(QStringLiteral("promptLabel"));
     FPromptLabel->setWordWrap(true);

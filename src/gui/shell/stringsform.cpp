@@ -1,5 +1,7 @@
 #include "shell/stringsform.h"
 
+#include "shell/windowtitle.h"
+
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QGroupBox>
@@ -13,7 +15,7 @@ TStringsForm::TStringsForm(const QString& caption, const QStringList& items, TMo
     : QDialog(parent), FGroup(new QGroupBox(caption, this)), FList(new QListWidget(FGroup))
 {
     setObjectName(QStringLiteral("stringsDialog"));
-    setWindowTitle(QCoreApplication::applicationName());
+    setWindowTitle(WindowTitleFromCaption(caption, QStringLiteral("列表")));
 
     FGroup->setObjectName(QStringLiteral("itemsGroupBox"));
     FList->setObjectName(QStringLiteral("itemsListWidget"));

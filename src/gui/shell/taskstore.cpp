@@ -2,6 +2,8 @@
 #include "shell/instdocument.h"
 #include "shell/progressform.h"
 
+#include "division/inst.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -41,6 +43,7 @@ TTaskFileExtras TaskFileExtrasOf(const TInstDocument& doc)
     extras.RosterChanges = doc.RosterChanges();
     extras.RunSeed = doc.LastRunSeed();
     extras.UserCode = doc.OwnerUserCode();
+    extras.InputWarnings = doc.Inst().InputWarnings();
     return extras;
 }
 
@@ -130,10 +133,10 @@ void TUserTaskStore::NoteSavedPath(const QString& autosavePath, const QString& s
         return;
     }
     QSaveFile file(note);
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(savedPath.toUtf8());
+    const QByteArray bytes = savedPath.toUtf8();
+    // A short write (a full disk) is not committed: a cut path would name another file.
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size())
         file.commit();
-    }
 }
 
 std::vector<TUserTaskStore::TOrphan> TUserTaskStore::TakeOrphans()

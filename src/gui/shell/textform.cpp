@@ -1,5 +1,7 @@
 #include "shell/textform.h"
 
+#include "shell/windowtitle.h"
+
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -11,7 +13,7 @@ TTextForm::TTextForm(const QString& caption, const QStringList& lines, TMode mod
     : QDialog(parent), FPromptLabel(new QLabel(caption, this)), FEdit(new QPlainTextEdit(this)), FMode(mode)
 {
     setObjectName(QStringLiteral("textDialog"));
-    setWindowTitle(QCoreApplication::applicationName());
+    setWindowTitle(WindowTitleFromCaption(caption, QStringLiteral("文本")));
 
     FPromptLabel->setObjectName(QStringLiteral("promptLabel"));
     FPromptLabel->setWordWrap(true);
@@ -60,9 +62,11 @@ void TTextForm::showEvent(QShowEvent* event)
         FEdit->setFocus();
 }
 
-bool TTextForm::Edit(QWidget* parent, const QString& caption, QStringList* lines)
+bool TTextForm::Edit(QWidget* parent, const QString& caption, QStringList* lines, const QString& title)
 {
     TTextForm form(caption, lines ? *lines : QStringList(), TMode::Editable, parent);
+    if (!title.isEmpty())
+        form.setWindowTitle(title);
     if (form.exec() != QDialog::Accepted)
         return false;
     if (lines)

@@ -7,6 +7,7 @@
 #include "pronunciation/ziyinmanager.h"
 #include "storage/storagecontext.h"
 #include "storage/useradmin.h"
+#include "support/unreachablepath.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -305,7 +306,8 @@ void TUsualReadingsFormTest::failedSaveKeepsEditsAndFilterAndTheNextTrySaves()
     QComboBox* combo = OpenEditor(0, 2);
     combo->setCurrentIndex(combo->findText(wanted));
 
-    StorageContext().SetDBSettings(TDBSettings::Embedded(QStringLiteral("/proc/zeb-none/zeb.sqlite")));
+    const TUnreachablePath unreachable;
+    StorageContext().SetDBSettings(TDBSettings::Embedded(unreachable.Path()));
     QTest::mouseClick(Button("okButton"), Qt::LeftButton);
     QVERIFY(FForm->isVisible());
     QVERIFY(!TMessageBox::Shown().isEmpty());
@@ -356,7 +358,8 @@ void TUsualReadingsFormTest::entryPointReportsAManagerThatCannotLoad()
 {
     FForm.reset();
     SetThe字音Manager(nullptr);
-    StorageContext().SetDBSettings(TDBSettings::Embedded(QStringLiteral("/proc/zeb-none/zeb.sqlite")));
+    const TUnreachablePath unreachable;
+    StorageContext().SetDBSettings(TDBSettings::Embedded(unreachable.Path()));
     RunUsualReadingsDialog(nullptr); // returns at once: nothing is opened
     QVERIFY(!TMessageBox::Shown().isEmpty());
     QCOMPARE(TMessageBox::Shown().last().Text, QStringLiteral("获取DYZCYY失败！"));

@@ -286,6 +286,49 @@ private slots:
         QCOMPARE(SeriesOf<QScatterSeries>(chart->TotalChart())->at(0).y(), before);
     }
 
+    // Classes named out of order stand in the natural order of their names, each with its own figures.
+    void classesInTheNaturalOrderOfTheirNames()
+    {
+        SyntheticGrade grade = MakeSyntheticGrade(80, 4, 5, 0.0, 0.0);
+        auto inst = std::make_unique<TInst>(TCKBook::Defaults(), TUserPrefs());
+        inst->SetBans(
+            {QStringLiteral("10班"), QStringLiteral("2班"), QStringLiteral("1班"), QStringLiteral("3班")});
+        TXKCalcTerms terms;
+        for (const QString& subject : grade.Subjects)
+            terms.push_back({inst->MSubjects().NewItem(subject), 1.0});
+        inst->neoZKMSubject = inst->MSubjects().NewItem(QStringLiteral("总分"), terms);
+        inst->DSubjects().NewItem(QStringLiteral("性别"));
+        inst->NewStudents(grade.Rows);
+        TInstDocument doc(inst.get());
+        TNullDialogFactory dialogs;
+        TChartOnlyViews views;
+        TFormInst form(&doc, dialogs, views);
+        form.resize(1000, 700);
+        form.show();
+        form.pg()->setCurrentWidget(form.AspectTabOfChart());
+        QCoreApplication::processEvents();
+        QVERIFY(doc.Divide(10, nullptr));
+        form.pg()->setCurrentWidget(form.AspectTabOfChart());
+        QCoreApplication::processEvents();
+        auto* chart = qobject_cast<TFormInstChart*>(form.AspectTabOfChart()->TheAspectForm());
+        QVERIFY(chart && chart->ShowsCharts());
+        auto* boxes = SeriesOf<QBoxPlotSeries>(chart->TotalChart());
+        QVERIFY(boxes);
+        const QList<int> natural{2, 1, 3, 0}; // 1班, 2班, 3班, 10班
+        for (int c = 0; c < natural.size(); ++c) {
+            const TBan* ban = inst->Bans()[natural[c]];
+            const QBoxSet* set = boxes->boxSets().at(c);
+            QCOMPARE(set->label(), ban->Name());
+            const std::vector<double> marks = MarksOf(ban, inst->neoZKMSubject);
+            QCOMPARE(set->at(QBoxSet::UpperExtreme), *std::max_element(marks.begin(), marks.end()));
+        }
+        chart->CountComboBox()->setCurrentIndex(0); // 人数
+        auto* bars = SeriesOf<QBarSeries>(chart->CountChart());
+        QVERIFY(bars && !bars->barSets().isEmpty());
+        for (int c = 0; c < natural.size(); ++c)
+            QCOMPARE(bars->barSets().first()->at(c), double(inst->Bans()[natural[c]]->NOS()));
+    }
+
     void manyClassesScrollInsteadOfSqueezing()
     {
         TFixture f(60, 600);

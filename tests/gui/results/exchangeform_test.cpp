@@ -290,22 +290,28 @@ private slots:
             const T调班试算& t = d.Form.Trials()[static_cast<std::size_t>(row)];
             QCOMPARE(d.Form.Student2(), t.Partner);
             const QString evaluation = d.Changes()->EvaluationText();
-            QVERIFY2(evaluation.contains(TExchangeChangesView::FormatScore(t.EvaluationBefore) +
-                                         QStringLiteral(" → ") +
-                                         TExchangeChangesView::FormatScore(t.Evaluation)),
-                     qPrintable(evaluation));
+            QVERIFY2(
+                evaluation.contains(TExchangeChangesView::FormatScorePair(t.EvaluationBefore, t.Evaluation)),
+                qPrintable(evaluation));
+            QVERIFY2(
+                evaluation.contains(TExchangeChangesView::FormatChange(t.Evaluation - t.EvaluationBefore)),
+                qPrintable(evaluation));
             const QList<QStringList> rows = d.Changes()->RowTexts();
             QCOMPARE(rows.size(), static_cast<int>(t.Changes.size()));
             QVERIFY(!rows.isEmpty());
             for (int r = 0; r < rows.size(); ++r) {
                 const T调班试算变化& c = t.Changes[static_cast<std::size_t>(r)];
                 QCOMPARE(rows[r][0], TExchangeChangesView::ItemCaption(*c.Item));
-                QCOMPARE(rows[r][1], TExchangeChangesView::FormatFigure(c.Before[0], c.Unit) +
-                                         QStringLiteral(" → ") +
-                                         TExchangeChangesView::FormatFigure(c.After[0], c.Unit));
-                QCOMPARE(rows[r][2], TExchangeChangesView::FormatFigure(c.Before[1], c.Unit) +
-                                         QStringLiteral(" → ") +
-                                         TExchangeChangesView::FormatFigure(c.After[1], c.Unit));
+                QCOMPARE(rows[r][1], TExchangeChangesView::FormatFigurePair(c.Before[0], c.After[0], c.Unit));
+                QCOMPARE(rows[r][2], TExchangeChangesView::FormatFigurePair(c.Before[1], c.After[1], c.Unit));
+                QCOMPARE(rows[r][3],
+                         TExchangeChangesView::FormatScorePair(c.EvaluationBefore, c.EvaluationAfter));
+                // Every row is there because something moved: its texts show it.
+                const QStringList sides = rows[r][1].split(QStringLiteral(" → ")) +
+                                          rows[r][2].split(QStringLiteral(" → ")) +
+                                          rows[r][3].split(QStringLiteral(" → "));
+                QVERIFY2(sides[0] != sides[1] || sides[2] != sides[3] || sides[4] != sides[5],
+                         qPrintable(rows[r].join(QLatin1Char('|'))));
             }
         }
         d.List()->clearSelection();
@@ -334,6 +340,50 @@ private slots:
         QFETCH(int, unit);
         QFETCH(QString, text);
         QCOMPARE(TExchangeChangesView::FormatFigure(value, static_cast<T调班试算单位>(unit)), text);
+    }
+
+    // A change is never hidden by rounding: as many decimals as it takes, the plain ones where they
+    // suffice, and the change with its sign.
+    void changesAreVisible_data()
+    {
+        QTest::addColumn<double>("before");
+        QTest::addColumn<double>("after");
+        QTest::addColumn<int>("unit"); // -1: a score
+        QTest::addColumn<QString>("pair");
+        QTest::addColumn<QString>("change");
+        QTest::newRow("score, three decimals suffice")
+            << -13247.198 << -13247.21 << -1 << QStringLiteral("-13247.198 → -13247.210")
+            << QStringLiteral("-0.012");
+        // Three decimals tell the two apart, but the change needs the fourth.
+        QTest::newRow("score, a change in the fourth decimal")
+            << -13247.1984 << -13247.1986 << -1 << QStringLiteral("-13247.1984 → -13247.1986")
+            << QStringLiteral("-0.0002");
+        QTest::newRow("item score just below 1")
+            << 1.0 << 0.999993 << -1 << QStringLiteral("1.00000 → 0.99999") << QStringLiteral("-0.00001");
+        QTest::newRow("a rise keeps its plus")
+            << 2.0 << 2.004 << -1 << QStringLiteral("2.000 → 2.004") << QStringLiteral("+0.004");
+        QTest::newRow("no change") << 0.5 << 0.5 << -1 << QStringLiteral("0.500 → 0.500")
+                                   << QStringLiteral("0.000");
+        QTest::newRow("class mean") << 80.12341 << 80.12362 << int(T调班试算单位::Average)
+                                    << QStringLiteral("80.1234 → 80.1236") << QString();
+        QTest::newRow("head count") << 3.0 << 4.0 << int(T调班试算单位::Count) << QStringLiteral("3 → 4")
+                                    << QString();
+    }
+
+    void changesAreVisible()
+    {
+        QFETCH(double, before);
+        QFETCH(double, after);
+        QFETCH(int, unit);
+        QFETCH(QString, pair);
+        QFETCH(QString, change);
+        if (unit < 0) {
+            QCOMPARE(TExchangeChangesView::FormatScorePair(before, after), pair);
+            QCOMPARE(TExchangeChangesView::FormatChange(after - before), change);
+        } else {
+            QCOMPARE(TExchangeChangesView::FormatFigurePair(before, after, static_cast<T调班试算单位>(unit)),
+                     pair);
+        }
     }
 
     void execute_data()

@@ -37,9 +37,10 @@ int main(int argc, char* argv[])
         QApplication::processEvents();
         shots::Save(&pg, name);
     };
-    savePage(0, QStringLiteral("results-students"));
-    savePage(1, QStringLiteral("results-class1"));
-    savePage(inner->count() - 1, QStringLiteral("results-ret"));
+    savePage(inner->indexOf(form->AspectTabOfStudents()), QStringLiteral("results-students"));
+    savePage(inner->indexOf(form->AspectTabsOfBan().value(sample.Inst->Bans()[0])),
+             QStringLiteral("results-class1"));
+    savePage(inner->indexOf(form->AspectTabOfRet()), QStringLiteral("results-ret"));
     // Scrolled to the segment columns: their shared titles, the footers following the columns.
     if (auto* ret = form->AspectTabOfRet()->TheAspectForm()->findChild<TResultGrid*>()) {
         ret->HorizontalBar()->setValue(ret->HorizontalBar()->maximum());

@@ -2,6 +2,7 @@
 // footers, text order of the class rows, and the segment columns rebuilt when a side's parameters change.
 #include "resultfixture.h"
 
+#include "results/exchangechangesview.h"
 #include "results/retmodel.h"
 #include "results/twolevelheaderview.h"
 #include "shell/messagebox.h"
@@ -12,6 +13,7 @@
 #include "results/resultstatistics.h"
 
 #include <QAbstractItemModelTester>
+#include <QLabel>
 #include <QTest>
 
 using namespace resultfixture;
@@ -109,6 +111,53 @@ private slots:
         QCOMPARE(view->Grid()->Footer()->Text(1, 0), QStringLiteral("--"));
     }
 
+    // The figures explain themselves: footers and titles carry tooltips, and the line above the
+    // grid says what the evaluation value is and which items lie beyond their check values.
+    void figuresAreExplained()
+    {
+        TTab tab(Grade(kStudents, 4));
+        TFormInstRet* view = tab.Ret();
+        TGridFooter* footer = view->Grid()->Footer();
+        QCOMPARE(footer->ToolTip(0, 0), TFormInstRet::AverageDeviationHint());
+        QCOMPARE(footer->ToolTip(0, 1), TFormInstRet::LargestDifferenceHint());
+        QVERIFY(footer->ToolTip(1, 0).startsWith(QStringLiteral("语文：各班均差")));
+        QVERIFY(footer->ToolTip(1, 1).startsWith(QStringLiteral("语文：最大相差")));
+        QVERIFY(view->Summary()->text().startsWith(QStringLiteral("尚未分班")));
+        // The segment of the total subject over all 80 students, at 4 classes.
+        const int segment = view->Model()->columnCount() - 1;
+        const QString tip = view->Model()->headerData(segment, Qt::Horizontal, Qt::ToolTipRole).toString();
+        QVERIFY2(tip.startsWith(QStringLiteral("全段：总分在")), qPrintable(tip));
+        QVERIFY2(tip.endsWith(QStringLiteral("共%1人，各班应有约%2人")
+                                  .arg(kStudents)
+                                  .arg(QString::number(kStudents / 4.0, 'f', 1))),
+                 qPrintable(tip));
+
+        QVERIFY(tab.Divide());
+        const TResultStatistics st = TResultStatistics::Collect(*tab.Inst);
+        const QString summary = view->Summary()->text();
+        QVERIFY2(
+            summary.startsWith(QStringLiteral("评价值 %1：").arg(QString::number(st.Evaluation, 'f', 3))),
+            qPrintable(summary));
+        int beyond = 0;
+        for (const TEVItemFigures& item : st.EVItems)
+            beyond += item.相对偏差 > 1.0 + 1e-9 ? 1 : 0;
+        if (beyond == 0)
+            QVERIFY(
+                summary.contains(QStringLiteral("全部%1个评价项目都在检验值以内").arg(st.EVItems.size())));
+        else
+            QVERIFY(summary.contains(QStringLiteral("中%1个超出检验值").arg(beyond)));
+        QCOMPARE(TFormInstRet::SummaryText(st), summary);
+
+        // Items beyond their check values are named, the first few.
+        TResultStatistics bad = st;
+        for (TEVItemFigures& item : bad.EVItems)
+            item.相对偏差 = 2.0;
+        const QString named = TFormInstRet::SummaryText(bad);
+        QVERIFY(named.contains(QStringLiteral("%1个评价项目中%1个超出检验值：").arg(bad.EVItems.size())));
+        QVERIFY(named.contains(TExchangeChangesView::ItemCaption(*bad.EVItems[0].Item)));
+        QVERIFY(named.endsWith(QStringLiteral("等。")));
+    }
+
     void twoLevelTitlesShareTheirUpperCell()
     {
         TTab tab(Grade(kStudents, 4));
@@ -127,14 +176,15 @@ private slots:
         QVERIFY(header->sizeHint().height() >= 2 * header->fontMetrics().height());
     }
 
-    // Classes named by numbers come in text order; a click on 班级 turns it round, another back.
-    void classRowsInTextOrder()
+    // Classes named by numbers come in the natural order (2 before 10); a click on 班级 turns it
+    // round, another back.
+    void classRowsInNaturalOrder()
     {
         TTab tab(Grade(120, 12));
         QVERIFY(tab.Divide());
         TResultGrid* grid = tab.Ret()->Grid();
         const QStringList ascending =
-            Expected({u"1", u"10", u"11", u"12", u"2", u"3", u"4", u"5", u"6", u"7", u"8", u"9"});
+            Expected({u"1", u"2", u"3", u"4", u"5", u"6", u"7", u"8", u"9", u"10", u"11", u"12"});
         QCOMPARE(ColumnTexts(grid, 0), ascending);
         QVERIFY(tab.ShowTab(tab.Form->AspectTabOfRet()));
         QHeaderView* header = grid->Table()->horizontalHeader();

@@ -64,10 +64,12 @@ private slots:
         TFormInstStudents* view = tab.Students();
         QAbstractItemModelTester tester(view->Model(),
                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
-        const QStringList all = Expected({u"序号", u"姓名", u"预设班级", u"语文", u"数学", u"英语", u"物理",
-                                          u"化学", u"生物", u"总分", u"性别", u"录取班级"});
+        const QStringList all = Expected({u"序号", u"姓名", u"预设标识", u"预设班级", u"语文", u"数学",
+                                          u"英语", u"物理", u"化学", u"生物", u"总分", u"性别", u"录取班级"});
         QCOMPARE(Titles(view->Model()), all);
+        // 预设标识 goes with 预设班级.
         QCOMPARE(view->Grid()->Table()->isColumnHidden(2), !wantBanVisible);
+        QCOMPARE(view->Grid()->Table()->isColumnHidden(3), !wantBanVisible);
         QCOMPARE(view->Model()->rowCount(), kStudents);
         QCOMPARE(view->Grid()->Footer()->Text(1, 0), QString::number(kStudents));
 
@@ -76,6 +78,7 @@ private slots:
         banTitles.removeLast();
         QCOMPARE(Titles(tab.Ban(0)->Model()), banTitles);
         QCOMPARE(tab.Ban(0)->Grid()->Table()->isColumnHidden(2), !wantBanVisible);
+        QCOMPARE(tab.Ban(0)->Grid()->Table()->isColumnHidden(3), !wantBanVisible);
     }
 
     void cellsReadTheTask()
@@ -85,17 +88,18 @@ private slots:
         QAbstractItemModel* m = tab.Students()->Grid()->Table()->model();
         QCOMPARE(m->index(4, 0).data().toString(), QStringLiteral("5"));
         QCOMPARE(m->index(4, 1).data().toString(), s->Xingming());
-        QCOMPARE(m->index(4, 3).data().toString(), QString::number(s->MSubjects()[0].MarkValue));
-        QCOMPARE(m->index(4, 10).data().toString(), s->DSubjects()[0].DivisionedItemAsString);
-        QCOMPARE(m->index(4, 11).data().toString(), QString()); // not divided
+        QCOMPARE(m->index(4, 2).data().toString(), BWKToString(s->BWK()));
+        QCOMPARE(m->index(4, 4).data().toString(), QString::number(s->MSubjects()[0].MarkValue));
+        QCOMPARE(m->index(4, 11).data().toString(), s->DSubjects()[0].DivisionedItemAsString);
+        QCOMPARE(m->index(4, 12).data().toString(), QString()); // not divided
 
         QVERIFY(tab.Divide());
         for (int r = 0; r < kStudents; ++r)
-            QCOMPARE(m->index(r, 11).data().toString(), tab.Inst->Students()[r]->SettledBan()->Name());
+            QCOMPARE(m->index(r, 12).data().toString(), tab.Inst->Students()[r]->SettledBan()->Name());
         QCOMPARE(tab.Students()->CurStudent(), tab.Inst->Students()[0]); // the first row is current
 
         tab.Doc->ClearResult();
-        QCOMPARE(m->index(4, 11).data().toString(), QString());
+        QCOMPARE(m->index(4, 12).data().toString(), QString());
     }
 
     // A class view made after the division shows its students at once; clearing empties it, a new
@@ -134,8 +138,8 @@ private slots:
         QVERIFY(tab.Doc->ExchangeSettled(a, b));
 
         QAbstractItemModel* all = tab.Students()->Model();
-        QCOMPARE(all->index(a->Index(), 11).data().toString(), ban1->Name());
-        QCOMPARE(all->index(b->Index(), 11).data().toString(), ban0->Name());
+        QCOMPARE(all->index(a->Index(), 12).data().toString(), ban1->Name());
+        QCOMPARE(all->index(b->Index(), 12).data().toString(), ban0->Name());
         QVERIFY(view0->Model()->RowOfStudent(b) >= 0);
         QCOMPARE(view0->Model()->RowOfStudent(a), -1);
         QVERIFY(view1->Model()->RowOfStudent(a) >= 0);
@@ -143,7 +147,7 @@ private slots:
 
         // Undone through the document's stack: back where they were.
         tab.Doc->UndoStack()->undo();
-        QCOMPARE(all->index(a->Index(), 11).data().toString(), ban0->Name());
+        QCOMPARE(all->index(a->Index(), 12).data().toString(), ban0->Name());
         QVERIFY(view0->Model()->RowOfStudent(a) >= 0);
     }
 
@@ -155,8 +159,8 @@ private slots:
         QTest::addColumn<bool>("numeric");
         QTest::newRow("序号") << 0 << true;
         QTest::newRow("姓名") << 1 << false;
-        QTest::newRow("语文") << 3 << true;
-        QTest::newRow("总分") << 9 << true;
+        QTest::newRow("语文") << 4 << true;
+        QTest::newRow("总分") << 10 << true;
     }
     void sortByTitleClick()
     {
@@ -329,6 +333,90 @@ private slots:
                  QStringLiteral("1\t%1\t\n2\t%2\t\n3\t%3\t\n\t\t%4").arg(name(0), name(1), name(2), mark));
     }
 
+    // A 优先 student outside his wished class is marked in his row; the others are not.
+    void unmetWishesAreMarked()
+    {
+        // 20 students wish class 1, which holds 15.
+        testsupport::SyntheticGrade grade = testsupport::MakeSyntheticGrade(kStudents, kClasses, 7, 0.0, 0.0);
+        for (int i = 0; i < 20; ++i) {
+            grade.Rows.Rows[i].BWK = QStringLiteral("优先");
+            grade.Rows.Rows[i].WantBan = QStringLiteral("1");
+        }
+        TTab tab(testsupport::TaskOfGrade(grade, kClasses));
+        QVERIFY(tab.Divide());
+        QAbstractItemModel* m = tab.Students()->Model();
+        int unmet = 0;
+        for (int r = 0; r < m->rowCount(); ++r) {
+            const TStudent* s = tab.Inst->Students()[static_cast<std::size_t>(r)];
+            const bool expected = s->BWK() == bwkWish && s->SettledBan() != s->WantBan();
+            unmet += expected ? 1 : 0;
+            QCOMPARE(m->index(r, 0).data(TStudentListModel::kUnmetWishRole).toBool(), expected);
+            for (int column : {2, 3, 12}) {
+                QCOMPARE(m->index(r, column).data(Qt::BackgroundRole).isValid(), expected);
+                QCOMPARE(
+                    m->index(r, column).data(Qt::ToolTipRole).toString().contains(QStringLiteral("未如愿")),
+                    expected);
+            }
+            QVERIFY(!m->index(r, 1).data(Qt::BackgroundRole).isValid());
+        }
+        QVERIFY(unmet >= 5);
+        // A class view marks them too.
+        TFormInstBan* ban = tab.Ban(1);
+        for (int r = 0; r < ban->Model()->rowCount(); ++r)
+            QCOMPARE(ban->Model()->index(r, 0).data(TStudentListModel::kUnmetWishRole).toBool(),
+                     TStudentListModel::WishUnmet(*ban->Model()->StudentOfRow(r)));
+    }
+
+    // Sorting by 录取班级 or 预设班级 follows the natural order of the class names: 2 before 10.
+    void classColumnsSortInNaturalOrder_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("录取班级") << int(sfkSettledBan);
+        QTest::newRow("预设班级") << int(sfkWantBan);
+    }
+    void classColumnsSortInNaturalOrder()
+    {
+        QFETCH(int, kind);
+        testsupport::SyntheticGrade grade = testsupport::MakeSyntheticGrade(120, 12, 7, 0.0, 0.3);
+        TTab tab(testsupport::TaskOfGrade(grade, 12));
+        QVERIFY(tab.Divide());
+        TResultGrid* grid = tab.Students()->Grid();
+        QVERIFY(tab.ShowTab(tab.Form->AspectTabOfStudents()));
+        const int column = tab.Students()->Model()->ColumnOfKind(static_cast<TStudentFieldKind>(kind));
+        ClickTitle(grid, column);
+        QAbstractItemModel* m = grid->Table()->model();
+        QStringList seen;
+        for (int r = 0; r < m->rowCount(); ++r) {
+            const QString name = m->index(r, column).data().toString();
+            if (!name.isEmpty() && (seen.isEmpty() || seen.last() != name))
+                seen << name;
+        }
+        QStringList natural;
+        for (int i = 1; i <= 12; ++i)
+            if (seen.contains(QString::number(i)))
+                natural << QString::number(i);
+        QVERIFY(seen.size() >= 10);
+        QCOMPARE(seen, natural);
+    }
+
+    // Ctrl+PgDn / Ctrl+PgUp reach the form from inside a grid, which keeps PgDn / PgUp for its rows.
+    void ctrlPageKeysLeaveTheGrid()
+    {
+        TTab tab(Grade(kStudents, kClasses));
+        QVERIFY(tab.ShowTab(tab.Form->AspectTabOfStudents()));
+        tab.Form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(tab.Form.get()));
+        TResultTableView* table = tab.Students()->Grid()->Table();
+        table->setFocus();
+        QTest::keyClick(table, Qt::Key_PageDown);
+        QCOMPARE(tab.Form->pg()->currentIndex(), 0);
+        QTest::keyClick(table, Qt::Key_PageDown, Qt::ControlModifier);
+        QCOMPARE(tab.Form->pg()->currentWidget(), tab.Form->AspectTabOfRet());
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : tab.Form->pg(), Qt::Key_PageUp, Qt::ControlModifier);
+        QCOMPARE(tab.Form->pg()->currentWidget(), tab.Form->AspectTabOfStudents());
+    }
+
     void footerOfAMissingColumn()
     {
         TTab tab(Grade(kStudents, kClasses));
@@ -339,7 +427,7 @@ private slots:
         QCOMPARE(TMessageBox::Shown()[0].Text, QStringLiteral("FindColumn(学号):失败"));
         QCOMPARE(view->Grid()->Footer()->Text(1, 0), QString::number(kStudents));
         QVERIFY(view->ResetFooterOfColumn(QStringLiteral("总分"), 0, QStringLiteral("合计")));
-        QCOMPARE(view->Grid()->Footer()->Text(9, 0), QStringLiteral("合计"));
+        QCOMPARE(view->Grid()->Footer()->Text(10, 0), QStringLiteral("合计"));
     }
 };
 

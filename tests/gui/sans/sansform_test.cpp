@@ -261,6 +261,30 @@ private slots:
         QCOMPARE(Groups(*inst), before);
     }
 
+    // 确定 or 应用 with nothing changed, also after an edit that puts back the same members, leaves
+    // the task as it was: no change announced, no unsaved mark.
+    void applyWithoutChangeLeavesTheTaskUnmodified()
+    {
+        auto inst = NamedTask();
+        TInstDocument doc(inst.get());
+        doc.MarkSaved();
+        QSignalSpy changed(&doc, &TInstDocument::SansChanged);
+        const QStringList before = Groups(*inst);
+        TFMSans d(doc);
+        d.show();
+        Button(d, "applyButton")->click();
+        TModalDriver driver;
+        driver.Steps << [](QWidget* san) { Button(*san, "okButton")->click(); };
+        Select(d, {0});
+        d.findChild<QAction*>(QStringLiteral("editAction"))->trigger();
+        QVERIFY(driver.Unexpected.isEmpty());
+        Button(d, "okButton")->click();
+        QCOMPARE(d.result(), static_cast<int>(QDialog::Accepted));
+        QCOMPARE(changed.count(), 0);
+        QVERIFY(!doc.IsModified());
+        QCOMPARE(Groups(*inst), before);
+    }
+
     // Groups changed on a divided task leave the evaluation equal to that of a task given the same
     // groups before its students were placed where the divided task has them.
     void dividedTaskKeepsItsEvaluation()

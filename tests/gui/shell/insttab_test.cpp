@@ -1,15 +1,24 @@
 // The task tab and its form: the inner tabs and when their views are made, where each notification
 // goes, the per-subject balancing menus and the progress window while the tabs are made.
+#include "shell/banselector.h"
 #include "shell/instdocument.h"
 #include "shell/insttab.h"
 #include "shell/progressform.h"
+#include "shell/resultwarningsbar.h"
 #include "support/nulldialogs.h"
 #include "support/taskfactory.h"
 
 #include "balancing/mexpara.h"
+#include "results/resultwarnings.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QListWidget>
 #include <QMenu>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QTimer>
+#include <QToolButton>
 #include <QTabWidget>
 #include <QTest>
 
@@ -165,9 +174,10 @@ private slots:
         QStringList captions;
         for (int i = 0; i < pg->count(); ++i)
             captions << pg->tabText(i);
-        QCOMPARE(captions, (QStringList{QStringLiteral("全体学生"), QStringLiteral("1"), QStringLiteral("2"),
-                                        QStringLiteral("3"), QStringLiteral("各班录取情况统计"),
-                                        QStringLiteral("图表")}));
+        // The pages of the whole grade first, then the classes.
+        QCOMPARE(captions, (QStringList{QStringLiteral("全体学生"), QStringLiteral("各班录取情况统计"),
+                                        QStringLiteral("图表"), QStringLiteral("1"), QStringLiteral("2"),
+                                        QStringLiteral("3")}));
         QCOMPARE(f.Views.Created, (QStringList{QStringLiteral("students"), QStringLiteral("ret")}));
         for (int i = 0; i < kClasses; ++i)
             QVERIFY(!f.Form.AspectTabsOfBan().value(f.Ban(i))->TheAspectForm());
@@ -183,8 +193,8 @@ private slots:
         // classes 3 + mark subjects 7 + 1 + the total's segments 1 + 0 + division items 2
         QCOMPARE(TFormInst::InitProgressTotal(*f.Inst), qint64(14));
         QCOMPARE(f.Views.ProgressTotal, (QList<qint64>{14, 14}));
-        // The all-students view before any part, the result view after it and the classes.
-        QCOMPARE(f.Views.ProgressDone, (QList<qint64>{0, 1 + kClasses}));
+        // The all-students view before any part, the result view after it (the classes follow).
+        QCOMPARE(f.Views.ProgressDone, (QList<qint64>{0, 1}));
         QVERIFY(!TProgressForm::Current());
     }
 
@@ -262,7 +272,7 @@ private slots:
         f.Views.Created.clear();
         f.Form.pg()->setCurrentWidget(f.Form.AspectTabOfChart());
         QCOMPARE(f.Views.Created, QStringList{QStringLiteral("chart")});
-        QCOMPARE(f.Form.pg()->indexOf(f.Form.AspectTabOfChart()), f.Form.pg()->count() - 1);
+        QCOMPARE(f.Form.pg()->indexOf(f.Form.AspectTabOfChart()), 2);
 
         f.Views.Log.clear();
         QVERIFY(f.Doc.Divide(10, nullptr));
@@ -342,6 +352,156 @@ private slots:
         pg.removeTab(0); // closed the way a tab's close button does: out of pg, then freed
         delete tab2;
         QVERIFY(pg.isHidden());
+    }
+
+    // At 60 classes the whole grade's pages stay first in the bar, and every class is two clicks away:
+    // the class selector, then the class in its grid.
+    void classSelectorReachesEveryClassInTwoClicks()
+    {
+        auto inst = MakeSyntheticTask(180, 60, 5);
+        TInstDocument doc(inst.get());
+        TRecordingDialogs dialogs;
+        TRecordingViewFactory views;
+        TFormInst form(&doc, dialogs, views);
+        form.resize(1366, 700);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTabWidget* pg = form.pg();
+        QCOMPARE(pg->indexOf(form.AspectTabOfStudents()), 0);
+        QCOMPARE(pg->indexOf(form.AspectTabOfRet()), 1);
+        QCOMPARE(pg->indexOf(form.AspectTabOfChart()), 2);
+        TBanSelector* selector = form.BanSelector();
+        QVERIFY(selector && selector->isVisible());
+        QCOMPARE(pg->cornerWidget(Qt::TopRightCorner), selector);
+        QCOMPARE(static_cast<int>(selector->BanButtons().size()), 60);
+        for (int i = 0; i < 60; ++i)
+            QCOMPARE(selector->BanButtons()[static_cast<std::size_t>(i)]->text(), QString::number(i + 1));
+        for (int n : {1, 42, 60}) {
+            QToolButton* target = selector->BanButtons()[static_cast<std::size_t>(n - 1)];
+            bool shownInPopup = false;
+            QTimer::singleShot(0, this, [&] {
+                shownInPopup = selector->Popup()->isVisible() && target->isVisible();
+                QTest::mouseClick(target, Qt::LeftButton);
+            });
+            QTest::mouseClick(selector, Qt::LeftButton);
+            QVERIFY(shownInPopup);
+            QTRY_VERIFY(!selector->Popup()->isVisible());
+            QCOMPARE(pg->currentWidget(), form.AspectTabsOfBan().value(inst->Bans()[n - 1]));
+            QCOMPARE(selector->text(), QStringLiteral("班级：%1").arg(n));
+            QVERIFY(target->isChecked());
+        }
+        // From the keyboard: the grid opens on the class shown; arrows move, Enter opens the class.
+        bool keyed = false;
+        QTimer::singleShot(0, this, [&] {
+            QTRY_VERIFY(selector->BanButtons()[59]->hasFocus());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);   // 50
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left); // 49
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            keyed = true;
+        });
+        QTest::mouseClick(selector, Qt::LeftButton);
+        QTRY_VERIFY(keyed);
+        QCOMPARE(pg->currentWidget(), form.AspectTabsOfBan().value(inst->Bans()[48]));
+        // The grid fits a school screen: 10 columns of 6.
+        QCOMPARE(TBanSelector::ColumnsFor(60), 10);
+        QVERIFY(selector->Popup()->sizeHint().height() < 700);
+    }
+
+    // Ctrl+PgDn and Ctrl+PgUp go to the next and previous page from inside a page, around the ends.
+    void ctrlPageKeysMoveBetweenPages()
+    {
+        TFixture f;
+        f.Form.show();
+        f.Form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f.Form));
+        QTabWidget* pg = f.Form.pg();
+        pg->setCurrentIndex(0);
+        QWidget* inside = pg->currentWidget();
+        inside->setFocusPolicy(Qt::StrongFocus);
+        inside->setFocus();
+        QTest::keyClick(inside, Qt::Key_PageDown, Qt::ControlModifier);
+        QCOMPARE(pg->currentIndex(), 1);
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : pg, Qt::Key_PageUp,
+                        Qt::ControlModifier);
+        QCOMPARE(pg->currentIndex(), 0);
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : pg, Qt::Key_PageUp,
+                        Qt::ControlModifier);
+        QCOMPARE(pg->currentIndex(), pg->count() - 1);
+    }
+
+    // Class pages and the selector follow the natural order of the names, whatever order the classes
+    // were given in.
+    void classesInNaturalOrder()
+    {
+        auto inst = std::make_unique<TInst>(TCKBook::Defaults(), TUserPrefs());
+        inst->SetBans(
+            {QStringLiteral("高一(10)班"), QStringLiteral("高一(2)班"), QStringLiteral("高一(1)班")});
+        inst->MSubjects().NewItem(QStringLiteral("语文"));
+        TStudentRows rows;
+        for (int i = 0; i < 9; ++i)
+            rows.Rows.append(Row(QStringLiteral("学生%1").arg(i + 1), {QString::number(60 + i)}));
+        inst->NewStudents(rows);
+        TInstDocument doc(inst.get());
+        TRecordingDialogs dialogs;
+        TRecordingViewFactory views;
+        TFormInst form(&doc, dialogs, views);
+        const QStringList natural{QStringLiteral("高一(1)班"), QStringLiteral("高一(2)班"),
+                                  QStringLiteral("高一(10)班")};
+        QStringList tabs;
+        for (int i = 3; i < form.pg()->count(); ++i)
+            tabs << form.pg()->tabText(i);
+        QCOMPARE(tabs, natural);
+        QStringList grid;
+        for (QToolButton* b : form.BanSelector()->BanButtons())
+            grid << b->text();
+        QCOMPARE(grid, natural);
+    }
+
+    // After a division the line above the views names the result's warnings and the input's; it opens
+    // the whole list. Without any it is hidden.
+    void warningsLineAfterADivision()
+    {
+        // 24 of 60 students wish class 1, which holds 20: at least four cannot have it.
+        SyntheticGrade grade = MakeSyntheticGrade(60, kClasses, 3, 0.0, 0.0);
+        for (int i = 0; i < 24; ++i) {
+            grade.Rows.Rows[i].BWK = QStringLiteral("优先");
+            grade.Rows.Rows[i].WantBan = QStringLiteral("1");
+        }
+        auto inst = TaskOfGrade(grade, kClasses);
+        TInstDocument doc(inst.get());
+        TRecordingDialogs dialogs;
+        TRecordingViewFactory views;
+        TFormInst form(&doc, dialogs, views);
+        form.show();
+        TResultWarningsBar* bar = form.WarningsBar();
+        QVERIFY(bar->isHidden());
+
+        doc.SetNextRunSeed(4);
+        QVERIFY(doc.Divide(10, nullptr));
+        const TResultWarnings expected = CollectResultWarnings(*inst);
+        QVERIFY(expected.UnmetWishes >= 4);
+        QVERIFY(bar->isVisible());
+        QCOMPARE(bar->Warnings(), expected.Texts);
+        QVERIFY2(bar->LineText().contains(QStringLiteral("%1名优先学生未如愿").arg(expected.UnmetWishes)),
+                 qPrintable(bar->LineText()));
+        QVERIFY(bar->LineText().contains(expected.Texts.first()));
+
+        bar->findChild<QPushButton*>(QStringLiteral("showWarningsButton"))->click();
+        auto* list = form.findChild<QDialog*>(QStringLiteral("resultWarningsDialog"));
+        QVERIFY(list && list->isVisible());
+        QCOMPARE(list->windowTitle(), QStringLiteral("分班结果警告"));
+        auto* items = list->findChild<QListWidget*>(QStringLiteral("warningsListWidget"));
+        QCOMPARE(items->count(), static_cast<int>(expected.Texts.size()));
+        list->close();
+
+        // The input's warnings stay; the result's go with the result.
+        inst->SetInputWarnings({QStringLiteral("语文分数超出常见范围：学生3 150")});
+        doc.ClearResult();
+        QCOMPARE(bar->Warnings(), QStringList{QStringLiteral("名单：语文分数超出常见范围：学生3 150")});
+        QVERIFY(bar->isVisible());
+        inst->SetInputWarnings({});
+        bar->Refresh();
+        QVERIFY(bar->isHidden());
     }
 };
 

@@ -26,7 +26,9 @@ int main(int argc, char* argv[])
     QTabWidget* inner = tab->TheInstForm()->pg();
     const QStringList names{QStringLiteral("insttab-students"), QStringLiteral("insttab-class1"),
                             QStringLiteral("insttab-ret")};
-    const QList<int> pages{0, 1, inner->indexOf(tab->TheInstForm()->AspectTabOfRet())};
+    const QList<int> pages{
+        0, inner->indexOf(tab->TheInstForm()->AspectTabsOfBan().value(sample.Inst->Bans()[0])),
+        inner->indexOf(tab->TheInstForm()->AspectTabOfRet())};
     for (int i = 0; i < pages.size(); ++i) {
         inner->setCurrentIndex(pages[i]);
         QApplication::processEvents();

@@ -16,6 +16,7 @@
 #include "../shotsupport.h"
 
 #include "common/messagesink.h"
+#include "division/inst.h"
 #include "storage/instmanager.h"
 #include "storage/signin.h"
 #include "storage/storagecontext.h"
@@ -28,7 +29,9 @@
 #include <QMessageBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QMenu>
 #include <QTimer>
+#include <QToolButton>
 
 #include <cstdio>
 
@@ -108,8 +111,14 @@ int main(int argc, char* argv[])
         TFormInst* inst = form.ActiveInstForm();
         inst->pg()->setCurrentIndex(0);
         Save(&form, out, QStringLiteral("main-task-students"));
-        inst->pg()->setCurrentIndex(1);
+        inst->pg()->setCurrentWidget(inst->AspectTabsOfBan().value(form.ActiveInst()->Bans()[0]));
         Save(&form, out, QStringLiteral("main-task-class"));
+        // 导出结果's arrow: the workbook, the fairness report, its print.
+        if (auto* button = form.findChild<QToolButton*>(QStringLiteral("exportToolButton")); button && button->menu()) {
+            button->menu()->popup(button->mapToGlobal(QPoint(0, button->height())));
+            Save(button->menu(), out, QStringLiteral("main-export-menu"));
+            button->menu()->hide();
+        }
         StorageContext().SetCurrentUser(nullptr);
         ResetTheCKBook();
     }

@@ -23,6 +23,7 @@ private slots:
     void userCannotClose();
     void timerWraps();
     void percentAndClamping();
+    void newTitleStartsAnEmptyBar();
     void stopClickArrivesDuringThePump_data();
     void stopClickArrivesDuringThePump();
     void stopIsHiddenUnlessOffered();
@@ -134,6 +135,24 @@ void TProgressFormTest::timerWraps()
     QTRY_COMPARE(form.ProPartsComplete(), std::int64_t(0));
     QTRY_COMPARE(form.ProPartsComplete(), std::int64_t(1));
     form.SetTimerEnabled(false);
+}
+
+// A phase that ends full and a next one under another title: the new title never shows the last
+// phase's "100%"; the same title again keeps the bar.
+void TProgressFormTest::newTitleStartsAnEmptyBar()
+{
+    TProgressForm form;
+    form.SetEventPump([] {});
+    form.SetTitle(QStringLiteral("正在自动分班,请稍候..."));
+    form.SetTotalParts(10);
+    form.SetPartsCompleted(10);
+    form.SetTitle(QStringLiteral("正在自动分班,请稍候..."));
+    QCOMPARE(form.ProPercent(), 100);
+    form.SetTitle(QStringLiteral("正在精细优化,请稍候..."));
+    QCOMPARE(form.ProPartsComplete(), std::int64_t(0));
+    QCOMPARE(form.BarValue(), 0);
+    QCOMPARE(form.findChild<QProgressBar*>(QStringLiteral("partsProgressBar"))->format(),
+             QStringLiteral("0%"));
 }
 
 void TProgressFormTest::percentAndClamping()

@@ -4,6 +4,7 @@
 #include "storage/localsettings.h"
 #include "storage/settingscipher.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -75,6 +76,7 @@ private slots:
 
     void secondCopyRefused();
     void lockOfCrashedCopyTakenOver();
+    void taskFileGoesToTheRunningCopy();
 
     void settingsFileLocation();
     void settingsFailuresShowTheirMessages();
@@ -112,8 +114,9 @@ void TStartupTest::startOptions_data()
                                << QString() << QString();
     QTest::newRow("unknown option") << QStringList{QStringLiteral("--db"), QStringLiteral("x")} << false
                                     << QString() << QString();
-    QTest::newRow("stray argument") << QStringList{QStringLiteral("file.xls")} << false << QString()
-                                    << QString();
+    QTest::newRow("task file") << QStringList{QStringLiteral("任务.zebtask")} << true << QString() << QString();
+    QTest::newRow("two files") << QStringList{QStringLiteral("a.zebtask"), QStringLiteral("b.zebtask")}
+                               << false << QString() << QString();
 }
 
 void TStartupTest::startOptions()
@@ -133,6 +136,7 @@ void TStartupTest::startOptions()
     if (options.Seed)
         QCOMPARE(*options.Seed, seed.toULongLong());
     QCOMPARE(options.SettingsFile, settingsFile);
+    QCOMPARE(options.TaskFile, arguments.size() == 2 && !arguments[1].startsWith(QLatin1Char('-')) ? arguments[1] : QString());
 
     SetStartSeed(options.Seed);
     QCOMPARE(StartSeed(), options.Seed);
@@ -234,21 +238,59 @@ void TStartupTest::lockOfCrashedCopyTakenOver()
     QVERIFY(instance.TryAcquire());
 }
 
+void TStartupTest::taskFileGoesToTheRunningCopy()
+{
+    QTemporaryDir folder;
+    TSingleInstance running(QStringLiteral("ZebClient"), folder.path());
+    QVERIFY(running.TryAcquire());
+    QVERIFY(running.SocketPath().endsWith(QStringLiteral("/ZebClient.socket")));
+    // Still signing in: nobody listens, the second copy says that one runs.
+    QVERIFY(!SendTaskFileToRunningCopy(running.SocketPath(), QStringLiteral("a.zebtask"), 200));
+
+    TTaskFileListener listener;
+    QVERIFY(listener.Listen(running.SocketPath()));
+    QStringList received;
+    connect(&listener, &TTaskFileListener::TaskFileReceived, this,
+            [&received](const QString& path) { received << path; });
+    // The second copy blocks while it waits for the answer: it runs in a process of its own.
+    QProcess second;
+    second.setProgram(QCoreApplication::applicationFilePath());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ZEB_SEND_TASK_FILE"), running.SocketPath());
+    second.setProcessEnvironment(env);
+    second.setArguments({QStringLiteral("-silent")});
+    second.start();
+    QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, 10000);
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 0);
+    QCOMPARE(received.first(), QDir::current().absoluteFilePath(QStringLiteral("任务 1.zebtask")));
+}
+
 void TStartupTest::settingsFileLocation()
 {
     QTemporaryDir folder;
     TProgramIdentity identity =
         TProgramIdentity::FromProgramPath(folder.filePath(QStringLiteral("ZebClient")));
-    QCOMPARE(LocalSettingsFilePath(identity), folder.filePath(QStringLiteral("ZebClient.culi")));
-    QCOMPARE(LocalSettingsFilePath(identity, folder.filePath(QStringLiteral("other.culi"))),
-             folder.filePath(QStringLiteral("other.culi")));
-
-    // A folder the program cannot write (here: one that does not exist) sends the file to the
-    // user's configuration folder.
-    identity.Folder = folder.filePath(QStringLiteral("missing/"));
-    const QString fallback = LocalSettingsFilePath(identity);
-    QVERIFY2(!fallback.startsWith(folder.path()), qPrintable(fallback));
-    QVERIFY(fallback.endsWith(QStringLiteral("/ZebClient.culi")));
+    // The machine's values beside the program, the user's in the user's configuration folder.
+    QCOMPARE(MachineSettingsFilePath(identity), folder.filePath(QStringLiteral("ZebClient.culi")));
+    const QString user = LocalSettingsFilePath(identity);
+    QVERIFY2(!user.startsWith(folder.path()), qPrintable(user));
+    QVERIFY(user.endsWith(QStringLiteral("/ZebClient.culi")));
+    QVERIFY(QFileInfo(user).absoluteDir().exists());
+    // Installed: the machine's file is the system's configuration.
+    QVERIFY(QDir().mkpath(folder.filePath(QStringLiteral("usr/bin"))));
+    QVERIFY(QDir().mkpath(folder.filePath(QStringLiteral("usr/share/zebclient"))));
+    const TProgramIdentity installed =
+        TProgramIdentity::FromProgramPath(folder.filePath(QStringLiteral("usr/bin/ZebClient")));
+    QCOMPARE(MachineSettingsFilePath(installed), folder.filePath(QStringLiteral("usr/etc/zebclient/ZebClient.culi")));
+    QCOMPARE(MachineSettingsFilePath(TProgramIdentity::FromProgramPath(QStringLiteral("/usr/bin/ZebClient"))),
+             QFileInfo(QStringLiteral("/usr/share/zebclient")).isDir() ? QStringLiteral("/etc/zebclient/ZebClient.culi")
+                                                                       : QStringLiteral("/usr/bin/ZebClient.culi"));
+    // --settings: one file for both.
+    const QString other = folder.filePath(QStringLiteral("other.culi"));
+    QCOMPARE(LocalSettingsFilePath(identity, other), other);
+    QCOMPARE(MachineSettingsFilePath(identity, other), other);
 }
 
 void TStartupTest::settingsFailuresShowTheirMessages()
@@ -268,7 +310,8 @@ void TStartupTest::settingsFailuresShowTheirMessages()
 
     const QList<TMessageBox::TShown>& shown = TMessageBox::Shown();
     QCOMPARE(shown.size(), 2);
-    QCOMPARE(shown[0].Text, QStringLiteral("LoadCULI_Basic Error!"));
+    QVERIFY(shown[0].Text.startsWith(QStringLiteral("LoadCULI_Basic Error!\n")));
+    QVERIFY(shown[0].Text.contains(path));
     QCOMPARE(shown[1].Text, QStringLiteral("culi_ETM_ETM Error!"));
     for (const TMessageBox::TShown& box : shown) {
         QCOMPARE(box.Title, QStringLiteral("错误"));
@@ -345,5 +388,16 @@ void TStartupTest::introTicksAndCloses()
              QStringLiteral("请您目光稍稍停留"));
 }
 
-QTEST_MAIN(TStartupTest)
+// Started by taskFileGoesToTheRunningCopy() as the second copy: sends a file and ends.
+int main(int argc, char* argv[])
+{
+    if (const QByteArray socket = qgetenv("ZEB_SEND_TASK_FILE"); !socket.isEmpty()) {
+        QCoreApplication app(argc, argv);
+        return SendTaskFileToRunningCopy(QString::fromLocal8Bit(socket), QStringLiteral("任务 1.zebtask")) ? 0 : 1;
+    }
+    QApplication app(argc, argv);
+    TStartupTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "startup_test.moc"

@@ -11,10 +11,13 @@
 #include "shell/insttab.h"
 #include "shell/messagebox.h"
 #include "shell/taskstore.h"
+#include "shell/viewmemory.h"
 #include "support/modaldriver.h"
 #include "support/nulldialogs.h"
 #include "support/placementdigest.h"
 #include "support/sampletask.h"
+#include "results/forminstret.h"
+#include "results/resultgrid.h"
 
 #include "common/messagesink.h"
 #include "division/ban.h"
@@ -28,11 +31,13 @@
 #include "storage/useradmin.h"
 #include "storage/userinfo.h"
 #include "taskfile/taskfile.h"
+#include "taskfile/taskfilelock.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QMenu>
 #include <QProcess>
 #include <QTabWidget>
@@ -91,7 +96,10 @@ private slots:
     void openingKeepsTheRegisterTrue();
     void openingTheSameFileTwiceTurnsToItsTab();
     void unreadableFileOpensNothing();
+    void windowAndColumnsAreRememberedPerUser();
+    void inputWarningsTravelWithTheFile();
     void autosaveFollowsChangesAndGoesWithTheTab();
+    void aChangedTaskLocksItsFileAndOutputsNeverReplaceAnotherFile();
     void killedProcessIsRestored_data();
     void killedProcessIsRestored();
 
@@ -407,7 +415,11 @@ void TTaskFilesTest::leavingAsksForEachChangedTab()
     QVERIFY(unchanged);
     TFileDialog::SetNextFileName(Path(QStringLiteral("unchanged.zebtask")));
     QVERIFY(FForm->SaveTask());
-    TInstDocument* second = OpenDividedSample();
+    // (A second task, not divided: saving it needs no division.)
+    QString sampleError;
+    std::unique_ptr<TInst> sample = testsupport::SampleTask(&sampleError);
+    QVERIFY2(sample, qPrintable(sampleError));
+    TInstDocument* second = FForm->AddInstTab(FManager->AdoptInst(std::move(sample)))->Document();
     QVERIFY(second);
     const QString firstFile = Path(QStringLiteral("first.zebtask"));
     TMessageBox::ClearShown();
@@ -537,6 +549,73 @@ void TTaskFilesTest::openingTheSameFileTwiceTurnsToItsTab()
     QVERIFY(FForm->ActiveDocument()->FilePath().isEmpty());
 }
 
+// The main window's place and size and the column widths the user drags come back at his next
+// sign-in; another user has his own.
+void TTaskFilesTest::windowAndColumnsAreRememberedPerUser()
+{
+    TInstDocument* doc = OpenDividedSample();
+    QVERIFY(doc);
+    FForm->showNormal();
+    FForm->setGeometry(40, 50, 900, 610);
+    QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
+    TFormInst* form = FForm->ActiveInstTab()->TheInstForm();
+    form->pg()->setCurrentWidget(form->AspectTabOfRet());
+    auto* ret = static_cast<TFormInstRet*>(form->AspectTabOfRet()->TheAspectForm());
+    QHeaderView* header = ret->Grid()->Table()->horizontalHeader();
+    QTRY_VERIFY(header->isVisible());
+    const int before = header->sectionSize(1);
+    // The user drags the right edge of 语文's title 30 pixels to the right.
+    const int edge = header->sectionViewportPosition(1) + before - 1;
+    const int y = header->height() / 2;
+    QTest::mousePress(header->viewport(), Qt::LeftButton, {}, QPoint(edge, y));
+    QTest::mouseMove(header->viewport(), QPoint(edge + 15, y));
+    QTest::mouseMove(header->viewport(), QPoint(edge + 30, y));
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, QPoint(edge + 30, y));
+    const int dragged = header->sectionSize(1);
+    QVERIFY2(dragged > before, qPrintable(QStringLiteral("%1 → %2").arg(before).arg(dragged)));
+    QCOMPARE(TViewMemory::ColumnWidth(QStringLiteral("ret"),
+                                      header->model()->headerData(1, Qt::Horizontal).toString()),
+             dragged);
+    const QRect geometry = FForm->geometry();
+
+    doc->MarkSaved();
+    QVERIFY(FForm->DoBeforeUserLogout());
+    QVERIFY(TViewMemory::File().isEmpty());
+    FForm.reset();
+    MakeForm();
+    QCOMPARE(FForm->size(), geometry.size());
+    OpenDividedSample();
+    form = FForm->ActiveInstTab()->TheInstForm();
+    ret = static_cast<TFormInstRet*>(form->AspectTabOfRet()->TheAspectForm());
+    QCOMPARE(ret->Grid()->Table()->horizontalHeader()->sectionSize(1), dragged);
+    FForm->ActiveInstTab()->Document()->MarkSaved();
+    QVERIFY(FForm->DoBeforeUserLogout());
+    FForm.reset();
+
+    // Another user starts with the window that fits the screen.
+    QString error;
+    QVERIFY2(TrySignInAsCurrentUser(kOtherUser, kPassword, &error), qPrintable(error));
+    MakeForm();
+    QVERIFY(FForm->size() != geometry.size());
+    const QRect area = FForm->screen()->availableGeometry();
+    QVERIFY(FForm->width() <= area.width() && FForm->height() <= area.height());
+}
+
+// The warnings about the input are kept in the task file and shown again after opening it.
+void TTaskFilesTest::inputWarningsTravelWithTheFile()
+{
+    TInstDocument* doc = OpenDividedSample();
+    QVERIFY(doc);
+    const QStringList warnings{QStringLiteral("第40行之后有空行，其后的行未导入")};
+    doc->MutableInstForPreview().SetInputWarnings(warnings);
+    QCOMPARE(TaskFileExtrasOf(*doc).InputWarnings, warnings);
+    const QString path = Path(QStringLiteral("w.zebtask"));
+    QString error;
+    QVERIFY2(SaveTaskFile(path, doc->Inst(), TaskFileExtrasOf(*doc), &error), qPrintable(error));
+    QVERIFY(FForm->OpenTaskFile(path));
+    QCOMPARE(FForm->ActiveDocument()->Inst().InputWarnings(), warnings);
+}
+
 void TTaskFilesTest::unreadableFileOpensNothing()
 {
     const QString file = Path(QStringLiteral("bad.zebtask"));
@@ -585,6 +664,104 @@ void TTaskFilesTest::autosaveFollowsChangesAndGoesWithTheTab()
     QCOMPARE(QFileInfo(path).size(), 0);
     FForm->CloseInstTab(0);
     QVERIFY(!QFileInfo::exists(path));
+}
+
+// While a task has unsaved changes its file is locked (zeb swap waits, then refuses); saving
+// releases it. An export or save-as whose name leads (also through a link) to an open task's file
+// or to the database is refused, and the file stays as it was.
+void TTaskFilesTest::aChangedTaskLocksItsFileAndOutputsNeverReplaceAnotherFile()
+{
+    TInstDocument* doc = OpenDividedSample();
+    QVERIFY(doc);
+    const QString file = Path(QStringLiteral("一.zebtask"));
+    TFileDialog::SetNextFileName(file);
+    QVERIFY(FForm->SaveTask());
+    QString error;
+    TTaskFileLock other(file);
+    QVERIFY2(other.TryLock(0, &error), qPrintable(error)); // saved: not held
+    other.Unlock();
+
+    const TInst& inst = doc->Inst();
+    QVERIFY(doc->ExchangeSettled(inst.Bans()[0]->Students().front(), inst.Bans()[1]->Students().front()));
+    QVERIFY(doc->HoldsFileLock());
+    QVERIFY(!other.TryLock(0, &error));
+    QVERIFY2(error.contains(QStringLiteral("任务文件正被另一个程序修改")), qPrintable(error));
+
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray saved = f.readAll();
+    f.close();
+#ifdef Q_OS_UNIX
+    const QString toTask = Path(QStringLiteral("结果.xls"));
+    QVERIFY(QFile::link(file, toTask));
+    TFileDialog::SetNextFileName(toTask);
+    FForm->Export();
+    QCOMPARE(ShownTexts().size(), 1);
+    QVERIFY2(ShownTexts().first().startsWith(QStringLiteral("不能导出到“")),
+             qPrintable(ShownTexts().first()));
+    QVERIFY(ShownTexts().first().contains(QStringLiteral("的任务文件")));
+    TMessageBox::ClearShown();
+    const QString toDb = Path(QStringLiteral("库.xls"));
+    QVERIFY(QFile::link(Path(QStringLiteral("zeb.sqlite")), toDb));
+    TFileDialog::SetNextFileName(toDb);
+    FForm->Export();
+    QVERIFY(ShownTexts().value(0).contains(QStringLiteral("本程序的数据库文件")));
+    TMessageBox::ClearShown();
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), saved);
+    f.close();
+#endif
+
+    // Saving takes the file back: the lock goes with the changes.
+    QVERIFY(FForm->SaveTask());
+    QVERIFY(!doc->HoldsFileLock());
+    QVERIFY2(other.TryLock(0, &error), qPrintable(error));
+    // Now another program holds it: the task's next change cannot lock it and says who holds it,
+    // and a save is refused.
+    TMessageBox::ClearShown();
+    TMessageBox::SetNextAnswer(QMessageBox::Ok);
+    QVERIFY(doc->ExchangeSettled(inst.Bans()[0]->Students().front(), inst.Bans()[1]->Students().front()));
+    QVERIFY(!doc->HoldsFileLock());
+    QVERIFY(doc->FileLockProblem().contains(QStringLiteral("任务文件正被另一个程序修改")));
+    QVERIFY(doc->FileLockedElsewhere());
+    QCOMPARE(ShownTexts().size(), 1);
+    QVERIFY2(ShownTexts().first().contains(QString::number(QCoreApplication::applicationPid())),
+             qPrintable(ShownTexts().first()));
+    QVERIFY(FForm->pg()->tabToolTip(0).contains(QStringLiteral("任务文件正被另一个程序修改")));
+    TMessageBox::ClearShown();
+    std::unique_ptr<TTaskFileLock> held;
+    QVERIFY(!doc->LockFileForSave(file, 0, held, &error));
+    QVERIFY(error.contains(QString::number(QCoreApplication::applicationPid())));
+    other.Unlock();
+
+    // Save-as onto another open task's file through a link, or onto the database, is refused.
+    // (A second task, not divided: saving it needs no division.)
+    QString sampleError;
+    std::unique_ptr<TInst> sample = testsupport::SampleTask(&sampleError);
+    QVERIFY2(sample, qPrintable(sampleError));
+    TInstDocument* second = FForm->AddInstTab(FManager->AdoptInst(std::move(sample)))->Document();
+    QVERIFY(second);
+    const QString secondFile = Path(QStringLiteral("二.zebtask"));
+    TFileDialog::SetNextFileName(secondFile);
+    QVERIFY(FForm->SaveTask());
+#ifdef Q_OS_UNIX
+    const QString toSecond = Path(QStringLiteral("链接.zebtask"));
+    QVERIFY(QFile::link(secondFile, toSecond));
+    FForm->pg()->setCurrentIndex(0);
+    TMessageBox::ClearShown();
+    TFileDialog::SetNextFileName(toSecond);
+    QVERIFY(!FForm->SaveTaskAs());
+    QCOMPARE(ShownTexts(), QStringList{QStringLiteral("该文件已在另一个任务标签中打开，请换一个文件名。")});
+    TMessageBox::ClearShown();
+    const QString dbLink = Path(QStringLiteral("库.zebtask"));
+    QVERIFY(QFile::link(Path(QStringLiteral("zeb.sqlite")), dbLink));
+    TFileDialog::SetNextFileName(dbLink);
+    QVERIFY(!FForm->SaveTaskAs());
+    QVERIFY(ShownTexts().value(0).contains(QStringLiteral("本程序的数据库文件")));
+    TMessageBox::ClearShown();
+    QVERIFY(QFileInfo(Path(QStringLiteral("zeb.sqlite"))).size() > 0);
+#endif
+    QCOMPARE(doc->FilePath(), file);
 }
 
 void TTaskFilesTest::killedProcessIsRestored_data()

@@ -26,8 +26,12 @@ struct TMarkSpread
 // teacher can check a box against the exported class sheet.
 TMarkSpread MarkSpreadOf(std::vector<double> marks);
 
-// Per class in class order: the marks of the class's students that have a mark in the subject.
+// Per class in the natural order of the class names: the marks of the class's students that have a
+// mark in the subject.
 std::vector<TMarkSpread> ClassMarkSpreads(const TInst& inst, const TMSubject& subject);
+// The per-class figures rearranged into the natural order of the class names ("2" before "10"), the
+// order in which the charts show the classes (ClassMarkSpreads follows it too).
+void PutBansInNaturalOrder(TResultStatistics& st);
 
 // One group of bars over the classes: the class sizes, one side of a count-style subject's
 // segments, or the items of a division subject.

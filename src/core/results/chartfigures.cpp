@@ -7,6 +7,7 @@
 #include "division/inst.h"
 #include "division/student.h"
 #include "results/resultstatistics.h"
+#include "common/naturalorder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -44,19 +45,74 @@ TMarkSpread MarkSpreadOf(std::vector<double> marks)
     return s;
 }
 
+namespace {
+
+// The task's classes in the natural order of their names, equal names in class order, as the
+// lists and charts show them.
+std::vector<const TBan*> BansInNaturalOrder(const TBans& bans)
+{
+    std::vector<const TBan*> out;
+    for (int i = 0; i < bans.Count(); ++i)
+        out.push_back(bans[i]);
+    std::stable_sort(out.begin(), out.end(),
+                     [](const TBan* a, const TBan* b) { return NaturalLess(a->Name(), b->Name()); });
+    return out;
+}
+
+} // namespace
+
 std::vector<TMarkSpread> ClassMarkSpreads(const TInst& inst, const TMSubject& subject)
 {
     const auto column = static_cast<std::size_t>(subject.Index());
     std::vector<TMarkSpread> out;
     std::vector<double> marks;
-    for (int c = 0; c < inst.Bans().Count(); ++c) {
+    for (const TBan* ban : BansInNaturalOrder(inst.Bans())) {
         marks.clear();
-        for (const TStudent* s : inst.Bans()[c]->Students())
+        for (const TStudent* s : ban->Students())
             if (const TMarkItem* item = s->MSubjects()[column].MarkItem)
                 marks.push_back(item->Mark());
         out.push_back(MarkSpreadOf(marks));
     }
     return out;
+}
+
+namespace {
+
+template <typename T> void Permute(std::vector<T>& values, const std::vector<int>& order)
+{
+    if (values.size() != order.size())
+        return;
+    std::vector<T> out;
+    out.reserve(values.size());
+    for (int i : order)
+        out.push_back(values[static_cast<std::size_t>(i)]);
+    values = std::move(out);
+}
+
+} // namespace
+
+void PutBansInNaturalOrder(TResultStatistics& st)
+{
+    std::vector<int> order(static_cast<std::size_t>(st.BanNames.size()));
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = static_cast<int>(i);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return NaturalLess(st.BanNames[a], st.BanNames[b]); });
+    QStringList names;
+    for (int i : order)
+        names << st.BanNames[i];
+    st.BanNames = names;
+    Permute(st.BanNOS, order);
+    for (TMSubjectFigures& f : st.MSubjects)
+        Permute(f.ClassAverages, order);
+    for (TMexparaFigures& f : st.Mexparas)
+        Permute(f.ClassAmounts, order);
+    for (TDivisionFigures& f : st.DivisionItems)
+        Permute(f.ClassAmounts, order);
+    Permute(st.Wish.ClassWished, order);
+    Permute(st.Wish.ClassUnmet, order);
+    for (TEVItemFigures& f : st.EVItems)
+        Permute(f.PerClass, order);
 }
 
 std::vector<TCountBlock> CountBlocksOf(const TResultStatistics& st)
