@@ -84,7 +84,7 @@ bool WriteReport(TInst& inst, const TTaskFileExtras& extras, const QString& path
 {
     const QStringList warnings = extras.InputWarnings + CollectResultWarnings(inst).Texts;
     QJsonObject report = BuildDivisionReport(inst, extras.RunSeed.value_or(TRandomSource::TRunSeed{}),
-                                                   warnings, HandExchangeChanges(inst, extras.HandExchanges));
+                                                   warnings, AfterDivisionChanges(inst, extras.HandExchanges, extras.RosterChanges));
     if (!extras.RosterChanges.empty())
         report.insert(QStringLiteral("rosterChanges"), RosterChangesJson(extras.RosterChanges));
     const QByteArray bytes = QJsonDocument(report).toJson(QJsonDocument::Indented);
@@ -154,7 +154,7 @@ int OpenCommand(const QStringList& args, QTextStream& out, QTextStream& err)
         TExportOptions options;
         options.Seed = extras.RunSeed;
         options.Version = QStringLiteral(ZEB_VERSION);
-        options.Changes = HandExchangeChanges(*inst, extras.HandExchanges);
+        options.Changes = AfterDivisionChanges(*inst, extras.HandExchanges, extras.RosterChanges);
         QString written;
         if (TryExportInstResult(*inst, output, options, false, &error, &written))
             out << QStringLiteral("结果已导出：") << written << Qt::endl;
@@ -167,7 +167,7 @@ int OpenCommand(const QStringList& args, QTextStream& out, QTextStream& err)
         TReportOptions options;
         options.Export.Seed = extras.RunSeed;
         options.Export.Version = QStringLiteral(ZEB_VERSION);
-        options.Export.Changes = HandExchangeChanges(*inst, extras.HandExchanges);
+        options.Export.Changes = AfterDivisionChanges(*inst, extras.HandExchanges, extras.RosterChanges);
         options.UserCode = extras.UserCode;
         options.WithMarks = parser.isSet(QStringLiteral("pdf-marks"));
         if (WriteFairnessReport(*inst, options, pdf, &error))

@@ -361,6 +361,11 @@ TEST_F(TaskFileCli, AddRemoveAndEditGoThroughTheTaskFile)
     ASSERT_GE(changes.size(), 4);
     EXPECT_EQ(changes.first().toObject().value(QStringLiteral("kind")).toString(), QStringLiteral("插班"));
     EXPECT_EQ(changes.last().toObject().value(QStringLiteral("kind")).toString(), QStringLiteral("修改"));
+    // The same changes in the list of what was done after the division, as the evaluation sheet has it.
+    const QJsonArray after = Json(P("c.json")).value(QStringLiteral("afterDivision")).toArray();
+    ASSERT_EQ(after.size(), changes.size());
+    EXPECT_EQ(after.first().toObject().value(QStringLiteral("kind")).toString(), QStringLiteral("插班"));
+    EXPECT_TRUE(after.first().toObject().value(QStringLiteral("text")).toString().startsWith(QStringLiteral("第81号新甲 进入")));
     TTaskFileExtras extras;
     QString error;
     auto inst = LoadTaskFile(P("t.zebtask"), &extras, &error);

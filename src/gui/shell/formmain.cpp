@@ -813,7 +813,7 @@ void TFormMain::Export()
     TExportOptions options;
     options.Version = QStringLiteral(ZEB_VERSION);
     options.Seed = doc->LastRunSeed();
-    options.Changes = HandExchangeChanges(doc->Inst(), doc->HandExchanges());
+    options.Changes = AfterDivisionChanges(doc->Inst(), doc->HandExchanges(), doc->RosterChanges());
     bool ok = false;
     QString error;
     {
