@@ -4,6 +4,7 @@
 #include "results/forminststudents.h"
 #include "results/resultviewfactory.h"
 #include "results/rosterdialogs.h"
+#include "sans/studentssector.h"
 #include "shell/instdocument.h"
 #include "shell/insttab.h"
 #include "shell/messagebox.h"
@@ -190,6 +191,20 @@ private slots:
         QCOMPARE(f.Doc.RosterChanges().size(), std::size_t{1});
         QVERIFY(f.Doc.RosterChanges()[0].Detail.contains(QStringLiteral("数学")));
         QVERIFY(f.Doc.Inst().EVBook().Evaluation() != before);
+    }
+
+    // After a student left, the group dialog's numbers are 序号, not places in the list.
+    void groupNumbersFollowTheSerialNumbers()
+    {
+        TFixture f;
+        QVERIFY(f.Ok);
+        TRosterOutcome o = RemoveStudents(f.Doc.Inst(), {3}, true);
+        QVERIFY(o.Inst);
+        std::vector<int> chosen;
+        QStringList errors;
+        TFMStudentsSector::ParseNumbers(QStringLiteral("4,3,40"), 39, {}, chosen, errors, &o.Inst->Students());
+        QCOMPARE(chosen, (std::vector<int>{2, 38}));
+        QCOMPARE(errors, QStringList{QStringLiteral("'3':序号范围错误")});
     }
 
     void tabMakesItsViewsAgainForTheTaskInForce()
