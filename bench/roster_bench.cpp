@@ -67,11 +67,12 @@ Metrics Measure(const TInst& inst)
     const int zk = inst.neoZKMSubject->Index();
     std::vector<const TStudent*> byTotal(inst.Students().begin(), inst.Students().end());
     std::stable_sort(byTotal.begin(), byTotal.end(), [&](const TStudent* a, const TStudent* b) {
-        return a->MSubjects()[static_cast<size_t>(zk)].MarkValue > b->MSubjects()[static_cast<size_t>(zk)].MarkValue;
+        return a->MSubjects()[static_cast<size_t>(zk)].MarkValue >
+               b->MSubjects()[static_cast<size_t>(zk)].MarkValue;
     });
     const size_t tenth = byTotal.size() / 10;
-    std::vector<double> boys(static_cast<size_t>(K)), top(static_cast<size_t>(K)), bottom(static_cast<size_t>(K)),
-        sizes(static_cast<size_t>(K));
+    std::vector<double> boys(static_cast<size_t>(K)), top(static_cast<size_t>(K)),
+        bottom(static_cast<size_t>(K)), sizes(static_cast<size_t>(K));
     for (size_t r = 0; r < byTotal.size(); ++r) {
         const auto b = static_cast<size_t>(byTotal[r]->SettledBan()->Index());
         top[b] += r < tenth;
@@ -107,9 +108,12 @@ double Median(std::vector<double> v)
 
 using Field = double Metrics::*;
 const std::pair<const char*, Field> kFields[] = {
-    {"subject-mean range", &Metrics::subjectMeanRange}, {"total-mean range", &Metrics::totalMeanRange},
-    {"boys range", &Metrics::boysRange},                {"top-10% range", &Metrics::topRange},
-    {"bottom-10% range", &Metrics::bottomRange},        {"class-size range", &Metrics::sizeRange},
+    {"subject-mean range", &Metrics::subjectMeanRange},
+    {"total-mean range", &Metrics::totalMeanRange},
+    {"boys range", &Metrics::boysRange},
+    {"top-10% range", &Metrics::topRange},
+    {"bottom-10% range", &Metrics::bottomRange},
+    {"class-size range", &Metrics::sizeRange},
 };
 
 } // namespace
@@ -136,7 +140,8 @@ int main(int argc, char* argv[])
             std::vector<TStudentRow> late(all.Rows.Rows.begin() + n, all.Rows.Rows.end());
             const auto t0 = std::chrono::steady_clock::now();
             TRosterOutcome o = AddStudents(*divided, late, 0, *readings, *rules);
-            addSeconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+            addSeconds.push_back(
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
             if (!o.Inst) {
                 std::fprintf(stderr, "add refused: %s\n", qPrintable(o.Error));
                 return 1;
@@ -150,16 +155,19 @@ int main(int argc, char* argv[])
             // With as many exchanges allowed as students arrived.
             const auto t1 = std::chrono::steady_clock::now();
             TRosterOutcome r = AddStudents(*divided, late, k, *readings, *rules);
-            repairSeconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count());
+            repairSeconds.push_back(
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count());
             exchanges.push_back(static_cast<double>(r.Changes.size() - late.size()));
             repaired.push_back(Measure(*r.Inst));
             fresh.push_back(Measure(*Divided(all.Rows, classes)));
         }
-        std::printf("%d/%d + %d late arrivals, medians of %d grades (others moved: %.0f; add took %.2f s; with up "
-                    "to %d exchanges: %.0f made, %.2f s)\n",
-                    n, classes, k, grades, Median(moved), Median(addSeconds), k, Median(exchanges),
-                    Median(repairSeconds));
-        std::printf("  %-20s %10s %10s %10s %8s %8s\n", "measure", "added", "+exchanges", "fresh", "ratio", "ratio+x");
+        std::printf(
+            "%d/%d + %d late arrivals, medians of %d grades (others moved: %.0f; add took %.2f s; with up "
+            "to %d exchanges: %.0f made, %.2f s)\n",
+            n, classes, k, grades, Median(moved), Median(addSeconds), k, Median(exchanges),
+            Median(repairSeconds));
+        std::printf("  %-20s %10s %10s %10s %8s %8s\n", "measure", "added", "+exchanges", "fresh", "ratio",
+                    "ratio+x");
         for (const auto& [name, field] : kFields) {
             std::vector<double> a, x, f;
             for (const Metrics& m : added)

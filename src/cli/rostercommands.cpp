@@ -57,10 +57,11 @@ int Open(const QString& path, const QCommandLineParser& parser, TOpened& opened,
 {
     QString error;
     opened.Target = parser.isSet(kSave) ? parser.value(kSave) : path;
-    if (parser.isSet(kSave) && (!CheckWritablePath(opened.Target, QStringLiteral("另存的任务文件"), &error) ||
-                                !CheckRunFilesDistinct({{path, QStringLiteral("任务文件")},
-                                                        {opened.Target, QStringLiteral("另存的任务文件"), true}},
-                                                       &error))) {
+    if (parser.isSet(kSave) &&
+        (!CheckWritablePath(opened.Target, QStringLiteral("另存的任务文件"), &error) ||
+         !CheckRunFilesDistinct(
+             {{path, QStringLiteral("任务文件")}, {opened.Target, QStringLiteral("另存的任务文件"), true}},
+             &error))) {
         err << error << Qt::endl;
         return kBadInput;
     }
@@ -81,7 +82,8 @@ void PrintRefusal(const TRosterOutcome& o, QTextStream& err)
 {
     err << o.Error << Qt::endl;
     if (!o.Findings.isEmpty())
-        err << QStringLiteral("请检查以下信息：") << Qt::endl << o.Findings.join(QLatin1Char('\n')) << Qt::endl;
+        err << QStringLiteral("请检查以下信息：") << Qt::endl
+            << o.Findings.join(QLatin1Char('\n')) << Qt::endl;
     err << QStringLiteral("任务未作改动") << Qt::endl;
 }
 
@@ -94,11 +96,11 @@ void PrintChanges(const std::vector<TRosterChange>& changes, QTextStream& out)
 void PrintSizes(const TRosterOutcome& o, QTextStream& out)
 {
     QStringList sizes;
-    for (const TRosterBanFigures& b : o.Bans)
-    {
+    for (const TRosterBanFigures& b : o.Bans) {
         const QString name = b.Name.endsWith(QStringLiteral("班")) ? b.Name : b.Name + QStringLiteral("班");
-        sizes << (b.NOSBefore == b.NOSAfter ? QStringLiteral("%1%2人").arg(name).arg(b.NOSAfter)
-                                            : QStringLiteral("%1%2→%3人").arg(name).arg(b.NOSBefore).arg(b.NOSAfter));
+        sizes << (b.NOSBefore == b.NOSAfter
+                      ? QStringLiteral("%1%2人").arg(name).arg(b.NOSAfter)
+                      : QStringLiteral("%1%2→%3人").arg(name).arg(b.NOSBefore).arg(b.NOSAfter));
     }
     out << QStringLiteral("班级人数：") << sizes.join(QStringLiteral("，")) << Qt::endl;
     out << QStringLiteral("总评价：%1 → %2")
@@ -137,7 +139,8 @@ int AddCommand(const QStringList& args, QTextStream& out, QTextStream& err)
     }
     const QStringList positional = parser.positionalArguments();
     if (positional.size() != 2) {
-        err << QStringLiteral("用法: zeb add 任务.zebtask 新生.xlsx [--save 另存.zebtask] [--max-moves K] [--sheet 工作表]")
+        err << QStringLiteral("用法: zeb add 任务.zebtask 新生.xlsx [--save 另存.zebtask] [--max-moves K] "
+                              "[--sheet 工作表]")
             << Qt::endl;
         return kBadInput;
     }
@@ -165,8 +168,9 @@ int AddCommand(const QStringList& args, QTextStream& out, QTextStream& err)
             break;
         }
     if (!sheet) {
-        err << (parser.isSet(sheetOption) ? QStringLiteral("工作簿中没有名为“%1”的工作表").arg(parser.value(sheetOption))
-                                          : QStringLiteral("工作簿中没有学生"))
+        err << (parser.isSet(sheetOption)
+                    ? QStringLiteral("工作簿中没有名为“%1”的工作表").arg(parser.value(sheetOption))
+                    : QStringLiteral("工作簿中没有学生"))
             << Qt::endl;
         return kBadInput;
     }
@@ -202,7 +206,8 @@ int RemoveCommand(const QStringList& args, QTextStream& out, QTextStream& err)
     }
     const QStringList positional = parser.positionalArguments();
     if (positional.size() < 2) {
-        err << QStringLiteral("用法: zeb remove 任务.zebtask 序号… [--rebalance] [--save 另存.zebtask]") << Qt::endl;
+        err << QStringLiteral("用法: zeb remove 任务.zebtask 序号… [--rebalance] [--save 另存.zebtask]")
+            << Qt::endl;
         return kBadInput;
     }
     std::vector<int> sn1s;
@@ -257,7 +262,8 @@ int EditCommand(const QStringList& args, QTextStream& out, QTextStream& err)
     for (qsizetype i = 2; i < positional.size(); ++i) {
         const qsizetype eq = positional[i].indexOf(QLatin1Char('='));
         if (eq <= 0) {
-            err << QStringLiteral("“%1”不是“列名=值”的形式").arg(positional[i]) << Qt::endl << usage << Qt::endl;
+            err << QStringLiteral("“%1”不是“列名=值”的形式").arg(positional[i]) << Qt::endl
+                << usage << Qt::endl;
             return kBadInput;
         }
         values.append({positional[i].left(eq).trimmed(), positional[i].mid(eq + 1)});

@@ -83,8 +83,9 @@ QJsonArray RosterChangesJson(const std::vector<TRosterChange>& changes)
 bool WriteReport(TInst& inst, const TTaskFileExtras& extras, const QString& path, QString* error)
 {
     const QStringList warnings = extras.InputWarnings + CollectResultWarnings(inst).Texts;
-    QJsonObject report = BuildDivisionReport(inst, extras.RunSeed.value_or(TRandomSource::TRunSeed{}),
-                                                   warnings, AfterDivisionChanges(inst, extras.HandExchanges, extras.RosterChanges));
+    QJsonObject report =
+        BuildDivisionReport(inst, extras.RunSeed.value_or(TRandomSource::TRunSeed{}), warnings,
+                            AfterDivisionChanges(inst, extras.HandExchanges, extras.RosterChanges));
     if (!extras.RosterChanges.empty())
         report.insert(QStringLiteral("rosterChanges"), RosterChangesJson(extras.RosterChanges));
     const QByteArray bytes = QJsonDocument(report).toJson(QJsonDocument::Indented);

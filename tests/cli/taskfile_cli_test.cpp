@@ -343,8 +343,10 @@ TEST_F(TaskFileCli, AddRemoveAndEditGoThroughTheTaskFile)
         {{QStringLiteral("add"), P("t.zebtask"), P("bad.csv")}, "名单中的列“体育”不是本任务的列"},
         {{QStringLiteral("remove"), P("t.zebtask"), QStringLiteral("3")}, "没有序号为“3”的学生"},
         {{QStringLiteral("remove"), P("t.zebtask"), QStringLiteral("500")}, "没有序号为“500”的学生"},
-        {{QStringLiteral("edit"), P("t.zebtask"), QStringLiteral("4"), QStringLiteral("数学=很好")}, "请检查以下信息"},
-        {{QStringLiteral("edit"), P("t.zebtask"), QStringLiteral("4"), QStringLiteral("预设班级=9")}, "请检查以下信息"},
+        {{QStringLiteral("edit"), P("t.zebtask"), QStringLiteral("4"), QStringLiteral("数学=很好")},
+         "请检查以下信息"},
+        {{QStringLiteral("edit"), P("t.zebtask"), QStringLiteral("4"), QStringLiteral("预设班级=9")},
+         "请检查以下信息"},
     };
     for (const Bad& b : bad) {
         r = Zeb(b.Args);
@@ -365,7 +367,11 @@ TEST_F(TaskFileCli, AddRemoveAndEditGoThroughTheTaskFile)
     const QJsonArray after = Json(P("c.json")).value(QStringLiteral("afterDivision")).toArray();
     ASSERT_EQ(after.size(), changes.size());
     EXPECT_EQ(after.first().toObject().value(QStringLiteral("kind")).toString(), QStringLiteral("插班"));
-    EXPECT_TRUE(after.first().toObject().value(QStringLiteral("text")).toString().startsWith(QStringLiteral("第81号新甲 进入")));
+    EXPECT_TRUE(after.first()
+                    .toObject()
+                    .value(QStringLiteral("text"))
+                    .toString()
+                    .startsWith(QStringLiteral("第81号新甲 进入")));
     TTaskFileExtras extras;
     QString error;
     auto inst = LoadTaskFile(P("t.zebtask"), &extras, &error);

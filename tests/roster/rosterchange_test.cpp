@@ -31,8 +31,8 @@ const T字音Manager& Readings()
 
 QStringList Titles()
 {
-    return {QStringLiteral("姓名"), QStringLiteral("性别"), QStringLiteral("预设标识"), QStringLiteral("预设班级"),
-            QStringLiteral("语文"), QStringLiteral("数学")};
+    return {QStringLiteral("姓名"),     QStringLiteral("性别"), QStringLiteral("预设标识"),
+            QStringLiteral("预设班级"), QStringLiteral("语文"), QStringLiteral("数学")};
 }
 
 // A small divided grade: 3 classes of 4, one forced student.
@@ -42,10 +42,13 @@ std::unique_ptr<TInst> Divided(int students = 12, int classes = 3, bool wishesAn
     request.Sheet.Name = QStringLiteral("高一");
     request.Sheet.Rows.append(Titles());
     for (int i = 0; i < students; ++i)
-        request.Sheet.Rows.append({QStringLiteral("学生%1").arg(i + 1), i % 2 ? QStringLiteral("男") : QStringLiteral("女"),
-                                   i == 5 ? QStringLiteral("限定") : (wishesAndSameSound && i % 7 == 3 ? QStringLiteral("优先") : QString()),
-                                   i == 5 ? QStringLiteral("2") : (wishesAndSameSound && i % 7 == 3 ? QStringLiteral("1") : QString()),
-                                   QString::number(60 + (i * 37) % 41), QString::number(50 + (i * 53) % 47)});
+        request.Sheet.Rows.append(
+            {QStringLiteral("学生%1").arg(i + 1), i % 2 ? QStringLiteral("男") : QStringLiteral("女"),
+             i == 5 ? QStringLiteral("限定")
+                    : (wishesAndSameSound && i % 7 == 3 ? QStringLiteral("优先") : QString()),
+             i == 5 ? QStringLiteral("2")
+                    : (wishesAndSameSound && i % 7 == 3 ? QStringLiteral("1") : QString()),
+             QString::number(60 + (i * 37) % 41), QString::number(50 + (i * 53) % 47)});
     for (int i = 1; i <= classes; ++i)
         request.ClassNames << QString::number(i);
     request.Readings = &Readings();
@@ -114,8 +117,9 @@ TEST(AddStudents, TheChosenClassIsTheBestOfAllAndNobodyElseMoves)
 {
     auto inst = Divided();
     const auto before = Placement(*inst);
-    TRosterOutcome o = AddStudents(*inst, {Row(*inst, QStringLiteral("新生"), QStringLiteral("男"), QStringLiteral("99"),
-                                               QStringLiteral("98"))},
+    TRosterOutcome o = AddStudents(*inst,
+                                   {Row(*inst, QStringLiteral("新生"), QStringLiteral("男"),
+                                        QStringLiteral("99"), QStringLiteral("98"))},
                                    0, Readings(), Rules());
     ASSERT_TRUE(o.Inst) << o.Error.toStdString();
     ASSERT_EQ(o.Changes.size(), 1u);
@@ -140,10 +144,11 @@ TEST(AddStudents, SizesStayWithinOneForcedStudentsGoToTheirClassAndNumbersContin
     auto inst = Divided();
     std::vector<TStudentRow> rows;
     for (int i = 0; i < 5; ++i)
-        rows.push_back(Row(*inst, QStringLiteral("插班%1").arg(i), i % 2 ? QStringLiteral("男") : QStringLiteral("女"),
-                           QString::number(70 + i), QString::number(80 - i)));
-    rows.push_back(Row(*inst, QStringLiteral("限定生"), QStringLiteral("女"), QStringLiteral("75"), QStringLiteral("75"),
-                       QStringLiteral("限定"), QStringLiteral("3")));
+        rows.push_back(Row(*inst, QStringLiteral("插班%1").arg(i),
+                           i % 2 ? QStringLiteral("男") : QStringLiteral("女"), QString::number(70 + i),
+                           QString::number(80 - i)));
+    rows.push_back(Row(*inst, QStringLiteral("限定生"), QStringLiteral("女"), QStringLiteral("75"),
+                       QStringLiteral("75"), QStringLiteral("限定"), QStringLiteral("3")));
     TRosterOutcome o = AddStudents(*inst, rows, 2, Readings(), Rules());
     ASSERT_TRUE(o.Inst) << o.Error.toStdString();
     EXPECT_EQ(o.Inst->Students().GetNOS(), 18);
@@ -190,8 +195,9 @@ TEST(RemoveStudents, SizesAreRestoredByOneMoveAndNumbersAreNotReused)
     EXPECT_EQ(s->SN1(), 12);
 
     // A late arrival after that takes 13, not a number that was freed.
-    TRosterOutcome added = AddStudents(*o.Inst, {Row(*o.Inst, QStringLiteral("新生"), QStringLiteral("女"),
-                                                     QStringLiteral("80"), QStringLiteral("80"))},
+    TRosterOutcome added = AddStudents(*o.Inst,
+                                       {Row(*o.Inst, QStringLiteral("新生"), QStringLiteral("女"),
+                                            QStringLiteral("80"), QStringLiteral("80"))},
                                        0, Readings(), Rules());
     ASSERT_TRUE(added.Inst) << added.Error.toStdString();
     EXPECT_EQ(added.Inst->Students().back()->SN1(), 13);
@@ -202,8 +208,10 @@ TEST(EditStudent, AMarkChangesTheEvaluationAndNobodyMoves)
 {
     auto inst = Divided();
     const auto before = Placement(*inst);
-    TRosterOutcome o = EditStudent(*inst, 3, {{QStringLiteral("数学"), QStringLiteral("100")}, {QStringLiteral("性别"), QStringLiteral("女")}},
-                                   Readings(), Rules());
+    TRosterOutcome o = EditStudent(
+        *inst, 3,
+        {{QStringLiteral("数学"), QStringLiteral("100")}, {QStringLiteral("性别"), QStringLiteral("女")}},
+        Readings(), Rules());
     ASSERT_TRUE(o.Inst) << o.Error.toStdString() << o.Findings.join(u'\n').toStdString();
     EXPECT_EQ(Placement(*o.Inst), before);
     const TStudentRow row = RowOfStudent(*o.Inst, 3);
@@ -225,17 +233,21 @@ TEST(RosterChanges, BadInputIsRefusedWithAClearMessage)
     };
     Case cases[] = {
         {"unknown number", RemoveStudents(*inst, {99}, true), "没有序号为“99”的学生"},
-        {"edit unknown number", EditStudent(*inst, 99, {{QStringLiteral("数学"), QStringLiteral("1")}}, Readings(), Rules()),
+        {"edit unknown number",
+         EditStudent(*inst, 99, {{QStringLiteral("数学"), QStringLiteral("1")}}, Readings(), Rules()),
          "没有序号为“99”的学生"},
-        {"unknown column", EditStudent(*inst, 1, {{QStringLiteral("物理"), QStringLiteral("1")}}, Readings(), Rules()),
+        {"unknown column",
+         EditStudent(*inst, 1, {{QStringLiteral("物理"), QStringLiteral("1")}}, Readings(), Rules()),
          "本任务没有“物理”列"},
-        {"mark not a number", EditStudent(*inst, 1, {{QStringLiteral("数学"), QStringLiteral("abc")}}, Readings(), Rules()),
-         ""},
+        {"mark not a number",
+         EditStudent(*inst, 1, {{QStringLiteral("数学"), QStringLiteral("abc")}}, Readings(), Rules()), ""},
         {"forced without class",
-         EditStudent(*inst, 1, {{QStringLiteral("预设标识"), QStringLiteral("限定")}}, Readings(), Rules()), ""},
+         EditStudent(*inst, 1, {{QStringLiteral("预设标识"), QStringLiteral("限定")}}, Readings(), Rules()),
+         ""},
         {"class not of the task",
-         AddStudents(*inst, {Row(*inst, QStringLiteral("甲"), QStringLiteral("男"), QStringLiteral("1"), QStringLiteral("1"),
-                                 QStringLiteral("限定"), QStringLiteral("9"))},
+         AddStudents(*inst,
+                     {Row(*inst, QStringLiteral("甲"), QStringLiteral("男"), QStringLiteral("1"),
+                          QStringLiteral("1"), QStringLiteral("限定"), QStringLiteral("9"))},
                      0, Readings(), Rules()),
          ""},
     };
@@ -274,9 +286,10 @@ TEST(ReadNewStudents, ColumnsOfTheTaskOnly)
 TEST(RosterChanges, AChangedTaskReadsBackWithItsEvaluation)
 {
     auto inst = Divided(60, 5, true);
-    std::vector<TStudentRow> rows{Row(*inst, QStringLiteral("汪洋"), QStringLiteral("男"), QStringLiteral("90"), QStringLiteral("91")),
-                                  Row(*inst, QStringLiteral("林苹"), QStringLiteral("女"), QStringLiteral("60"), QStringLiteral("61"),
-                                      QStringLiteral("优先"), QStringLiteral("2"))};
+    std::vector<TStudentRow> rows{
+        Row(*inst, QStringLiteral("汪洋"), QStringLiteral("男"), QStringLiteral("90"), QStringLiteral("91")),
+        Row(*inst, QStringLiteral("林苹"), QStringLiteral("女"), QStringLiteral("60"), QStringLiteral("61"),
+            QStringLiteral("优先"), QStringLiteral("2"))};
     TRosterOutcome added = AddStudents(*inst, rows, 3, Readings(), Rules());
     ASSERT_TRUE(added.Inst) << added.Error.toStdString();
     TRosterOutcome removed = RemoveStudents(*added.Inst, {7, 8, 9}, true);
@@ -317,4 +330,3 @@ TEST(RosterChanges, TheTaskFileKeepsNumbersAndHistoryInFormat2)
 }
 
 } // namespace
-

@@ -298,7 +298,8 @@ TEST_P(TaskFileRoundTrip, DividedAndAdjustedTaskComesBackWhole)
     EXPECT_EQ(read.HandExchanges, extras.HandExchanges);
     EXPECT_EQ(read.RunSeed, extras.RunSeed);
     EXPECT_EQ(read.UserCode, extras.UserCode);
-    EXPECT_EQ(read.WriterFormat, kTaskFileFormatPlain) << "a task without roster changes is written as the older format";
+    EXPECT_EQ(read.WriterFormat, kTaskFileFormatPlain)
+        << "a task without roster changes is written as the older format";
 
     // Saving the reopened task gives the same bytes: nothing was lost or added on the way.
     EXPECT_EQ(EncodeTaskFile(*back, read), EncodeTaskFile(*inst, extras));

@@ -285,7 +285,8 @@ bool TStudents::FindBySN1(int sn1, TStudent*& item) const
     // rise through the list either way.
     if (sn1 < 1)
         return false;
-    if (static_cast<std::size_t>(sn1) <= FItems.size() && FItems[static_cast<std::size_t>(sn1 - 1)]->SN1() == sn1) {
+    if (static_cast<std::size_t>(sn1) <= FItems.size() &&
+        FItems[static_cast<std::size_t>(sn1 - 1)]->SN1() == sn1) {
         item = FItems[static_cast<std::size_t>(sn1 - 1)];
         return true;
     }

@@ -84,9 +84,12 @@ std::vector<TAfterDivisionChange> AfterDivisionChanges(const TInst& inst,
 {
     if (roster.empty())
         return HandExchangeChanges(inst, exchanges);
-    const std::size_t split = std::min(exchanges.size(), static_cast<std::size_t>(roster.back().AfterExchanges));
-    const std::vector<std::pair<int, int>> before(exchanges.begin(), exchanges.begin() + static_cast<std::ptrdiff_t>(split));
-    const std::vector<std::pair<int, int>> after(exchanges.begin() + static_cast<std::ptrdiff_t>(split), exchanges.end());
+    const std::size_t split =
+        std::min(exchanges.size(), static_cast<std::size_t>(roster.back().AfterExchanges));
+    const std::vector<std::pair<int, int>> before(exchanges.begin(),
+                                                  exchanges.begin() + static_cast<std::ptrdiff_t>(split));
+    const std::vector<std::pair<int, int>> after(exchanges.begin() + static_cast<std::ptrdiff_t>(split),
+                                                 exchanges.end());
     std::vector<TAfterDivisionChange> early = HandExchangeChanges(inst, before);
     for (TAfterDivisionChange& c : early) {
         c.EvaluationBefore.reset();

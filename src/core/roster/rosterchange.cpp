@@ -496,7 +496,8 @@ bool ReadNewStudents(const TInst& inst, const sheetio::Sheet& sheet, const TFNMR
             continue;
         const std::optional<TColumn> col = ColumnByTitle(inst, title);
         if (!col) {
-            *error = QStringLiteral("名单中的列“%1”不是本任务的列，请删去该列或改为本任务的列名后再添加").arg(title);
+            *error = QStringLiteral("名单中的列“%1”不是本任务的列，请删去该列或改为本任务的列名后再添加")
+                         .arg(title);
             return false;
         }
         if (col->Kind == sfkSN1 || col->Kind == sfkSettledBan || col->Kind == sfkMSubjectXK)

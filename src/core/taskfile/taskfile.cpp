@@ -832,7 +832,8 @@ std::unique_ptr<TInst> BuildTask(TDecoder& d, const TCborNode& task, const TRost
         rows.Rows.append(std::move(r));
     }
     if (roster) {
-        if (roster->Rows.Rows.size() > kMaxNOSOfInst || static_cast<qsizetype>(roster->SN1s.size()) != roster->Rows.Rows.size() ||
+        if (roster->Rows.Rows.size() > kMaxNOSOfInst ||
+            static_cast<qsizetype>(roster->SN1s.size()) != roster->Rows.Rows.size() ||
             roster->Bans.size() != roster->SN1s.size()) {
             d.Fail(studentsWhat);
             return nullptr;
@@ -846,7 +847,8 @@ std::unique_ptr<TInst> BuildTask(TDecoder& d, const TCborNode& task, const TRost
         for (TStudent* s : inst->Students()) {
             const auto k = static_cast<std::size_t>(s->Index());
             s->SetXingmingYin(yins[k]);
-            s->SetPreset(presets[k].first, presets[k].second >= 0 ? inst->Bans()[presets[k].second] : nullptr);
+            s->SetPreset(presets[k].first,
+                         presets[k].second >= 0 ? inst->Bans()[presets[k].second] : nullptr);
         }
     }
     const int nos = inst->Students().GetNOS();
@@ -900,7 +902,8 @@ std::unique_ptr<TInst> BuildTask(TDecoder& d, const TCborNode& task, const TRost
         for (const auto& [sameSound, list] : roster->Groups) {
             TSanInfo info(sameSound ? TSanOrigin::SameSound : TSanOrigin::Hand);
             for (int k : list) {
-                if (k < 0 || k >= nos || std::find(info.begin(), info.end(), inst->Students()[k]) != info.end()) {
+                if (k < 0 || k >= nos ||
+                    std::find(info.begin(), info.end(), inst->Students()[k]) != info.end()) {
                     d.Fail(groupsWhat);
                     return nullptr;
                 }
@@ -1016,7 +1019,8 @@ std::unique_ptr<TInst> BuildTask(TDecoder& d, const TCborNode& task, const TRost
     const QString placeWhat = QStringLiteral("分班结果");
     static const std::vector<TCborNode> noLists;
     const auto& classLists =
-        roster ? noLists : d.Items(d.Get(task, "placement", TCborNode::Array, placeWhat), classCount, placeWhat);
+        roster ? noLists
+               : d.Items(d.Get(task, "placement", TCborNode::Array, placeWhat), classCount, placeWhat);
     if (!d.Ok())
         return nullptr;
     std::vector<char> placed(static_cast<std::size_t>(nos), 0);
@@ -1410,8 +1414,9 @@ QString TRosterChange::Text() const
                    .arg(PartnerName);
         break;
     }
-    return text + QStringLiteral("；评价 %1→%2")
-                      .arg(QString::number(EvaluationBefore, 'f', 4), QString::number(EvaluationAfter, 'f', 4));
+    return text +
+           QStringLiteral("；评价 %1→%2")
+               .arg(QString::number(EvaluationBefore, 'f', 4), QString::number(EvaluationAfter, 'f', 4));
 }
 
 std::unique_ptr<TInst> RebuildTaskWithRoster(const TInst& inst, const TRosterRebuild& roster, QString* error)
@@ -1419,7 +1424,8 @@ std::unique_ptr<TInst> RebuildTaskWithRoster(const TInst& inst, const TRosterReb
     TTaskFileExtras none;
     const QByteArray bytes = EncodeTaskFile(inst, none);
     TCborNode root;
-    if (ReadCborTree(bytes, TCborLimits(), root, nullptr) != TCborReadProblem::None || root.Kind != TCborNode::Map) {
+    if (ReadCborTree(bytes, TCborLimits(), root, nullptr) != TCborReadProblem::None ||
+        root.Kind != TCborNode::Map) {
         if (error)
             *error = QStringLiteral("任务无法重建");
         return nullptr;

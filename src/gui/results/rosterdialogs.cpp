@@ -102,7 +102,8 @@ void Apply(TInstDocument& doc, TRosterOutcome outcome)
 
 } // namespace
 
-TfmStudentRecord::TfmStudentRecord(const TInst& inst, const TStudentRow& initial, bool adding, QWidget* parent)
+TfmStudentRecord::TfmStudentRecord(const TInst& inst, const TStudentRow& initial, bool adding,
+                                   QWidget* parent)
     : QDialog(parent), FInst(inst), FInitial(initial), FName(new QLineEdit(initial.Xingming, this)),
       FBWK(new QComboBox(this)), FWantBan(new QComboBox(this))
 {
@@ -155,7 +156,8 @@ TfmStudentRecord::TfmStudentRecord(const TInst& inst, const TStudentRow& initial
         FMaxMoves = new QSpinBox(this);
         FMaxMoves->setObjectName(QStringLiteral("maxMovesSpinBox"));
         FMaxMoves->setRange(0, 100);
-        FMaxMoves->setToolTip(QStringLiteral("插班后至多这么多次对调，每次都须使评价更好；0：其他学生都不动"));
+        FMaxMoves->setToolTip(
+            QStringLiteral("插班后至多这么多次对调，每次都须使评价更好；0：其他学生都不动"));
         fields->addRow(QStringLiteral("允许对调次数："), FMaxMoves);
     }
 
@@ -166,10 +168,11 @@ TfmStudentRecord::TfmStudentRecord(const TInst& inst, const TStudentRow& initial
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
 
-    auto* hint = new QLabel(adding ? QStringLiteral("新生的序号接在最后一名之后；他进入评价最好、且各班人数相差不超过1人的班级，"
-                                                    "其他学生不动。")
-                                   : QStringLiteral("修改后不调动任何学生，只重新计算评价；需要调班请用“调班”。"),
-                            this);
+    auto* hint = new QLabel(
+        adding ? QStringLiteral("新生的序号接在最后一名之后；他进入评价最好、且各班人数相差不超过1人的班级，"
+                                "其他学生不动。")
+               : QStringLiteral("修改后不调动任何学生，只重新计算评价；需要调班请用“调班”。"),
+        this);
     hint->setWordWrap(true);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(hint);
@@ -250,7 +253,8 @@ TfmRosterPreview::TfmRosterPreview(const TInst& inst, const TRosterOutcome& outc
     setWindowTitle(title);
     auto* changes = new QTableWidget(static_cast<int>(outcome.Changes.size()), 3, this);
     changes->setObjectName(QStringLiteral("changesTableWidget"));
-    changes->setHorizontalHeaderLabels({QStringLiteral("变动"), QStringLiteral("内容"), QStringLiteral("评价（前→后）")});
+    changes->setHorizontalHeaderLabels(
+        {QStringLiteral("变动"), QStringLiteral("内容"), QStringLiteral("评价（前→后）")});
     for (int i = 0; i < changes->rowCount(); ++i) {
         const TRosterChange& c = outcome.Changes[static_cast<std::size_t>(i)];
         QString text = c.Text();
@@ -278,12 +282,15 @@ TfmRosterPreview::TfmRosterPreview(const TInst& inst, const TRosterOutcome& outc
     bans->setObjectName(QStringLiteral("bansTableWidget"));
     bans->setHorizontalHeaderLabels({QStringLiteral("班级"), QStringLiteral("人数（前→后）"),
                                      meanName + QStringLiteral("平均分（前→后）")});
-    auto mean = [](const std::optional<double>& v) { return v ? QString::number(*v, 'f', 2) : QStringLiteral("—"); };
+    auto mean = [](const std::optional<double>& v) {
+        return v ? QString::number(*v, 'f', 2) : QStringLiteral("—");
+    };
     for (int i = 0; i < bans->rowCount(); ++i) {
         const TRosterBanFigures& b = *moved[static_cast<std::size_t>(i)];
         bans->setItem(i, 0, new QTableWidgetItem(b.Name));
         bans->setItem(i, 1, new QTableWidgetItem(QStringLiteral("%1 → %2").arg(b.NOSBefore).arg(b.NOSAfter)));
-        bans->setItem(i, 2, new QTableWidgetItem(mean(b.MeanBefore) + QStringLiteral(" → ") + mean(b.MeanAfter)));
+        bans->setItem(i, 2,
+                      new QTableWidgetItem(mean(b.MeanBefore) + QStringLiteral(" → ") + mean(b.MeanAfter)));
     }
     bans->setEditTriggers(QAbstractItemView::NoEditTriggers);
     bans->verticalHeader()->hide();
@@ -294,7 +301,8 @@ TfmRosterPreview::TfmRosterPreview(const TInst& inst, const TRosterOutcome& outc
     layout->addWidget(changes, 2);
     layout->addWidget(new QLabel(QStringLiteral("变动的班级："), this));
     layout->addWidget(bans, 2);
-    auto* total = new QLabel(QStringLiteral("总评价：%1 → %2").arg(Figure(outcome.EvaluationBefore), Figure(outcome.EvaluationAfter)),
+    auto* total = new QLabel(QStringLiteral("总评价：%1 → %2")
+                                 .arg(Figure(outcome.EvaluationBefore), Figure(outcome.EvaluationAfter)),
                              this);
     total->setObjectName(QStringLiteral("evaluationLabel"));
     layout->addWidget(total);
@@ -302,7 +310,8 @@ TfmRosterPreview::TfmRosterPreview(const TInst& inst, const TRosterOutcome& outc
         QStringList lines;
         for (const TRosterChange& c : outcome.Proposed)
             lines << c.KindText() + QStringLiteral("：") + c.Text();
-        auto* proposals = new QLabel(QStringLiteral("转出后班级人数相差超过1人。恢复人数的调整：\n") + lines.join(QLatin1Char('\n')),
+        auto* proposals = new QLabel(QStringLiteral("转出后班级人数相差超过1人。恢复人数的调整：\n") +
+                                         lines.join(QLatin1Char('\n')),
                                      this);
         proposals->setObjectName(QStringLiteral("proposalsLabel"));
         proposals->setWordWrap(true);

@@ -20,8 +20,8 @@ class TStudent;
 // The commands of the menu 学生 on a divided task. Each asks what to do, shows what it would do
 // (the preview) and, when the user agrees, puts the changed task in force through the document
 // (undoable like a hand exchange). True when the task was changed.
-bool RunAddStudent(QWidget* parent, TInstDocument& doc);      // 添加学生…: typed in a dialog
-bool RunAddFromList(QWidget* parent, TInstDocument& doc);     // 从名单添加…: a workbook of the task's columns
+bool RunAddStudent(QWidget* parent, TInstDocument& doc); // 添加学生…: typed in a dialog
+bool RunAddFromList(QWidget* parent, TInstDocument& doc); // 从名单添加…: a workbook of the task's columns
 bool RunRemoveStudents(QWidget* parent, TInstDocument& doc, const std::vector<int>& sn1s); // 转出学生…
 bool RunEditStudent(QWidget* parent, TInstDocument& doc, int sn1);                         // 修改学生…
 

@@ -104,7 +104,8 @@ void TFMStudentsSector::ParseNumbers(const QString& text, int studentCount,
             continue;
         }
         TStudent* found = nullptr;
-        if (sn1 < 1 || (students ? sn1 > std::numeric_limits<int>::max() || !students->FindBySN1(static_cast<int>(sn1), found)
+        if (sn1 < 1 || (students ? sn1 > std::numeric_limits<int>::max() ||
+                                       !students->FindBySN1(static_cast<int>(sn1), found)
                                  : sn1 > studentCount)) {
             errors.append(quoted + QStringLiteral(":序号范围错误"));
             continue;
@@ -133,7 +134,8 @@ void TFMStudentsSector::accept()
     }
     std::vector<int> chosen;
     QStringList errors;
-    ParseNumbers(text, static_cast<int>(FInst.Students().size()), FExcluded, chosen, errors, &FInst.Students());
+    ParseNumbers(text, static_cast<int>(FInst.Students().size()), FExcluded, chosen, errors,
+                 &FInst.Students());
     if (chosen.empty() && errors.isEmpty()) {
         // Nothing but separators.
         TMessageBox::Information(this, QStringLiteral("不得为空"));

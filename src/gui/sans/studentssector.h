@@ -35,7 +35,8 @@ public:
     // With students given, a number is looked up among them (numbers skip after students left)
     // and studentCount is not used.
     static void ParseNumbers(const QString& text, int studentCount, const std::vector<int>& excludedIndices,
-                             std::vector<int>& chosen, QStringList& errors, const TStudents* students = nullptr);
+                             std::vector<int>& chosen, QStringList& errors,
+                             const TStudents* students = nullptr);
 
 public slots:
     void accept() override;

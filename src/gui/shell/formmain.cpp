@@ -282,8 +282,8 @@ void TFormMain::BuildToolBar()
     exportButton->setMenu(exportMenu);
     exportButton->setPopupMode(QToolButton::MenuButtonPopup);
     // Late arrivals, students who leave and corrections on a divided task.
-    QToolButton* studentsButton =
-        AddButton(QStringLiteral("学生"), QStringLiteral("studentsToolButton"), QStyle::SP_FileDialogNewFolder);
+    QToolButton* studentsButton = AddButton(QStringLiteral("学生"), QStringLiteral("studentsToolButton"),
+                                            QStyle::SP_FileDialogNewFolder);
     auto* studentsMenu = new QMenu(studentsButton);
     studentsMenu->setObjectName(QStringLiteral("studentsMenu"));
     auto addStudentsAction = [&](const QString& text, const QString& name, auto run) {
@@ -300,15 +300,17 @@ void TFormMain::BuildToolBar()
                       [this](TInstDocument* doc) { RunAddStudent(this, *doc); });
     addStudentsAction(QStringLiteral("从名单添加…"), QStringLiteral("addFromListAction"),
                       [this](TInstDocument* doc) { RunAddFromList(this, *doc); });
-    addStudentsAction(QStringLiteral("转出学生…"), QStringLiteral("removeStudentsAction"),
+    addStudentsAction(
+        QStringLiteral("转出学生…"), QStringLiteral("removeStudentsAction"), [this](TInstDocument* doc) {
+            if (const std::vector<int> sn1s = ChosenStudents(QStringLiteral("转出学生"), true); !sn1s.empty())
+                RunRemoveStudents(this, *doc, sn1s);
+        });
+    addStudentsAction(QStringLiteral("修改学生…"), QStringLiteral("editStudentAction"),
                       [this](TInstDocument* doc) {
-                          if (const std::vector<int> sn1s = ChosenStudents(QStringLiteral("转出学生"), true); !sn1s.empty())
-                              RunRemoveStudents(this, *doc, sn1s);
+                          if (const std::vector<int> sn1s = ChosenStudents(QStringLiteral("修改学生"), false);
+                              !sn1s.empty())
+                              RunEditStudent(this, *doc, sn1s.front());
                       });
-    addStudentsAction(QStringLiteral("修改学生…"), QStringLiteral("editStudentAction"), [this](TInstDocument* doc) {
-        if (const std::vector<int> sn1s = ChosenStudents(QStringLiteral("修改学生"), false); !sn1s.empty())
-            RunEditStudent(this, *doc, sn1s.front());
-    });
     studentsButton->setMenu(studentsMenu);
     studentsButton->setPopupMode(QToolButton::InstantPopup);
     // After the Part's task commands: it takes back what the teacher did by hand after a division.
@@ -451,11 +453,14 @@ std::vector<int> TFormMain::ChosenStudents(const QString& caption, bool several)
                     text = QString::number(s->SN1());
     TStringForm::TOptions options;
     options.EmptyAllowed = false;
-    if (!TStringForm::Ask(this, caption + (several ? QStringLiteral("：学生的序号（多名用逗号分隔）") : QStringLiteral("：学生的序号")),
+    if (!TStringForm::Ask(this,
+                          caption + (several ? QStringLiteral("：学生的序号（多名用逗号分隔）")
+                                             : QStringLiteral("：学生的序号")),
                           &text, options))
         return {};
     std::vector<int> sn1s;
-    for (const QString& part : text.split(QRegularExpression(QStringLiteral("[,，、\\s]+")), Qt::SkipEmptyParts)) {
+    for (const QString& part :
+         text.split(QRegularExpression(QStringLiteral("[,，、\\s]+")), Qt::SkipEmptyParts)) {
         bool ok = false;
         const int sn1 = part.toInt(&ok);
         if (!ok || sn1 < 1) {

@@ -165,7 +165,8 @@ public:
     // last of them are kept as history that cannot be undone (the task before them is not in the
     // file); the exchanges after it are pushed as above.
     bool RestoreHistory(const std::vector<std::pair<int, int>>& exchanges,
-                        std::optional<TRandomSource::TRunSeed> seed, const std::vector<TRosterChange>& rosterChanges);
+                        std::optional<TRandomSource::TRunSeed> seed,
+                        const std::vector<TRosterChange>& rosterChanges);
 
 signals:
     void UnExecuted();

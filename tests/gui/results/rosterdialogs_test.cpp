@@ -202,7 +202,8 @@ private slots:
         QVERIFY(o.Inst);
         std::vector<int> chosen;
         QStringList errors;
-        TFMStudentsSector::ParseNumbers(QStringLiteral("4,3,40"), 39, {}, chosen, errors, &o.Inst->Students());
+        TFMStudentsSector::ParseNumbers(QStringLiteral("4,3,40"), 39, {}, chosen, errors,
+                                        &o.Inst->Students());
         QCOMPARE(chosen, (std::vector<int>{2, 38}));
         QCOMPARE(errors, QStringList{QStringLiteral("'3':序号范围错误")});
     }
