@@ -4,6 +4,7 @@
 #include "taskfile/taskfilelock.h"
 
 #include "division/inst.h"
+#include "sheetio/workbook.h"
 
 #include <QCborMap>
 #include <QCoreApplication>
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <set>
@@ -372,6 +374,23 @@ TEST_F(TaskFileCli, AddRemoveAndEditGoThroughTheTaskFile)
                     .value(QStringLiteral("text"))
                     .toString()
                     .startsWith(QStringLiteral("第81号新甲 进入")));
+    // And on the evaluation sheet of the exported workbook.
+    r = Zeb({QStringLiteral("open"), P("t.zebtask"), QStringLiteral("--output"), P("x.xlsx")});
+    ASSERT_EQ(r.Status, 0) << r.Err.toStdString();
+    QString readError;
+    const std::optional<sheetio::Workbook> book = sheetio::ReadWorkbook(P("x.xlsx"), &readError);
+    ASSERT_TRUE(book) << readError.toStdString();
+    QStringList lines;
+    for (const sheetio::Sheet& sheet : book->Sheets)
+        for (const QStringList& row : sheet.Rows)
+            for (const QString& cell : row)
+                if (cell.contains(QStringLiteral("第81号新甲")))
+                    lines << cell;
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                            // (the reader drops the blanks inside a cell)
+                            [](const QString& l) { return l.contains(QStringLiteral("插班：第81号新甲进入")); }))
+        << lines.join(u'|').toStdString();
+
     TTaskFileExtras extras;
     QString error;
     auto inst = LoadTaskFile(P("t.zebtask"), &extras, &error);

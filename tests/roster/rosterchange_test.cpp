@@ -282,6 +282,28 @@ TEST(ReadNewStudents, ColumnsOfTheTaskOnly)
     EXPECT_TRUE(error.contains(QStringLiteral("“物理”"))) << error.toStdString();
 }
 
+// A late arrival whose name sounds like a student's joins that student's same-sound group, and the
+// group is spread: the two end in different classes.
+TEST(AddStudents, SameSoundGroupsAreFoundAgainAndSpread)
+{
+    auto inst = Divided(60, 5, true);
+    const TStudent* alike = inst->Students().GetBySN1(1); // 林平
+    TRosterOutcome o = AddStudents(*inst, {Row(*inst, QStringLiteral("林苹"), QStringLiteral("男"), QStringLiteral("80"),
+                                               QStringLiteral("80"))},
+                                   0, Readings(), Rules());
+    ASSERT_TRUE(o.Inst) << o.Error.toStdString();
+    const TStudent* added = o.Inst->Students().back();
+    bool grouped = false;
+    for (int g = 0; g < o.Inst->Sans().Count(); ++g) {
+        const TSan* san = o.Inst->Sans()[g];
+        const auto& m = san->Members();
+        if (san->Origin() == TSanOrigin::SameSound && std::find(m.begin(), m.end(), added) != m.end())
+            grouped = std::any_of(m.begin(), m.end(), [&](const TStudent* s) { return s->SN1() == alike->SN1(); });
+    }
+    EXPECT_TRUE(grouped);
+    EXPECT_NE(added->SettledBan()->Name(), o.Inst->Students().GetBySN1(1)->SettledBan()->Name());
+}
+
 // The changed task saved and read back scores as it did in memory: the file holds all of it.
 TEST(RosterChanges, AChangedTaskReadsBackWithItsEvaluation)
 {

@@ -5,6 +5,7 @@
 #include "shell/filedialog.h"
 #include "shell/instdocument.h"
 #include "shell/messagebox.h"
+#include "shell/stringform.h"
 
 #include "balancing/dsubject.h"
 #include "balancing/msubject.h"
@@ -381,8 +382,25 @@ bool RunAddFromList(QWidget* parent, TInstDocument& doc)
         refused.Findings = findings;
         return PreviewAndApply(parent, doc, std::move(refused), QString());
     }
+    // The exchanges allowed after the additions (none by default: nobody else moves).
+    QString moves = QStringLiteral("0");
+    TStringForm::TOptions options;
+    options.EmptyAllowed = false;
+    int maxMoves = -1;
+    while (maxMoves < 0) {
+        if (!TStringForm::Ask(parent,
+                              QStringLiteral("名单中有%1名学生。插班后允许的对调次数（0：其他学生都不动）：").arg(rows.size()),
+                              &moves, options))
+            return false;
+        bool ok = false;
+        maxMoves = moves.trimmed().toInt(&ok);
+        if (!ok || maxMoves < 0 || maxMoves > 10000) {
+            TMessageBox::Information(parent, QStringLiteral("对调次数须是0到10000的整数"));
+            maxMoves = -1;
+        }
+    }
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    TRosterOutcome o = AddStudents(inst, rows, 0, *books.Readings, *books.Rules);
+    TRosterOutcome o = AddStudents(inst, rows, maxMoves, *books.Readings, *books.Rules);
     QApplication::restoreOverrideCursor();
     return PreviewAndApply(parent, doc, std::move(o), QStringLiteral("从名单添加"));
 }
