@@ -1,7 +1,10 @@
 // Changes of the roster in the desktop program: the preview before a change, the change put in force
 // through the document, 撤销 taking it back like a hand exchange (interleaved with exchanges), the
 // history saved with the task, and the views of the tab made again for the task in force.
+#include "resultfixture.h"
 #include "results/forminststudents.h"
+#include "results/resultgrid.h"
+#include "results/studentlistmodel.h"
 #include "results/resultviewfactory.h"
 #include "results/rosterdialogs.h"
 #include "sans/studentssector.h"
@@ -20,6 +23,8 @@
 #include "pronunciation/ziyinmanager.h"
 
 #include <QCheckBox>
+#include <QMenu>
+#include <QPointer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -234,6 +239,45 @@ private slots:
         QCOMPARE(tab.TheInstForm()->AspectTabsOfBan().size(), 4);
         QCOMPARE(&tab.Inst(), &d->Inst());
         QCOMPARE(d->OriginalInst(), inst.get());
+    }
+
+    // The student list's menu of a class cell: 转出学生… runs from a view of the old form, which the
+    // tab replaces while the command is still on the stack.
+    void removalFromTheStudentListsMenu()
+    {
+        auto inst = MakeSyntheticTask(40, 4, 7);
+        resultfixture::AddFields(*inst);
+        auto doc = std::make_unique<TInstDocument>(inst.get());
+        TInstDocument* d = doc.get();
+        d->SetNextRunSeed(5);
+        QVERIFY(d->Divide(10, nullptr));
+        TNullDialogFactory dialogs;
+        TResultViewFactory views;
+        QTabWidget pg;
+        TInstTab tab(std::move(doc), dialogs, views, &pg);
+        pg.resize(900, 600);
+        pg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pg));
+        tab.TheInstForm()->pg()->setCurrentWidget(tab.TheInstForm()->AspectTabOfStudents());
+        auto* view = qobject_cast<TFormInstStudents*>(tab.TheInstForm()->AspectTabOfStudents()->TheAspectForm());
+        QVERIFY(view);
+        QVERIFY(view->ExchangeArmed());
+        const QModelIndex cell = view->Grid()->Table()->model()->index(2, view->Model()->ColumnOfKind(sfkSettledBan));
+        QVERIFY(view->PopUpExchangeMenu(cell, QPoint(10, 10)));
+        QAction* remove = view->ExchangeMenu()->findChild<QAction*>(QStringLiteral("removeStudentAction"));
+        QVERIFY(remove);
+        QPointer<TFormInstStudents> old(view);
+        WhenModalOpens<TfmRosterPreview>([](TfmRosterPreview* preview) { preview->accept(); });
+        remove->trigger();
+        view->ExchangeMenu()->hide();
+        QTRY_VERIFY(old.isNull());
+        QCOMPARE(d->Inst().Students().GetNOS(), 39);
+        tab.TheInstForm()->pg()->setCurrentWidget(tab.TheInstForm()->AspectTabOfStudents());
+        auto* now = qobject_cast<TFormInstStudents*>(tab.TheInstForm()->AspectTabOfStudents()->TheAspectForm());
+        QVERIFY(now);
+        QCOMPARE(now->Model()->rowCount(), 39);
+        QVERIFY(d->UndoExchange());
+        QCOMPARE(d->Inst().Students().GetNOS(), 40);
     }
 };
 
