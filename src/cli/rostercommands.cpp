@@ -242,13 +242,15 @@ int EditCommand(const QStringList& args, QTextStream& out, QTextStream& err)
 {
     QCommandLineParser parser;
     QString error;
-    if (!Parse(parser, args, {kSave}, {}, &error)) {
+    const QString bestExchange = QStringLiteral("best-exchange");
+    if (!Parse(parser, args, {kSave}, {bestExchange}, &error)) {
         err << error << Qt::endl;
         return kBadInput;
     }
     const QStringList positional = parser.positionalArguments();
-    const QString usage = QStringLiteral("用法: zeb edit 任务.zebtask 序号 列名=值… [--save 另存.zebtask]");
-    if (positional.size() < 3) {
+    const QString usage =
+        QStringLiteral("用法: zeb edit 任务.zebtask 序号 列名=值… [--best-exchange] [--save 另存.zebtask]");
+    if (positional.size() < (parser.isSet(bestExchange) ? 2 : 3)) {
         err << usage << Qt::endl;
         return kBadInput;
     }
@@ -273,7 +275,7 @@ int EditCommand(const QStringList& args, QTextStream& out, QTextStream& err)
         return status;
     const auto rules = DefaultFNMRuleBook();
     const auto readings = Default字音Manager();
-    TRosterOutcome o = EditStudent(*opened.Inst, sn1, values, *readings, *rules);
+    TRosterOutcome o = EditStudent(*opened.Inst, sn1, values, *readings, *rules, parser.isSet(bestExchange));
     if (!o.Inst) {
         PrintRefusal(o, err);
         return kBadInput;

@@ -222,6 +222,29 @@ TEST(EditStudent, AMarkChangesTheEvaluationAndNobodyMoves)
     EXPECT_NE(o.EvaluationAfter, o.EvaluationBefore);
 }
 
+// Asked for, the best exchange for the corrected student: the best of every partner 调班 proposes.
+TEST(EditStudent, TheBestExchangeWhenAskedFor)
+{
+    auto inst = Divided();
+    TRosterOutcome o = EditStudent(*inst, 3, {{QStringLiteral("数学"), QStringLiteral("20")}}, Readings(), Rules(), true);
+    ASSERT_TRUE(o.Inst) << o.Error.toStdString();
+    ASSERT_EQ(o.Changes.size(), 2u);
+    EXPECT_EQ(o.Changes[1].Kind, TRosterChange::TKind::Exchange);
+    EXPECT_EQ(o.Changes[1].SN1, 3);
+    EXPECT_GT(o.Changes[1].EvaluationAfter, o.Changes[1].EvaluationBefore);
+    // No partner does better than the one taken.
+    TRosterOutcome corrected = EditStudent(*inst, 3, {{QStringLiteral("数学"), QStringLiteral("20")}}, Readings(), Rules());
+    ASSERT_TRUE(corrected.Inst);
+    TStudent* s = corrected.Inst->Students().GetBySN1(3);
+    for (TStudent* partner : corrected.Inst->Students()) {
+        if (partner->BWK() != bwkUnmeaning || partner->SettledBan() == s->SettledBan())
+            continue;
+        s->ExchangeWithAnother(partner);
+        EXPECT_LE(corrected.Inst->EVBook().Evaluation(), o.Changes[1].EvaluationAfter + 1e-9);
+        s->ExchangeWithAnother(partner);
+    }
+}
+
 TEST(RosterChanges, BadInputIsRefusedWithAClearMessage)
 {
     auto inst = Divided();

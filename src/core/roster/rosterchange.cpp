@@ -345,14 +345,15 @@ bool Exchangeable(const TStudent* s)
 
 // The best exchange of one of the movers with a free student of another class, made when it raises
 // the evaluation; false when none does.
-bool BestExchange(TInst& inst, const std::vector<TStudent*>& movers, TRosterChange* change)
+bool BestExchange(TInst& inst, const std::vector<TStudent*>& movers, TRosterChange* change,
+                  bool anyMover = false)
 {
     double best = Evaluation(inst);
     const double before = best;
     TStudent* bestA = nullptr;
     TStudent* bestB = nullptr;
     for (TStudent* a : movers) {
-        if (!Exchangeable(a))
+        if (!a->SettledBan() || (!anyMover && !Exchangeable(a)))
             continue;
         for (TStudent* b : inst.Students()) {
             if (b == a || !Exchangeable(b) || b->SettledBan() == a->SettledBan())
@@ -647,14 +648,14 @@ TRosterOutcome RemoveStudents(const TInst& inst, const std::vector<int>& sn1s, b
 }
 
 TRosterOutcome EditStudent(const TInst& inst, int sn1, const QList<QPair<QString, QString>>& values,
-                           const T字音Manager& readings, const TFNMRuleBook& rules)
+                           const T字音Manager& readings, const TFNMRuleBook& rules, bool bestExchange)
 {
     if (!inst.Executed())
         return Refused(NotDivided(inst));
     TStudent* s = nullptr;
     if (!inst.Students().FindBySN1(sn1, s))
         return Refused(QStringLiteral("没有序号为“%1”的学生").arg(sn1));
-    if (values.isEmpty())
+    if (values.isEmpty() && !bestExchange)
         return Refused(QStringLiteral("没有要修改的列"));
     TStudentRow row = RowOf(*s, inst, inst);
     const TStudentRow old = row;
@@ -717,5 +718,15 @@ TRosterOutcome EditStudent(const TInst& inst, int sn1, const QList<QPair<QString
     c.Detail = detail.join(QStringLiteral("；"));
     c.EvaluationBefore = Evaluation(inst);
     c.EvaluationAfter = Evaluation(*t);
-    return Finish(inst, std::move(t), {c});
+    std::vector<TRosterChange> changes;
+    if (!values.isEmpty())
+        changes.push_back(c);
+    // The 调班 dialog's ranking over every other class, for him alone; a forced student may be moved
+    // by hand, his partner must be free of presets.
+    TRosterChange exchange;
+    if (bestExchange && BestExchange(*t, {t->Students()[static_cast<std::size_t>(s->Index())]}, &exchange, true))
+        changes.push_back(exchange);
+    if (changes.empty())
+        return Refused(QStringLiteral("第%1号学生没有能使评价更好的对调").arg(sn1));
+    return Finish(inst, std::move(t), std::move(changes));
 }

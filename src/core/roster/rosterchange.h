@@ -77,6 +77,8 @@ TRosterOutcome RemoveStudents(const TInst& inst, const std::vector<int>& sn1s, b
 
 // Corrects a placed student's record: values by column title (a mark subject, a division subject, a
 // note, 姓名, 预设标识, 预设班级). Nobody moves; the evaluation is recalculated. The new record is
-// checked as the import checks it.
+// checked as the import checks it. With bestExchange, the student is then exchanged with the partner
+// of another class (one without a preset, as 调班 proposes) that gives the best evaluation, when that
+// is better than without it (an Exchange change follows the Edit). values may then be empty.
 TRosterOutcome EditStudent(const TInst& inst, int sn1, const QList<QPair<QString, QString>>& values,
-                           const T字音Manager& readings, const TFNMRuleBook& rules);
+                           const T字音Manager& readings, const TFNMRuleBook& rules, bool bestExchange = false);
