@@ -689,6 +689,36 @@ TEST(TaskFileLoad, ReadsTheFirstFormat)
     ExpectSameResult(*inst, *again);
 }
 
+// The second format, kept as it was: small-format1 after `zeb add` (王洋, 31), `zeb remove 7
+// --rebalance` and `zeb edit 2 数学=60`. Serial numbers skip 7; the changes come back in order.
+TEST(TaskFileLoad, ReadsTheSecondFormat)
+{
+    TTaskFileExtras extras;
+    QString error;
+    auto inst =
+        LoadTaskFile(QStringLiteral(ZEB_TEST_DATA "/taskfile/small-format2.zebtask"), &extras, &error);
+    ASSERT_TRUE(inst) << error.toStdString();
+    EXPECT_EQ(extras.WriterFormat, 2);
+    EXPECT_EQ(inst->Students().GetNOS(), 30);
+    TStudent* s = nullptr;
+    EXPECT_FALSE(inst->Students().FindBySN1(7, s));
+    ASSERT_TRUE(inst->Students().FindBySN1(31, s));
+    EXPECT_EQ(s->Xingming(), QStringLiteral("王洋"));
+    EXPECT_EQ(inst->Students().GetBySN1(8)->Index(), 6);
+    ASSERT_EQ(extras.RosterChanges.size(), 3u);
+    EXPECT_EQ(extras.RosterChanges[0].Kind, TRosterChange::TKind::Add);
+    EXPECT_EQ(extras.RosterChanges[1].Kind, TRosterChange::TKind::Remove);
+    EXPECT_EQ(extras.RosterChanges[2].Kind, TRosterChange::TKind::Edit);
+    EXPECT_EQ(extras.RosterChanges[2].AfterExchanges, 1);
+    EXPECT_EQ(extras.HandExchanges.size(), 1u);
+    for (const TStudent* st : inst->Students())
+        EXPECT_TRUE(st->SettledBan());
+    auto again = RoundTrip(*inst, extras, nullptr);
+    ASSERT_TRUE(again);
+    ExpectSameMakeUp(*inst, *again);
+    ExpectSameResult(*inst, *again);
+}
+
 TEST(TaskFileLoad, RefusesWhatIsNoPlainFile)
 {
     QTemporaryDir dir;
