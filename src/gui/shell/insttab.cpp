@@ -327,7 +327,11 @@ TInstTab::TInstTab(std::unique_ptr<TInstDocument> doc, TDialogFactory& dialogs, 
 
 TInstTab::~TInstTab()
 {
-    // The views read the document: they go before it.
+    // The views read the document: they go before it, and so do forms of a task replaced since
+    // whose deletion is still pending.
+    for (TFormInst* old : findChildren<TFormInst*>(Qt::FindDirectChildrenOnly))
+        if (old != FForm)
+            delete old;
     delete FForm;
     FForm = nullptr;
     if (FPg) {
