@@ -220,6 +220,13 @@ TEST(EditStudent, AMarkChangesTheEvaluationAndNobodyMoves)
     EXPECT_EQ(o.Changes[0].Kind, TRosterChange::TKind::Edit);
     EXPECT_TRUE(o.Changes[0].Detail.contains(QStringLiteral("数学"))) << o.Changes[0].Detail.toStdString();
     EXPECT_NE(o.EvaluationAfter, o.EvaluationBefore);
+    // The task's own record of its input goes with it.
+    inst->SetInputWarnings({QStringLiteral("名单有一条警告")});
+    TRosterOutcome again = EditStudent(*inst, 3, {{QStringLiteral("数学"), QStringLiteral("99")}}, Readings(), Rules());
+    ASSERT_TRUE(again.Inst);
+    EXPECT_EQ(again.Inst->InputWarnings(), inst->InputWarnings());
+    EXPECT_EQ(again.Inst->ID(), inst->ID());
+    EXPECT_EQ(again.Inst->InputDigest(), inst->InputDigest());
 }
 
 // Asked for, the best exchange for the corrected student: the best of every partner 调班 proposes.

@@ -1455,5 +1455,7 @@ std::unique_ptr<TInst> RebuildTaskWithRoster(const TInst& inst, const TRosterReb
             *error = d.Error.isEmpty() ? QStringLiteral("任务无法重建") : d.Error;
         return nullptr;
     }
+    // What the file keeps beside the task travels with the task in memory too.
+    rebuilt->SetInputWarnings(inst.InputWarnings());
     return rebuilt;
 }
