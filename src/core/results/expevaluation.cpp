@@ -22,7 +22,7 @@ const QString SongTi = QStringLiteral("宋体");
 QString BlockTitle(const TInst& inst, const TMSubject* subject, TMextremeKind kind)
 {
     const QString side = kind == meH ? QStringLiteral("高分方向") : QStringLiteral("低分方向");
-    return subject == inst.neoZKMSubject ? side : subject->Name() + side;
+    return subject == inst.neoZKMSubject() ? side : subject->Name() + side;
 }
 
 // A title over a block's columns in row 1; a one-column block needs no merge.

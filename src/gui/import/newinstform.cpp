@@ -77,8 +77,9 @@ QString WorkbookFilter()
 // there, else the steps as text.
 void FillGuide(QLabel* guide)
 {
-    const QStringList folders = QStringList{QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)} +
-                                SchoolFileFolders(QCoreApplication::applicationDirPath());
+    const QStringList folders =
+        QStringList{QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)} +
+        SchoolFileFolders(QCoreApplication::applicationDirPath());
     for (const QString& folder : folders) {
         const QPixmap picture(QDir(folder).filePath(QStringLiteral("NewTask.jpg")));
         if (!picture.isNull()) {
@@ -369,9 +370,6 @@ bool TFormCuNewInst::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-// ---------------------------------------------------------------------------------------------
-// Workbook and worksheet
-
 void TFormCuNewInst::ChooseFile()
 {
     if (FImported)
@@ -477,14 +475,6 @@ void TFormCuNewInst::UpdateAutoBrief()
         return;
     const int index = FSheetList->currentIndex();
     FBriefEdit->setText(AutoTaskBrief(FFileName, index >= 0 ? FSheetList->itemText(index) : QString()));
-}
-
-// ---------------------------------------------------------------------------------------------
-// Import and clearing
-
-void TFormCuNewInst::EditColumns()
-{
-    RunImportFieldsDialog(this, FColumns);
 }
 
 bool TFormCuNewInst::ImportData()
@@ -638,9 +628,6 @@ void TFormCuNewInst::ApplyColumnVisibility()
         FGrid->resizeColumnToContents(sn1);
 }
 
-// ---------------------------------------------------------------------------------------------
-// Options below the grid
-
 void TFormCuNewInst::UpdateBanNamesBox()
 {
     FBanNamesEdit->setText(QString::number(FBanNames.size()) + QStringLiteral("个班——") +
@@ -713,9 +700,6 @@ void TFormCuNewInst::ApplyWarningSetting()
     }
     FModel->SetWarningSetting(setting);
 }
-
-// ---------------------------------------------------------------------------------------------
-// Creating the task
 
 bool TFormCuNewInst::CreateInst()
 {

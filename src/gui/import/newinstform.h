@@ -70,7 +70,6 @@ public:
     void ClearData();                             // "清空数据"
     bool CreateInst();                            // "创建分班任务"
     void EditBanNames();                          // "目标班级": the class-name dialog
-    void EditColumns();                           // the column dialog over the column table
 
     bool Imported() const { return FImported; }
     const QList<TImportColumn>& Columns() const { return FColumns; }
