@@ -59,12 +59,12 @@ Metrics Measure(const TInst& inst)
                 }
             means.push_back(n ? sum / n : 0);
         }
-        if (inst.MSubjects()[i] == inst.neoZKMSubject)
+        if (inst.MSubjects()[i] == inst.neoZKMSubject())
             m.totalMeanRange = Range(means);
         else
             m.subjectMeanRange = std::max(m.subjectMeanRange, Range(means));
     }
-    const int zk = inst.neoZKMSubject->Index();
+    const int zk = inst.neoZKMSubject()->Index();
     std::vector<const TStudent*> byTotal(inst.Students().begin(), inst.Students().end());
     std::stable_sort(byTotal.begin(), byTotal.end(), [&](const TStudent* a, const TStudent* b) {
         return a->MSubjects()[static_cast<size_t>(zk)].MarkValue >
@@ -93,8 +93,8 @@ std::unique_ptr<TInst> Divided(TStudentRows rows, int classes)
     g.Rows = std::move(rows);
     TUserPrefs prefs;
     auto inst = TaskOfGrade(g, classes, prefs);
-    GenerateMexparasOfSide(*inst, inst->neoZKMSubject, meH);
-    GenerateMexparasOfSide(*inst, inst->neoZKMSubject, meL);
+    GenerateMexparasOfSide(*inst, inst->neoZKMSubject(), meH);
+    GenerateMexparasOfSide(*inst, inst->neoZKMSubject(), meL);
     inst->Execute(prefs.TripLimit());
     return inst;
 }

@@ -225,8 +225,8 @@ void SetGroups(const TInst& inst, TRoster& roster)
 
 int MeanSubjectIndex(const TInst& inst)
 {
-    if (inst.neoZKMSubject)
-        return inst.neoZKMSubject->Index();
+    if (inst.neoZKMSubject())
+        return inst.neoZKMSubject()->Index();
     return inst.MSubjects().Count() > 0 ? 0 : -1;
 }
 

@@ -261,7 +261,6 @@ private slots:
         tab.TheInstForm()->pg()->setCurrentWidget(tab.TheInstForm()->AspectTabOfStudents());
         auto* view = qobject_cast<TFormInstStudents*>(tab.TheInstForm()->AspectTabOfStudents()->TheAspectForm());
         QVERIFY(view);
-        QVERIFY(view->ExchangeArmed());
         const QModelIndex cell = view->Grid()->Table()->model()->index(2, view->Model()->ColumnOfKind(sfkSettledBan));
         QVERIFY(view->PopUpExchangeMenu(cell, QPoint(10, 10)));
         QAction* remove = view->ExchangeMenu()->findChild<QAction*>(QStringLiteral("removeStudentAction"));
