@@ -386,9 +386,10 @@ TEST_F(TaskFileCli, AddRemoveAndEditGoThroughTheTaskFile)
             for (const QString& cell : row)
                 if (cell.contains(QStringLiteral("第81号新甲")))
                     lines << cell;
-    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
-                            // (the reader drops the blanks inside a cell)
-                            [](const QString& l) { return l.contains(QStringLiteral("插班：第81号新甲进入")); }))
+    EXPECT_TRUE(
+        std::any_of(lines.begin(), lines.end(),
+                    // (the reader drops the blanks inside a cell)
+                    [](const QString& l) { return l.contains(QStringLiteral("插班：第81号新甲进入")); }))
         << lines.join(u'|').toStdString();
 
     TTaskFileExtras extras;

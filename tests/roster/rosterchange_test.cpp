@@ -222,7 +222,8 @@ TEST(EditStudent, AMarkChangesTheEvaluationAndNobodyMoves)
     EXPECT_NE(o.EvaluationAfter, o.EvaluationBefore);
     // The task's own record of its input goes with it.
     inst->SetInputWarnings({QStringLiteral("名单有一条警告")});
-    TRosterOutcome again = EditStudent(*inst, 3, {{QStringLiteral("数学"), QStringLiteral("99")}}, Readings(), Rules());
+    TRosterOutcome again =
+        EditStudent(*inst, 3, {{QStringLiteral("数学"), QStringLiteral("99")}}, Readings(), Rules());
     ASSERT_TRUE(again.Inst);
     EXPECT_EQ(again.Inst->InputWarnings(), inst->InputWarnings());
     EXPECT_EQ(again.Inst->ID(), inst->ID());
@@ -233,14 +234,16 @@ TEST(EditStudent, AMarkChangesTheEvaluationAndNobodyMoves)
 TEST(EditStudent, TheBestExchangeWhenAskedFor)
 {
     auto inst = Divided();
-    TRosterOutcome o = EditStudent(*inst, 3, {{QStringLiteral("数学"), QStringLiteral("20")}}, Readings(), Rules(), true);
+    TRosterOutcome o =
+        EditStudent(*inst, 3, {{QStringLiteral("数学"), QStringLiteral("20")}}, Readings(), Rules(), true);
     ASSERT_TRUE(o.Inst) << o.Error.toStdString();
     ASSERT_EQ(o.Changes.size(), 2u);
     EXPECT_EQ(o.Changes[1].Kind, TRosterChange::TKind::Exchange);
     EXPECT_EQ(o.Changes[1].SN1, 3);
     EXPECT_GT(o.Changes[1].EvaluationAfter, o.Changes[1].EvaluationBefore);
     // No partner does better than the one taken.
-    TRosterOutcome corrected = EditStudent(*inst, 3, {{QStringLiteral("数学"), QStringLiteral("20")}}, Readings(), Rules());
+    TRosterOutcome corrected =
+        EditStudent(*inst, 3, {{QStringLiteral("数学"), QStringLiteral("20")}}, Readings(), Rules());
     ASSERT_TRUE(corrected.Inst);
     TStudent* s = corrected.Inst->Students().GetBySN1(3);
     for (TStudent* partner : corrected.Inst->Students()) {
@@ -318,8 +321,9 @@ TEST(AddStudents, SameSoundGroupsAreFoundAgainAndSpread)
 {
     auto inst = Divided(60, 5, true);
     const TStudent* alike = inst->Students().GetBySN1(1); // 林平
-    TRosterOutcome o = AddStudents(*inst, {Row(*inst, QStringLiteral("林苹"), QStringLiteral("男"), QStringLiteral("80"),
-                                               QStringLiteral("80"))},
+    TRosterOutcome o = AddStudents(*inst,
+                                   {Row(*inst, QStringLiteral("林苹"), QStringLiteral("男"),
+                                        QStringLiteral("80"), QStringLiteral("80"))},
                                    0, Readings(), Rules());
     ASSERT_TRUE(o.Inst) << o.Error.toStdString();
     const TStudent* added = o.Inst->Students().back();
@@ -328,7 +332,8 @@ TEST(AddStudents, SameSoundGroupsAreFoundAgainAndSpread)
         const TSan* san = o.Inst->Sans()[g];
         const auto& m = san->Members();
         if (san->Origin() == TSanOrigin::SameSound && std::find(m.begin(), m.end(), added) != m.end())
-            grouped = std::any_of(m.begin(), m.end(), [&](const TStudent* s) { return s->SN1() == alike->SN1(); });
+            grouped =
+                std::any_of(m.begin(), m.end(), [&](const TStudent* s) { return s->SN1() == alike->SN1(); });
     }
     EXPECT_TRUE(grouped);
     EXPECT_NE(added->SettledBan()->Name(), o.Inst->Students().GetBySN1(1)->SettledBan()->Name());

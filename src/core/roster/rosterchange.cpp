@@ -724,7 +724,8 @@ TRosterOutcome EditStudent(const TInst& inst, int sn1, const QList<QPair<QString
     // The 调班 dialog's ranking over every other class, for him alone; a forced student may be moved
     // by hand, his partner must be free of presets.
     TRosterChange exchange;
-    if (bestExchange && BestExchange(*t, {t->Students()[static_cast<std::size_t>(s->Index())]}, &exchange, true))
+    if (bestExchange &&
+        BestExchange(*t, {t->Students()[static_cast<std::size_t>(s->Index())]}, &exchange, true))
         changes.push_back(exchange);
     if (changes.empty())
         return Refused(QStringLiteral("第%1号学生没有能使评价更好的对调").arg(sn1));

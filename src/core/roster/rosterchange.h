@@ -81,4 +81,5 @@ TRosterOutcome RemoveStudents(const TInst& inst, const std::vector<int>& sn1s, b
 // of another class (one without a preset, as 调班 proposes) that gives the best evaluation, when that
 // is better than without it (an Exchange change follows the Edit). values may then be empty.
 TRosterOutcome EditStudent(const TInst& inst, int sn1, const QList<QPair<QString, QString>>& values,
-                           const T字音Manager& readings, const TFNMRuleBook& rules, bool bestExchange = false);
+                           const T字音Manager& readings, const TFNMRuleBook& rules,
+                           bool bestExchange = false);

@@ -389,7 +389,8 @@ bool RunAddFromList(QWidget* parent, TInstDocument& doc)
     int maxMoves = -1;
     while (maxMoves < 0) {
         if (!TStringForm::Ask(parent,
-                              QStringLiteral("名单中有%1名学生。插班后允许的对调次数（0：其他学生都不动）：").arg(rows.size()),
+                              QStringLiteral("名单中有%1名学生。插班后允许的对调次数（0：其他学生都不动）：")
+                                  .arg(rows.size()),
                               &moves, options))
             return false;
         bool ok = false;

@@ -259,9 +259,11 @@ private slots:
         pg.show();
         QVERIFY(QTest::qWaitForWindowExposed(&pg));
         tab.TheInstForm()->pg()->setCurrentWidget(tab.TheInstForm()->AspectTabOfStudents());
-        auto* view = qobject_cast<TFormInstStudents*>(tab.TheInstForm()->AspectTabOfStudents()->TheAspectForm());
+        auto* view =
+            qobject_cast<TFormInstStudents*>(tab.TheInstForm()->AspectTabOfStudents()->TheAspectForm());
         QVERIFY(view);
-        const QModelIndex cell = view->Grid()->Table()->model()->index(2, view->Model()->ColumnOfKind(sfkSettledBan));
+        const QModelIndex cell =
+            view->Grid()->Table()->model()->index(2, view->Model()->ColumnOfKind(sfkSettledBan));
         QVERIFY(view->PopUpExchangeMenu(cell, QPoint(10, 10)));
         QAction* remove = view->ExchangeMenu()->findChild<QAction*>(QStringLiteral("removeStudentAction"));
         QVERIFY(remove);
@@ -272,7 +274,8 @@ private slots:
         QTRY_VERIFY(old.isNull());
         QCOMPARE(d->Inst().Students().GetNOS(), 39);
         tab.TheInstForm()->pg()->setCurrentWidget(tab.TheInstForm()->AspectTabOfStudents());
-        auto* now = qobject_cast<TFormInstStudents*>(tab.TheInstForm()->AspectTabOfStudents()->TheAspectForm());
+        auto* now =
+            qobject_cast<TFormInstStudents*>(tab.TheInstForm()->AspectTabOfStudents()->TheAspectForm());
         QVERIFY(now);
         QCOMPARE(now->Model()->rowCount(), 39);
         QVERIFY(d->UndoExchange());
