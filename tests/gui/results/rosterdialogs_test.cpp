@@ -10,7 +10,9 @@
 #include "sans/studentssector.h"
 #include "shell/instdocument.h"
 #include "shell/insttab.h"
+#include "shell/filedialog.h"
 #include "shell/messagebox.h"
+#include "shell/stringform.h"
 #include "shell/taskstore.h"
 #include "support/modaldriver.h"
 #include "support/nulldialogs.h"
@@ -23,6 +25,8 @@
 #include "pronunciation/ziyinmanager.h"
 
 #include <QCheckBox>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QMenu>
 #include <QPointer>
 #include <QLabel>
@@ -211,6 +215,44 @@ private slots:
                                         &o.Inst->Students());
         QCOMPARE(chosen, (std::vector<int>{2, 38}));
         QCOMPARE(errors, QStringList{QStringLiteral("'3':序号范围错误")});
+    }
+
+    // 从名单添加…: the workbook chosen, the exchanges allowed asked for, the preview taken.
+    void addFromAWorkbook()
+    {
+        TFixture f;
+        QVERIFY(f.Ok);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("新生.csv"));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QStringLiteral("姓名,性别,语文,数学\n插班甲,男,80,81\n插班乙,女,70,71\n").toUtf8());
+        }
+        TFileDialog::SetNextFileName(path);
+        WhenModalOpens<TStringForm>([](TStringForm* prompt) {
+            WhenModalOpens<TfmRosterPreview>([](TfmRosterPreview* preview) {
+                auto* changes = preview->findChild<QTableWidget*>(QStringLiteral("changesTableWidget"));
+                QVERIFY(changes && changes->rowCount() == 2);
+                preview->accept();
+            });
+            prompt->accept();
+        });
+        QVERIFY(RunAddFromList(nullptr, f.Doc));
+        QCOMPARE(f.Doc.Inst().Students().GetNOS(), 42);
+        QCOMPARE(f.Doc.Inst().Students().back()->SN1(), 42);
+
+        // A workbook with a column the task does not have: refused with its name, nothing changed.
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QStringLiteral("姓名,体育\n丙,90\n").toUtf8());
+        }
+        TFileDialog::SetNextFileName(path);
+        TMessageBox::SetNextAnswer(QMessageBox::Ok);
+        QVERIFY(!RunAddFromList(nullptr, f.Doc));
+        QVERIFY(TMessageBox::Shown().last().Text.contains(QStringLiteral("“体育”")));
+        QCOMPARE(f.Doc.Inst().Students().GetNOS(), 42);
     }
 
     void tabMakesItsViewsAgainForTheTaskInForce()
