@@ -428,6 +428,58 @@ bool BestSizeMove(TInst& inst, TRosterChange* change)
     return true;
 }
 
+// Local search over the newcomers alone (see AddStudents); at most as many steps as there are of them
+// squared, each the best improving exchange or move.
+void ImproveAmong(TInst& inst, const std::vector<TStudent*>& newcomers)
+{
+    std::vector<TStudent*> free;
+    for (TStudent* s : newcomers)
+        if (s->BWK() != bwkForced)
+            free.push_back(s);
+    const int limit = static_cast<int>(free.size() * free.size());
+    for (int step = 0; step < limit; ++step) {
+        double best = Evaluation(inst);
+        TStudent* a = nullptr;
+        TStudent* b = nullptr;
+        TBan* to = nullptr;
+        for (std::size_t i = 0; i < free.size(); ++i) {
+            for (std::size_t j = i + 1; j < free.size(); ++j) {
+                if (free[i]->SettledBan() == free[j]->SettledBan())
+                    continue;
+                free[i]->ExchangeWithAnother(free[j]);
+                if (Evaluation(inst) > best) {
+                    best = Evaluation(inst);
+                    a = free[i];
+                    b = free[j];
+                    to = nullptr;
+                }
+                free[i]->ExchangeWithAnother(free[j]);
+            }
+            TBan* own = free[i]->SettledBan();
+            const auto ownSize = static_cast<int>(own->Students().size());
+            for (int k = 0; k < inst.Bans().Count(); ++k) {
+                TBan* other = inst.Bans()[k];
+                if (other == own || static_cast<int>(other->Students().size()) + 1 != ownSize)
+                    continue;
+                free[i]->MoveTo(other);
+                if (Evaluation(inst) > best) {
+                    best = Evaluation(inst);
+                    a = free[i];
+                    b = nullptr;
+                    to = other;
+                }
+                free[i]->MoveTo(own);
+            }
+        }
+        if (!a)
+            return;
+        if (b)
+            a->ExchangeWithAnother(b);
+        else
+            a->MoveTo(to);
+    }
+}
+
 std::unique_ptr<TInst> Rebuild(const TInst& inst, TRoster& roster, QString* error)
 {
     SetGroups(inst, roster);
@@ -568,15 +620,42 @@ TRosterOutcome AddStudents(const TInst& inst, const std::vector<TStudentRow>& ro
         return distance(a) > distance(b);
     });
     for (TStudent* s : order) {
-        TRosterChange c;
-        c.Kind = TRosterChange::TKind::Add;
-        c.SN1 = s->SN1();
-        c.Name = s->Xingming();
-        c.EvaluationBefore = before;
-        c.ToBan = PlaceBest(*t, s)->Name();
-        c.EvaluationAfter = before = Evaluation(*t);
-        changes.push_back(c);
+        PlaceBest(*t, s);
         added.push_back(s);
+    }
+    if (added.size() > 1) {
+        // The newcomers among themselves: an exchange of two of them, or a move of one to a class
+        // that keeps the sizes within one, while it raises the evaluation. Nobody else moves.
+        ImproveAmong(*t, added);
+    }
+    {
+        // Placed again in their final classes, one by one in the order they were placed, so that
+        // each line's evaluations are the ones of its step; that task is the result.
+        TRoster replay = roster;
+        QString replayError;
+        std::unique_ptr<TInst> r = Rebuild(inst, replay, &replayError);
+        for (TStudent* s : order) {
+            TStudent* now = t->Students()[static_cast<std::size_t>(s->Index())];
+            TRosterChange c;
+            c.Kind = TRosterChange::TKind::Add;
+            c.SN1 = now->SN1();
+            c.Name = now->Xingming();
+            c.ToBan = now->SettledBan()->Name();
+            c.EvaluationBefore = before;
+            if (r) {
+                r->Students()[static_cast<std::size_t>(s->Index())]->SettleTo(
+                    r->Bans()[now->SettledBan()->Index()], true);
+                RefreshWishRate(*r);
+                before = Evaluation(*r);
+            }
+            c.EvaluationAfter = before;
+            changes.push_back(c);
+        }
+        if (r) {
+            t = std::move(r);
+            for (TStudent*& s : added)
+                s = t->Students()[static_cast<std::size_t>(s->Index())];
+        }
     }
     for (int m = 0; m < maxMoves; ++m) {
         TRosterChange c;
