@@ -30,7 +30,7 @@ for t in "${targets[@]}"; do
       rm -rf "$tmp" ;;
     xls_fuzz) seeds=("$data/libreoffice.xls" "$data/libreoffice-csv.xls" "$data/biff5-book.xls") ;;
     import_fuzz) seeds=(tools/fixtures/students.csv "$data/libreoffice.xlsx" "$data/libreoffice.xls" "$data/openpyxl-formulas.xlsx") ;;
-    taskfile_fuzz) seeds=(tests/data/taskfile/small-format1.zebtask) ;;
+    taskfile_fuzz) seeds=(tests/data/taskfile/small-format1.zebtask tests/data/taskfile/small-format2.zebtask) ;;
     # A report, a settings line and the two sheets' text, each after the byte that picks the reader.
     verify_fuzz) seeds=(tests/data/verify/*.seed) ;;
     xlsstream_fuzz)

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QMenu;
@@ -77,7 +78,6 @@ public:
     // Whether a long operation runs (the progress window exists).
     static bool Busy();
 
-    // ---- Task files
     // The folder under which each signed-in user's recent task files and autosaves are kept (see
     // TUserTaskStore); set before DoAfterUserLogin(). Empty (the default): none are kept.
     void SetUserDataRoot(const QString& folder) { FUserDataRoot = folder; }
@@ -109,6 +109,9 @@ public slots:
     void Divide();
     void Export();
     void UndoExchange();
+    // The 序号 of the students a command of the menu 学生 acts on: asked for, the current student of the
+    // all-students view proposed; empty when the user cancels or types something else than numbers.
+    std::vector<int> ChosenStudents(const QString& caption, bool several);
     void Feedback();
     void ChangePassword();
     void EditMenuedTracks();
@@ -139,7 +142,6 @@ private:
     // The size and place of a first start: within the screen's work area, centred.
     void FitToScreen();
 
-    // ---- Task files
     void BuildTaskFileActions();
     void RebuildRecentMenu();
     TInstTab* AddDocumentTab(std::unique_ptr<TInstDocument> doc);
@@ -185,7 +187,6 @@ private:
     TStartPage* FStartPage;
     QTabWidget* FPg;
 
-    // ---- Task files
     QString FUserDataRoot;
     std::unique_ptr<TUserTaskStore> FTaskStore;
     QAction* FOpenTaskAction = nullptr;

@@ -20,11 +20,7 @@
 
 #include <optional>
 
-// ---- TFormInstAspect
-
 TFormInstAspect::TFormInstAspect(TInstDocument* doc, QWidget* parent) : QWidget(parent), FDocument(doc) {}
-
-// ---- TInstAspectTab
 
 TInstAspectTab::TInstAspectTab(TFormInst* form, TInstAspectTabKind kind, TBan* ban, bool immedAspectForm)
     : QWidget(nullptr), FForm(form), FTabKind(kind), FBan(ban)
@@ -82,8 +78,6 @@ void TInstAspectTab::DoAfterBanOrderChanged()
     if (FAspectForm)
         FAspectForm->DoAfterBanOrderChanged();
 }
-
-// ---- TFormInst
 
 TFormInst::TFormInst(TInstDocument* doc, TDialogFactory& dialogs, TAspectViewFactory& views, QWidget* parent)
     : QWidget(parent), FDocument(doc), FDialogs(dialogs), FViews(views), FPg(new QTabWidget(this)),
@@ -150,7 +144,7 @@ void TFormInst::BuildMexparasMenu(QMenu* menu, TMextremeKind side)
 std::int64_t TFormInst::InitProgressTotal(const TInst& inst)
 {
     std::int64_t total = inst.Bans().Count() + inst.MSubjects().Count() + 1;
-    if (const TMSubject* zk = inst.neoZKMSubject)
+    if (const TMSubject* zk = inst.neoZKMSubject())
         total += zk->MextremeHLSides(meH)->Mexparas().Count() + zk->MextremeHLSides(meL)->Mexparas().Count();
     const TDSubjects& dsubjects = inst.DSubjects();
     for (int i = 0; i < dsubjects.Count(); ++i) {
@@ -282,8 +276,6 @@ void TFormInst::DoAfterBalancingChange()
         view->DoAfterBalancingChange();
 }
 
-// ---- TInstTab
-
 TInstTab::TInstTab(std::unique_ptr<TInstDocument> doc, TDialogFactory& dialogs, TAspectViewFactory& views,
                    QTabWidget* pg)
     : QWidget(pg), FDocument(std::move(doc)), FForm(nullptr), FDivisionNote(new QLabel(this)), FPg(pg)
@@ -300,6 +292,24 @@ TInstTab::TInstTab(std::unique_ptr<TInstDocument> doc, TDialogFactory& dialogs, 
     layout->addWidget(FDivisionNote);
     FForm = new TFormInst(FDocument.get(), dialogs, views, this);
     layout->addWidget(FForm);
+    // Another task in force (a change of the roster or its undo): the views are made again for it.
+    connect(FDocument.get(), &TInstDocument::Replaced, this, [this, layout, &dialogs, &views] {
+        const int current = FForm->pg()->currentIndex();
+        // The old views may be on the call stack (a command of their menu): they go later, deaf to
+        // the document meanwhile; the task they show stays alive with the document.
+        TFormInst* old = FForm;
+        for (QObject* o : old->findChildren<QObject*>())
+            FDocument->disconnect(o);
+        FDocument->disconnect(old);
+        old->hide();
+        layout->removeWidget(old);
+        old->deleteLater();
+        FForm = new TFormInst(FDocument.get(), dialogs, views, this);
+        layout->addWidget(FForm);
+        if (current >= 0 && current < FForm->pg()->count())
+            FForm->pg()->setCurrentIndex(current);
+        emit FormReplaced();
+    });
     connect(FDocument.get(), &TInstDocument::UnExecuted, this, [this] { SetDivisionNote(QString()); });
     if (pg) {
         pg->addTab(this, FDocument->Inst().TaskBrief());
@@ -309,7 +319,11 @@ TInstTab::TInstTab(std::unique_ptr<TInstDocument> doc, TDialogFactory& dialogs, 
 
 TInstTab::~TInstTab()
 {
-    // The views read the document: they go before it.
+    // The views read the document: they go before it, and so do forms of a task replaced since
+    // whose deletion is still pending.
+    for (TFormInst* old : findChildren<TFormInst*>(Qt::FindDirectChildrenOnly))
+        if (old != FForm)
+            delete old;
     delete FForm;
     FForm = nullptr;
     if (FPg) {

@@ -72,7 +72,6 @@ class TInstAspectTab : public QWidget
 public:
     TInstAspectTab(TFormInst* form, TInstAspectTabKind kind, TBan* ban, bool immedAspectForm);
 
-    TInstAspectTabKind TabKind() const { return FTabKind; }
     TBan* Ban() const { return FBan; }
     TFormInstAspect* TheAspectForm() const { return FAspectForm; } // null before first show
     // Makes the view once, from the form's view factory; later calls do nothing.
@@ -173,6 +172,10 @@ public:
     // empty, and emptied when the result is cleared.
     void SetDivisionNote(const QString& text);
     QLabel* DivisionNoteLabel() const { return FDivisionNote; }
+
+signals:
+    // The form was made again for another task in force (TInstDocument::Replaced).
+    void FormReplaced();
 
 private:
     std::unique_ptr<TInstDocument> FDocument;

@@ -9,7 +9,7 @@
 #include "shell/instdocument.h"
 #include "shell/insttab.h"
 #include "shell/messagebox.h"
-#include "shell/placeholderdialogs.h"
+#include "shell/programdialogs.h"
 #include "shell/progressform.h"
 #include "shell/startpage.h"
 #include "shell/stringform.h"
@@ -254,7 +254,7 @@ private:
     std::unique_ptr<TGuiMessageSink> FSink;
     std::unique_ptr<TScopedMessageSink> FScopedSink;
     std::unique_ptr<TInstManager> FManager;
-    std::unique_ptr<TPlaceholderDialogFactory> FDialogs;
+    std::unique_ptr<TProgramDialogFactory> FDialogs;
     std::unique_ptr<TResultViewFactory> FViews;
     std::unique_ptr<TFormMain> FForm;
     std::unique_ptr<TModalDriver> FDriver;
@@ -282,7 +282,7 @@ void TFormMainTest::init()
     FSink = std::make_unique<TGuiMessageSink>();
     FScopedSink = std::make_unique<TScopedMessageSink>(FSink.get());
     FManager = std::make_unique<TInstManager>();
-    FDialogs = std::make_unique<TPlaceholderDialogFactory>(*FManager);
+    FDialogs = std::make_unique<TProgramDialogFactory>(*FManager);
     FViews = std::make_unique<TResultViewFactory>();
     FETMCount = 0;
     FETMStores = true;
@@ -402,14 +402,14 @@ void TFormMainTest::toolBarAndMenusInOrder()
         if (auto* button = qobject_cast<QToolButton*>(w))
             texts << button->text();
         else if (w && w->sizePolicy().horizontalPolicy() == QSizePolicy::Expanding)
-            spacerBeforeSystem = texts.size() == 10;
+            spacerBeforeSystem = texts.size() == 11;
     }
     QCOMPARE(texts,
              QStringList({QStringLiteral("新建任务"), QStringLiteral("打开任务"), QStringLiteral("保存任务"),
                           QStringLiteral("高分均衡"), QStringLiteral("低分均衡"), QStringLiteral("互斥分散"),
                           QStringLiteral("优化调节"), QStringLiteral("自动分班"), QStringLiteral("导出结果"),
-                          QStringLiteral("撤销调班"), QStringLiteral("系统"), QStringLiteral("留言"),
-                          QStringLiteral("帮助")}));
+                          QStringLiteral("学生"), QStringLiteral("撤销调班"), QStringLiteral("系统"),
+                          QStringLiteral("留言"), QStringLiteral("帮助")}));
     QVERIFY(spacerBeforeSystem);
     QCOMPARE(
         MenuTexts(FForm->SystemMenu(), false),
@@ -600,7 +600,7 @@ void TFormMainTest::balancingFaces()
     TFileDialog::SetNextFileName(path);
     FForm->NewInst(2);
     QVERIFY(FForm->ActiveInst());
-    QCOMPARE(FForm->ActiveInst()->neoZKMSubject != nullptr,
+    QCOMPARE(FForm->ActiveInst()->neoZKMSubject() != nullptr,
              autoTotal && FForm->ActiveInst()->MSubjects().Count() > 0);
     QStringList opened;
     for (int i = 0; i < 2; ++i)
