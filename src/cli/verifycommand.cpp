@@ -133,8 +133,8 @@ int VerifyCommand(const QStringList& args, QTextStream& out, QTextStream& err)
     QCommandLineParser parser;
     parser.addOption(QCommandLineOption(QStringLiteral("seed"), QString(), QStringLiteral("value")));
     parser.addOption(QCommandLineOption(QStringLiteral("sheet"), QString(), QStringLiteral("value")));
-    const QString usage = QStringLiteral(
-        "用法: zeb verify 名单.xls|.xlsx|.xlsm|.csv 结果.xls|结果.xlsx|报告.json [--seed S] [--sheet 名称|序号]");
+    const QString usage = QStringLiteral("用法: zeb verify 名单.xls|.xlsx|.xlsm|.csv "
+                                         "结果.xls|结果.xlsx|报告.json [--seed S] [--sheet 名称|序号]");
     if (!parser.parse(QStringList{QStringLiteral("zeb")} + args)) {
         err << ParserErrorText(parser) << Qt::endl << usage << Qt::endl;
         return kBadInput;
