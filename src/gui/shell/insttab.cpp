@@ -1,16 +1,16 @@
-#include "shell/insttab.h"
+#include "gui/shell/insttab.h"
 
-#include "shell/banorder.h"
-#include "shell/banselector.h"
-#include "shell/dialogfactory.h"
-#include "shell/instdocument.h"
-#include "shell/progressform.h"
-#include "shell/resultwarningsbar.h"
+#include "gui/shell/banorder.h"
+#include "gui/shell/banselector.h"
+#include "gui/shell/dialogfactory.h"
+#include "gui/shell/instdocument.h"
+#include "gui/shell/progressform.h"
+#include "gui/shell/resultwarningsbar.h"
 
-#include "balancing/dsubject.h"
-#include "balancing/mexpara.h"
-#include "balancing/msubject.h"
-#include "division/inst.h"
+#include "core/balancing/dsubject.h"
+#include "core/balancing/mexpara.h"
+#include "core/balancing/msubject.h"
+#include "core/division/inst.h"
 
 #include <QLabel>
 #include <QMenu>
