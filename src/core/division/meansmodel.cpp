@@ -52,6 +52,10 @@ TMeansModel::TMeansModel(const TEVBook& book, const TStudentList& free, int clas
             key.emplace_back(countIndex.at(item), amount);
         std::sort(key.begin(), key.end());
         FGroup.push_back(groups.emplace(key, static_cast<int>(groups.size())).first->second);
+        std::uint64_t mask = 0;
+        for (const auto& [count, amount] : key)
+            mask |= std::uint64_t{1} << (static_cast<unsigned>(count) % 64);
+        FKeyMask.push_back(mask);
         FKey.push_back(std::move(key));
         FStudents.push_back(s);
         for (const TEVMaverage* item : FItems) {
@@ -60,9 +64,6 @@ TMeansModel::TMeansModel(const TEVBook& book, const TStudentList& free, int clas
             FValue.push_back(item->GetStudentValue(s, v) ? v : 0.0);
         }
     }
-    FGroups = static_cast<int>(groups.size());
-    if (FGroups <= kDenseGroups)
-        FDiffIndex.assign(static_cast<std::size_t>(FGroups) * static_cast<std::size_t>(FGroups), -1);
     FBan.resize(FStudents.size());
     FPos.resize(FStudents.size());
     FN.resize(items * static_cast<std::size_t>(FK));
@@ -102,38 +103,28 @@ double TMeansModel::Energy() const
 
 double TMeansModel::PairPass(int p, int q, long long& weighed)
 {
-    // The store of where groups differ is emptied between passes once it is large, so that a
-    // grade of many groups keeps it bounded (a pass holds pointers into it).
-    if (FDiffStore.size() > kDiffStoreLimit) {
-        if (!FDiffIndex.empty())
-            for (std::uint64_t key : FDiffKeys)
-                FDiffIndex[key] = -1;
-        FDiffStore.clear();
-        FDiffKeys.clear();
-        FDiffHash.clear();
-    }
-    const std::vector<int> inP = FMembers[static_cast<std::size_t>(p)];
-    const std::vector<int> inQ = FMembers[static_cast<std::size_t>(q)];
+    // The classes' lists as the pass starts (the exchanges change them).
+    const std::vector<int>& inP = FPassP = FMembers[static_cast<std::size_t>(p)];
+    const std::vector<int>& inQ = FPassQ = FMembers[static_cast<std::size_t>(q)];
     if (inP.empty() || inQ.empty())
         return 0;
-    // Every pair with where its counts differ (null: nowhere), looked up once for the pass,
-    // and the pairs whose exchange keeps the counts. That changes only after an exchange of
-    // students who add different amounts to some count.
-    struct TCandidate
-    {
-        std::size_t I, J;
-        const TDifferences* Differ;
-        bool Keeps; // the exchange keeps the counts
-    };
-    std::vector<TCandidate> all;
+    // Every pair, whether its two add the same to every count, and the pairs whose exchange keeps
+    // the counts. That changes only after an exchange of students who add different amounts to
+    // some count, and only for pairs who have one of those counts.
+    std::vector<TCandidate>& all = FAll;
+    all.clear();
     all.reserve(inP.size() * inQ.size());
     for (std::size_t i = 0; i < inP.size(); ++i)
         for (std::size_t j = 0; j < inQ.size(); ++j) {
-            const TDifferences* d = Differences(inP[i], inQ[j]);
-            all.push_back({i, j, d, !d || TradesCounts(*d, p, q)});
+            const bool same = FGroup[static_cast<std::size_t>(inP[i])] == FGroup[static_cast<std::size_t>(inQ[j])];
+            all.push_back({static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j), same,
+                           same || TradesCounts(inP[i], inQ[j], p, q)});
         }
-    std::vector<char> movedP(inP.size(), 0), movedQ(inQ.size(), 0);
-    std::vector<const TCandidate*> open;
+    std::vector<char>& movedP = FMovedP;
+    std::vector<char>& movedQ = FMovedQ;
+    movedP.assign(inP.size(), 0);
+    movedQ.assign(inQ.size(), 0);
+    std::vector<const TCandidate*>& open = FOpen;
     auto findOpen = [&] {
         open.clear();
         for (const TCandidate& c : all)
@@ -141,7 +132,8 @@ double TMeansModel::PairPass(int p, int q, long long& weighed)
                 open.push_back(&c);
     };
     findOpen();
-    std::vector<std::pair<int, int>> made;
+    std::vector<std::pair<int, int>>& made = FMade;
+    made.clear();
     const double startJ = SubjectsPart();
     double energy = 0, best = -kTolerance;
     std::size_t bestLength = 0;
@@ -158,7 +150,9 @@ double TMeansModel::PairPass(int p, int q, long long& weighed)
         }
         weighed += static_cast<long long>(open.size());
         const std::size_t ia = chosen->I, ib = chosen->J;
-        const TDifferences* moved = chosen->Differ;
+        const bool moved = !chosen->Same;
+        const std::uint64_t movedMask =
+            FKeyMask[static_cast<std::size_t>(inP[ia])] | FKeyMask[static_cast<std::size_t>(inQ[ib])];
         Exchanged(inP[ia], inQ[ib]);
         movedP[ia] = movedQ[ib] = 1;
         made.emplace_back(inP[ia], inQ[ib]);
@@ -171,8 +165,10 @@ double TMeansModel::PairPass(int p, int q, long long& weighed)
             // p's and q's sums of the counts the exchange moved traded places: only pairs
             // that differ in one of those may have changed.
             for (TCandidate& c : all)
-                if (c.Differ && (c.Differ->Mask & moved->Mask) && !movedP[c.I] && !movedQ[c.J])
-                    c.Keeps = TradesCounts(*c.Differ, p, q);
+                if (!c.Same && !movedP[c.I] && !movedQ[c.J] &&
+                    ((FKeyMask[static_cast<std::size_t>(inP[c.I])] | FKeyMask[static_cast<std::size_t>(inQ[c.J])]) &
+                     movedMask))
+                    c.Keeps = TradesCounts(inP[c.I], inQ[c.J], p, q);
             findOpen();
         } else
             open.erase(std::remove_if(open.begin(), open.end(),
@@ -253,56 +249,32 @@ double TMeansModel::Cube(std::size_t item, double sum, double sum2) const
     return Cubed(std::sqrt(std::max(0.0, sum2 / FK - mean * mean)) / FPC0[item]);
 }
 
-const TMeansModel::TDifferences* TMeansModel::Differences(int a, int b)
+bool TMeansModel::TradesCounts(int a, int b, int p, int q) const
 {
-    const int ga = FGroup[static_cast<std::size_t>(a)], gb = FGroup[static_cast<std::size_t>(b)];
-    if (ga == gb)
-        return nullptr;
-    const auto key =
-        static_cast<std::uint64_t>(ga) * static_cast<std::uint64_t>(FGroups) + static_cast<std::uint64_t>(gb);
-    // Its place in the store: in a table of every two groups while that stays small, else in
-    // a hash.
-    int& at = FDiffIndex.empty() ? FDiffHash.try_emplace(key, -1).first->second : FDiffIndex[key];
-    if (at < 0) {
-        at = static_cast<int>(FDiffStore.size());
-        FDiffKeys.push_back(key);
-        FDiffStore.push_back(
-            Differences(FKey[static_cast<std::size_t>(a)], FKey[static_cast<std::size_t>(b)]));
-    }
-    return &FDiffStore[static_cast<std::size_t>(at)];
-}
-
-bool TMeansModel::TradesCounts(const TDifferences& differences, int p, int q) const
-{
-    for (const auto& [item, difference] : differences.Counts)
-        if (FCountSums[At(static_cast<std::size_t>(item), p)] -
-                FCountSums[At(static_cast<std::size_t>(item), q)] !=
-            difference)
-            return false;
-    return true;
-}
-
-TMeansModel::TDifferences TMeansModel::Differences(const std::vector<std::pair<int, double>>& a,
-                                                   const std::vector<std::pair<int, double>>& b)
-{
-    TDifferences out;
+    const auto& ka = FKey[static_cast<std::size_t>(a)];
+    const auto& kb = FKey[static_cast<std::size_t>(b)];
+    const auto trades = [&](int item, double difference) {
+        return FCountSums[At(static_cast<std::size_t>(item), p)] - FCountSums[At(static_cast<std::size_t>(item), q)] ==
+               difference;
+    };
     std::size_t i = 0, j = 0;
-    while (i < a.size() || j < b.size()) {
-        if (j == b.size() || (i < a.size() && a[i].first < b[j].first)) {
-            out.Counts.push_back(a[i++]);
-        } else if (i == a.size() || b[j].first < a[i].first) {
-            out.Counts.emplace_back(b[j].first, -b[j].second);
+    while (i < ka.size() || j < kb.size()) {
+        if (j == kb.size() || (i < ka.size() && ka[i].first < kb[j].first)) {
+            if (!trades(ka[i].first, ka[i].second))
+                return false;
+            ++i;
+        } else if (i == ka.size() || kb[j].first < ka[i].first) {
+            if (!trades(kb[j].first, -kb[j].second))
+                return false;
             ++j;
         } else {
-            if (a[i].second != b[j].second)
-                out.Counts.emplace_back(a[i].first, a[i].second - b[j].second);
+            if (ka[i].second != kb[j].second && !trades(ka[i].first, ka[i].second - kb[j].second))
+                return false;
             ++i;
             ++j;
         }
     }
-    for (const auto& [count, difference] : out.Counts)
-        out.Mask |= std::uint64_t{1} << (static_cast<unsigned>(count) % 64);
-    return out;
+    return true;
 }
 
 double TMeansModel::Delta(int a, int b) const
@@ -506,8 +478,8 @@ bool TMeansModel::KeepsCounts(int a, int b)
 {
     if (Ban(a) == Ban(b))
         return false;
-    const TDifferences* d = Differences(a, b);
-    return !d || TradesCounts(*d, Ban(a), Ban(b));
+    return FGroup[static_cast<std::size_t>(a)] == FGroup[static_cast<std::size_t>(b)] ||
+           TradesCounts(a, b, Ban(a), Ban(b));
 }
 
 double TMeansModel::ExchangeDelta(int a, int b)
