@@ -151,8 +151,7 @@ double TMeansModel::PairPass(int p, int q, long long& weighed)
         weighed += static_cast<long long>(open.size());
         const std::size_t ia = chosen->I, ib = chosen->J;
         const bool moved = !chosen->Same;
-        const std::uint64_t movedMask =
-            FKeyMask[static_cast<std::size_t>(inP[ia])] | FKeyMask[static_cast<std::size_t>(inQ[ib])];
+        const std::uint64_t movedMask = moved ? DifferingCounts(inP[ia], inQ[ib]) : 0;
         Exchanged(inP[ia], inQ[ib]);
         movedP[ia] = movedQ[ib] = 1;
         made.emplace_back(inP[ia], inQ[ib]);
@@ -247,6 +246,28 @@ double TMeansModel::Cube(std::size_t item, double sum, double sum2) const
 {
     const double mean = sum / FK;
     return Cubed(std::sqrt(std::max(0.0, sum2 / FK - mean * mean)) / FPC0[item]);
+}
+
+std::uint64_t TMeansModel::DifferingCounts(int a, int b) const
+{
+    const auto& ka = FKey[static_cast<std::size_t>(a)];
+    const auto& kb = FKey[static_cast<std::size_t>(b)];
+    const auto bit = [](int count) { return std::uint64_t{1} << (static_cast<unsigned>(count) % 64); };
+    std::uint64_t mask = 0;
+    std::size_t i = 0, j = 0;
+    while (i < ka.size() || j < kb.size()) {
+        if (j == kb.size() || (i < ka.size() && ka[i].first < kb[j].first)) {
+            mask |= bit(ka[i++].first);
+        } else if (i == ka.size() || kb[j].first < ka[i].first) {
+            mask |= bit(kb[j++].first);
+        } else {
+            if (ka[i].second != kb[j].second)
+                mask |= bit(ka[i].first);
+            ++i;
+            ++j;
+        }
+    }
+    return mask;
 }
 
 bool TMeansModel::TradesCounts(int a, int b, int p, int q) const
@@ -442,6 +463,10 @@ void TMeansModel::FindExtremes(std::size_t i)
 void TMeansModel::PlaceAmongExtremes(std::size_t i, int c)
 {
     const double v = FA[At(i, c)];
+    // Between the third highest and the third lowest: on neither list.
+    const int third = FHigh[i][2], thirdLow = FLow[i][2];
+    if (third >= 0 && thirdLow >= 0 && !(v > FA[At(i, third)]) && !(v < FA[At(i, thirdLow)]))
+        return;
     int h = c;
     for (int& slot : FHigh[i])
         if (h >= 0 && (slot < 0 || v > FA[At(i, slot)]))

@@ -123,6 +123,8 @@ private:
     // q's sums of it differ by just as much (a's amount less b's). Their keys are walked side by
     // side, a few counts each.
     bool TradesCounts(int a, int b, int p, int q) const;
+    // The counts where students a and b add different amounts (bit: count number modulo 64).
+    std::uint64_t DifferingCounts(int a, int b) const;
 
     // The change of the energy if students a and b traded classes (after View of their classes).
     double Delta(int a, int b) const;
