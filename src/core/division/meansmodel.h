@@ -78,6 +78,11 @@ public:
     // How far class c's averages lie above the grade's, summed over the subjects (each over its
     // PC0): strong classes lean high, weak ones low.
     double Lean(int c) const;
+    // How far class c's average of subject i lies above the grade's, over its PC0.
+    double Deviation(int c, int i) const
+    {
+        return FA[At(static_cast<std::size_t>(i), c)] / FPC0[static_cast<std::size_t>(i)];
+    }
     // Largest less smallest class average of subject i (in the model's order of the subjects).
     double RangeOf(int i) const;
 

@@ -17,6 +17,10 @@ constexpr int kCountMembers = 4;
 // last sweep over every pair finds no more than that either), or after kMaxSweeps.
 constexpr double kSweepGainShare = 0.01;
 constexpr int kMaxSweeps = 8;
+// Sweeps by need come first when a sweep over every pair would cost more than this many times the
+// budget left; they end when one lowers the energy by less than this share.
+constexpr long long kNeedSweepsBeyond = 4;
+constexpr double kNeedSweepGainShare = 1e-5;
 // Rounds of a kick and a pass after the sweeps, and the exchanges of a kick.
 constexpr long long kIlsPairPasses = 600;
 constexpr int kKicks = 3;
@@ -177,9 +181,15 @@ void DivisionCountsPhase(TPolishRun& run)
 // Sweeps of variable-depth exchanges over the pairs of classes until a sweep gains little (a
 // pair's pass depends on the other classes too, the SDs and ranges being taken over all of them:
 // before ending, one sweep over every pair); false when the budget or a stop cut them short.
-bool SweepUntilLittleGain(TMeansModel& model, TPairSweeps& sweeps)
+bool SweepUntilLittleGain(TMeansModel& model, TPairSweeps& sweeps, TPolisher& polisher)
 {
     bool complete = true, every = false;
+    // Too many classes for the budget to reach every pair: first the pairs by need.
+    if (sweeps.SweepCost() > kNeedSweepsBeyond * polisher.Left())
+        while (complete && sweeps.NeedSweep(complete) < -kNeedSweepGainShare * model.Energy()) {
+        }
+    if (!complete)
+        return false;
     for (int n = 0; complete && n < kMaxSweeps; ++n) {
         const double gain = sweeps.Sweep(every, complete);
         if (gain <= -kSweepGainShare * model.Energy())
@@ -277,7 +287,7 @@ void MeansModelPhase(TPolishRun& run)
     model.CapSubjectsPart(model.SubjectsPart());
     model.PlaceMissingMarks();
     TPairSweeps sweeps(model, run.Polisher, classes);
-    if (SweepUntilLittleGain(model, sweeps))
+    if (SweepUntilLittleGain(model, sweeps, run.Polisher))
         KickRounds(model, sweeps, run.Polisher, classes);
     BringIntoBook(model, run.Polisher, classes);
     run.Polisher.Settle(false);
