@@ -116,7 +116,8 @@ double TMeansModel::PairPass(int p, int q, long long& weighed)
     all.reserve(inP.size() * inQ.size());
     for (std::size_t i = 0; i < inP.size(); ++i)
         for (std::size_t j = 0; j < inQ.size(); ++j) {
-            const bool same = FGroup[static_cast<std::size_t>(inP[i])] == FGroup[static_cast<std::size_t>(inQ[j])];
+            const bool same =
+                FGroup[static_cast<std::size_t>(inP[i])] == FGroup[static_cast<std::size_t>(inQ[j])];
             all.push_back({static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j), same,
                            same || TradesCounts(inP[i], inQ[j], p, q)});
         }
@@ -165,7 +166,8 @@ double TMeansModel::PairPass(int p, int q, long long& weighed)
             // that differ in one of those may have changed.
             for (TCandidate& c : all)
                 if (!c.Same && !movedP[c.I] && !movedQ[c.J] &&
-                    ((FKeyMask[static_cast<std::size_t>(inP[c.I])] | FKeyMask[static_cast<std::size_t>(inQ[c.J])]) &
+                    ((FKeyMask[static_cast<std::size_t>(inP[c.I])] |
+                      FKeyMask[static_cast<std::size_t>(inQ[c.J])]) &
                      movedMask))
                     c.Keeps = TradesCounts(inP[c.I], inQ[c.J], p, q);
             findOpen();
@@ -275,7 +277,8 @@ bool TMeansModel::TradesCounts(int a, int b, int p, int q) const
     const auto& ka = FKey[static_cast<std::size_t>(a)];
     const auto& kb = FKey[static_cast<std::size_t>(b)];
     const auto trades = [&](int item, double difference) {
-        return FCountSums[At(static_cast<std::size_t>(item), p)] - FCountSums[At(static_cast<std::size_t>(item), q)] ==
+        return FCountSums[At(static_cast<std::size_t>(item), p)] -
+                   FCountSums[At(static_cast<std::size_t>(item), q)] ==
                difference;
     };
     std::size_t i = 0, j = 0;

@@ -410,7 +410,8 @@ public:
     {
         const double perClass = static_cast<double>(FModel.Count()) / FK;
         const double pairs = 0.5 * FK * (FK - 1.0);
-        return static_cast<long long>(pairs * perClass * perClass * TMeansModel::kPairDepth / 2 / kWeighedPerTry);
+        return static_cast<long long>(pairs * perClass * perClass * TMeansModel::kPairDepth / 2 /
+                                      kWeighedPerTry);
     }
 
     // A sweep over the classes by need, for a grade of so many classes that the budget reaches
@@ -427,7 +428,8 @@ public:
             double worst = 0;
             for (int i = 0; i < subjects; ++i) {
                 const double d = FModel.Deviation(c, i);
-                dev[static_cast<std::size_t>(c) * static_cast<std::size_t>(subjects) + static_cast<std::size_t>(i)] = d;
+                dev[static_cast<std::size_t>(c) * static_cast<std::size_t>(subjects) +
+                    static_cast<std::size_t>(i)] = d;
                 worst = std::max(worst, std::fabs(d));
             }
             need.emplace_back(-worst, c);
