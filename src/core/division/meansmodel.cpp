@@ -543,12 +543,13 @@ int TMeansModel::PlaceMissingMarks()
                      [](const auto& x, const auto& y) { return x.first > y.first; });
     std::vector<double> sum(static_cast<std::size_t>(FK) * items, 0.0);
     std::vector<int> held(static_cast<std::size_t>(FK), 0);
-    int moved = 0;
+    // First each one's class, one after the other.
+    std::vector<int> target;
     for (const auto& [size, m] : missing) {
         const double* u = &deviation[static_cast<std::size_t>(m) * items];
         // What the class's sum of deviations gains in square, class by class: the least wins,
         // then the class holding fewer of these students, then his own class.
-        int target = -1;
+        int best = -1;
         double bestCost = 0;
         for (int c = 0; c < FK; ++c) {
             double cost = 0;
@@ -556,47 +557,104 @@ int TMeansModel::PlaceMissingMarks()
             for (std::size_t i = 0; i < items; ++i)
                 cost += 2 * s[i] * u[i] + u[i] * u[i];
             const auto better = [&] {
-                if (target < 0 || cost < bestCost - kTolerance)
+                if (best < 0 || cost < bestCost - kTolerance)
                     return true;
                 if (cost > bestCost + kTolerance)
                     return false;
-                if (held[static_cast<std::size_t>(c)] != held[static_cast<std::size_t>(target)])
-                    return held[static_cast<std::size_t>(c)] < held[static_cast<std::size_t>(target)];
+                if (held[static_cast<std::size_t>(c)] != held[static_cast<std::size_t>(best)])
+                    return held[static_cast<std::size_t>(c)] < held[static_cast<std::size_t>(best)];
                 return c == Ban(m);
             };
             if (better()) {
-                target = c;
+                best = c;
                 bestCost = cost;
             }
         }
-        if (target != Ban(m)) {
-            // The kin in the target class whose exchange costs least; none: he stays.
-            int partner = -1;
-            double least = 0;
-            for (int b : FMembers[static_cast<std::size_t>(target)]) {
-                if (!KeepsCounts(m, b))
+        target.push_back(best);
+        ++held[static_cast<std::size_t>(best)];
+        for (std::size_t i = 0; i < items; ++i)
+            sum[static_cast<std::size_t>(best) * items + i] += u[i];
+    }
+    // Then, one after the other, the classes that lower the sum over the classes of the fourth
+    // power of their summed deviations (the worst class weighs most, as it makes the ranges):
+    // one of them to another class, or two trading classes, while one does.
+    const auto weight = [&](int c) {
+        double q = 0;
+        for (std::size_t i = 0; i < items; ++i)
+            q += sum[static_cast<std::size_t>(c) * items + i] * sum[static_cast<std::size_t>(c) * items + i];
+        return q * q;
+    };
+    const auto shift = [&](std::size_t k, int to, double sign) {
+        const double* u = &deviation[static_cast<std::size_t>(missing[k].second) * items];
+        for (std::size_t i = 0; i < items; ++i) {
+            sum[static_cast<std::size_t>(target[k]) * items + i] -= sign * u[i];
+            sum[static_cast<std::size_t>(to) * items + i] += sign * u[i];
+        }
+    };
+    const auto moveTo = [&](std::size_t k, int to) {
+        shift(k, to, 1);
+        target[k] = to;
+    };
+    for (int round = 0; round < kMissingRounds; ++round) {
+        bool better = false;
+        for (std::size_t k = 0; k < missing.size(); ++k) {
+            for (int c = 0; c < FK; ++c) {
+                const int from = target[k];
+                if (c == from)
                     continue;
-                bool alsoMissing = false;
-                for (std::size_t i = 0; i < items; ++i)
-                    alsoMissing = alsoMissing || !FConcerned[static_cast<std::size_t>(b) * items + i];
-                if (alsoMissing)
-                    continue;
-                const double d = ExchangeDelta(m, b);
-                if (partner < 0 || d < least) {
-                    partner = b;
-                    least = d;
+                const double before = weight(from) + weight(c);
+                moveTo(k, c);
+                if (weight(from) + weight(c) < before * (1 - 1e-9)) {
+                    better = true;
+                } else {
+                    moveTo(k, from);
                 }
             }
-            if (partner >= 0) {
-                Exchanged(m, partner);
-                ++moved;
-            } else {
-                target = Ban(m);
+            for (std::size_t l = k + 1; l < missing.size(); ++l) {
+                const int x = target[k], y = target[l];
+                if (x == y)
+                    continue;
+                const double before = weight(x) + weight(y);
+                moveTo(k, y);
+                moveTo(l, x);
+                if (weight(x) + weight(y) < before * (1 - 1e-9)) {
+                    better = true;
+                } else {
+                    moveTo(l, y);
+                    moveTo(k, x);
+                }
             }
         }
-        ++held[static_cast<std::size_t>(target)];
-        for (std::size_t i = 0; i < items; ++i)
-            sum[static_cast<std::size_t>(target) * items + i] += u[i];
+        if (!better)
+            break;
+    }
+    // Then the moves: each to his class by an exchange with the kin there whose exchange costs
+    // least (none: he stays).
+    int moved = 0;
+    for (std::size_t k = 0; k < missing.size(); ++k) {
+        const int m = missing[k].second;
+        if (target[k] == Ban(m))
+            continue;
+        int partner = -1;
+        double least = 0;
+        for (int b : FMembers[static_cast<std::size_t>(target[k])]) {
+            if (!KeepsCounts(m, b))
+                continue;
+            bool alsoMissing = false;
+            for (std::size_t i = 0; i < items; ++i)
+                alsoMissing = alsoMissing || !FConcerned[static_cast<std::size_t>(b) * items + i];
+            if (alsoMissing)
+                continue;
+            const double d = ExchangeDelta(m, b);
+            if (partner < 0 || d < least) {
+                partner = b;
+                least = d;
+            }
+        }
+        if (partner >= 0) {
+            Exchanged(m, partner);
+            ++moved;
+        }
     }
     return moved;
 }

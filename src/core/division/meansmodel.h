@@ -45,6 +45,8 @@ public:
     static constexpr double kRangeWeight = 0.1;
     // Changes the model sees below this are taken for rounding.
     static constexpr double kTolerance = 1e-11;
+    // Rounds of moving students with a missing mark between classes before they are placed.
+    static constexpr int kMissingRounds = 50;
     // The free students of the list who are placed and not wished, in list order, as the book
     // has them placed.
     TMeansModel(const TEVBook& book, const TStudentList& free, int classes);
