@@ -64,6 +64,8 @@ TMeansModel::TMeansModel(const TEVBook& book, const TStudentList& free, int clas
             FValue.push_back(item->GetStudentValue(s, v) ? v : 0.0);
         }
     }
+    FLocalP.assign(groups.size(), -1);
+    FLocalQ.assign(groups.size(), -1);
     FBan.resize(FStudents.size());
     FPos.resize(FStudents.size());
     FN.resize(items * static_cast<std::size_t>(FK));
@@ -111,6 +113,32 @@ double TMeansModel::PairPass(int p, int q, long long& weighed)
     // Every pair, whether its two add the same to every count, and the pairs whose exchange keeps
     // the counts. That changes only after an exchange of students who add different amounts to
     // some count, and only for pairs who have one of those counts.
+    // Whether an exchange keeps the counts depends on the two students' groups alone: it is
+    // worked out once for two groups, in a table of the groups of p against those of q.
+    const auto local = [&](const std::vector<int>& in, std::vector<int>& of, std::vector<int>& groups,
+                           std::vector<int>& ids) {
+        groups.clear();
+        ids.clear();
+        for (int m : in) {
+            int& id = of[static_cast<std::size_t>(FGroup[static_cast<std::size_t>(m)])];
+            if (id < 0) {
+                id = static_cast<int>(groups.size());
+                groups.push_back(FGroup[static_cast<std::size_t>(m)]);
+            }
+            ids.push_back(id);
+        }
+    };
+    local(inP, FLocalP, FGroupsP, FIdP);
+    local(inQ, FLocalQ, FGroupsQ, FIdQ);
+    const std::size_t columns = FGroupsQ.size();
+    FKeepTable.assign(FGroupsP.size() * columns, -1);
+    const auto keeps = [&](std::size_t i, std::size_t j) {
+        signed char& known =
+            FKeepTable[static_cast<std::size_t>(FIdP[i]) * columns + static_cast<std::size_t>(FIdQ[j])];
+        if (known < 0)
+            known = TradesCounts(inP[i], inQ[j], p, q) ? 1 : 0;
+        return known == 1;
+    };
     std::vector<TCandidate>& all = FAll;
     all.clear();
     all.reserve(inP.size() * inQ.size());
@@ -118,8 +146,8 @@ double TMeansModel::PairPass(int p, int q, long long& weighed)
         for (std::size_t j = 0; j < inQ.size(); ++j) {
             const bool same =
                 FGroup[static_cast<std::size_t>(inP[i])] == FGroup[static_cast<std::size_t>(inQ[j])];
-            all.push_back({static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j), same,
-                           same || TradesCounts(inP[i], inQ[j], p, q)});
+            all.push_back(
+                {static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j), same, same || keeps(i, j)});
         }
     std::vector<char>& movedP = FMovedP;
     std::vector<char>& movedQ = FMovedQ;
@@ -164,12 +192,13 @@ double TMeansModel::PairPass(int p, int q, long long& weighed)
         if (moved) {
             // p's and q's sums of the counts the exchange moved traded places: only pairs
             // that differ in one of those may have changed.
+            std::fill(FKeepTable.begin(), FKeepTable.end(), static_cast<signed char>(-1));
             for (TCandidate& c : all)
                 if (!c.Same && !movedP[c.I] && !movedQ[c.J] &&
                     ((FKeyMask[static_cast<std::size_t>(inP[c.I])] |
                       FKeyMask[static_cast<std::size_t>(inQ[c.J])]) &
                      movedMask))
-                    c.Keeps = TradesCounts(inP[c.I], inQ[c.J], p, q);
+                    c.Keeps = keeps(c.I, c.J);
             findOpen();
         } else
             open.erase(std::remove_if(open.begin(), open.end(),
@@ -179,6 +208,10 @@ double TMeansModel::PairPass(int p, int q, long long& weighed)
     // Exchanging two students again takes them back.
     for (std::size_t k = made.size(); k > bestLength; --k)
         Exchanged(made[k - 1].first, made[k - 1].second);
+    for (int g : FGroupsP)
+        FLocalP[static_cast<std::size_t>(g)] = -1;
+    for (int g : FGroupsQ)
+        FLocalQ[static_cast<std::size_t>(g)] = -1;
     return bestLength ? best : 0.0;
 }
 

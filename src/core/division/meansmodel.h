@@ -195,4 +195,10 @@ private:
     std::vector<const TCandidate*> FOpen;
     std::vector<char> FMovedP, FMovedQ;
     std::vector<std::pair<int, int>> FMade;
+    // Per group: its number among the groups of the pass's first and second class (-1: none).
+    std::vector<int> FLocalP, FLocalQ;
+    std::vector<int> FGroupsP, FGroupsQ; // the groups of the two classes
+    std::vector<int> FIdP, FIdQ;         // per student of the two classes: his group's number there
+    std::vector<signed char>
+        FKeepTable; // per two groups: whether an exchange keeps the counts (-1: not known)
 };
