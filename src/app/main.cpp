@@ -6,7 +6,7 @@
 #include "shell/loginform.h"
 #include "shell/look.h"
 #include "shell/messagebox.h"
-#include "shell/placeholderdialogs.h"
+#include "shell/programdialogs.h"
 #include "shell/startpage.h"
 #include "shell/startup.h"
 
@@ -47,7 +47,9 @@ int main(int argc, char* argv[])
             return Exit(TExitCode::Ok);
         }
     }
+    TChineseSystemLocale chinese;
     QApplication app(argc, argv);
+    chinese.Release();
     const TProgramIdentity identity =
         TProgramIdentity::FromProgramPath(QCoreApplication::applicationFilePath());
     QApplication::setApplicationName(identity.Title);
@@ -120,7 +122,7 @@ int main(int argc, char* argv[])
     // The tasks, the dialogs and views of the task tabs, and the window over them; the window goes
     // first when main() ends (it refers to the others).
     TInstManager manager;
-    TPlaceholderDialogFactory dialogs(manager);
+    TProgramDialogFactory dialogs(manager);
     TResultViewFactory views;
     auto mainWindow = std::make_unique<TFormMain>(manager, dialogs, views, [&settings, &divisionCount] {
         ++divisionCount;
@@ -144,7 +146,7 @@ int main(int argc, char* argv[])
     {
         TLoginForm login(settings);
         if (!firstUserCode.isEmpty())
-            login.SetUserCode(firstUserCode);
+            login.SetFirstAccount(firstUserCode);
         if (login.exec() != QDialog::Accepted)
             return Exit(TExitCode::Ok);
     }

@@ -1,4 +1,5 @@
 #include "dbcommands.h"
+#include "exitstatus.h"
 
 #include "console.h"
 
@@ -10,13 +11,8 @@
 
 #include <cstdio>
 #include <optional>
-#include <cstring>
 
 namespace {
-constexpr int kOk = 0;
-constexpr int kFailure = 1;
-constexpr int kBadInput = 2;
-
 const QString kDb = QStringLiteral("db");
 const QString kServer = QStringLiteral("server");
 const QString kDatabase = QStringLiteral("database");
@@ -28,25 +24,30 @@ void SetError(QString* error, const QString& text)
         *error = text;
 }
 
-// One line of a C stream, at most kMaxPasswordBytes bytes before the line end.
+// One line of a C stream, at most kMaxPasswordBytes bytes before the line end. Read byte by
+// byte: a NUL inside the line is a byte of it, not its end.
 bool ReadBoundedLine(std::FILE* stream, QString& line, QString* error)
 {
-    char buffer[kMaxPasswordBytes + 3];
-    if (!std::fgets(buffer, sizeof buffer, stream)) {
-        line.clear();
-        return true; // end of input: an empty password, refused or failing later
+    QByteArray bytes;
+    int c = 0;
+    while ((c = std::fgetc(stream)) != EOF && c != '\n') {
+        if (bytes.size() > kMaxPasswordBytes) {
+            SetError(error, QStringLiteral("密码过长：一行不得超过%1字节").arg(kMaxPasswordBytes));
+            return false;
+        }
+        bytes.append(static_cast<char>(c));
     }
-    std::size_t n = std::strlen(buffer);
-    const bool ended = n > 0 && buffer[n - 1] == '\n';
-    if (ended)
-        --n;
-    if (n > 0 && buffer[n - 1] == '\r')
-        --n;
-    if (n > static_cast<std::size_t>(kMaxPasswordBytes) || (!ended && !std::feof(stream))) {
+    if (bytes.endsWith('\r'))
+        bytes.chop(1);
+    if (bytes.size() > kMaxPasswordBytes) {
         SetError(error, QStringLiteral("密码过长：一行不得超过%1字节").arg(kMaxPasswordBytes));
         return false;
     }
-    line = QString::fromUtf8(buffer, static_cast<qsizetype>(n));
+    if (bytes.contains('\0')) {
+        SetError(error, QStringLiteral("密码中含有空字符（NUL），不能使用"));
+        return false;
+    }
+    line = QString::fromUtf8(bytes);
     return true;
 }
 
@@ -90,6 +91,14 @@ bool DBSettingsFromOptions(const QCommandLineParser& parser, TDBSettings& settin
                     QStringLiteral("数据库文件“%1”不存在（新数据库请先用 zeb db init --db 创建）").arg(file));
                 return false;
             }
+            // SQLite would take an empty file for a new database and fill it: only zeb db init
+            // makes one.
+            if (use == TDBFileUse::MustExist && info.isFile() && info.size() == 0) {
+                SetError(error, QStringLiteral(
+                                    "“%1”不是数据库文件：文件为空（新数据库请先用 zeb db init --db 创建）")
+                                    .arg(file));
+                return false;
+            }
             if (info.exists() && !CheckEmbeddedDatabaseFile(file, error))
                 return false;
         }
@@ -118,6 +127,10 @@ bool ReadPassword(const QString& prompt, QTextStream* in, QTextStream& err, QStr
         password = in->readLine(kMaxPasswordBytes + 1);
         if (password.toUtf8().size() > kMaxPasswordBytes) {
             SetError(error, QStringLiteral("密码过长：一行不得超过%1字节").arg(kMaxPasswordBytes));
+            return false;
+        }
+        if (password.contains(QChar(u'\0'))) {
+            SetError(error, QStringLiteral("密码中含有空字符（NUL），不能使用"));
             return false;
         }
         return true;
@@ -202,7 +215,8 @@ int DbCommand(const QStringList& args, QTextStream& out, QTextStream& err)
         return kFailure;
     }
     out << QStringLiteral("数据库已就绪：")
-        << (settings.IsServer() ? settings.Host + QLatin1Char('/') + settings.Database : settings.EmbeddedFile())
+        << (settings.IsServer() ? settings.Host + QLatin1Char('/') + settings.Database
+                                : settings.EmbeddedFile())
         << Qt::endl;
     return kOk;
 }
@@ -255,7 +269,7 @@ int UserCommand(const QStringList& args, QTextStream& out, QTextStream& err, QTe
         err << error << Qt::endl;
         return kFailure;
     }
-    out << (pos[0] == QStringLiteral("add") ? QStringLiteral("已添加用户 ") : QStringLiteral("已修改密码 ")) << code
-        << Qt::endl;
+    out << (pos[0] == QStringLiteral("add") ? QStringLiteral("已添加用户 ") : QStringLiteral("已修改密码 "))
+        << code << Qt::endl;
     return kOk;
 }

@@ -1,10 +1,13 @@
 #include "dividecommand.h"
+#include "exitstatus.h"
 
 #include "console.h"
 #include "dbcommands.h"
 #include "divideoptions.h"
 #include "divisionreport.h"
 #include "outputcheck.h"
+#include "report/fairnessreport.h"
+#include "runscope.h"
 #include "terminalprogress.h"
 
 #include "common/messagesink.h"
@@ -27,103 +30,30 @@
 #include "storage/theckbook.h"
 #include "storage/userinfo.h"
 #include "storage/userlog.h"
+#include "sheetio/booksave.h"
 #include "taskfile/taskfile.h"
 
-#include <QFileInfo>
+#include <QDir>
 #include <QJsonDocument>
 #include <QSaveFile>
 
 namespace {
 
-constexpr int kOk = 0;
-constexpr int kFailure = 1;
-constexpr int kBadInput = 2;
-
-// Messages of the core go to the command's error stream.
-class TStreamMessageSink : public TMessageSink
-{
-public:
-    explicit TStreamMessageSink(QTextStream& err) : FErr(err) {}
-    void ShowMessage(const QString& text, const QString& title, TMessageIcon) override
-    {
-        FErr << title << QStringLiteral(": ") << text << Qt::endl;
-    }
-
-private:
-    QTextStream& FErr;
-};
-
-// The run's draws follow its own seed; the source is put back afterwards (tests run many
-// commands in one process).
-class TRunSeedScope
-{
-public:
-    explicit TRunSeedScope(std::optional<std::uint64_t> seed)
-        : FSaved(RandomSource().State()), Seed(RandomSource().StartRun(seed))
-    {
-    }
-    ~TRunSeedScope() { RandomSource().Restore(FSaved); }
-    TRunSeedScope(const TRunSeedScope&) = delete;
-    TRunSeedScope& operator=(const TRunSeedScope&) = delete;
-
-private:
-    TRandomSource::TState FSaved;
-
-public:
-    const TRandomSource::TRunSeed Seed;
-};
-
-bool SelectSheet(const sheetio::Workbook& book, const QString& wanted, sheetio::Sheet& sheet, QString* error)
-{
-    if (book.Sheets.isEmpty()) {
-        *error = QStringLiteral("工作簿中没有工作表！");
-        return false;
-    }
-    if (wanted.isEmpty()) {
-        sheet = book.Sheets.first();
-        return true;
-    }
-    for (const sheetio::Sheet& s : book.Sheets)
-        if (s.Name == wanted) {
-            sheet = s;
-            return true;
-        }
-    bool isNumber = false;
-    const int index = wanted.toInt(&isNumber);
-    if (isNumber && index >= 1 && index <= book.Sheets.size()) {
-        sheet = book.Sheets[index - 1];
-        return true;
-    }
-    *error = QStringLiteral("找不到工作表“%1”！").arg(wanted);
-    return false;
-}
-
 bool WriteJson(const QString& path, const QJsonObject& object, QString* error)
 {
+    const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Indented);
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(QJsonDocument(object).toJson(QJsonDocument::Indented)) < 0 || !file.commit()) {
-        *error = QStringLiteral("无法写入报告文件“%1”：%2").arg(path, file.errorString());
+    // A short write (a full disk) must not be committed: the file would end in the middle.
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        *error = QStringLiteral("无法写入报告文件“%1”：%2")
+                     .arg(path, sheetio::WriteFailureReason(file, path, bytes.size()));
         return false;
     }
     return true;
 }
 
-// The task file must not be any of the other files of the run.
-bool CheckSavePath(const TDivideOptions& o, const QString& workbook, QString* error)
-{
-    if (!CheckWritablePath(o.SavePath, QStringLiteral("任务文件"), error))
-        return false;
-    const QString save = QFileInfo(o.SavePath).absoluteFilePath();
-    for (const QString& other : {o.Workbook, o.ReportPath, workbook})
-        if (!other.isEmpty() && save == QFileInfo(other).absoluteFilePath()) {
-            *error = QStringLiteral("任务文件“%1”不能与学生名单、报告文件或结果工作簿是同一个文件")
-                         .arg(o.SavePath);
-            return false;
-        }
-    return true;
-}
-
+// Every output can be written, and none is another file of the run (the roster, the groups file,
+// the database, another output), also not through a link.
 bool CheckOutputs(const TDivideOptions& o, QString* error)
 {
     const QString workbook = o.OutputPath.isEmpty() ? QString() : ExportFileName(o.OutputPath);
@@ -131,20 +61,25 @@ bool CheckOutputs(const TDivideOptions& o, QString* error)
         return false;
     if (!o.ReportPath.isEmpty() && !CheckWritablePath(o.ReportPath, QStringLiteral("报告文件"), error))
         return false;
-    if (!o.SavePath.isEmpty() && !CheckSavePath(o, workbook, error))
+    if (!o.SavePath.isEmpty() && !CheckWritablePath(o.SavePath, QStringLiteral("任务文件"), error))
         return false;
-    if (!workbook.isEmpty() && !o.ReportPath.isEmpty() &&
-        QFileInfo(workbook).absoluteFilePath() == QFileInfo(o.ReportPath).absoluteFilePath()) {
-        *error = QStringLiteral("报告文件与结果工作簿是同一个文件“%1”").arg(o.ReportPath);
+    if (!o.PdfPath.isEmpty() && !CheckWritablePath(o.PdfPath, QStringLiteral("分班报告"), error))
         return false;
-    }
-    const QString input = QFileInfo(o.Workbook).absoluteFilePath();
-    if ((!o.ReportPath.isEmpty() && input == QFileInfo(o.ReportPath).absoluteFilePath()) ||
-        (!workbook.isEmpty() && input == QFileInfo(workbook).absoluteFilePath())) {
-        *error = QStringLiteral("输出文件不能覆盖学生名单“%1”").arg(o.Workbook);
-        return false;
-    }
-    return true;
+    return CheckRunFilesDistinct(
+        {{o.Workbook, QStringLiteral("学生名单")},
+         {o.GroupsPath, QStringLiteral("分散组文件")},
+         {o.User.isEmpty() || o.DBSettings.IsServer() ? QString() : o.DBSettings.EmbeddedFile(),
+          QStringLiteral("数据库文件")},
+         {workbook, QStringLiteral("结果工作簿"), true},
+         {o.ReportPath, QStringLiteral("报告文件"), true},
+         {o.SavePath, QStringLiteral("任务文件"), true},
+         {o.PdfPath, QStringLiteral("分班报告"), true}},
+        error);
+}
+
+QString Quoted(const QString& path)
+{
+    return QStringLiteral("“%1”").arg(QDir::toNativeSeparators(path));
 }
 
 void PrintWarnings(const QStringList& warnings, QTextStream& err)
@@ -153,7 +88,7 @@ void PrintWarnings(const QStringList& warnings, QTextStream& err)
         err << QStringLiteral("警告: ") << w << Qt::endl;
 }
 
-// The signed-in part of a run: the user's preferences, books and rules.
+// The signed-in part of a run: the user's preferences, books and rules, and the operation log.
 struct TUserContext
 {
     TUserPrefs Prefs;
@@ -162,12 +97,41 @@ struct TUserContext
     std::unique_ptr<T字音Manager> DefaultReadings;
     const TFNMRuleBook* Rules = nullptr;
     bool SignedIn = false;
+    bool Server = false;
+    // Why the first log row could not be written; the database is then not asked again.
+    QString LogFailure;
 
-    ~TUserContext()
+    void Log(TUserLogOperation operation, const QString& note = QString())
     {
-        if (SignedIn)
-            WriteUserLog(TUserLogOperation::Logout);
+        if (!SignedIn || !LogFailure.isEmpty())
+            return;
+        QString error;
+        // The driver's first line names the cause; the rest repeats it.
+        if (!TryWriteUserLog(operation, note, &error))
+            LogFailure = error.trimmed().isEmpty()
+                             ? QStringLiteral("无法写入操作日志")
+                             : error.trimmed().split(QLatin1Char('\n')).first().trimmed();
     }
+
+    // Ends the session with "Logout". A log that could not be written (the server went away
+    // during the run) is told once, with the files the run did write, and fails the run.
+    int Finish(int status, const QStringList& written, QTextStream& err)
+    {
+        Log(TUserLogOperation::Logout);
+        SignedIn = false;
+        if (LogFailure.isEmpty())
+            return status;
+        const QString lost =
+            Server ? QStringLiteral("数据库服务器连接中断：") : QStringLiteral("数据库无法写入：");
+        if (written.isEmpty())
+            err << lost << LogFailure << QStringLiteral("；操作日志未能记录") << Qt::endl;
+        else
+            err << lost << LogFailure << QStringLiteral("；分班结果已写入")
+                << written.join(QStringLiteral("、")) << QStringLiteral("，但操作日志未能记录") << Qt::endl;
+        return status == kOk ? kFailure : status;
+    }
+
+    ~TUserContext() { Log(TUserLogOperation::Logout); }
 };
 
 int SignIn(const TDivideOptions& o, TUserContext& context, QTextStream& err, QTextStream* in)
@@ -185,6 +149,7 @@ int SignIn(const TDivideOptions& o, TUserContext& context, QTextStream& err, QTe
         return kBadInput;
     }
     context.SignedIn = true;
+    context.Server = o.DBSettings.IsServer();
     TUserInfo* user = StorageContext().CurrentUser();
     if (user->NeedsNewPassword())
         err << QStringLiteral("提示: 密码需要更新，请用 zeb user passwd %1 设置新密码").arg(o.User)
@@ -197,7 +162,7 @@ int SignIn(const TDivideOptions& o, TUserContext& context, QTextStream& err, QTe
         err << QStringLiteral("无法读取用户设置：") << e.Message() << Qt::endl;
         return kFailure;
     }
-    WriteUserLog(TUserLogOperation::Login);
+    context.Log(TUserLogOperation::Login);
     return kOk;
 }
 
@@ -230,7 +195,7 @@ int ReadInput(const TDivideOptions& o, TTaskBuildRequest& request, TTerminalProg
 }
 
 // Registers the task of a signed-in user and divides it.
-int Divide(TInst& inst, const TUserContext& user, TTerminalProgress& terminal, TProgress* progress,
+int Divide(TInst& inst, TUserContext& user, TTerminalProgress& terminal, TProgress* progress,
            QTextStream& out, QTextStream& err)
 {
     if (user.SignedIn) {
@@ -253,8 +218,7 @@ int Divide(TInst& inst, const TUserContext& user, TTerminalProgress& terminal, T
         terminal.Finish();
         err << QStringLiteral("分班出错：") << QString::fromUtf8(e.what()) << Qt::endl;
         // The shared log gets "Error", not the exception text, which may hold local details.
-        if (user.SignedIn)
-            WriteUserLog(TUserLogOperation::分班出错, QStringLiteral("Error"));
+        user.Log(TUserLogOperation::分班出错, QStringLiteral("Error"));
         return kFailure;
     }
     return kOk;
@@ -262,8 +226,8 @@ int Divide(TInst& inst, const TUserContext& user, TTerminalProgress& terminal, T
 
 // Writes the workbook and the report (the report also when the workbook fails) and the summary.
 int WriteResults(TInst& inst, const TDivideOptions& o, const TRandomSource::TRunSeed& seed,
-                 const QStringList& inputWarnings, const TUserContext& user, TTerminalProgress& terminal,
-                 TProgress* progress, QTextStream& out, QTextStream& err)
+                 const QStringList& inputWarnings, TUserContext& user, TTerminalProgress& terminal,
+                 TProgress* progress, QStringList& written, QTextStream& out, QTextStream& err)
 {
     const TResultWarnings resultWarnings = CollectResultWarnings(inst);
     PrintWarnings(resultWarnings.Texts, err);
@@ -275,23 +239,41 @@ int WriteResults(TInst& inst, const TDivideOptions& o, const TRandomSource::TRun
         options.Seed = seed;
         options.Version = QStringLiteral(ZEB_VERSION);
         options.Progress = progress;
-        QString written;
-        const bool exported = TryExportInstResult(inst, o.OutputPath, options, false, &error, &written);
+        QString writtenPath;
+        const bool exported = TryExportInstResult(inst, o.OutputPath, options, false, &error, &writtenPath);
         terminal.Finish();
         if (exported) {
-            if (user.SignedIn)
-                WriteUserLog(TUserLogOperation::导出);
-            out << QStringLiteral("结果已导出：") << written << Qt::endl;
+            user.Log(TUserLogOperation::导出);
+            out << QStringLiteral("结果已导出：") << writtenPath << Qt::endl;
+            written << Quoted(writtenPath);
         } else {
             err << error << Qt::endl;
             status = kFailure;
         }
     }
-    if (!o.ReportPath.isEmpty() &&
-        !WriteJson(o.ReportPath, BuildDivisionReport(inst, seed, inputWarnings + resultWarnings.Texts),
-                   &error)) {
-        err << error << Qt::endl;
-        status = kFailure;
+    if (!o.PdfPath.isEmpty()) {
+        TReportOptions report;
+        report.Export.Seed = seed;
+        report.Export.Version = QStringLiteral(ZEB_VERSION);
+        report.InputName = QFileInfo(o.Workbook).fileName();
+        report.UserCode = o.User;
+        report.WithMarks = o.PdfMarks;
+        if (WriteFairnessReport(inst, report, o.PdfPath, &error)) {
+            out << QStringLiteral("分班报告已写出：") << o.PdfPath << Qt::endl;
+            written << Quoted(o.PdfPath);
+        } else {
+            err << error << Qt::endl;
+            status = kFailure;
+        }
+    }
+    if (!o.ReportPath.isEmpty()) {
+        if (WriteJson(o.ReportPath, BuildDivisionReport(inst, seed, inputWarnings + resultWarnings.Texts),
+                      &error)) {
+            written << Quoted(o.ReportPath);
+        } else {
+            err << error << Qt::endl;
+            status = kFailure;
+        }
     }
     PrintDivisionSummary(inst, out);
     out << QStringLiteral("警告：名单%1条，未完全分散的分散组%2个，未分到预设班级的优先学生%3名")
@@ -306,6 +288,31 @@ int WriteResults(TInst& inst, const TDivideOptions& o, const TRandomSource::TRun
 }
 
 } // namespace
+
+bool SelectSheet(const sheetio::Workbook& book, const QString& wanted, sheetio::Sheet& sheet, QString* error)
+{
+    if (book.Sheets.isEmpty()) {
+        *error = QStringLiteral("工作簿中没有工作表！");
+        return false;
+    }
+    if (wanted.isEmpty()) {
+        sheet = book.Sheets.first();
+        return true;
+    }
+    for (const sheetio::Sheet& s : book.Sheets)
+        if (s.Name == wanted) {
+            sheet = s;
+            return true;
+        }
+    bool isNumber = false;
+    const int index = wanted.toInt(&isNumber);
+    if (isNumber && index >= 1 && index <= book.Sheets.size()) {
+        sheet = book.Sheets[index - 1];
+        return true;
+    }
+    *error = QStringLiteral("找不到工作表“%1”！").arg(wanted);
+    return false;
+}
 
 int RunDivide(const TDivideOptions& o, QTextStream& out, QTextStream& err, QTextStream* in)
 {
@@ -363,20 +370,23 @@ int RunDivide(const TDivideOptions& o, QTextStream& out, QTextStream& err, QText
             << Qt::endl;
         return kBadInput;
     }
+    QStringList written;
     if (const int status = Divide(*built.Inst, user, terminal, progress, out, err); status != kOk)
-        return status;
-    int status = WriteResults(*built.Inst, o, seed.Seed, built.Warnings, user, terminal, progress, out, err);
+        return user.Finish(status, written, err);
+    int status =
+        WriteResults(*built.Inst, o, seed.Seed, built.Warnings, user, terminal, progress, written, out, err);
     if (!o.SavePath.isEmpty()) {
         TTaskFileExtras extras;
         extras.RunSeed = seed.Seed;
         extras.UserCode = o.User;
         extras.InputWarnings = built.Warnings;
-        if (SaveTaskFile(o.SavePath, *built.Inst, extras, &error))
+        if (SaveTaskFile(o.SavePath, *built.Inst, extras, &error)) {
             out << QStringLiteral("任务已保存：") << o.SavePath << Qt::endl;
-        else {
+            written << Quoted(o.SavePath);
+        } else {
             err << error << Qt::endl;
             status = kFailure;
         }
     }
-    return status;
+    return user.Finish(status, written, err);
 }

@@ -24,6 +24,8 @@ const QString kNoHomonyms = QStringLiteral("no-homonyms");
 const QString kStrict = QStringLiteral("strict");
 const QString kUser = QStringLiteral("user");
 const QString kPolish = QStringLiteral("polish");
+const QString kPdf = QStringLiteral("pdf");
+const QString kPdfMarks = QStringLiteral("pdf-marks");
 
 constexpr int kMaxClasses = 1000;
 
@@ -175,6 +177,8 @@ TParseOutcome ParseDivideOptions(const QStringList& args, TDivideOptions& option
          QCommandLineOption(kPolish, QString(), value),
          QCommandLineOption(QStringList{QStringLiteral("h"), QStringLiteral("help")})});
     parser.addOption(QCommandLineOption(kSave, QString(), value));
+    parser.addOption(QCommandLineOption(kPdf, QString(), value));
+    parser.addOption(QCommandLineOption(kPdfMarks));
     parser.addOptions(DBOptions());
     if (!parser.parse(QStringList{QStringLiteral("zeb")} + args)) {
         *error = ParserErrorText(parser);
@@ -194,13 +198,14 @@ TParseOutcome ParseDivideOptions(const QStringList& args, TDivideOptions& option
         return TParseOutcome::Refused;
     }
     options.Workbook = positional.first();
-    if (!parser.isSet(kReport) && !parser.isSet(kOutput) && !parser.isSet(kSave)) {
-        *error = QStringLiteral("缺少选项 --report、--output 或 --save（至少给出一个）");
+    if (!parser.isSet(kReport) && !parser.isSet(kOutput) && !parser.isSet(kSave) && !parser.isSet(kPdf)) {
+        *error = QStringLiteral("缺少选项 --report、--output、--save 或 --pdf（至少给出一个）");
         return TParseOutcome::Refused;
     }
     if (!ReadPath(parser, kReport, options.ReportPath, error) ||
         !ReadPath(parser, kOutput, options.OutputPath, error) ||
         !ReadPath(parser, kSave, options.SavePath, error) ||
+        !ReadPath(parser, kPdf, options.PdfPath, error) ||
         !ReadPath(parser, kGroups, options.GroupsPath, error) || !ReadClasses(parser, options, error) ||
         !ReadChoices(parser, options, error))
         return TParseOutcome::Refused;
@@ -208,6 +213,7 @@ TParseOutcome ParseDivideOptions(const QStringList& args, TDivideOptions& option
     options.Brief = parser.value(kBrief);
     options.NoHomonyms = parser.isSet(kNoHomonyms);
     options.Strict = parser.isSet(kStrict);
+    options.PdfMarks = parser.isSet(kPdfMarks);
     if (parser.isSet(kUser)) {
         options.User = parser.value(kUser);
         if (options.User.isEmpty()) {
@@ -240,7 +246,10 @@ QString DivideHelp()
                "                            （未以 xls 结尾时补上 .xls）\n"
                "  --save 文件               分班后保存任务文件（.zebtask；可用 zeb open、zeb swap "
                "及桌面程序打开）\n"
-               "                            --report、--output 与 --save 至少给出一个\n"
+               "  --pdf 文件                写出分班报告（PDF）：任务与统计、图表、要求与落实、运行记录和\n"
+               "                            各班名单（可张贴，默认不含分数）\n"
+               "  --pdf-marks               分班报告的各班名单也列出各科分数\n"
+               "                            --report、--output、--save 与 --pdf 至少给出一个\n"
                "  --seed S                  随机种子（非负整数）；同一种子、同一名单得到同样的结果。\n"
                "                            不给出时取时钟种子，并记入报告和结果工作簿\n"
                "  --polish N|off            精细优化：N 为尝试交换的次数（工作量，与机器快慢无关；\n"

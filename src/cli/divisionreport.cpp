@@ -7,10 +7,12 @@
 #include "common/numeric.h"
 #include "division/evbook.h"
 #include "division/inst.h"
+#include "results/divisionsettings.h"
 
 #include <QJsonArray>
 
 #include <cmath>
+#include <limits>
 #include <optional>
 
 namespace {
@@ -42,10 +44,16 @@ QString SegmentKey(const TMexpara* p)
            p->Title();
 }
 
-// Doubles as JSON numbers; a value that is not finite becomes null.
+// Doubles as JSON numbers. JSON has no infinity: a score beyond the range of doubles (a tiny
+// coefficient cubes a deviation past it) is written as the largest double of its sign, so that
+// every reader gets a number.
 QJsonValue Number(double v)
 {
-    return std::isfinite(v) ? QJsonValue(v) : QJsonValue(QJsonValue::Null);
+    if (std::isnan(v))
+        return QJsonValue(0.0);
+    if (std::isinf(v))
+        return QJsonValue(v > 0 ? std::numeric_limits<double>::max() : std::numeric_limits<double>::lowest());
+    return QJsonValue(v);
 }
 
 // Mean mark of the class's students who have a mark in the subject; nullopt when none has.
@@ -76,9 +84,29 @@ std::vector<TMexpara*> AllSegments(TInst& inst)
 }
 } // namespace
 
-QJsonObject BuildDivisionReport(TInst& inst, const TRandomSource::TRunSeed& seed, const QStringList& warnings)
+QJsonObject BuildDivisionReport(TInst& inst, const TRandomSource::TRunSeed& seed, const QStringList& warnings,
+                                const std::vector<TAfterDivisionChange>& changes)
 {
     QJsonObject report;
+    report[QStringLiteral("version")] = QStringLiteral(ZEB_VERSION);
+    report[QStringLiteral("settings")] = TDivisionSettings::FromInst(inst).ToJson();
+    QJsonArray after;
+    for (const TAfterDivisionChange& c : changes) {
+        QJsonObject o;
+        o[QStringLiteral("kind")] = c.KindText();
+        o[QStringLiteral("sn1")] = c.SN1;
+        o[QStringLiteral("name")] = c.Name;
+        o[QStringLiteral("from")] = c.FromBan;
+        o[QStringLiteral("to")] = c.ToBan;
+        o[QStringLiteral("partnerSn1")] = c.PartnerSN1;
+        o[QStringLiteral("partnerName")] = c.PartnerName;
+        o[QStringLiteral("evaluationBefore")] =
+            c.EvaluationBefore ? Number(*c.EvaluationBefore) : QJsonValue();
+        o[QStringLiteral("evaluationAfter")] = c.EvaluationAfter ? Number(*c.EvaluationAfter) : QJsonValue();
+        o[QStringLiteral("text")] = c.Text();
+        after.append(o);
+    }
+    report[QStringLiteral("afterDivision")] = after;
     report[QStringLiteral("brief")] = inst.TaskBrief();
     report[QStringLiteral("seed")] = QString::number(seed.Value);
     report[QStringLiteral("seedSource")] =

@@ -1,5 +1,7 @@
 #include "outputcheck.h"
 
+#include "common/samefile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,7 +20,8 @@ bool Refuse(QString* error, const QString& text)
 bool CheckWritablePath(const QString& path, const QString& what, QString* error)
 {
     const QString shown = QDir::toNativeSeparators(path);
-    const QFileInfo info(path);
+    // Writers follow links: check the file and folder the write lands in.
+    const QFileInfo info(WriteTargetPath(path));
     if (info.isDir())
         return Refuse(error, QStringLiteral("%1“%2”是一个文件夹").arg(what, shown));
     const QFileInfo folder(info.absolutePath());
@@ -37,6 +40,24 @@ bool CheckWritablePath(const QString& path, const QString& what, QString* error)
     if (!probe.open())
         return Refuse(error, QStringLiteral("无法写入%1“%2”：文件夹“%3”不可写")
                                  .arg(what, shown, QDir::toNativeSeparators(folder.filePath())));
+    return true;
+}
+
+bool CheckRunFilesDistinct(const QList<TRunFile>& files, QString* error)
+{
+    for (qsizetype i = 0; i < files.size(); ++i)
+        for (qsizetype j = i + 1; j < files.size(); ++j) {
+            const TRunFile& a = files[i];
+            const TRunFile& b = files[j];
+            if (!(a.Written || b.Written) || !SameFile(a.Path, b.Path))
+                continue;
+            // The written one first: that is the file that would be lost.
+            const TRunFile& w = a.Written ? a : b;
+            const TRunFile& other = a.Written ? b : a;
+            return Refuse(error, QStringLiteral("%1“%2”与%3“%4”是同一个文件，不能写入")
+                                     .arg(w.What, QDir::toNativeSeparators(w.Path), other.What,
+                                          QDir::toNativeSeparators(other.Path)));
+        }
     return true;
 }
 

@@ -1,8 +1,10 @@
 #include "taskcommands.h"
+#include "exitstatus.h"
 
 #include "dbcommands.h"
 #include "divisionreport.h"
 #include "outputcheck.h"
+#include "report/fairnessreport.h"
 
 #include "division/ban.h"
 #include "division/evbook.h"
@@ -11,7 +13,9 @@
 #include "results/exportoptions.h"
 #include "results/handadjustpreview.h"
 #include "results/resultwarnings.h"
+#include "sheetio/booksave.h"
 #include "taskfile/taskfile.h"
+#include "taskfile/taskfilelock.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -20,13 +24,13 @@
 
 namespace {
 
-constexpr int kOk = 0;
-constexpr int kFailure = 1;
-constexpr int kBadInput = 2;
+// How long a swap waits for another program's change of the same task file to end.
+constexpr int kSwapLockWaitMs = 5000;
 
 const QString kReport = QStringLiteral("report");
 const QString kOutput = QStringLiteral("output");
 const QString kSave = QStringLiteral("save");
+const QString kPdf = QStringLiteral("pdf");
 
 bool Parse(QCommandLineParser& parser, const QStringList& args, const QStringList& options, QString* error)
 {
@@ -44,21 +48,18 @@ bool Parse(QCommandLineParser& parser, const QStringList& args, const QStringLis
     return true;
 }
 
-bool SamePath(const QString& a, const QString& b)
-{
-    return !a.isEmpty() && !b.isEmpty() && QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
-}
-
 // A divided task's report: its seed is the run's, read from the file.
 bool WriteReport(TInst& inst, const TTaskFileExtras& extras, const QString& path, QString* error)
 {
     const QStringList warnings = extras.InputWarnings + CollectResultWarnings(inst).Texts;
-    const QJsonObject report =
-        BuildDivisionReport(inst, extras.RunSeed.value_or(TRandomSource::TRunSeed{}), warnings);
+    const QJsonObject report = BuildDivisionReport(inst, extras.RunSeed.value_or(TRandomSource::TRunSeed{}),
+                                                   warnings, HandExchangeChanges(inst, extras.HandExchanges));
+    const QByteArray bytes = QJsonDocument(report).toJson(QJsonDocument::Indented);
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(QJsonDocument(report).toJson(QJsonDocument::Indented)) < 0 || !file.commit()) {
-        *error = QStringLiteral("无法写入报告文件“%1”：%2").arg(path, file.errorString());
+    // A short write (a full disk) must not be committed: the file would end in the middle.
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        *error = QStringLiteral("无法写入报告文件“%1”：%2")
+                     .arg(path, sheetio::WriteFailureReason(file, path, bytes.size()));
         return false;
     }
     return true;
@@ -75,26 +76,34 @@ int OpenCommand(const QStringList& args, QTextStream& out, QTextStream& err)
 {
     QCommandLineParser parser;
     QString error;
-    if (!Parse(parser, args, {kReport, kOutput}, &error)) {
+    parser.addOption(QCommandLineOption(QStringLiteral("pdf-marks")));
+    if (!Parse(parser, args, {kReport, kOutput, kPdf}, &error)) {
         err << error << Qt::endl;
         return kBadInput;
     }
     if (parser.positionalArguments().size() != 1) {
         err << QStringLiteral(
-                   "用法: zeb open 任务.zebtask [--report 报告.json] [--output 结果.xls|结果.xlsx]")
+                   "用法: zeb open 任务.zebtask [--report 报告.json] [--output 结果.xls|结果.xlsx] "
+                   "[--pdf 分班报告.pdf [--pdf-marks]]")
             << Qt::endl;
         return kBadInput;
     }
     const QString path = parser.positionalArguments().first();
     const QString report = parser.value(kReport);
     const QString output = parser.isSet(kOutput) ? ExportFileName(parser.value(kOutput)) : QString();
+    const QString pdf = parser.value(kPdf);
     if ((!report.isEmpty() && !CheckWritablePath(report, QStringLiteral("报告文件"), &error)) ||
-        (!output.isEmpty() && !CheckWritablePath(output, QStringLiteral("结果工作簿"), &error))) {
+        (!output.isEmpty() && !CheckWritablePath(output, QStringLiteral("结果工作簿"), &error)) ||
+        (!pdf.isEmpty() && !CheckWritablePath(pdf, QStringLiteral("分班报告"), &error))) {
         err << error << Qt::endl;
         return kBadInput;
     }
-    if (SamePath(report, output) || SamePath(report, path) || SamePath(output, path)) {
-        err << QStringLiteral("任务文件、报告文件和结果工作簿不能是同一个文件") << Qt::endl;
+    if (!CheckRunFilesDistinct({{path, QStringLiteral("任务文件")},
+                                {output, QStringLiteral("结果工作簿"), true},
+                                {report, QStringLiteral("报告文件"), true},
+                                {pdf, QStringLiteral("分班报告"), true}},
+                               &error)) {
+        err << error << Qt::endl;
         return kBadInput;
     }
     TTaskFileExtras extras;
@@ -103,7 +112,7 @@ int OpenCommand(const QStringList& args, QTextStream& out, QTextStream& err)
         err << error << Qt::endl;
         return kBadInput;
     }
-    if ((!report.isEmpty() || !output.isEmpty()) && !inst->Executed()) {
+    if ((!report.isEmpty() || !output.isEmpty() || !pdf.isEmpty()) && !inst->Executed()) {
         err << QStringLiteral("任务“%1”尚未分班，没有可导出的结果").arg(inst->TaskBrief()) << Qt::endl;
         return kBadInput;
     }
@@ -112,9 +121,24 @@ int OpenCommand(const QStringList& args, QTextStream& out, QTextStream& err)
         TExportOptions options;
         options.Seed = extras.RunSeed;
         options.Version = QStringLiteral(ZEB_VERSION);
+        options.Changes = HandExchangeChanges(*inst, extras.HandExchanges);
         QString written;
         if (TryExportInstResult(*inst, output, options, false, &error, &written))
             out << QStringLiteral("结果已导出：") << written << Qt::endl;
+        else {
+            err << error << Qt::endl;
+            status = kFailure;
+        }
+    }
+    if (!pdf.isEmpty()) {
+        TReportOptions options;
+        options.Export.Seed = extras.RunSeed;
+        options.Export.Version = QStringLiteral(ZEB_VERSION);
+        options.Export.Changes = HandExchangeChanges(*inst, extras.HandExchanges);
+        options.UserCode = extras.UserCode;
+        options.WithMarks = parser.isSet(QStringLiteral("pdf-marks"));
+        if (WriteFairnessReport(*inst, options, pdf, &error))
+            out << QStringLiteral("分班报告已写出：") << pdf << Qt::endl;
         else {
             err << error << Qt::endl;
             status = kFailure;
@@ -151,9 +175,19 @@ int SwapCommand(const QStringList& args, QTextStream& out, QTextStream& err)
     }
     const QString path = positional[0];
     const QString target = parser.isSet(kSave) ? parser.value(kSave) : path;
-    if (target != path && !CheckWritablePath(target, QStringLiteral("任务文件"), &error)) {
+    if (parser.isSet(kSave) && (!CheckWritablePath(target, QStringLiteral("另存的任务文件"), &error) ||
+                                !CheckRunFilesDistinct({{path, QStringLiteral("任务文件")},
+                                                        {target, QStringLiteral("另存的任务文件"), true}},
+                                                       &error))) {
         err << error << Qt::endl;
         return kBadInput;
+    }
+    // The file written is locked from before the task is read until it is written back: two
+    // swaps at once would otherwise each write the task with only their own exchange.
+    TTaskFileLock lock(target);
+    if (!lock.TryLock(kSwapLockWaitMs, &error)) {
+        err << error << QStringLiteral("，请稍后再试") << Qt::endl;
+        return kFailure;
     }
     TTaskFileExtras extras;
     std::unique_ptr<TInst> inst = LoadTaskFile(path, &extras, &error);

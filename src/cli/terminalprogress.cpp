@@ -1,5 +1,7 @@
 #include "terminalprogress.h"
 
+#include "terminaltext.h"
+
 TTerminalProgress::~TTerminalProgress()
 {
     Finish();
@@ -41,8 +43,15 @@ void TTerminalProgress::Draw()
     FShown = percent;
     const int width = 30;
     const int filled = percent * width / 100;
-    FOut << '\r' << FTitle << QStringLiteral(" [") << QString(filled, QLatin1Char('#'))
-         << QString(width - filled, QLatin1Char('.')) << QStringLiteral("] ") << percent << '%' << Qt::flush;
+    const QString line = QLatin1Char('\r') + FTitle + QStringLiteral(" [") +
+                         QString(filled, QLatin1Char('#')) + QString(width - filled, QLatin1Char('.')) +
+                         QStringLiteral("] ") + QString::number(percent) + QLatin1Char('%');
+    // On a terminal the text passes an escaping device; the bar's own "\r" goes round it.
+    FOut.flush();
+    if (auto* terminal = dynamic_cast<TTerminalTextDevice*>(FOut.device()))
+        terminal->WriteRaw(line.toUtf8());
+    else
+        FOut << line << Qt::flush;
     FDrawn = true;
 }
 

@@ -1,10 +1,13 @@
 #include "zebcli.h"
+#include "exitstatus.h"
 
 #include "console.h"
 #include "dbcommands.h"
 #include "dividecommand.h"
 #include "divideoptions.h"
 #include "taskcommands.h"
+#include "terminaltext.h"
+#include "verifycommand.h"
 
 #include "common/zeberror.h"
 #include "import/thefnmrulebook.h"
@@ -14,15 +17,14 @@
 #include "taskfile/taskfile.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QGuiApplication>
 
 #include <exception>
+#include <memory>
 #include <new>
 
 namespace {
-
-constexpr int kOk = 0;
-constexpr int kFailure = 1;
-constexpr int kBadInput = 2;
 
 QString Usage()
 {
@@ -31,8 +33,9 @@ QString Usage()
         "  zeb divide 名单.xls|.xlsx|.xlsm|.csv (--classes N | --class-names 1班,2班,…)\n"
         "             (--report 报告.json | --output 结果.xls|结果.xlsx | --save 任务.zebtask) "
         "[其他选项]\n"
-        "  zeb open 任务.zebtask [--report 报告.json] [--output 结果.xls|结果.xlsx]\n"
+        "  zeb open 任务.zebtask [--report 报告.json] [--output 结果.xls|结果.xlsx] [--pdf 分班报告.pdf]\n"
         "  zeb swap 任务.zebtask 序号1 序号2 [--save 另存.zebtask]\n"
+        "  zeb verify 名单.xls|.xlsx|.csv 结果.xls|结果.xlsx|报告.json [--seed S] [--sheet 名称|序号]\n"
         "  zeb db init [--db 文件 | --server 主机[,端口] --database 库名 --login 登录名]\n"
         "  zeb user add|passwd 用户代码 [--db 文件 | --server …]\n"
         "  zeb sheets 名单.xls|.xlsx|.xlsm|.csv\n"
@@ -50,6 +53,8 @@ QString Help()
                "  open     打开保存的任务文件，重新写出其分班报告和结果工作簿\n"
                "  swap     手工调班：第序号1号学生调入第序号2号学生的班级，两人对调（序号2须是未预设班级的\n"
                "           学生）；显示各评价项的变化，并把任务写回原文件（或 --save 给出的文件）\n"
+               "  verify   按结果记录的随机种子和设置对名单重新分班，核对公布的分班是否与之相同\n"
+               "           （一致时退出码为0，不一致或名单已被修改时为1）\n"
                "  db init  创建嵌入式数据库文件或服务器数据库，并升级其结构\n"
                "  user     add 添加用户；passwd 设置新密码（密码从终端或标准输入读取，一行不超过1 KiB）\n"
                "  sheets   列出工作簿中的工作表及其行数\n"
@@ -147,6 +152,8 @@ int RunZeb(const QStringList& args, QTextStream& out, QTextStream& err, QTextStr
             return OpenCommand(rest, out, err);
         if (command == QStringLiteral("swap"))
             return SwapCommand(rest, out, err);
+        if (command == QStringLiteral("verify"))
+            return VerifyCommand(rest, out, err);
         if (command == QStringLiteral("db"))
             return DbCommand(rest, out, err);
         if (command == QStringLiteral("user"))
@@ -169,13 +176,40 @@ int RunZeb(const QStringList& args, QTextStream& out, QTextStream& err, QTextStr
     return kBadInput;
 }
 
+namespace {
+// Drawing the fairness report needs fonts, and so a QGuiApplication; every other command runs
+// without Qt Gui. One application object exists per process, so the kind is chosen before it is
+// made, from whether --pdf is on the command line. The report needs no screen: the offscreen
+// platform draws the same on a server, in a terminal with a stale DISPLAY and on a desktop.
+bool WantsPdf(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (qstrcmp(argv[i], "--pdf") == 0 || qstrncmp(argv[i], "--pdf=", 6) == 0)
+            return true;
+    return false;
+}
+} // namespace
+
 int ZebMain(int argc, char** argv)
 {
     UseUtf8Console();
-    QCoreApplication app(argc, argv);
+    std::unique_ptr<QCoreApplication> application;
+    if (WantsPdf(argc, argv)) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        application = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        application = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    QCoreApplication& app = *application;
     QCoreApplication::setApplicationName(QStringLiteral("ZebClient"));
-    QTextStream out(stdout);
-    QTextStream err(stderr);
+    // Names and other text from the input reach a terminal with their control characters
+    // escaped; redirected output keeps the text as it is.
+    QFile outFile, errFile;
+    outFile.open(stdout, QIODevice::WriteOnly | QIODevice::Unbuffered);
+    errFile.open(stderr, QIODevice::WriteOnly | QIODevice::Unbuffered);
+    TTerminalTextDevice outTerminal(&outFile), errTerminal(&errFile);
+    QTextStream out(IsTerminal(TStdStream::Out) ? static_cast<QIODevice*>(&outTerminal) : &outFile);
+    QTextStream err(IsTerminal(TStdStream::Err) ? static_cast<QIODevice*>(&errTerminal) : &errFile);
     QStringList args = app.arguments();
     args.removeFirst();
     return RunZeb(args, out, err);

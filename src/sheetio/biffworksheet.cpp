@@ -28,6 +28,16 @@ constexpr quint16 RecNumber = 0x0203;
 constexpr quint16 RecBlank = 0x0201;
 constexpr quint16 RecWindow2 = 0x023E;
 constexpr quint16 RecMergedCells = 0x00E5;
+constexpr quint16 RecHeader = 0x0014;
+constexpr quint16 RecFooter = 0x0015;
+constexpr quint16 RecHCenter = 0x0083;
+constexpr quint16 RecVCenter = 0x0084;
+constexpr quint16 RecLeftMargin = 0x0026;
+constexpr quint16 RecRightMargin = 0x0027;
+constexpr quint16 RecTopMargin = 0x0028;
+constexpr quint16 RecBottomMargin = 0x0029;
+constexpr quint16 RecSetup = 0x00A1;
+constexpr quint16 PaperA4 = 9;
 
 constexpr int RowsPerBlock = 32;         // Excel groups ROW records and their cells by 32 rows
 constexpr int MergesPerRecord = 1026;    // 2 + 1026 * 8 bytes fit in one record
@@ -100,6 +110,27 @@ void AppendRow(BiffStream& s, int row, const RowInfo& info, const SheetDoc& shee
     s.Record(RecRow, rec);
 }
 
+// The page settings block, between WSBOOL and DEFCOLWIDTH.
+void AppendPageSettings(BiffStream& s, const PageSetup& p)
+{
+    // An empty HEADER or FOOTER record means none.
+    s.Record(RecHeader, p.Header.isEmpty() ? BiffBytes() : BiffBytes().String(p.Header));
+    s.Record(RecFooter, p.Footer.isEmpty() ? BiffBytes() : BiffBytes().String(p.Footer));
+    s.Record(RecHCenter, BiffBytes().U16(p.CenterHorizontally ? 1 : 0));
+    s.Record(RecVCenter, BiffBytes().U16(0));
+    s.Record(RecLeftMargin, BiffBytes().F64(p.MarginLeft));
+    s.Record(RecRightMargin, BiffBytes().F64(p.MarginRight));
+    s.Record(RecTopMargin, BiffBytes().F64(p.MarginTop));
+    s.Record(RecBottomMargin, BiffBytes().F64(p.MarginBottom));
+    // Paper, scale, first page number, pages wide and tall (0: as many as needed), options
+    // (portrait bit; the printer fields are valid), resolutions, header and footer margins, copies.
+    BiffBytes setup;
+    setup.U16(PaperA4).U16(100).U16(1).U16(p.FitWidth).U16(p.FitHeight);
+    setup.U16(p.Orientation == PageOrientation::Portrait ? 0x0002 : 0x0000).U16(600).U16(600);
+    setup.F64(p.MarginHeader).F64(p.MarginFooter).U16(1);
+    s.Record(RecSetup, setup);
+}
+
 void AppendWindow2(BiffStream& s, bool active)
 {
     // Grid lines, headers, zeros, default grid colour, outline symbols; selected and shown when active.
@@ -169,7 +200,11 @@ bool BuildBiffWorksheet(const SheetDoc& sheet, bool active, BiffStyleTable& styl
     BiffStream s;
     AppendBof(s);
     s.Record(RecDefaultRowHeight, BiffBytes().U16(0).U16(DefaultRowTwips));
-    s.Record(RecWsBool, BiffBytes().U16(0x04C1)); // show automatic page breaks, outline symbols
+    // Show automatic page breaks and outline symbols; fit to pages when the page setup asks.
+    const bool fit = sheet.Page.Enabled && sheet.Page.FitWidth > 0;
+    s.Record(RecWsBool, BiffBytes().U16(0x04C1 | (fit ? 0x0100 : 0)));
+    if (sheet.Page.Enabled)
+        AppendPageSettings(s, sheet.Page);
     s.Record(RecDefColWidth, BiffBytes().U16(8));
     AppendColumns(s, sheet);
 

@@ -40,6 +40,10 @@ constexpr quint16 RecRefreshAll = 0x01B7;
 constexpr quint16 RecBookBool = 0x00DA;
 constexpr quint16 RecBoundSheet = 0x0085;
 constexpr quint16 RecCountry = 0x008C;
+constexpr quint16 RecSupBook = 0x01AE;
+constexpr quint16 RecExternSheet = 0x0017;
+constexpr quint16 RecName = 0x0018;
+constexpr quint8 BuiltInPrintTitles = 0x07;
 
 constexpr quint32 CodePageUtf16 = 1200;
 constexpr quint32 CountryChina = 86;
@@ -77,6 +81,36 @@ void AppendGlobalsHead(BiffStream& g)
     g.Record(RecBookBool, BiffBytes().U16(0));
 }
 
+// The rows repeated on every printed page are the built-in name Print_Titles of their sheet,
+// a 3-D reference through the link table: one SUPBOOK for this workbook, one EXTERNSHEET entry
+// per sheet that has titles.
+void AppendPrintTitles(BiffStream& g, const BookDoc& doc)
+{
+    QList<qsizetype> withTitles;
+    for (qsizetype i = 0; i < doc.Sheets.size(); ++i)
+        if (doc.Sheets[i].Page.Enabled && doc.Sheets[i].Page.TitleRowFirst >= 0)
+            withTitles.append(i);
+    if (withTitles.isEmpty())
+        return;
+    g.Record(RecSupBook, BiffBytes().U16(static_cast<quint32>(doc.Sheets.size())).U16(0x0401));
+    BiffBytes extern_;
+    extern_.U16(static_cast<quint32>(withTitles.size()));
+    for (qsizetype i : withTitles)
+        extern_.U16(0).U16(static_cast<quint32>(i)).U16(static_cast<quint32>(i));
+    g.Record(RecExternSheet, extern_);
+    for (qsizetype x = 0; x < withTitles.size(); ++x) {
+        const PageSetup& p = doc.Sheets[withTitles[x]].Page;
+        BiffBytes name;
+        // Built-in, one-character name, 11 bytes of formula, local to sheet i + 1.
+        name.U16(0x0020).U8(0).U8(1).U16(11).U16(0).U16(static_cast<quint32>(withTitles[x] + 1));
+        name.U8(0).U8(0).U8(0).U8(0);
+        name.U8(0).U8(BuiltInPrintTitles);
+        // tArea3d: the title rows over every column, absolute.
+        name.U8(0x3B).U16(static_cast<quint32>(x)).U16(p.TitleRowFirst).U16(p.TitleRowLast).U16(0).U16(0xFF);
+        g.Record(RecName, name);
+    }
+}
+
 } // namespace
 
 std::optional<QByteArray> BuildXlsWorkbookStream(const BookDoc& doc, QString* reason)
@@ -106,6 +140,7 @@ std::optional<QByteArray> BuildXlsWorkbookStream(const BookDoc& doc, QString* re
         g.Record(RecBoundSheet, bound);
     }
     g.Record(RecCountry, BiffBytes().U16(CountryChina).U16(CountryChina));
+    AppendPrintTitles(g, doc);
     strings.AppendTo(g);
     g.Record(RecEof, QByteArray());
 

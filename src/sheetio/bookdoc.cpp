@@ -43,6 +43,12 @@ double FittedRowHeight(double fontPoints)
     return std::round(fontPoints * 1.3 / 0.75) * 0.75;
 }
 
+QString PageText(const QString& text)
+{
+    QString out = text;
+    return out.replace(u'&', QStringLiteral("&&"));
+}
+
 QString CellRefName(int row, int col)
 {
     QString letters;

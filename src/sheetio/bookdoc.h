@@ -70,9 +70,43 @@ struct CellRange
 // Column widths are in characters as Excel's column width box shows them: the number of '0'
 // digits of the default font (7 pixels wide) that fit, not counting the 5 pixels of cell padding;
 // Excel's default column is 8.43 characters (64 pixels). Use the *FromPixels helpers for pixels.
+enum class PageOrientation { Portrait, Landscape };
+
+// How a sheet prints, on A4 paper. Header and footer use Excel's codes: "&L", "&C", "&R" start
+// the left, centre and right sections, "&P" is the page number, "&N" the number of pages and
+// "&&" an ampersand (PageText quotes a text for them).
+struct PageSetup
+{
+    bool Enabled = false; // false: nothing is written, the application's defaults hold
+    PageOrientation Orientation = PageOrientation::Portrait;
+    // Scaled to fit this many pages wide and tall; 0 tall: as many pages as the rows need.
+    // FitWidth 0: printed at 100 %.
+    int FitWidth = 0;
+    int FitHeight = 0;
+    // Rows repeated at the top of every page, -1 when none.
+    int TitleRowFirst = -1;
+    int TitleRowLast = -1;
+    QString Header;
+    QString Footer;
+    bool CenterHorizontally = false;
+    // Margins in inches.
+    double MarginLeft = 0.5;
+    double MarginRight = 0.5;
+    double MarginTop = 0.75;
+    double MarginBottom = 0.75;
+    double MarginHeader = 0.3;
+    double MarginFooter = 0.3;
+
+    bool operator==(const PageSetup&) const = default;
+};
+
+// A text as it stands in a header or footer: every "&" doubled.
+QString PageText(const QString& text);
+
 struct SheetDoc
 {
     QString Name;
+    PageSetup Page;
     QMap<CellPos, CellDoc> Cells;
     // Ranges of one cell are no merge and are left out by the writers. The value and style of
     // each covered cell are written as given; Excel shows the top-left cell's value.

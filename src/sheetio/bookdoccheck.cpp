@@ -134,6 +134,27 @@ bool CheckSizes(const SheetDoc& sheet, const BookLimits& limits, QString* reason
     return true;
 }
 
+// Excel keeps at most 255 characters of a header or footer, and fits from 1 to 32767 pages.
+bool CheckPage(const SheetDoc& sheet, const BookLimits& limits, QString* reason)
+{
+    const PageSetup& p = sheet.Page;
+    if (!p.Enabled)
+        return true;
+    if (p.Header.size() > 255 || p.Footer.size() > 255)
+        return Fail(reason, QStringLiteral("工作表“%1”的页眉或页脚超过255个字符").arg(sheet.Name));
+    if (p.FitWidth < 0 || p.FitHeight < 0 || p.FitWidth > 32767 || p.FitHeight > 32767)
+        return Fail(reason, QStringLiteral("工作表“%1”的缩放页数无效").arg(sheet.Name));
+    const bool noTitles = p.TitleRowFirst < 0 && p.TitleRowLast < 0;
+    if (!noTitles &&
+        (p.TitleRowFirst < 0 || p.TitleRowFirst > p.TitleRowLast || !InLimits(p.TitleRowLast, 0, limits)))
+        return Fail(reason, QStringLiteral("工作表“%1”的打印标题行无效").arg(sheet.Name));
+    for (double m :
+         {p.MarginLeft, p.MarginRight, p.MarginTop, p.MarginBottom, p.MarginHeader, p.MarginFooter})
+        if (!(m >= 0 && m < 10))
+            return Fail(reason, QStringLiteral("工作表“%1”的页边距无效").arg(sheet.Name));
+    return true;
+}
+
 } // namespace
 
 bool CheckBookDoc(const BookDoc& doc, const BookLimits& limits, QString* reason)
@@ -143,7 +164,8 @@ bool CheckBookDoc(const BookDoc& doc, const BookLimits& limits, QString* reason)
     QSet<QString> names;
     for (const SheetDoc& sheet : doc.Sheets)
         if (!CheckSheetName(sheet.Name, names, reason) || !CheckCells(sheet, limits, reason) ||
-            !CheckMerges(sheet, limits, reason) || !CheckSizes(sheet, limits, reason))
+            !CheckMerges(sheet, limits, reason) || !CheckSizes(sheet, limits, reason) ||
+            !CheckPage(sheet, limits, reason))
             return false;
     return true;
 }

@@ -170,8 +170,8 @@ private:
         BiffRecordReader reader(FStream, offset);
         if (std::optional<ReadProblem> problem = CheckBof(reader))
             return problem;
-        int depth = 1;             // embedded charts bring BOF…EOF substreams of their own
-        int stringRow = -1;        // a formula whose text result follows in a STRING record
+        int depth = 1;      // embedded charts bring BOF…EOF substreams of their own
+        int stringRow = -1; // a formula whose text result follows in a STRING record
         int stringCol = -1;
         BiffRecord record;
         // A formula whose text was to follow in a STRING record gets none when a cell comes first.
@@ -265,7 +265,8 @@ private:
                 cellStart();
                 const quint8 value = cursor.U8();
                 const quint8 isError = cursor.U8();
-                text = isError ? ErrorText(value) : (value ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+                text =
+                    isError ? ErrorText(value) : (value ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
                 if (auto p = put(row, col, text))
                     return p;
                 break;

@@ -52,6 +52,44 @@ void WriteCols(QXmlStreamWriter& w, const SheetDoc& sheet)
     w.writeEndElement();
 }
 
+QString Inches(double v)
+{
+    return QString::number(v, 'g', QLocale::FloatingPointShortest);
+}
+
+// After the merged cells, in the schema's order: print options, margins, setup, header/footer.
+void WritePageSetup(QXmlStreamWriter& w, const PageSetup& p)
+{
+    if (p.CenterHorizontally) {
+        w.writeEmptyElement(QStringLiteral("printOptions"));
+        w.writeAttribute(QStringLiteral("horizontalCentered"), QStringLiteral("1"));
+    }
+    w.writeEmptyElement(QStringLiteral("pageMargins"));
+    w.writeAttribute(QStringLiteral("left"), Inches(p.MarginLeft));
+    w.writeAttribute(QStringLiteral("right"), Inches(p.MarginRight));
+    w.writeAttribute(QStringLiteral("top"), Inches(p.MarginTop));
+    w.writeAttribute(QStringLiteral("bottom"), Inches(p.MarginBottom));
+    w.writeAttribute(QStringLiteral("header"), Inches(p.MarginHeader));
+    w.writeAttribute(QStringLiteral("footer"), Inches(p.MarginFooter));
+    w.writeEmptyElement(QStringLiteral("pageSetup"));
+    w.writeAttribute(QStringLiteral("paperSize"), QStringLiteral("9")); // A4
+    w.writeAttribute(QStringLiteral("orientation"), p.Orientation == PageOrientation::Portrait
+                                                        ? QStringLiteral("portrait")
+                                                        : QStringLiteral("landscape"));
+    if (p.FitWidth > 0) {
+        w.writeAttribute(QStringLiteral("fitToWidth"), QString::number(p.FitWidth));
+        w.writeAttribute(QStringLiteral("fitToHeight"), QString::number(p.FitHeight));
+    }
+    if (p.Header.isEmpty() && p.Footer.isEmpty())
+        return;
+    w.writeStartElement(QStringLiteral("headerFooter"));
+    if (!p.Header.isEmpty())
+        w.writeTextElement(QStringLiteral("oddHeader"), p.Header);
+    if (!p.Footer.isEmpty())
+        w.writeTextElement(QStringLiteral("oddFooter"), p.Footer);
+    w.writeEndElement();
+}
+
 struct RowCells
 {
     QList<QMap<CellPos, CellDoc>::const_iterator> Cells;
@@ -155,6 +193,12 @@ QByteArray XlsxSheetXml(const SheetDoc& sheet, bool active, XlsxBookStyles& styl
     w.writeDefaultNamespace(MainNs);
     w.writeNamespace(RelNs, QStringLiteral("r"));
 
+    if (sheet.Page.Enabled && sheet.Page.FitWidth > 0) {
+        w.writeStartElement(QStringLiteral("sheetPr"));
+        w.writeEmptyElement(QStringLiteral("pageSetUpPr"));
+        w.writeAttribute(QStringLiteral("fitToPage"), QStringLiteral("1"));
+        w.writeEndElement();
+    }
     w.writeEmptyElement(QStringLiteral("dimension"));
     w.writeAttribute(QStringLiteral("ref"),
                      firstRow < 0 ? QStringLiteral("A1")
@@ -217,6 +261,8 @@ QByteArray XlsxSheetXml(const SheetDoc& sheet, bool active, XlsxBookStyles& styl
         }
         w.writeEndElement();
     }
+    if (sheet.Page.Enabled)
+        WritePageSetup(w, sheet.Page);
     w.writeEndElement();
     w.writeEndDocument();
     return out;

@@ -103,6 +103,26 @@ QByteArray WorkbookXml(const BookDoc& doc)
         w.writeAttribute(RelNs, QStringLiteral("id"), QStringLiteral("rId%1").arg(i + 1));
     }
     w.writeEndElement();
+    // Rows repeated on every printed page: the built-in name of each sheet that has them.
+    bool anyTitles = false;
+    for (qsizetype i = 0; i < doc.Sheets.size(); ++i) {
+        const PageSetup& p = doc.Sheets[i].Page;
+        if (!p.Enabled || p.TitleRowFirst < 0)
+            continue;
+        if (!anyTitles)
+            w.writeStartElement(QStringLiteral("definedNames"));
+        anyTitles = true;
+        QString quoted = doc.Sheets[i].Name;
+        quoted.replace(u'\'', QStringLiteral("''"));
+        w.writeStartElement(QStringLiteral("definedName"));
+        w.writeAttribute(QStringLiteral("name"), QStringLiteral("_xlnm.Print_Titles"));
+        w.writeAttribute(QStringLiteral("localSheetId"), QString::number(i));
+        w.writeCharacters(
+            QStringLiteral("'%1'!$%2:$%3").arg(quoted).arg(p.TitleRowFirst + 1).arg(p.TitleRowLast + 1));
+        w.writeEndElement();
+    }
+    if (anyTitles)
+        w.writeEndElement();
     w.writeEndElement();
     w.writeEndDocument();
     return out;

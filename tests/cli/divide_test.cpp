@@ -6,6 +6,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -15,6 +16,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace {
 
@@ -139,15 +142,22 @@ TEST_F(Divide, BadInputExitsTwoWithoutReport)
         const char* what;
         QString csv;
         QString classes;
+        QString says = {}; // a line of the findings, as the desktop program's wizard lists it
     };
     const QString header = QStringLiteral("姓名,预设标识,预设班级,数学\n");
     const QList<Case> cases{
         {"no 姓名 column", QStringLiteral("名字,数学\n张三,90\n"), QStringLiteral("2")},
-        {"bad marker", header + QStringLiteral("张三,必须,1,90\n"), QStringLiteral("2")},
-        {"marker without class", header + QStringLiteral("张三,限定,,90\n"), QStringLiteral("2")},
-        {"class that names none", header + QStringLiteral("张三,优先,9,90\n"), QStringLiteral("2")},
+        {"bad marker", header + QStringLiteral("张三,必须,1,90\n"), QStringLiteral("2"),
+         QStringLiteral("第1条: 预设标识：“必须”不是“限定”或“优先”")},
+        {"marker without class", header + QStringLiteral("张三,限定,,90\n"), QStringLiteral("2"),
+         QStringLiteral("第1条: 预设班级(注意不要超出范围)：预设标识为“限定”，但没有预设班级")},
+        {"class that names none", header + QStringLiteral("张三,优先,9,90\n"), QStringLiteral("2"),
+         QStringLiteral("第1条: 预设班级(注意不要超出范围)：“9”不是本任务的班级（1–2）")},
         {"one class", header + QStringLiteral("张三,,,90\n"), QStringLiteral("1")},
-        {"mark not a number", header + QStringLiteral("张三,,,八十\n"), QStringLiteral("2")},
+        {"mark not a number", header + QStringLiteral("张三,,,八十\n"), QStringLiteral("2"),
+         QStringLiteral("第1条: 数学：“八十”不是分数")},
+        {"mark out of range", header + QStringLiteral("张三,,,1e308\n"), QStringLiteral("2"),
+         QStringLiteral("第1条: 数学：1e308超出范围（±1,000,000,000）")},
     };
     for (const Case& c : cases) {
         const QString input = Write(QStringLiteral("bad.csv"), c.csv.toUtf8());
@@ -156,6 +166,10 @@ TEST_F(Divide, BadInputExitsTwoWithoutReport)
                               QStringLiteral("--report"), report});
         EXPECT_EQ(r.status, 2) << c.what;
         EXPECT_FALSE(r.err.isEmpty()) << c.what;
+        if (!c.says.isEmpty()) {
+            EXPECT_TRUE(r.err.split(QLatin1Char('\n')).contains(c.says))
+                << c.what << ": " << r.err.toStdString();
+        }
         EXPECT_FALSE(QFile::exists(report)) << c.what;
     }
     const QString report = dir.filePath(QStringLiteral("missing.json"));
@@ -235,11 +249,12 @@ TEST_F(Divide, BadCommandLinesAreRefusedBeforeAnythingIsWritten)
         {{input, r, report}, QStringLiteral("缺少选项 --classes 或 --class-names")},
         {{input, c, n, QStringLiteral("--class-names"), QStringLiteral("a,b"), r, report},
          QStringLiteral("只能用一个")},
-        {{input, c, n}, QStringLiteral("缺少选项 --report、--output 或 --save")},
+        {{input, c, n}, QStringLiteral("缺少选项 --report、--output、--save 或 --pdf")},
+        {{input, c, n, QStringLiteral("--pdf"), QString()}, QStringLiteral("--pdf 的文件名不能为空")},
+        {{input, c, n, QStringLiteral("--pdf"), input}, QStringLiteral("分班报告")},
         {{input, c, n, QStringLiteral("--save"), QString()}, QStringLiteral("--save 的文件名不能为空")},
-        {{input, c, n, r, report, QStringLiteral("--save"), report},
-         QStringLiteral("不能与学生名单、报告文件")},
-        {{input, c, n, QStringLiteral("--save"), input}, QStringLiteral("不能与学生名单、报告文件")},
+        {{input, c, n, r, report, QStringLiteral("--save"), report}, QStringLiteral("是同一个文件")},
+        {{input, c, n, QStringLiteral("--save"), input}, QStringLiteral("是同一个文件")},
         {{input, c, n, o, QString()}, QStringLiteral("--output 的文件名不能为空")},
         {{input, c, n, r, QString()}, QStringLiteral("--report 的文件名不能为空")},
         {{input, c, n, r}, QStringLiteral("选项 --report 缺少值")},
@@ -276,7 +291,7 @@ TEST_F(Divide, BadCommandLinesAreRefusedBeforeAnythingIsWritten)
          QStringLiteral("无法写入报告文件")},
         {{input, c, n, r, folder}, QStringLiteral("是一个文件夹")},
         {{input, c, n, r, output, o, output}, QStringLiteral("同一个文件")},
-        {{input, c, n, r, input}, QStringLiteral("不能覆盖学生名单")},
+        {{input, c, n, r, input}, QStringLiteral("与学生名单“") + input + QStringLiteral("”是同一个文件")},
 #ifdef Q_OS_UNIX
         {{zeroLink, c, n, r, report}, QStringLiteral("不是普通文件")},
 #endif
@@ -313,6 +328,81 @@ TEST_F(Divide, BadCommandLinesAreRefusedBeforeAnythingIsWritten)
                     .entryList(QStringList{QStringLiteral(".zeb-check*")}, QDir::Hidden | QDir::Files)
                     .isEmpty());
 }
+
+#ifdef Q_OS_UNIX
+// Outputs are compared with the run's other files as files: a link or a second name of the
+// roster (or of another output) is refused before anything is read, and the files stay as they were.
+TEST_F(Divide, AnOutputReachedThroughALinkNeverOverwritesAnotherFileOfTheRun)
+{
+    const QByteArray roster = Grade(30, 3).toUtf8();
+    QDir(dir.path()).mkdir(QStringLiteral("sub"));
+    const QString input = Write(QStringLiteral("sub/roster.csv"), roster);
+    const QString groups = Write(QStringLiteral("groups.txt"), QByteArray("1,2\n"));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("sub")), dir.filePath(QStringLiteral("lnk"))));
+    const auto link = [&](const QString& target, const QString& name) {
+        EXPECT_TRUE(QFile::link(target, dir.filePath(name)));
+        return dir.filePath(name);
+    };
+    const QString toRoster = link(input, QStringLiteral("out.xls"));
+    const QString toGroups = link(groups, QStringLiteral("g.json"));
+    const QString hard = dir.filePath(QStringLiteral("hard.json"));
+    ASSERT_TRUE(QFile::exists(input));
+    std::error_code linkError;
+    std::filesystem::create_hard_link(input.toStdString(), hard.toStdString(), linkError);
+    ASSERT_FALSE(linkError) << linkError.message();
+    // Two links to one file not there yet: both outputs would write it.
+    const QString dangling1 = link(dir.filePath(QStringLiteral("new.json")), QStringLiteral("d1.json"));
+    const QString dangling2 = link(dir.filePath(QStringLiteral("new.json")), QStringLiteral("d2.zebtask"));
+    const QString viaFolderLink = dir.filePath(QStringLiteral("lnk/roster.csv"));
+    const QString c = QStringLiteral("--classes"), n = QStringLiteral("3");
+    const QString r = QStringLiteral("--report"), o = QStringLiteral("--output"),
+                  sv = QStringLiteral("--save");
+    struct Case
+    {
+        QStringList args;
+        QString says;
+    };
+    const QList<Case> cases{
+        {{viaFolderLink, c, n, r, input}, QStringLiteral("报告文件")},
+        {{input, c, n, r, viaFolderLink}, QStringLiteral("报告文件")},
+        {{input, c, n, o, toRoster}, QStringLiteral("结果工作簿")},
+        {{input, c, n, sv, toRoster}, QStringLiteral("任务文件")},
+        {{input, c, n, r, hard}, QStringLiteral("报告文件")},
+        {{input, c, n, r, toGroups, QStringLiteral("--groups"), groups}, QStringLiteral("分散组文件")},
+        {{input, c, n, r, dangling1, sv, dangling2}, QStringLiteral("任务文件")},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.args.join(QLatin1Char(' ')).toStdString());
+        const ZebRun run = Zeb(QStringList{QStringLiteral("divide")} + k.args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_TRUE(run.err.contains(QStringLiteral("是同一个文件"))) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(k.says)) << run.err.toStdString();
+        EXPECT_EQ(ReadAll(input), roster);
+        EXPECT_EQ(ReadAll(groups), QByteArray("1,2\n"));
+        EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("new.json"))));
+    }
+
+    // A link to a file of no other role is written through and stays a link.
+    const QString elsewhere = Write(QStringLiteral("elsewhere.json"), QByteArray("{}"));
+    const QString toElsewhere = link(elsewhere, QStringLiteral("r.json"));
+    const ZebRun ok = Zeb({QStringLiteral("divide"), viaFolderLink, c, n, r, toElsewhere});
+    ASSERT_EQ(ok.status, 0) << ok.err.toStdString();
+    EXPECT_TRUE(QFileInfo(toElsewhere).isSymLink());
+    EXPECT_TRUE(QJsonDocument::fromJson(ReadAll(elsewhere)).object().contains(QStringLiteral("evaluation")));
+    EXPECT_EQ(ReadAll(input), roster);
+}
+
+// A device keeps its name (no ".xls" beside it) and is refused as no regular file.
+TEST_F(Divide, ADeviceAsTheWorkbookIsRefusedWithoutWritingBesideIt)
+{
+    const QString input = Write(QStringLiteral("grade.csv"), Grade(30, 3).toUtf8());
+    const ZebRun run = Zeb({QStringLiteral("divide"), input, QStringLiteral("--classes"), QStringLiteral("3"),
+                            QStringLiteral("--output"), QStringLiteral("/dev/full")});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("“/dev/full”：它不是普通文件"))) << run.err.toStdString();
+    EXPECT_FALSE(QFile::exists(QStringLiteral("/dev/full.xls")));
+}
+#endif
 
 TEST_F(Divide, HelpDescribesEveryOption)
 {

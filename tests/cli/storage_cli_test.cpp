@@ -3,6 +3,9 @@
 #include "storage/passwordhash.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -35,7 +38,9 @@ protected:
             dbArgs = {QStringLiteral("--server"),
                       qEnvironmentVariable("ZEB_TEST_PG_HOST") + QLatin1Char(',') +
                           qEnvironmentVariable("ZEB_TEST_PG_PORT"),
-                      QStringLiteral("--database"), database, QStringLiteral("--login"),
+                      QStringLiteral("--database"),
+                      database,
+                      QStringLiteral("--login"),
                       qEnvironmentVariable("ZEB_TEST_PG_USER")};
         } else {
             database = dir.filePath(QStringLiteral("zeb.sqlite"));
@@ -111,13 +116,18 @@ TEST_P(StorageCli, InitAddUserDivideRegistersTaskAndLogs)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         QString text = QStringLiteral("姓名,性别,语文,数学\n");
         for (int i = 0; i < 30; ++i)
-            text += QStringLiteral("学生%1,%2,%3,%4\n").arg(i).arg(i % 2 ? QStringLiteral("男") : QStringLiteral("女")).arg(60 + i).arg(90 - i);
+            text += QStringLiteral("学生%1,%2,%3,%4\n")
+                        .arg(i)
+                        .arg(i % 2 ? QStringLiteral("男") : QStringLiteral("女"))
+                        .arg(60 + i)
+                        .arg(90 - i);
         f.write(text.toUtf8());
     }
     const QString report = dir.filePath(QStringLiteral("r.json"));
     QString err;
-    const QStringList divide{QStringLiteral("divide"),    csv,    QStringLiteral("--classes"),
-                             QStringLiteral("3"),         QStringLiteral("--report"), report,
+    const QStringList divide{QStringLiteral("divide"),    csv,
+                             QStringLiteral("--classes"), QStringLiteral("3"),
+                             QStringLiteral("--report"),  report,
                              QStringLiteral("--brief"),   QStringLiteral("x'); DROP TABLE \"Users\"; --"),
                              QStringLiteral("--user"),    code};
     EXPECT_EQ(Zeb(divide, QStringLiteral("wrong\n"), &err), 2) << err.toStdString();
@@ -128,15 +138,26 @@ TEST_P(StorageCli, InitAddUserDivideRegistersTaskAndLogs)
     {
         QSqlDatabase db = Open();
         const QString password =
-            Scalar(db, QStringLiteral("SELECT \"Password\" FROM \"Users\" WHERE \"UserCode\" = 'a]\"''b'")).toString();
+            Scalar(db, QStringLiteral("SELECT \"Password\" FROM \"Users\" WHERE \"UserCode\" = 'a]\"''b'"))
+                .toString();
         EXPECT_TRUE(password.startsWith(QStringLiteral("$argon2id$"))) << password.toStdString();
         EXPECT_EQ(Scalar(db, QStringLiteral("SELECT COUNT(*) FROM \"User(a]\"\"'b).Insts\"")).toInt(), 1);
-        const QString id = Scalar(db, QStringLiteral("SELECT \"ID\" FROM \"User(a]\"\"'b).Insts\"")).toString();
-        EXPECT_EQ(Scalar(db, QStringLiteral("SELECT COUNT(*) FROM \"User(a]\"\"'b).Inst(%1).Students\"").arg(id)).toInt(), 30);
+        const QString id =
+            Scalar(db, QStringLiteral("SELECT \"ID\" FROM \"User(a]\"\"'b).Insts\"")).toString();
+        EXPECT_EQ(
+            Scalar(db, QStringLiteral("SELECT COUNT(*) FROM \"User(a]\"\"'b).Inst(%1).Students\"").arg(id))
+                .toInt(),
+            30);
         EXPECT_EQ(Scalar(db, QStringLiteral("SELECT \"TaskBrief\" FROM \"User(a]\"\"'b).Insts\"")).toString(),
                   QStringLiteral("x'); DROP TABLE \"Users\"; --"));
-        EXPECT_GE(Scalar(db, QStringLiteral("SELECT COUNT(*) FROM \"UserLogs\" WHERE \"Operation\" = 'Login'")).toInt(), 1);
-        EXPECT_GE(Scalar(db, QStringLiteral("SELECT COUNT(*) FROM \"UserLogs\" WHERE \"Operation\" = 'Logout'")).toInt(), 1);
+        EXPECT_GE(
+            Scalar(db, QStringLiteral("SELECT COUNT(*) FROM \"UserLogs\" WHERE \"Operation\" = 'Login'"))
+                .toInt(),
+            1);
+        EXPECT_GE(
+            Scalar(db, QStringLiteral("SELECT COUNT(*) FROM \"UserLogs\" WHERE \"Operation\" = 'Logout'"))
+                .toInt(),
+            1);
         db.close();
     }
     ASSERT_EQ(Zeb({QStringLiteral("user"), QStringLiteral("passwd"), code}, QStringLiteral("新密码\n")), 0);
@@ -200,6 +221,82 @@ TEST_P(StorageCli, ALegacyPasswordSignsInWithANoticeAndTheExportLogHoldsNoPath)
     // A password line longer than 1 KiB is refused before anything else.
     EXPECT_EQ(Zeb(divide, QString(1025, QLatin1Char('x')) + QLatin1Char('\n'), &err), 2);
     EXPECT_TRUE(err.contains(QStringLiteral("密码过长"))) << err.toStdString();
+    // A NUL byte is no part of a password: named as such, not as a long line.
+    EXPECT_EQ(Zeb(divide, QStringLiteral("ab") + QChar(u'\0') + QStringLiteral("cd\n"), &err), 2);
+    EXPECT_TRUE(err.contains(QStringLiteral("空字符"))) << err.toStdString();
+    EXPECT_FALSE(err.contains(QStringLiteral("密码过长"))) << err.toStdString();
+    DropServerDatabase();
+}
+
+// The server goes away while a division runs (here: its database is renamed once the task is
+// registered). The results are written, the lost server is told once, and the run fails.
+TEST_P(StorageCli, AServerLostDuringTheRunIsToldOnceAfterTheResultsAreWritten)
+{
+    if (!GetParam().server)
+        GTEST_SKIP() << "an embedded database does not go away";
+    ASSERT_EQ(Zeb({QStringLiteral("db"), QStringLiteral("init")}), 0);
+    ASSERT_EQ(
+        Zeb({QStringLiteral("user"), QStringLiteral("add"), QStringLiteral("u")}, QStringLiteral("pw\n")), 0);
+    const QString csv = dir.filePath(QStringLiteral("g.csv"));
+    {
+        QFile f(csv);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        QString text = QStringLiteral("姓名,性别,语文,数学\n");
+        for (int i = 0; i < 2000; ++i)
+            text += QStringLiteral("学生%1,%2,%3,%4\n")
+                        .arg(i)
+                        .arg(i % 2 ? QStringLiteral("男") : QStringLiteral("女"))
+                        .arg(40 + i % 61)
+                        .arg(99 - i % 53);
+        f.write(text.toUtf8());
+    }
+    const QString report = dir.filePath(QStringLiteral("r.json"));
+    QProcess zeb;
+    zeb.start(QStringLiteral(ZEB_BINARY),
+              QStringList{QStringLiteral("divide"), csv, QStringLiteral("--classes"), QStringLiteral("40"),
+                          QStringLiteral("--report"), report, QStringLiteral("--user"), QStringLiteral("u")} +
+                  dbArgs);
+    ASSERT_TRUE(zeb.waitForStarted());
+    zeb.write("pw\n");
+    zeb.closeWriteChannel();
+    QByteArray out;
+    while (!out.contains(QStringLiteral("任务已登记").toUtf8()) && zeb.waitForReadyRead(30000))
+        out += zeb.readAllStandardOutput();
+    ASSERT_TRUE(out.contains(QStringLiteral("任务已登记").toUtf8())) << out.toStdString();
+
+    const QString gone = database + QStringLiteral("_gone");
+    bool renamed = false;
+    {
+        QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("admin"));
+        admin.setHostName(qEnvironmentVariable("ZEB_TEST_PG_HOST"));
+        admin.setPort(qEnvironmentVariable("ZEB_TEST_PG_PORT").toInt());
+        admin.setUserName(qEnvironmentVariable("ZEB_TEST_PG_USER"));
+        admin.setDatabaseName(QStringLiteral("postgres"));
+        ASSERT_TRUE(admin.open());
+        // zeb holds no connection while it divides; a moment it does is waited out.
+        for (int i = 0; i < 100 && !renamed && zeb.state() == QProcess::Running; ++i) {
+            renamed = QSqlQuery(admin).exec(
+                QStringLiteral("ALTER DATABASE \"%1\" RENAME TO \"%2\"").arg(database, gone));
+            if (!renamed)
+                QThread::msleep(20);
+        }
+        ASSERT_TRUE(zeb.waitForFinished(120000));
+        if (renamed)
+            QSqlQuery(admin).exec(
+                QStringLiteral("ALTER DATABASE \"%1\" RENAME TO \"%2\"").arg(gone, database));
+        admin.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("admin"));
+    if (!renamed)
+        GTEST_SKIP() << "the division ended before the server could be taken away";
+    const QString err = QString::fromUtf8(zeb.readAllStandardError());
+    EXPECT_EQ(zeb.exitCode(), 1) << err.toStdString();
+    EXPECT_EQ(err.count(QStringLiteral("数据库服务器连接中断：")), 1) << err.toStdString();
+    EXPECT_TRUE(
+        err.contains(QStringLiteral("；分班结果已写入“") + report + QStringLiteral("”，但操作日志未能记录")))
+        << err.toStdString();
+    EXPECT_FALSE(err.contains(QStringLiteral("COSVR"))) << err.toStdString();
+    EXPECT_TRUE(QFile::exists(report));
     DropServerDatabase();
 }
 
@@ -236,8 +333,10 @@ TEST(StorageCliFiles, AnExplicitDatabaseFileIsCreatedOnlyByDbInit)
         err.clear();
         input = QStringLiteral("pw\n");
         in.seek(0);
-        EXPECT_EQ(RunZeb({QStringLiteral("user"), QStringLiteral("add"), u.code, QStringLiteral("--db"), file}, o, e, &in),
-                  u.status);
+        EXPECT_EQ(
+            RunZeb({QStringLiteral("user"), QStringLiteral("add"), u.code, QStringLiteral("--db"), file}, o,
+                   e, &in),
+            u.status);
         e.flush();
         EXPECT_TRUE(err.contains(u.fragment)) << err.toStdString();
     }
@@ -253,9 +352,27 @@ TEST(StorageCliFiles, AnExplicitDatabaseFileIsCreatedOnlyByDbInit)
     e.flush();
     EXPECT_TRUE(err.contains(QStringLiteral("不是数据库文件"))) << err.toStdString();
     EXPECT_FALSE(err.contains(QStringLiteral("COSVR"))) << err.toStdString();
+
+    // An empty file is no database either: SQLite would fill it with a new one.
+    const QString empty = dir.filePath(QStringLiteral("空.sqlite"));
+    {
+        QFile f(empty);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    err.clear();
+    input = QStringLiteral("pw\n");
+    in.seek(0);
+    EXPECT_EQ(RunZeb({QStringLiteral("user"), QStringLiteral("add"), QStringLiteral("v"),
+                      QStringLiteral("--db"), empty},
+                     o, e, &in),
+              2);
+    e.flush();
+    EXPECT_TRUE(err.contains(QStringLiteral("不是数据库文件：文件为空"))) << err.toStdString();
+    EXPECT_EQ(QFileInfo(empty).size(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, StorageCli, ::testing::Values(Backend{"sqlite", false}, Backend{"postgresql", true}),
+INSTANTIATE_TEST_SUITE_P(Backends, StorageCli,
+                         ::testing::Values(Backend{"sqlite", false}, Backend{"postgresql", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,21 +1,27 @@
 // `zeb divide --save`, `zeb open` and `zeb swap` as a user runs them: each command a process of its
 // own, so that a task file is read back by another process than the one that wrote it.
 #include "taskfile/taskfile.h"
+#include "taskfile/taskfilelock.h"
 
 #include "division/inst.h"
 
 #include <QCborMap>
+#include <QCoreApplication>
 #include <QCborValue>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QDir>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+#include <set>
 
 namespace {
 
@@ -175,6 +181,128 @@ TEST_F(TaskFileCli, SwapExchangesTwoStudentsAndKeepsTheExchange)
     EXPECT_EQ(ClassOf(Json(P("d.json")), 1), ClassOf(before, 1));
 }
 
+TEST_F(TaskFileCli, ConcurrentSwapsOfOneFileAreAllKept)
+{
+    DivideAndSave("a.xls");
+    // Ten disjoint pairs of students of different classes, the partner without a preset class:
+    // each stays a valid exchange whatever the others do.
+    const QJsonArray students = Json(P("a.json")).value(QStringLiteral("students")).toArray();
+    std::vector<std::pair<int, int>> pairs;
+    std::set<int> used;
+    for (const QJsonValue& a : students) {
+        const int sa = a.toObject().value(QStringLiteral("sn1")).toInt();
+        if (pairs.size() == 10 || used.count(sa))
+            continue;
+        for (const QJsonValue& b : students) {
+            const QJsonObject ob = b.toObject();
+            const int sb = ob.value(QStringLiteral("sn1")).toInt();
+            if (!used.count(sb) && sb != sa && ob.value(QStringLiteral("preset")).toString().isEmpty() &&
+                ob.value(QStringLiteral("class")) != a.toObject().value(QStringLiteral("class"))) {
+                pairs.emplace_back(sa, sb);
+                used.insert(sa);
+                used.insert(sb);
+                break;
+            }
+        }
+    }
+    ASSERT_EQ(pairs.size(), 10u);
+    std::vector<std::unique_ptr<QProcess>> runs;
+    for (const auto& [a, b] : pairs) {
+        runs.push_back(std::make_unique<QProcess>());
+        runs.back()->start(QStringLiteral(ZEB_BINARY),
+                           {QStringLiteral("swap"), P("t.zebtask"), QString::number(a), QString::number(b)});
+    }
+    for (auto& run : runs) {
+        ASSERT_TRUE(run->waitForFinished(60000));
+        EXPECT_EQ(run->exitCode(), 0) << run->readAllStandardError().toStdString();
+    }
+    TTaskFileExtras extras;
+    QString error;
+    ASSERT_TRUE(LoadTaskFile(P("t.zebtask"), &extras, &error)) << error.toStdString();
+    EXPECT_EQ(extras.HandExchanges.size(), 10u);
+    EXPECT_FALSE(QFile::exists(P("t.zebtask.lock")));
+
+    // While another program holds the file, a swap waits for it.
+    TTaskFileLock lock(P("t.zebtask"));
+    ASSERT_TRUE(lock.TryLock(0, &error)) << error.toStdString();
+    QProcess waiting;
+    waiting.start(QStringLiteral(ZEB_BINARY),
+                  {QStringLiteral("swap"), P("t.zebtask"), QString::number(pairs[0].second),
+                   QString::number(pairs[0].first)});
+    ASSERT_TRUE(waiting.waitForStarted());
+    EXPECT_FALSE(waiting.waitForFinished(700));
+    lock.Unlock();
+    ASSERT_TRUE(waiting.waitForFinished(60000));
+    EXPECT_EQ(waiting.exitCode(), 0) << waiting.readAllStandardError().toStdString();
+    ASSERT_TRUE(LoadTaskFile(P("t.zebtask"), &extras, &error)) << error.toStdString();
+    EXPECT_EQ(extras.HandExchanges.size(), 11u);
+
+    // A holder that keeps it is named when the wait ends.
+    ASSERT_TRUE(lock.TryLock(0, &error));
+    TTaskFileLock second(P("t.zebtask"));
+    EXPECT_FALSE(second.TryLock(0, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("任务文件正被另一个程序修改"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QString::number(QCoreApplication::applicationPid()))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("t.zebtask"))) << error.toStdString();
+}
+
+// On a terminal, control characters of names are shown escaped; the files keep the names as they are.
+TEST_F(TaskFileCli, NamesWithEscapeSequencesReachATerminalEscaped)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("script")).isEmpty())
+        GTEST_SKIP() << "no script(1) to run zeb on a terminal";
+    const QByteArray evil("\x1b]0;owned\x07\x1b[2J");
+    QByteArray csv = Grade();
+    // A name that the import takes with its control characters; its low mark is warned of by name.
+    csv.replace(QByteArray("\xe5\x87\x8c\xe5\xb9\xb3,"), QByteArray("\xe5\x87\x8c\xe5\xb9\xb3") + evil + ',');
+    Write(P("grade.csv"), csv);
+    QProcess p;
+    const QString command = QStringLiteral("'%1' divide '%2' --classes 4 --seed 3 --report '%3'")
+                                .arg(QStringLiteral(ZEB_BINARY), P("grade.csv"), P("r.json"));
+    p.start(QStringLiteral("script"), {QStringLiteral("-qec"), command, QStringLiteral("/dev/null")});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QByteArray shown = p.readAllStandardOutput();
+    const std::string tail = shown.right(600).toStdString();
+    EXPECT_EQ(p.exitCode(), 0) << tail;
+    EXPECT_FALSE(shown.contains(evil)) << tail;
+    EXPECT_FALSE(shown.contains("\x07")) << tail;
+    EXPECT_TRUE(shown.contains("\\x1b]0;owned\\x07\\x1b[2J")) << tail;
+    EXPECT_TRUE(Bytes(P("r.json")).contains("\\u001b]0;owned\\u0007\\u001b[2J"));
+}
+
+// A full disk is named as such, with the file, and leaves no partial file: zeb runs in a mount
+// namespace of its own over an 8 KiB file system (skipped where that cannot be made).
+TEST_F(TaskFileCli, AFullDiskIsNamedAndLeavesNoPartialFile)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("unshare")).isEmpty())
+        GTEST_SKIP() << "no unshare(1)";
+    Write(P("grade.csv"), Grade());
+    QDir(dir.path()).mkdir(QStringLiteral("full"));
+    const QString full = P("full");
+    const QString command =
+        QStringLiteral("mount -t tmpfs -o size=8k tmpfs '%1' || exit 99; "
+                       "'%2' divide '%3' --classes 4 --seed 3 --report '%1/r.json' --output '%1/x.xls' "
+                       "--save '%1/t.zebtask'; status=$?; ls -A '%1'; exit $status")
+            .arg(full, QStringLiteral(ZEB_BINARY), P("grade.csv"));
+    QProcess p;
+    p.start(QStringLiteral("unshare"),
+            {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"), command});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    if (p.exitCode() == 99 || p.exitStatus() != QProcess::NormalExit)
+        GTEST_SKIP() << "no file system of limited size can be made here";
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    const QString listed = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_EQ(p.exitCode(), 1) << err.toStdString();
+    EXPECT_TRUE(
+        err.contains(QStringLiteral("无法写入报告文件“") + full + QStringLiteral("/r.json”：磁盘空间不足")))
+        << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("x.xls”：磁盘空间不足"))) << err.toStdString();
+    EXPECT_FALSE(err.contains(QStringLiteral("Unknown error"))) << err.toStdString();
+    // Nothing cut short was left: neither the report nor a temporary file.
+    EXPECT_FALSE(listed.contains(QStringLiteral("r.json"))) << listed.toStdString();
+    EXPECT_FALSE(listed.contains(QStringLiteral("x.xls"))) << listed.toStdString();
+}
+
 struct RefusedRun
 {
     const char* Name;
@@ -256,6 +384,41 @@ const RefusedRun kRefusedRuns[] = {
          return QStringList{QStringLiteral("swap"), Saved(d), QStringLiteral("1"), QStringLiteral("4")};
      },
      "不能对调"},
+#ifdef Q_OS_UNIX
+    {"OpenReportIsALinkToTheTask",
+     [](const QTemporaryDir& d) {
+         const QString task = Saved(d);
+         QFile::link(task, d.filePath(QStringLiteral("r.json")));
+         return QStringList{QStringLiteral("open"), task, QStringLiteral("--report"),
+                            d.filePath(QStringLiteral("r.json"))};
+     },
+     "与任务文件“"},
+    {"OpenWorkbookIsALinkToTheTask",
+     [](const QTemporaryDir& d) {
+         const QString task = Saved(d);
+         QFile::link(task, d.filePath(QStringLiteral("x.xls")));
+         return QStringList{QStringLiteral("open"), task, QStringLiteral("--output"),
+                            d.filePath(QStringLiteral("x.xls"))};
+     },
+     "是同一个文件"},
+    {"OpenTaskThroughAFolderLink",
+     [](const QTemporaryDir& d) {
+         const QString task = Saved(d);
+         QFile::link(d.path(), d.filePath(QStringLiteral("lnk")));
+         return QStringList{QStringLiteral("open"), d.filePath(QStringLiteral("lnk/t.zebtask")),
+                            QStringLiteral("--report"), task};
+     },
+     "是同一个文件"},
+    {"SwapSaveIsALinkToTheTask",
+     [](const QTemporaryDir& d) {
+         const QString task = Saved(d);
+         QFile::link(task, d.filePath(QStringLiteral("copy.zebtask")));
+         return QStringList{QStringLiteral("swap"),   task,
+                            QStringLiteral("1"),      QStringLiteral("2"),
+                            QStringLiteral("--save"), d.filePath(QStringLiteral("copy.zebtask"))};
+     },
+     "是同一个文件"},
+#endif
     {"SwapMissingArgument",
      [](const QTemporaryDir& d) {
          return QStringList{QStringLiteral("swap"), Saved(d), QStringLiteral("1")};

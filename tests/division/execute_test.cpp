@@ -3,7 +3,9 @@
 #include "support/taskfactory.h"
 
 #include "common/messagesink.h"
+#include "common/systemmemory.h"
 #include "common/zeberror.h"
+#include "division/runmemory.h"
 #include "division/switch2.h"
 
 #include <gtest/gtest.h>
@@ -11,8 +13,11 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <random>
 #include <set>
+
+#include <pthread.h>
 
 using namespace testsupport;
 
@@ -69,7 +74,14 @@ TEST(Execute, AllForcedTaskEndsDivided)
     inst->Execute(0);
     ExpectDivided(*inst);
     EXPECT_EQ(inst->LastTripCount(), 0);
-    EXPECT_EQ(inst->EVBook().Evaluation(), 0);
+
+    // The evaluation is that of the placement reached, as a task placed student by student
+    // with scoring (or reopened from its file) counts it, not that of an empty book.
+    auto placedByHand = MakeTask(3, {QStringLiteral("数学")}, {}, rows);
+    for (TStudent* s : placedByHand->Students())
+        s->SettleTo(s->WantBan(), true);
+    EXPECT_NE(placedByHand->EVBook().Evaluation(), 0);
+    EXPECT_EQ(inst->EVBook().Evaluation(), placedByHand->EVBook().Evaluation());
 }
 
 TEST(Execute, OneFreeStudentMakesOneEmptyTrip)
@@ -174,6 +186,25 @@ TEST(Execute, ARunAfterAFailedRunStartsClean)
     EXPECT_LE(inst->Bans().MaxNOSOfBan() - inst->Bans().MinNOSOfBan(), 1);
 }
 
+// Runs f on a thread of its own with a stack of the given size, and waits for it.
+template <typename F> void RunOnSmallStack(std::size_t bytes, F f)
+{
+    pthread_attr_t attr;
+    ASSERT_EQ(pthread_attr_init(&attr), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attr, bytes), 0);
+    pthread_t thread;
+    const int created = pthread_create(
+        &thread, &attr,
+        [](void* arg) -> void* {
+            (*static_cast<F*>(arg))();
+            return nullptr;
+        },
+        &f);
+    pthread_attr_destroy(&attr);
+    ASSERT_EQ(created, 0);
+    ASSERT_EQ(pthread_join(thread, nullptr), 0);
+}
+
 TEST(Execute, QuickSortKeepsThePartitionOrderAndBoundsTheStack)
 {
     TInst inst;
@@ -197,12 +228,14 @@ TEST(Execute, QuickSortKeepsThePartitionOrderAndBoundsTheStack)
         ASSERT_EQ(static_cast<double>(list[i].Difference), ref[i]);
     EXPECT_TRUE(list.Sorted());
 
-    // Already sorted input is the worst case for a left pivot; the stack stays bounded.
+    // Already sorted input is the worst case for a left pivot: a sort recursing into both sides
+    // would nest once per record and overflow a small stack, which the bounded sort does not.
     TSwitch2GroupList sorted(&inst);
-    for (int i = 0; i < 200000; ++i)
+    for (int i = 0; i < 20000; ++i)
         sorted.AddGroup(inst.Students()[0], inst.Students()[1], i);
-    sorted.QuickSortASCAll();
-    EXPECT_EQ(static_cast<double>(sorted[199999].Difference), 199999);
+    RunOnSmallStack(256 * 1024, [&sorted] { sorted.QuickSortASCAll(); });
+    EXPECT_EQ(static_cast<double>(sorted[19999].Difference), 19999);
+    EXPECT_TRUE(sorted.Sorted());
 }
 
 TEST(Execute, TooFewStudentsCheckAlwaysPassesAtZero)
@@ -442,6 +475,45 @@ TEST(Execute, AGradeAboveTheLimitIsRefusedBeforeAnyStudentIsPlaced)
     EXPECT_FALSE(inst->Executed());
     EXPECT_TRUE(progress.Phases.empty());
     EXPECT_EQ(inst->Bans()[0]->NOS() + inst->Bans()[1]->NOS(), 0);
+}
+
+TEST(Execute, MemoryTheRunNeedsIsEstimatedAndRefusedWithItsFigure)
+{
+    // The largest grade: the pair list of its free students, 5 bytes a pair, is nearly all of it.
+    TStudentRows rows;
+    for (int i = 0; i < kMaxNOSOfInst; ++i)
+        rows.Rows.append(
+            i == 0 ? Row(QStringLiteral("生%1").arg(i), {}, {}, QStringLiteral("限定"), QStringLiteral("1"))
+                   : Row(QStringLiteral("生%1").arg(i)));
+    auto inst = MakeTask(2, {}, {}, rows);
+    const std::uint64_t free = kMaxNOSOfInst - 1;
+    const auto pairBytes = static_cast<std::uint64_t>(PairListBytes(static_cast<long long>(free)));
+    const std::uint64_t estimate = EstimateDivisionBytes(*inst);
+    EXPECT_GE(estimate, pairBytes);
+    EXPECT_LT(estimate, pairBytes + 64ULL * 1000 * 1000);
+
+    struct Case
+    {
+        std::uint64_t needed;
+        std::optional<std::uint64_t> available;
+        bool ok;
+        const char* says;
+    };
+    for (const Case& c :
+         {Case{estimate, 800'000'000ULL, false, "需要约1.0 GB内存，但本程序只能再使用约800 MB"},
+          Case{estimate, 3'000'000'000ULL, true, ""}, Case{estimate, std::nullopt, true, ""},
+          Case{300'000'000ULL, 200'000'000ULL, false, "需要约300 MB内存，但本程序只能再使用约200 MB"},
+          Case{estimate, 0, false, "只能再使用约0 MB"}}) {
+        QString message;
+        EXPECT_EQ(CheckDivisionMemory(c.needed, c.available, &message), c.ok) << c.says;
+        EXPECT_TRUE(message.contains(QString::fromUtf8(c.says))) << message.toStdString();
+    }
+#ifdef Q_OS_LINUX
+    // This machine tells what is available.
+    const std::optional<std::uint64_t> available = AvailableMemoryBytes();
+    ASSERT_TRUE(available.has_value());
+    EXPECT_GT(*available, 0U);
+#endif
 }
 
 namespace {

@@ -279,9 +279,9 @@ TEST_P(TaskFileRoundTrip, DividedAndAdjustedTaskComesBackWhole)
     // The fixture holds every kind of object.
     ASSERT_GE(inst->DSubjects().Count(), 2);
     ASSERT_EQ(inst->Notes().Count(), 1);
-    ASSERT_TRUE(inst->neoZKMSubject);
-    ASSERT_GT(inst->neoZKMSubject->MextremeHLSides(meH)->Mexparas().Count(), 0);
-    ASSERT_GT(inst->neoZKMSubject->MextremeHLSides(meL)->Mexparas().Count(), 0);
+    ASSERT_TRUE(inst->neoZKMSubject());
+    ASSERT_GT(inst->neoZKMSubject()->MextremeHLSides(meH)->Mexparas().Count(), 0);
+    ASSERT_GT(inst->neoZKMSubject()->MextremeHLSides(meL)->Mexparas().Count(), 0);
     ASSERT_GT(inst->NOSForced(), 0);
     ASSERT_GT(inst->NOSWish(), 0);
     bool sameSound = false, hand = false;
@@ -383,8 +383,6 @@ TEST(TaskFileSave, WritesAtomicallyAndReadsBackThroughTheFile)
     EXPECT_FALSE(SaveTaskFile(dir.filePath(QStringLiteral("no/such/x.zebtask")), *inst, extras, &error));
     EXPECT_TRUE(error.contains(QStringLiteral("x.zebtask"))) << error.toStdString();
 }
-
-// ---- Refused files
 
 QByteArray ValidBytes()
 {
@@ -535,6 +533,67 @@ const RefusedCase kRefused[] = {
              QCborArray students = ArrayAt(t, "students");
              QCborArray s = students[0].toArray();
              s[3] = 50;
+             students[0] = s;
+             t.insert(QStringLiteral("students"), students);
+         });
+     },
+     "学生有误"},
+    {"ForcedWithoutClass",
+     [] {
+         return Edited([](QCborMap&, QCborMap& t) {
+             QCborArray students = ArrayAt(t, "students");
+             QCborArray s = students[0].toArray();
+             s[2] = static_cast<int>(bwkForced);
+             s[3] = -1;
+             students[0] = s;
+             t.insert(QStringLiteral("students"), students);
+         });
+     },
+     "学生有误"},
+    {"CoefficientNegativeHuge",
+     [] {
+         return Edited([](QCborMap&, QCborMap& t) {
+             QCborMap pc = t.value(QStringLiteral("pc0e")).toMap();
+             pc.insert(QStringLiteral("maverage"), -1e308);
+             t.insert(QStringLiteral("pc0e"), pc);
+         });
+     },
+     "指标强度有误"},
+    {"CoefficientZero",
+     [] {
+         return Edited([](QCborMap&, QCborMap& t) {
+             QCborMap pc = t.value(QStringLiteral("pc0e")).toMap();
+             pc.insert(QStringLiteral("group"), 0);
+             t.insert(QStringLiteral("pc0e"), pc);
+         });
+     },
+     "指标强度有误"},
+    {"CheckValueNegative",
+     [] {
+         return Edited([](QCborMap&, QCborMap& t) {
+             QCborMap ck = t.value(QStringLiteral("ck")).toMap();
+             ck.insert(QStringLiteral("high"), -2.0);
+             t.insert(QStringLiteral("ck"), ck);
+         });
+     },
+     "检查值有误"},
+    {"OTCKZero",
+     [] {
+         return Edited([](QCborMap&, QCborMap& t) {
+             QCborMap prefs = t.value(QStringLiteral("prefs")).toMap();
+             prefs.insert(QStringLiteral("otck"), 0);
+             t.insert(QStringLiteral("prefs"), prefs);
+         });
+     },
+     "任务设置有误"},
+    {"MarkBeyondTheImportsBound",
+     [] {
+         return Edited([](QCborMap&, QCborMap& t) {
+             QCborArray students = ArrayAt(t, "students");
+             QCborArray s = students[0].toArray();
+             QCborArray marks = s[4].toArray();
+             marks[0] = 1e308;
+             s[4] = marks;
              students[0] = s;
              t.insert(QStringLiteral("students"), students);
          });

@@ -92,11 +92,6 @@ QString TEVWishMeet::Name() const
     return QStringLiteral("优先");
 }
 
-int TEVWishMeet::GetNOSConcerned() const
-{
-    return FInst->NOSWish();
-}
-
 double TEVWishMeet::GetPC0E() const
 {
     return FInst->PC0EBook().WishMeet;
@@ -362,11 +357,6 @@ double TEV班均序列::GetMaxDValueOfSettled各班均值Array() const
     return Range(AveragesForSpread());
 }
 
-double TEV班均序列::GetMaxDValueOfSettled各班积值Array() const
-{
-    return Range(FSettled各班积值Array);
-}
-
 // ---- TEVMaverage
 
 TEVMaverage::TEVMaverage(TInst* inst, TMSubject* subject) : TEV班均序列(inst), FMSubject(subject) {}
@@ -374,11 +364,6 @@ TEVMaverage::TEVMaverage(TInst* inst, TMSubject* subject) : TEV班均序列(inst
 QString TEVMaverage::Name() const
 {
     return FMSubject->Name();
-}
-
-int TEVMaverage::GetNOSConcerned() const
-{
-    return FMSubject->NOS();
 }
 
 double TEVMaverage::GetPC0E() const
@@ -509,11 +494,6 @@ QString TEVMexpara::Name() const
            FMexpara->Title();
 }
 
-int TEVMexpara::GetNOSConcerned() const
-{
-    return FMSubject->NOS();
-}
-
 double TEVMexpara::GetPC0E() const
 {
     return FInst->PC0EBook().MextremeHLSides[FMextremeKind];
@@ -565,11 +545,6 @@ QString TEVDivisionItem::Name() const
     return FDSubject->Name() + QLatin1Char('|') + FDivisionItem->Division();
 }
 
-int TEVDivisionItem::GetNOSConcerned() const
-{
-    return FInst->Students().GetNOS();
-}
-
 double TEVDivisionItem::GetPC0E() const
 {
     return FInst->PC0EBook().DivisionItem;
@@ -608,11 +583,6 @@ bool TEVSan::Concerns(const TStudent* s) const
 QString TEVSan::Name() const
 {
     return QStringLiteral("互斥分散%1").arg(FSan->Index() + 1);
-}
-
-int TEVSan::GetNOSConcerned() const
-{
-    return FInst->Students().GetNOS();
 }
 
 double TEVSan::GetPC0E() const

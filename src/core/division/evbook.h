@@ -61,7 +61,6 @@ public:
     // A short name for reports: "优先", the subject's name, the segment's title …
     virtual QString Name() const = 0;
 
-    virtual int GetNOSConcerned() const = 0;
     virtual double GetPC0E() const = 0;
     virtual double GetCK() const = 0;
     virtual double GetDeviation() = 0;
@@ -188,7 +187,6 @@ public:
     explicit TEVWishMeet(TInst* inst) : TEVItem(inst) {}
     TEVKind Kind() const override { return TEVKind::WishMeet; }
     QString Name() const override;
-    int GetNOSConcerned() const override;
     double GetPC0E() const override;
     double GetCK() const override;
     double GetDeviation() override { return FSettled失望率; }
@@ -236,7 +234,6 @@ public:
     // Keeps the AD it computes in FADOfSettled各班均值Array, a cache that reading refreshes.
     double GetADOfSettled各班均值Array() const;
     double GetMaxDValueOfSettled各班均值Array() const;
-    double GetMaxDValueOfSettled各班积值Array() const;
 
     // The values whose spread the item measures. A class without any student of the quantity
     // counts as average 0, whatever average it holds from before, so that leaving a class
@@ -271,7 +268,6 @@ public:
     TEVMaverage(TInst* inst, TMSubject* subject);
     TEVKind Kind() const override { return TEVKind::Maverage; }
     QString Name() const override;
-    int GetNOSConcerned() const override;
     double GetPC0E() const override;
     double GetCK() const override;
     double GetDeviation() override;
@@ -303,7 +299,6 @@ public:
     virtual double GetCKBase() const = 0;
     virtual bool GetStudentAmount(const TStudent* s, double& amount) const = 0;
 
-    double Settled积数() const { return FSettled积数; }
     const std::vector<int>& Settled各班涉评人数Array() const { return FSettled各班涉评人数Array; }
     const std::vector<double>& Settled各班积数Array() const { return FSettled各班积数Array; }
 
@@ -343,7 +338,6 @@ public:
     TEVMexpara(TInst* inst, TMSubject* subject, TMextremeKind kind, TMextremeSide* side, TMexpara* mexpara);
     TEVKind Kind() const override { return TEVKind::Mexpara; }
     QString Name() const override;
-    int GetNOSConcerned() const override;
     double GetPC0E() const override;
     double GetCK() const override;
     double GetNOA() const override;
@@ -367,7 +361,6 @@ public:
     TEVDivisionItem(TInst* inst, TDSubject* subject, TDivisionItem* item);
     TEVKind Kind() const override { return TEVKind::DivisionItem; }
     QString Name() const override;
-    int GetNOSConcerned() const override;
     double GetPC0E() const override;
     double GetNOA() const override;
     double GetCKBase() const override;
@@ -387,7 +380,6 @@ public:
     TEVSan(TInst* inst, TSan* san);
     TEVKind Kind() const override { return TEVKind::San; }
     QString Name() const override;
-    int GetNOSConcerned() const override;
     double GetPC0E() const override;
     double GetNOA() const override;
     double GetCKBase() const override;
@@ -484,7 +476,6 @@ public:
     // A placed student enters or leaves a class: every item he visits follows (TBan).
     void DoOnMoveIn(const std::vector<TEVVisit>& visits, const TStudent* s, int banIndex);
     void DoOnMoveOut(const std::vector<TEVVisit>& visits, const TStudent* s, int banIndex);
-    void DoOnPC0EBookChanged() {}
     void DoSetArrayLengthByTrackCount();
 
     // One item's per-class figures and what RescoreSeries takes from them.

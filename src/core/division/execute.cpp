@@ -9,10 +9,12 @@
 #include "common/messagesink.h"
 #include "common/numeric.h"
 #include "common/progress.h"
+#include "common/systemmemory.h"
 #include "common/zeberror.h"
 #include "division/evbook.h"
 #include "division/polish.h"
 #include "division/restlessness.h"
+#include "division/runmemory.h"
 #include "division/switch2.h"
 
 #include <QStringList>
@@ -119,6 +121,11 @@ void TInst::Execute(int 轮回上限, TProgress* progress)
     QString tooMany;
     if (!CheckNOSWithinLimit(FStudents.GetNOS(), &tooMany))
         throw EZebError(tooMany);
+    // The pair list is allocated in one piece: a run that cannot have it is refused with the
+    // figure before anything is placed, not ended by the allocator part-way.
+    QString noMemory;
+    if (!CheckDivisionMemory(EstimateDivisionBytes(*this), AvailableMemoryBytes(), &noMemory))
+        throw EZebError(noMemory);
     ProgressTitle(progress, QStringLiteral("正在自动分班,请稍候..."));
     // A run that failed part-way leaves students placed while the task is not divided; every
     // run therefore starts from a clean book and empty classes.
@@ -138,6 +145,10 @@ void TInst::Execute(int 轮回上限, TProgress* progress)
             FLastPolish = PolishPlacement(
                 *this, PolishBudgetForGrade(FPrefs.PolishBudget, FStudents.GetNOS()), progress);
     }
+    // Forced students are placed without scoring; when nobody else moved afterwards (all forced)
+    // the book's sum would still be that of no placement. Scoring the end state, whatever the
+    // trips did, gives what a reopened task recounts.
+    FEVBook->CalcEvaluation();
     FExecuted = true;
 }
 

@@ -32,6 +32,10 @@ inline constexpr int kMaxNOSOfInst = 20000;
 static_assert(16LL * kMaxNOSOfInst * (kMaxNOSOfInst - 1) / 2 < (4LL << 30),
               "the pair list of the largest grade must stay below 4 GiB");
 
+// The most classes a task is made with from the desktop program's menus and dialogs (as
+// `zeb divide --classes` and task files allow).
+inline constexpr int kMaxBansOfInst = 1000;
+
 // Refuses a grade above kMaxNOSOfInst with a message that gives the limit and the count.
 bool CheckNOSWithinLimit(long long nos, QString* message);
 
@@ -95,7 +99,10 @@ public:
     bool Executed() const { return FExecuted; }
 
     TStudentFieldInfo* _总分FieldInfo = nullptr;
-    TMSubject* neoZKMSubject = nullptr;
+    // The total subject (总分) whose segments the division balances first; null when the task has none.
+    // It is one of MSubjects(); removing that subject clears it.
+    TMSubject* neoZKMSubject() const { return FNeoZKMSubject; }
+    void SetNeoZKMSubject(TMSubject* subject) { FNeoZKMSubject = subject; }
 
     // Replaces the classes by one class per name and reshapes the evaluation items.
     void SetBans(const QStringList& banNames);
@@ -159,6 +166,7 @@ public:
     void StructureChanged() { ++FStructureVersion; }
 
 private:
+    TMSubject* FNeoZKMSubject = nullptr;
     QString FID;
     QString FTaskBrief;
     QString FInputDigest;

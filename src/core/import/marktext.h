@@ -16,6 +16,12 @@ inline bool IsMarkText(const QString& text)
     double v;
     return TryParseMark(text, v);
 }
+// A cell's text as a finding quotes it: cut to its first 40 characters and "…".
+QString CellExcerpt(const QString& text);
+// Why a cell's text is not a mark, as the end of a finding: "“88%”不是分数", or for a number
+// beyond ±kMaxMarkMagnitude (infinity and overflowing texts such as 1e400 among them)
+// "1e308超出范围（±1,000,000,000）". Empty when the text is a mark.
+QString MarkTextProblem(const QString& text);
 
 // Trims the blanks and control characters at both ends of an imported cell.
 QString TrimCell(const QString& text);

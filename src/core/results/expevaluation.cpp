@@ -4,6 +4,7 @@
 #include "balancing/mexpara.h"
 #include "balancing/msubject.h"
 #include "division/inst.h"
+#include "divisionsettings.h"
 #include "expstyle.h"
 #include "resultstatistics.h"
 #include "sheetio/bookdoc.h"
@@ -21,7 +22,7 @@ const QString SongTi = QStringLiteral("宋体");
 QString BlockTitle(const TInst& inst, const TMSubject* subject, TMextremeKind kind)
 {
     const QString side = kind == meH ? QStringLiteral("高分方向") : QStringLiteral("低分方向");
-    return subject == inst.neoZKMSubject ? side : subject->Name() + side;
+    return subject == inst.neoZKMSubject() ? side : subject->Name() + side;
 }
 
 // A title over a block's columns in row 1; a one-column block needs no merge.
@@ -188,7 +189,11 @@ void TEXP分班结果评估::doCells()
 
     // Reproducibility, below the frame; each line runs on over the empty cells to its right.
     FFirstReproRow = B + 7;
-    const QString lines[] = {SeedLine(FOptions), DigestLine(FInst.InputDigest()), VersionLine(FOptions)};
+    // The settings that decide the division and the changes made after it follow, so that the
+    // division can be repeated from the roster (zeb verify) and told apart from what was done by hand.
+    QStringList lines{SeedLine(FOptions), DigestLine(FInst.InputDigest()), VersionLine(FOptions),
+                      TDivisionSettings::FromInst(FInst).ToLine()};
+    lines += AfterDivisionLines(FOptions.Changes);
     int row = FFirstReproRow;
     for (const QString& line : lines) {
         sheet.SetText(row, 1, line);
@@ -196,4 +201,5 @@ void TEXP分班结果评估::doCells()
         expstyle::SetFont(sheet, Area(1, row, 1, row), SongTi, 10);
         ++row;
     }
+    FLastRow = row - 1;
 }

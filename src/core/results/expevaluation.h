@@ -25,12 +25,13 @@ struct TMSubjectMEExcelAbout
 // Writer of the evaluation sheet "分班结果评估": one row per class with its size, subject
 // averages, balancing segment and division value counts, then the whole grade, the mean
 // deviation and the largest difference; below the table the facts that let the run be
-// repeated (seed, digest of the input workbook, program version).
+// repeated (seed, digest of the input workbook, program version, the settings line of
+// TDivisionSettings) and the changes made by hand after the division, one line each.
 //
 // Columns: 0 frame, 1 class, 2 size, 3..S+2 subjects, then the P balancing columns of the
 // count-style subjects and the T columns of the evaluated division values; the last column
 // is L = S + P + T + 2. Rows: 0 title, 1-2 headers, 3..B+2 classes, B+3 "全体", B+4 "各班均差",
-// B+5 "最大相差", B+6 frame, B+7.. reproducibility lines.
+// B+5 "最大相差", B+6 frame, B+7.. reproducibility lines, then the changes.
 class TEXP分班结果评估
 {
 public:
@@ -48,6 +49,8 @@ public:
     int LastCol() const { return FL; }              // L
     // The first row of the reproducibility lines.
     int FirstReproRow() const { return FFirstReproRow; }
+    // The last row written.
+    int LastRow() const { return FLastRow; }
 
     // The reproducibility lines written below the table, "label：value" each: the seed (a
     // clock seed is marked "（时钟）"), the SHA-256 of the imported bytes and the version.
@@ -63,6 +66,7 @@ private:
     int FT = 0;
     int FL = 0;
     int FFirstReproRow = 0;
+    int FLastRow = 0;
 
 public:
     sheetio::SheetDoc* SHEET;

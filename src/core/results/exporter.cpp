@@ -6,10 +6,12 @@
 #include "division/inst.h"
 #include "expbanlist.h"
 #include "expevaluation.h"
+#include "exppage.h"
 #include "expwholelist.h"
 #include "sheetio/biffwriter.h"
 #include "sheetio/xlsxbookwriter.h"
 
+#include <QFileInfo>
 #include <QSet>
 
 #include <exception>
@@ -103,13 +105,18 @@ void TExporter::BuildSheets()
     const std::int64_t nos = FInst.Students().GetNOS();
     ProgressTitle(progress, QStringLiteral("正在导出分班结果..."));
     ProgressReset(progress, 3 * nos + 1);
+    const QString& brief = FInst.TaskBrief();
     FEXP全体名单->doCells();
+    FEXP全体名单->SHEET->Page = ListPageSetup(brief, FEXP全体名单->SHEET->Name, static_cast<int>(nos));
     ProgressStep(progress, nos);
     for (std::size_t c = 0; c < FEXP按班名单s.size(); ++c) {
         FEXP按班名单s[c]->doCells();
-        ProgressStep(progress, FInst.Bans()[static_cast<int>(c)]->NOS());
+        const TBan* ban = FInst.Bans()[static_cast<int>(c)];
+        FEXP按班名单s[c]->SHEET->Page = ListPageSetup(brief, ban->Name(), ban->NOS());
+        ProgressStep(progress, ban->NOS());
     }
     FEXP分班结果评估->doCells();
+    FEXP分班结果评估->SHEET->Page = EvaluationPageSetup(brief, FEXP分班结果评估->LastRow());
     ProgressStep(progress, 1);
 }
 
@@ -126,6 +133,11 @@ QString ExportFileName(const QString& chosen)
 {
     // The extension with its dot: "年级xls" is a name that happens to end in those letters.
     if (chosen.endsWith(QStringLiteral(".xls"), Qt::CaseInsensitive) || IsXlsxFileName(chosen))
+        return chosen;
+    // Something that exists and is no regular file (a device such as /dev/full, a pipe, a folder)
+    // keeps its name, so that the write is refused as such instead of going to a new file beside it.
+    const QFileInfo info(chosen);
+    if (info.exists() && !info.isFile())
         return chosen;
     return chosen + QStringLiteral(".xls");
 }

@@ -53,7 +53,8 @@ private:
 QStringList ClassSheetNames(const QStringList& classNames);
 
 // The name the result is written to: the chosen name when it ends in ".xls" or ".xlsx" (any
-// letter case), else the chosen name + ".xls". Applying it twice changes nothing.
+// letter case) or names something that is not a regular file (a device, a folder), else the
+// chosen name + ".xls". Applying it twice changes nothing.
 QString ExportFileName(const QString& chosen);
 // Whether ExportFileName(name) is written as .xlsx.
 bool IsXlsxFileName(const QString& name);

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "afterdivision.h"
 #include "common/randomsource.h"
 
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 class TProgress;
 
@@ -19,6 +21,9 @@ struct TExportOptions
     // (TInst::InputDigest), taken from the bytes that were imported.
     std::optional<TRandomSource::TRunSeed> Seed;
     QString Version;
+    // The changes made by hand after the division, oldest first (HandExchangeChanges), listed
+    // below the settings line of the evaluation sheet.
+    std::vector<TAfterDivisionChange> Changes;
     // Told as the sheets are built and the file is written; null: no report.
     TProgress* Progress = nullptr;
 };

@@ -27,15 +27,28 @@ QString InstIDNote(const QString& instId)
     return QStringLiteral("InstID:") + instId;
 }
 
-bool WriteUserLog(const QString& operation, const QString& note)
+namespace {
+bool Write(const QString& operation, const QString& note, bool showError, QString* error)
 {
     const TStorageContext& context = StorageContext();
     TDBConnection conn;
-    if (!conn.Open(true))
+    if (!conn.Open(showError, error))
         return false;
-    return conn.Exec(QStringLiteral("INSERT INTO \"UserLogs\" (\"UserCode\", \"IP\", \"City\", \"Operation\", \"Note\") "
-                                    "VALUES (?, ?, ?, ?, ?)"),
-                     {context.CurrentUserCode(), context.ClientIP, context.ClientCity, operation, note});
+    return conn.Exec(
+        QStringLiteral("INSERT INTO \"UserLogs\" (\"UserCode\", \"IP\", \"City\", \"Operation\", \"Note\") "
+                       "VALUES (?, ?, ?, ?, ?)"),
+        {context.CurrentUserCode(), context.ClientIP, context.ClientCity, operation, note}, error);
+}
+} // namespace
+
+bool WriteUserLog(const QString& operation, const QString& note)
+{
+    return Write(operation, note, true, nullptr);
+}
+
+bool TryWriteUserLog(TUserLogOperation operation, const QString& note, QString* error)
+{
+    return Write(UserLogOperationText(operation), note, false, error);
 }
 
 bool WriteUserLog(TUserLogOperation operation, const QString& note)

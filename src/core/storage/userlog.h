@@ -16,4 +16,7 @@ QString UserLogOperationText(TUserLogOperation operation);
 // (InstIDNote); 分班出错: "Error"; 留言: the feedback text.
 bool WriteUserLog(const QString& operation, const QString& note = QString());
 bool WriteUserLog(TUserLogOperation operation, const QString& note = QString());
+// The same without a dialog: false with *error (Chinese, the driver's text where it has one)
+// when the row could not be written.
+bool TryWriteUserLog(TUserLogOperation operation, const QString& note, QString* error);
 QString InstIDNote(const QString& instId);

@@ -8,6 +8,7 @@
 #include "division/evbook.h"
 #include "division/inst.h"
 #include "division/rowsource.h"
+#include "sheetio/booksave.h"
 #include "taskfile/cbortree.h"
 
 #include <QCborStreamWriter>
@@ -244,7 +245,7 @@ void WriteTask(TWriter& w, const TInst& inst)
         w.W.endMap();
     }
     w.W.endArray();
-    w.Int("totalSubject", inst.neoZKMSubject ? inst.neoZKMSubject->Index() : -1);
+    w.Int("totalSubject", inst.neoZKMSubject() ? inst.neoZKMSubject()->Index() : -1);
 
     const TDSubjects& ds = inst.DSubjects();
     w.Key("divisionSubjects");
@@ -410,6 +411,8 @@ constexpr int kMaxGroups = 200'000;
 constexpr qint64 kMaxGroupMembers = 2'000'000;
 constexpr qint64 kMaxCells = 4'000'000; // students times their marks, divisions and notes
 constexpr qint64 kMaxFileBytes = 256LL * 1024 * 1024;
+// The largest mark magnitude the import takes (kMaxMarkMagnitude of the import).
+constexpr double kMaxMarkInFile = 1e9;
 
 QString DamagedText(const QString& what)
 {
@@ -468,6 +471,17 @@ public:
         const TCborNode* v = map.Find(QLatin1StringView(key));
         return v ? NumOf(*v, what) : (Fail(what), 0.0);
     }
+    // A value the evaluation divides by (a check value, a coefficient): finite and above 0, as
+    // the import and the check before a run demand.
+    double Positive(const TCborNode& map, const char* key, const QString& what)
+    {
+        const double v = Num(map, key, what);
+        if (!(v > 0)) {
+            Fail(what);
+            return 1.0;
+        }
+        return v;
+    }
 
     qint64 IntOf(const TCborNode& v, const QString& what, qint64 lo, qint64 hi)
     {
@@ -520,12 +534,12 @@ TCKBook ReadCK(TDecoder& d, const TCborNode& task)
     const QString what = QStringLiteral("检查值");
     const TCborNode& m = d.Map(task, "ck", what);
     TCKBook ck;
-    ck.WishMeet.失望率 = d.Num(m, "wish", what);
-    ck.MSubject.Maverage.班均SD = d.Num(m, "maverage", what);
-    ck.MSubject.MextremeHLSides[meH].Mexpara.班积SD增一基数 = d.Num(m, "high", what);
-    ck.MSubject.MextremeHLSides[meL].Mexpara.班积SD增一基数 = d.Num(m, "low", what);
-    ck.DSubject.DivisionItem.班积SD增一基数 = d.Num(m, "division", what);
-    ck.San.班积SD增一基数 = d.Num(m, "group", what);
+    ck.WishMeet.失望率 = d.Positive(m, "wish", what);
+    ck.MSubject.Maverage.班均SD = d.Positive(m, "maverage", what);
+    ck.MSubject.MextremeHLSides[meH].Mexpara.班积SD增一基数 = d.Positive(m, "high", what);
+    ck.MSubject.MextremeHLSides[meL].Mexpara.班积SD增一基数 = d.Positive(m, "low", what);
+    ck.DSubject.DivisionItem.班积SD增一基数 = d.Positive(m, "division", what);
+    ck.San.班积SD增一基数 = d.Positive(m, "group", what);
     ck.PBStyle = static_cast<TPBStyle>(d.Int(m, "pbStyle", what, pbs分值, pbs名次));
     return ck;
 }
@@ -545,7 +559,7 @@ TUserPrefs ReadPrefs(TDecoder& d, const TCborNode& task)
     p.DivisionThreshold = d.Num(m, "divisionThreshold", what);
     p.AutoZK = d.Bool(m, "autoTotal", what);
     p.预设班级可见 = d.Bool(m, "presetVisible", what);
-    p.OTCK = static_cast<int>(d.Int(m, "otck", what, -kIntMax, kIntMax));
+    p.OTCK = static_cast<int>(d.Int(m, "otck", what, 1, kIntMax));
     p.ZeroNeglect = d.Bool(m, "zeroNeglect", what);
     p.ExecuteBest = d.Bool(m, "executeBest", what);
     p.ExecuteFastTripCountUpperLimit = static_cast<int>(d.Int(m, "tripLimit", what, -kIntMax, kIntMax));
@@ -566,12 +580,12 @@ void ReadPC0E(TDecoder& d, const TCborNode& task, TInst& inst)
     const QString what = QStringLiteral("指标强度");
     const TCborNode& m = d.Map(task, "pc0e", what);
     TPC0EBook& pc = inst.PC0EBook();
-    pc.WishMeet = d.Num(m, "wish", what);
-    pc.Maverage = d.Num(m, "maverage", what);
-    pc.MextremeHLSides[meH] = d.Num(m, "high", what);
-    pc.MextremeHLSides[meL] = d.Num(m, "low", what);
-    pc.DivisionItem = d.Num(m, "division", what);
-    pc.San = d.Num(m, "group", what);
+    pc.WishMeet = d.Positive(m, "wish", what);
+    pc.Maverage = d.Positive(m, "maverage", what);
+    pc.MextremeHLSides[meH] = d.Positive(m, "high", what);
+    pc.MextremeHLSides[meL] = d.Positive(m, "low", what);
+    pc.DivisionItem = d.Positive(m, "division", what);
+    pc.San = d.Positive(m, "group", what);
 }
 
 TMPInterval ReadInterval(TDecoder& d, const TCborNode& v, const QString& what)
@@ -661,7 +675,7 @@ std::unique_ptr<TInst> BuildTask(TDecoder& d, const TCborNode& task)
     const qint64 total = d.Int(task, "totalSubject", subjectsWhat, -1, subjectCount - 1);
     if (!d.Ok())
         return nullptr;
-    inst->neoZKMSubject = total >= 0 ? inst->MSubjects()[static_cast<int>(total)] : nullptr;
+    inst->SetNeoZKMSubject(total >= 0 ? inst->MSubjects()[static_cast<int>(total)] : nullptr);
 
     const QString dWhat = QStringLiteral("分类科目");
     for (const TCborNode& n : d.Arr(task, "divisionSubjects", dWhat, kMaxSubjects).Items)
@@ -738,6 +752,10 @@ std::unique_ptr<TInst> BuildTask(TDecoder& d, const TCborNode& task)
         const auto& marks = d.Items(x[4], subjectCount, studentsWhat);
         const auto& divisions = d.Items(x[5], dCount, studentsWhat);
         const auto& noteValues = d.Items(x[6], noteCount, studentsWhat);
+        // A forced or wished student always has his preset class (the record check refuses
+        // a preset marker without one).
+        if (bwk != bwkUnmeaning && want < 0)
+            d.Fail(studentsWhat);
         if (!d.Ok())
             return nullptr;
         r.BWK = BWKToString(bwk);
@@ -746,8 +764,13 @@ std::unique_ptr<TInst> BuildTask(TDecoder& d, const TCborNode& task)
             const TCborNode& m = marks[static_cast<std::size_t>(i)];
             if (m.Kind == TCborNode::Null || inst->MSubjects()[i]->MSubjectKind() != mskDK)
                 r.Marks << QString();
-            else
-                r.Marks << QString::number(d.NumOf(m, studentsWhat), 'g', 17);
+            else {
+                const double mark = d.NumOf(m, studentsWhat);
+                // As the import: a mark beyond the bound would poison every sum and average.
+                if (std::fabs(mark) > kMaxMarkInFile)
+                    d.Fail(studentsWhat);
+                r.Marks << QString::number(mark, 'g', 17);
+            }
         }
         for (const TCborNode& v : divisions) {
             r.Divisions << d.TextOf(v, studentsWhat);
@@ -1109,11 +1132,6 @@ void SetTaskFileProgramVersion(const QString& version)
     ProgramVersion() = version;
 }
 
-QString TaskFileProgramVersion()
-{
-    return ProgramVersion();
-}
-
 QByteArray EncodeTaskFile(const TInst& inst, const TTaskFileExtras& extras)
 {
     QByteArray out;
@@ -1142,8 +1160,9 @@ bool SaveTaskFile(const QString& path, const TInst& inst, const TTaskFileExtras&
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         if (error)
-            *error = QStringLiteral("无法保存任务文件“%1”：%2")
-                         .arg(QFileInfo(path).fileName(), file.errorString());
+            *error =
+                QStringLiteral("无法保存任务文件“%1”：%2")
+                    .arg(QFileInfo(path).fileName(), sheetio::WriteFailureReason(file, path, bytes.size()));
         return false;
     }
     return true;

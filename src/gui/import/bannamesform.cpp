@@ -3,10 +3,13 @@
 #include "import/newtasksteps.h"
 #include "shell/messagebox.h"
 
+#include "division/inst.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
@@ -115,10 +118,29 @@ TfmBanNamesSetting::TfmBanNamesSetting(const QStringList& names, QWidget* parent
     body->addWidget(FList, 1);
     body->addLayout(side);
 
+    // Many classes at once: 1 … N, to be renamed one by one where a school names them otherwise.
+    FCountSpin = new QSpinBox(this);
+    FCountSpin->setObjectName(QStringLiteral("countSpinBox"));
+    FCountSpin->setRange(2, kMaxBansOfInst);
+    FCountSpin->setValue(std::clamp(static_cast<int>(names.size()), 2, kMaxBansOfInst));
+    FCountSpin->setToolTip(QStringLiteral("班级数（2–%1）").arg(kMaxBansOfInst));
+    QPushButton* generateButton = button(QStringLiteral("生成"), "generateButton");
+    generateButton->setToolTip(QStringLiteral("以1、2、…、N重新命名全部班级"));
+    connect(generateButton, &QPushButton::clicked, this, [this] { Generate(FCountSpin->value()); });
+    auto* countLabel = new QLabel(QStringLiteral("生成1至"), this);
+    countLabel->setBuddy(FCountSpin);
+    auto* generateRow = new QHBoxLayout;
+    generateRow->addWidget(countLabel);
+    generateRow->addWidget(FCountSpin);
+    generateRow->addWidget(new QLabel(QStringLiteral("班"), this));
+    generateRow->addWidget(generateButton);
+    generateRow->addStretch();
+
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("点击以下条目可直接编辑班级名称"), this));
     layout->addLayout(body, 1);
-    resize(360, 380);
+    layout->addLayout(generateRow);
+    resize(380, 420);
 }
 
 QStringList TfmBanNamesSetting::Names() const
@@ -150,6 +172,19 @@ void TfmBanNamesSetting::Add()
     FList->clearSelection();
     FList->setCurrentItem(item, QItemSelectionModel::ClearAndSelect);
     FList->scrollToItem(item);
+    // What is typed next names the new class (the editor starts with its text selected).
+    FList->setFocus(Qt::OtherFocusReason);
+    FList->editItem(item);
+}
+
+void TfmBanNamesSetting::Generate(int n)
+{
+    n = std::clamp(n, 1, kMaxBansOfInst);
+    FList->clear();
+    for (int i = 1; i <= n; ++i)
+        FList->addItem(NewItem(QString::number(i)));
+    FList->setCurrentRow(0, QItemSelectionModel::ClearAndSelect);
+    FCountSpin->setValue(std::max(n, FCountSpin->minimum()));
 }
 
 void TfmBanNamesSetting::Modify()

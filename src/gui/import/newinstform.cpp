@@ -21,6 +21,7 @@
 #include "import/taskbuilder.h"
 #include "import/taskregistration.h"
 #include "import/thefnmrulebook.h"
+#include "import/xmrecordchecker.h"
 #include "import/xmtable.h"
 #include "pronunciation/xingmingmarkwarningsetting.h"
 #include "pronunciation/ziyinmanager.h"
@@ -45,8 +46,10 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QSplitter>
 #include <QStackedWidget>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -59,7 +62,7 @@ std::function<void(const QString&)> gFolderChosenHook;
 
 QString FileDialogTitle()
 {
-    return QStringLiteral("请选择Excel名单文件(97-2003格式)");
+    return QStringLiteral("请选择名单文件（.xls、.xlsx、.csv）");
 }
 
 QString WorkbookFilter()
@@ -74,8 +77,9 @@ QString WorkbookFilter()
 // there, else the steps as text.
 void FillGuide(QLabel* guide)
 {
-    const QStringList folders = QStringList{QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)} +
-                                SchoolFileFolders(QCoreApplication::applicationDirPath());
+    const QStringList folders =
+        QStringList{QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)} +
+        SchoolFileFolders(QCoreApplication::applicationDirPath());
     for (const QString& folder : folders) {
         const QPixmap picture(QDir(folder).filePath(QStringLiteral("NewTask.jpg")));
         if (!picture.isNull()) {
@@ -133,17 +137,15 @@ TFormCuNewInst::~TFormCuNewInst()
     FGrid->setModel(nullptr);
     delete FModel;
     FModel = nullptr;
-    if (FFindings)
-        delete FFindings.data();
 }
 
 void TFormCuNewInst::BuildLayout()
 {
     auto* top = new QGridLayout;
-    auto* fileLabel = new QLabel(QStringLiteral("名单XLS文件"));
+    auto* fileLabel = new QLabel(QStringLiteral("名单文件"));
     FFileEdit = new QLineEdit;
     FFileEdit->setReadOnly(true);
-    const QString fileHint = QStringLiteral("①选择学生名单所在的XLS文件(Excel97-2003格式)");
+    const QString fileHint = QStringLiteral("①选择学生名单文件（.xls、.xlsx、.csv）");
     FFileEdit->setPlaceholderText(fileHint);
     FFileEdit->setToolTip(fileHint);
     FFileEdit->installEventFilter(this);
@@ -190,8 +192,51 @@ void TFormCuNewInst::BuildLayout()
     FGrid->verticalHeader()->setDefaultSectionSize(FGrid->fontMetrics().height() + 8);
     FGrid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(FGrid, &QWidget::customContextMenuRequested, this, &TFormCuNewInst::ShowGridMenu);
+    // The findings of a failed check dock below the grid, so that no cell is hidden behind them.
+    FFindingsPanel = new QGroupBox(QStringLiteral("请检查以下信息："));
+    FFindingsPanel->setObjectName(QStringLiteral("findingsGroupBox"));
+    FFindingsList = new QListWidget;
+    FFindingsList->setObjectName(QStringLiteral("findingsListWidget"));
+    FFindingsList->setUniformItemSizes(true);
+    FFindingsList->setToolTip(QStringLiteral("双击（或按回车）转到该学生所在行"));
+    FFindingsNote = new QLabel;
+    FFindingsNote->setObjectName(QStringLiteral("findingsNoteLabel"));
+    auto* closeFindings = new QToolButton;
+    closeFindings->setObjectName(QStringLiteral("closeFindingsToolButton"));
+    closeFindings->setText(QStringLiteral("关闭"));
+    closeFindings->setToolTip(QStringLiteral("关闭检查结果"));
+    auto* findingsHead = new QHBoxLayout;
+    findingsHead->setContentsMargins(0, 0, 0, 0);
+    findingsHead->addWidget(FFindingsNote, 1);
+    findingsHead->addWidget(closeFindings);
+    auto* findingsLayout = new QVBoxLayout(FFindingsPanel);
+    findingsLayout->setContentsMargins(6, 4, 6, 6);
+    findingsLayout->setSpacing(4);
+    findingsLayout->addLayout(findingsHead);
+    findingsLayout->addWidget(FFindingsList, 1);
+    FFindingsPanel->hide();
+    FGridSplitter = new QSplitter(Qt::Vertical);
+    FGridSplitter->setObjectName(QStringLiteral("gridSplitter"));
+    FGridSplitter->setChildrenCollapsible(false);
+    FGridSplitter->addWidget(FGrid);
+    FGridSplitter->addWidget(FFindingsPanel);
+    FGridSplitter->setStretchFactor(0, 3);
+    FGridSplitter->setStretchFactor(1, 1);
+    connect(closeFindings, &QToolButton::clicked, FFindingsPanel, &QWidget::hide);
+    connect(FFindingsList, &QListWidget::itemActivated, this,
+            [this](QListWidgetItem* item) { GoToFinding(FFindingsList->row(item)); });
+    FRecheckTimer = new QTimer(this);
+    FRecheckTimer->setSingleShot(true);
+    FRecheckTimer->setInterval(0);
+    connect(FRecheckTimer, &QTimer::timeout, this, &TFormCuNewInst::RecheckRecords);
+    // Many cells may change at once (a paste): one check after them all.
+    connect(FModel, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
+                if (FImported && (roles.isEmpty() || roles.contains(Qt::EditRole)))
+                    FRecheckTimer->start();
+            });
     FCentre->addWidget(FGuide);
-    FCentre->addWidget(FGrid);
+    FCentre->addWidget(FGridSplitter);
 
     auto* below = new QHBoxLayout;
     auto* banLabel = new QLabel(QStringLiteral("目标班级"));
@@ -253,7 +298,20 @@ void TFormCuNewInst::BuildLayout()
             [this](const QString& text) { FInst.SetTaskBrief(text); });
     connect(FBriefEdit, &QLineEdit::textEdited, this, [this] { FAutoTaskBrief = false; });
     connect(FCreateButton, &QPushButton::clicked, this, &TFormCuNewInst::CreateInst);
-    connect(FCancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(FCancelButton, &QPushButton::clicked, this, &TFormCuNewInst::reject);
+}
+
+void TFormCuNewInst::reject()
+{
+    if (FImported) {
+        FGrid->CommitOpenEditor();
+        if (TMessageBox::Ask(this, QStringLiteral("放弃已导入的名单和所做的修改吗？"),
+                             {{QMessageBox::Discard, QStringLiteral("放弃")},
+                              {QMessageBox::Cancel, QStringLiteral("返回")}},
+                             QMessageBox::Cancel) != QMessageBox::Discard)
+            return;
+    }
+    QDialog::reject();
 }
 
 QString TFormCuNewInst::TaskDescrip() const
@@ -311,9 +369,6 @@ bool TFormCuNewInst::eventFilter(QObject* watched, QEvent* event)
     }
     return QDialog::eventFilter(watched, event);
 }
-
-// ---------------------------------------------------------------------------------------------
-// Workbook and worksheet
 
 void TFormCuNewInst::ChooseFile()
 {
@@ -422,14 +477,6 @@ void TFormCuNewInst::UpdateAutoBrief()
     FBriefEdit->setText(AutoTaskBrief(FFileName, index >= 0 ? FSheetList->itemText(index) : QString()));
 }
 
-// ---------------------------------------------------------------------------------------------
-// Import and clearing
-
-void TFormCuNewInst::EditColumns()
-{
-    RunImportFieldsDialog(this, FColumns);
-}
-
 bool TFormCuNewInst::ImportData()
 {
     if (FImported)
@@ -519,8 +566,11 @@ bool TFormCuNewInst::ImportData()
         return false;
     }
     FSheetHasBWKColumn = !FXMTable->XMap().BWKColumn.isEmpty();
+    // The digest of the bytes that were read, as `zeb divide` records it; the export shows it.
+    FInst.SetInputDigest(FBook->SourceSha256);
     FModel->Reset();
     SetImportedState(true);
+    RecheckRecords();
     ApplyColumnVisibility();
     if (FModel->rowCount() > 0)
         FGrid->setCurrentIndex(FModel->index(0, 0));
@@ -537,9 +587,11 @@ void TFormCuNewInst::ClearData()
     if (!FImported)
         return;
     FGrid->CommitOpenEditor();
-    if (FFindings)
-        FFindings->close();
+    FFindingsPanel->hide();
+    FRecheckTimer->stop();
+    FModel->SetFindings({});
     FModel->Reset([this] { ClearImportedTask(FInst, *FXMTable, &F读音准备表); });
+    FInst.SetInputDigest(QString());
     SetImportedState(false);
 }
 
@@ -550,7 +602,7 @@ void TFormCuNewInst::SetImportedState(bool imported)
     FClearButton->setEnabled(imported);
     FCreateButton->setEnabled(imported);
     FCancelButton->setEnabled(true);
-    FCentre->setCurrentWidget(imported ? static_cast<QWidget*>(FGrid) : FGuide);
+    FCentre->setCurrentWidget(imported ? static_cast<QWidget*>(FGridSplitter) : FGuide);
     FFileEdit->setEnabled(!imported);
     FFileButton->setEnabled(!imported);
     FSheetList->setEnabled(!imported && FBook && FBook->Sheets.size() >= 2);
@@ -575,9 +627,6 @@ void TFormCuNewInst::ApplyColumnVisibility()
     if (sn1 >= 0)
         FGrid->resizeColumnToContents(sn1);
 }
-
-// ---------------------------------------------------------------------------------------------
-// Options below the grid
 
 void TFormCuNewInst::UpdateBanNamesBox()
 {
@@ -652,9 +701,6 @@ void TFormCuNewInst::ApplyWarningSetting()
     FModel->SetWarningSetting(setting);
 }
 
-// ---------------------------------------------------------------------------------------------
-// Creating the task
-
 bool TFormCuNewInst::CreateInst()
 {
     if (!FImported || !FCreateButton->isEnabled())
@@ -667,42 +713,23 @@ bool TFormCuNewInst::CreateInst()
         ~TReenable() { Button->setEnabled(true); }
     } reenable{FCreateButton};
 
-    if (FFindings)
-        FFindings->close();
+    FRecheckTimer->stop();
     TTaskBuildResult result;
     bool built = false;
     {
         TProgressFormHolder progress(this, QStringLiteral("正在建立任务..."));
         // Segments of the 拟值 style draw: one run of the random source from here, as zeb does.
         RandomSource().StartRun(StartSeed());
+        // The digest of the bytes imported goes on the result, so that the division can be checked.
+        if (FBook)
+            FInst.SetInputDigest(FBook->SourceSha256);
         built = CreateTaskFromTable(FInst, *FXMTable, FInst.Prefs(), {}, result, progress.Form());
     }
     if (!built && !result.Findings.isEmpty()) {
-        // The grid stays editable: the list window stays beside it while the rows are corrected.
+        // The grid stays editable, with the findings below it while the rows are corrected.
         FModel->Refresh();
-        FFindings = new TStringsForm(QStringLiteral("请检查以下信息："), result.Findings,
-                                     TStringsForm::TMode::Browse, this);
-        FFindings->setAttribute(Qt::WA_DeleteOnClose);
-        FFindings->setModal(false);
-        // Beside the grid's right edge, where it hides the fewest cells; a finding double-clicked
-        // (or Enter) takes the grid to its row.
-        FFindings->resize(420, std::min(480, height() - 80));
-        FFindings->move(mapToGlobal(QPoint(std::max(0, width() - FFindings->width() - 24), 48)));
-        if (auto* list = FFindings->findChild<QListWidget*>()) {
-            connect(list, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
-                static const QRegularExpression number(QStringLiteral("^第(\\d+)条"));
-                const QRegularExpressionMatch m = number.match(item->text());
-                const int row = m.hasMatch() ? m.captured(1).toInt() - 1 : -1;
-                if (row < 0 || row >= FModel->rowCount())
-                    return;
-                const int column = FGrid->currentIndex().isValid() ? FGrid->currentIndex().column()
-                                                                   : FModel->ColumnOfKind(sfkXingming);
-                FGrid->setCurrentIndex(FModel->index(row, column));
-                FGrid->scrollTo(FGrid->currentIndex(), QAbstractItemView::PositionAtCenter);
-                FGrid->setFocus();
-            });
-        }
-        FFindings->show();
+        RecheckRecords();
+        ShowFindings(result.Findings);
         return false;
     }
     if (!built) {
@@ -710,7 +737,7 @@ bool TFormCuNewInst::CreateInst()
         // A refused check leaves the task as it was, to be corrected and tried again; a failure
         // after students were made leaves a task that cannot be used.
         if (FInst.Students().GetNOS() > 0)
-            reject();
+            QDialog::reject();
         return false;
     }
     const QString classes = ClassCountWarning(FInst.Bans().Count(), FXMTable->RowCount());
@@ -729,13 +756,90 @@ bool TFormCuNewInst::CreateInst()
         }
         if (!saved) {
             QWidget* owner = parentWidget();
-            reject();
+            QDialog::reject();
             TMessageBox::Information(owner, error);
             return false;
         }
     }
     accept();
     return true;
+}
+
+bool TFormCuNewInst::FindingsShown() const
+{
+    return !FFindingsPanel->isHidden();
+}
+
+void TFormCuNewInst::RecheckRecords()
+{
+    FRecheckTimer->stop();
+    if (!FImported)
+        return;
+    // The markers follow the classes as they will when the task is created.
+    SyncBWKWithWantBan(*FXMTable);
+    const TXMDataChecker checker(FBanNames, *FXMTable);
+    TXMTableModel::TFindingCells cells;
+    for (size_t i = 0; i < checker.ErrorRecords.size(); ++i) {
+        QHash<int, QString>& row = cells[checker.ErrorRows[i]];
+        for (const TRecordFinding& f : checker.ErrorRecords[i]->Findings()) {
+            const int column = f.Field ? FModel->FieldColumn(f.Field) : FModel->ColumnOfKind(f.Kind);
+            if (column < 0)
+                continue;
+            row.insert(column, f.Label + QStringLiteral("：") + f.Cause);
+            // A hidden 预设班级 (by the user's preference) is shown while it holds a finding.
+            if (FGrid->isColumnHidden(column) && f.Kind != sfkBWK)
+                FGrid->setColumnHidden(column, false);
+        }
+    }
+    FModel->SetFindings(std::move(cells));
+    if (FindingsShown())
+        ShowFindings(checker.ErrorText);
+}
+
+void TFormCuNewInst::ShowFindings(const QStringList& findings)
+{
+    static const QRegularExpression number(QStringLiteral("^第(\\d+)条"));
+    const int current = FFindingsList->currentRow();
+    FFindingsList->clear();
+    FFindingsList->addItems(findings);
+    FFindingRows.clear();
+    for (const QString& line : findings) {
+        const QRegularExpressionMatch m = number.match(line);
+        FFindingRows.push_back(m.hasMatch() ? m.captured(1).toInt() - 1 : -1);
+    }
+    if (findings.isEmpty())
+        FFindingsNote->setText(QStringLiteral("已全部改正，可以点击“创建分班任务”。"));
+    else
+        FFindingsNote->setText(QStringLiteral("共%1条需要改正，红色单元格即为有误之处；双击某条转到该行。")
+                                   .arg(findings.size()));
+    if (current >= 0 && current < FFindingsList->count())
+        FFindingsList->setCurrentRow(current);
+    if (FFindingsPanel->isHidden()) {
+        FFindingsPanel->show();
+        // A quarter of the grid's height, enough for a few lines.
+        const int total = FGridSplitter->height();
+        FGridSplitter->setSizes({total - std::max(total / 4, 120), std::max(total / 4, 120)});
+    }
+}
+
+void TFormCuNewInst::GoToFinding(int listRow)
+{
+    if (listRow < 0 || listRow >= static_cast<int>(FFindingRows.size()))
+        return;
+    const int row = FFindingRows[static_cast<size_t>(listRow)];
+    if (row < 0 || row >= FModel->rowCount())
+        return;
+    // To the first cell with a finding in that row, else the name.
+    int column = FModel->ColumnOfKind(sfkXingming);
+    if (const auto it = FModel->Findings().constFind(row);
+        it != FModel->Findings().cend() && !it->isEmpty()) {
+        QList<int> columns = it->keys();
+        std::sort(columns.begin(), columns.end());
+        column = columns.first();
+    }
+    FGrid->setCurrentIndex(FModel->index(row, column));
+    FGrid->scrollTo(FGrid->currentIndex(), QAbstractItemView::PositionAtCenter);
+    FGrid->setFocus();
 }
 
 namespace {

@@ -8,20 +8,24 @@
 #include <QDialog>
 #include <QHash>
 #include <QList>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QGroupBox;
 class QLineEdit;
+class QListWidget;
 class QPushButton;
+class QSplitter;
 class QStackedWidget;
+class QTimer;
 class TFNMRuleBook;
 class TInst;
 class TInstManager;
@@ -66,15 +70,21 @@ public:
     void ClearData();                             // "清空数据"
     bool CreateInst();                            // "创建分班任务"
     void EditBanNames();                          // "目标班级": the class-name dialog
-    void EditColumns();                           // the column dialog over the column table
 
     bool Imported() const { return FImported; }
     const QList<TImportColumn>& Columns() const { return FColumns; }
     const QStringList& XLSColumns() const { return FXLSColumns; }
     TXMTable& XMTable() const { return *FXMTable; }
     const QHash<int, QStringList>& Candidates() const { return F读音准备表; }
-    // The list window of the last failed record check; null when none is open.
-    TStringsForm* FindingsWindow() const { return FFindings; }
+    // "请检查以下信息：", the findings of the last failed record check, docked below the grid
+    // (shown from a failed "创建分班任务" until it is closed or the task is created); it and the
+    // grid's red cells follow every correction (RecheckRecords).
+    QGroupBox* FindingsPanel() const { return FFindingsPanel; }
+    QListWidget* FindingsList() const { return FFindingsList; }
+    bool FindingsShown() const;
+    // Runs the record check over the grid again: the cells with findings and, while it is shown,
+    // the findings list. Called (once) after every edit of the grid.
+    void RecheckRecords();
 
     QLineEdit* FileEdit() const { return FFileEdit; }
     QComboBox* SheetList() const { return FSheetList; }
@@ -97,6 +107,10 @@ public:
     // Called with the folder of each workbook the user reads.
     static void SetFolderChosenHook(std::function<void(const QString&)> hook);
 
+    // "放弃已导入的名单和所做的修改吗？" (放弃 / 返回) before an imported list is thrown away by
+    // Escape, "取消" or the window's close button; without an import it closes at once.
+    void reject() override;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -112,6 +126,8 @@ private:
     void XingmingYinToggled(bool checked);
     void ShowGridMenu(const QPoint& pos);
     void ApplyWarningSetting();
+    void ShowFindings(const QStringList& findings);
+    void GoToFinding(int listRow);
     std::optional<sheetio::Workbook> ReadBook(const QString& fileName, QString* error) const;
     const TFNMRuleBook& Rules() const;
     const T字音Manager& Readings() const;
@@ -151,7 +167,12 @@ private:
     QLineEdit* FBriefEdit;
     QPushButton* FCreateButton;
     QPushButton* FCancelButton;
-    QPointer<TStringsForm> FFindings;
+    QSplitter* FGridSplitter;
+    QGroupBox* FFindingsPanel;
+    QListWidget* FFindingsList;
+    QLabel* FFindingsNote;
+    QTimer* FRecheckTimer;
+    std::vector<int> FFindingRows; // the grid row of each finding listed
 };
 
 // Runs the wizard modally over inst; true when it ended with OK (the task is created and, with a

@@ -85,8 +85,21 @@ TStudentFieldKind TXMTableModel::KindOf(int column) const
     return FTable.FieldInfo(column)->StudentFieldKind();
 }
 
+void TXMTableModel::SetFindings(TFindingCells findings)
+{
+    std::swap(FFindings, findings);
+    // The rows that had findings before and those that have them now.
+    for (const TFindingCells* cells : {&findings, &FFindings})
+        for (auto it = cells->cbegin(); it != cells->cend(); ++it)
+            if (it.key() >= 0 && it.key() < rowCount() && columnCount() > 0)
+                emit dataChanged(index(it.key(), 0), index(it.key(), columnCount() - 1),
+                                 {Qt::BackgroundRole, Qt::ForegroundRole, Qt::ToolTipRole});
+}
+
 QVariant TXMTableModel::Background(int row, int column) const
 {
+    if (const auto it = FFindings.constFind(row); it != FFindings.cend() && it->contains(column))
+        return ErrorColor();
     const TStudentFieldInfo* info = FTable.FieldInfo(column);
     switch (info->StudentFieldKind()) {
     case sfkXingming:
@@ -121,6 +134,10 @@ QVariant TXMTableModel::data(const QModelIndex& index, int role) const
     case Qt::ForegroundRole:
         // The tints are light: keep the text dark on them whatever the palette.
         return Background(index.row(), index.column()).isValid() ? QVariant(QColor(Qt::black)) : QVariant();
+    case Qt::ToolTipRole:
+        if (const auto it = FFindings.constFind(index.row()); it != FFindings.cend())
+            return it->value(index.column());
+        return {};
     case CandidatesRole:
         if (KindOf(index.column()) != sfkXingmingYin)
             return {};

@@ -20,7 +20,9 @@ class T字音Manager;
 //
 // Cells are coloured as the user's warning setting (the table's) asks: a 姓名 with a character
 // the reading manager does not know is yellow, a 分值 out of its subject's range yellow and one
-// that is no number red.
+// that is no number red. A cell with a finding of the record check (SetFindings) is red too,
+// whatever its kind (a cleared 姓名, a 预设班级 the task does not have), with the finding as its
+// tooltip.
 //
 // Every field but 序号 is editable. Edits go through the table, so a 分值 edit keeps its
 // subject's statistics current (and may recolour the whole column). A 读音 takes only one of
@@ -56,6 +58,12 @@ public:
     // Gives the table a new warning setting (the lines of its statistics follow) and repaints.
     void SetWarningSetting(const TXingmingMarkWarningSetting& setting);
 
+    // The findings of the record check by row and column (the cause of each failed cell), from
+    // the wizard after each check; replaces the ones before and repaints the cells concerned.
+    using TFindingCells = QHash<int, QHash<int, QString>>;
+    void SetFindings(TFindingCells findings);
+    const TFindingCells& Findings() const { return FFindings; }
+
     // The column of a field, or of the first field of a kind; -1 when there is none.
     int FieldColumn(const TStudentFieldInfo* info) const;
     int ColumnOfKind(TStudentFieldKind kind) const;
@@ -77,4 +85,5 @@ private:
     const T字音Manager& FManager;
     const QHash<int, QStringList>* FCandidates = nullptr;
     std::function<void(int)> FNameEditedHook;
+    TFindingCells FFindings;
 };

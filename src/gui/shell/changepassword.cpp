@@ -15,6 +15,7 @@ bool AskAndChangePassword(QWidget* parent, bool repeatOnMismatch)
     options.Masked = true;
     // An empty password would let anybody sign in with the user code alone.
     options.EmptyAllowed = false;
+    options.Title = QStringLiteral("修改密码");
     for (;;) {
         QString first;
         if (!TStringForm::Ask(parent, QStringLiteral("请输入新密码"), &first, options))

@@ -2,8 +2,11 @@
 
 #include "shell/aboutbox.h"
 #include "shell/changepassword.h"
+#include "shell/classcountform.h"
 #include "shell/dialogfactory.h"
 #include "shell/filedialog.h"
+#include "shell/focuskeeper.h"
+#include "shell/guidewindow.h"
 #include "shell/instdocument.h"
 #include "shell/insttab.h"
 #include "shell/messagebox.h"
@@ -15,16 +18,21 @@
 #include "shell/viewmemory.h"
 
 #include "balancing/msubject.h"
+#include "common/samefile.h"
 #include "common/zeberror.h"
+#include "division/evbook.h"
 #include "division/divisionprogress.h"
 #include "division/inst.h"
 #include "results/exporter.h"
 #include "results/exportoptions.h"
+#include "results/reportcommand.h"
+#include "storage/dbsettings.h"
 #include "storage/instmanager.h"
 #include "storage/storagecontext.h"
 #include "storage/userinfo.h"
 #include "storage/userlog.h"
 #include "taskfile/taskfile.h"
+#include "taskfile/taskfilelock.h"
 
 #include <QAction>
 #include <QApplication>
@@ -33,6 +41,7 @@
 #include <QCursor>
 #include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QFileInfo>
 #include <QMenu>
@@ -61,7 +70,7 @@ TUserInfo* User()
 
 QString XlsFilter()
 {
-    return QStringLiteral("Microsoft Excel Workbook (*.xls)");
+    return QStringLiteral("Excel 97-2003 工作簿 (*.xls)");
 }
 
 QString XlsxFilter()
@@ -94,16 +103,25 @@ QString TaskFileFilter()
     return QStringLiteral("分班任务 (*.zebtask)");
 }
 
-bool SameFile(const QString& a, const QString& b)
+// The tooltip of a command with a key: what it does and the key, as its menu item shows it.
+void SetToolTipWithShortcut(QAction* action, const QString& tip)
 {
-    if (a.isEmpty() || b.isEmpty())
-        return false;
-    const QFileInfo fa(a);
-    const QFileInfo fb(b);
-    if (fa.exists() && fb.exists())
-        return fa.canonicalFilePath() == fb.canonicalFilePath();
-    return fa.absoluteFilePath() == fb.absoluteFilePath();
+    action->setToolTip(
+        QStringLiteral("%1（%2）").arg(tip, action->shortcut().toString(QKeySequence::NativeText)));
 }
+
+// The line above a task's views after a division: what was divided and how well.
+QString DivisionNoteText(const TInst& inst, double seconds)
+{
+    const QString time = seconds < 0.05 ? QStringLiteral("不到0.1") : QString::number(seconds, 'f', 1);
+    return QStringLiteral("已自动分班：%1班，评价值%2，用时%3秒")
+        .arg(inst.Bans().Count())
+        .arg(inst.EVBook().Evaluation(), 0, 'f', 3)
+        .arg(time);
+}
+
+// How long saving waits for another program's change of the task file to end.
+constexpr int kSaveLockWaitMs = 3000;
 
 } // namespace
 
@@ -132,7 +150,13 @@ TFormMain::TFormMain(TInstManager& manager, TDialogFactory& dialogs, TAspectView
     setCentralWidget(FCentral);
     UpdateCentral();
 
-    connect(FpmNew, &QMenu::triggered, this, [this](QAction* action) { NewInst(action->data().toInt()); });
+    connect(FpmNew, &QMenu::triggered, this, [this](QAction* action) {
+        const int count = action->data().toInt();
+        if (count == 0)
+            NewInstOfOtherCount();
+        else
+            NewInst(count);
+    });
     connect(FPg, &QTabWidget::tabCloseRequested, this, &TFormMain::CloseInstTab);
     connect(FPg, &QTabWidget::currentChanged, this, [this] {
         UpdateCloseButtons();
@@ -141,6 +165,9 @@ TFormMain::TFormMain(TInstManager& manager, TDialogFactory& dialogs, TAspectView
     connect(FPg->tabBar(), &QTabBar::tabMoved, this, &TFormMain::UpdateCloseButtons);
     connect(FStartPage, &TStartPage::NewTaskRequested, this, [this] { FpmNew->popup(QCursor::pos()); });
     connect(FStartPage, &TStartPage::OpenUrlRequested, this, &TFormMain::OpenUrl);
+
+    // The tool bar's keys work again as soon as a dialog of the program closes.
+    new TFocusKeeper(this);
 
     FitToScreen();
 }
@@ -227,15 +254,36 @@ void TFormMain::BuildToolBar()
         &QToolButton::clicked, this, &TFormMain::Refine);
     connect(AddButton(QStringLiteral("自动分班"), QStringLiteral("divideToolButton"), QStyle::SP_MediaPlay),
             &QToolButton::clicked, this, &TFormMain::Divide);
-    connect(AddButton(QStringLiteral("导出结果"), QStringLiteral("exportToolButton"),
-                      QStyle::SP_DialogSaveButton),
-            &QToolButton::clicked, this, &TFormMain::Export);
+    // 导出结果 writes the workbook; under its arrow the fairness report as a PDF and its print.
+    QToolButton* exportButton = AddButton(QStringLiteral("导出结果"), QStringLiteral("exportToolButton"),
+                                          QStyle::SP_DialogSaveButton);
+    connect(exportButton, &QToolButton::clicked, this, &TFormMain::Export);
+    auto* exportMenu = new QMenu(exportButton);
+    exportMenu->setObjectName(QStringLiteral("exportMenu"));
+    connect(exportMenu->addAction(QStringLiteral("分班结果(Excel工作簿)…")), &QAction::triggered, this,
+            &TFormMain::Export);
+    QAction* pdfAction = exportMenu->addAction(QStringLiteral("分班报告(PDF)…"));
+    pdfAction->setObjectName(QStringLiteral("reportPdfAction"));
+    connect(pdfAction, &QAction::triggered, this, [this] {
+        if (TInstDocument* doc = Busy() ? nullptr : DocumentOrSay())
+            ExportFairnessReportPdf(this, *doc);
+    });
+    QAction* printAction = exportMenu->addAction(QStringLiteral("打印…"));
+    printAction->setObjectName(QStringLiteral("reportPrintAction"));
+    printAction->setShortcut(QKeySequence::Print);
+    addAction(printAction); // Ctrl+P works while the menu is closed
+    connect(printAction, &QAction::triggered, this, [this] {
+        if (TInstDocument* doc = Busy() ? nullptr : DocumentOrSay())
+            PrintFairnessReport(this, *doc);
+    });
+    exportButton->setMenu(exportMenu);
+    exportButton->setPopupMode(QToolButton::MenuButtonPopup);
     // After the Part's task commands: it takes back what the teacher did by hand after a division.
     FUndoExchangeAction =
         new QAction(style()->standardIcon(QStyle::SP_ArrowBack), QStringLiteral("撤销调班"), this);
     FUndoExchangeAction->setObjectName(QStringLiteral("undoExchangeAction"));
-    FUndoExchangeAction->setShortcut(QKeySequence::Undo);
-    FUndoExchangeAction->setToolTip(QStringLiteral("撤销最近一次调班（Ctrl+Z）"));
+    FUndoExchangeAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    SetToolTipWithShortcut(FUndoExchangeAction, QStringLiteral("撤销最近一次调班"));
     FUndoExchangeAction->setEnabled(false);
     connect(FUndoExchangeAction, &QAction::triggered, this, &TFormMain::UndoExchange);
     AddButton(QString(), QStringLiteral("undoExchangeToolButton"), -1)->setDefaultAction(FUndoExchangeAction);
@@ -392,10 +440,30 @@ void TFormMain::RebuildPmNew()
     FpmNew->clear();
     if (!User())
         return;
+    int largest = 0;
     for (int n : User()->MenuedTracks()) {
         QAction* action = FpmNew->addAction(QStringLiteral("分%1个班").arg(n));
         action->setData(n);
+        largest = std::max(largest, n);
     }
+    // Any other number of classes (data 0: asked for when chosen).
+    if (!FpmNew->isEmpty())
+        FpmNew->addSeparator();
+    QAction* other = FpmNew->addAction(QStringLiteral("其他班数…"));
+    other->setObjectName(QStringLiteral("otherClassCountAction"));
+    other->setData(0);
+    FOtherClassCount = std::max(FOtherClassCount, largest);
+}
+
+void TFormMain::NewInstOfOtherCount()
+{
+    if (Busy() || !User())
+        return;
+    int count = FOtherClassCount;
+    if (!TClassCountForm::Ask(this, count))
+        return;
+    FOtherClassCount = count;
+    NewInst(count);
 }
 
 void TFormMain::DoAfterUserLogin()
@@ -405,7 +473,7 @@ void TFormMain::DoAfterUserLogin()
     if (TUserInfo* user = User()) {
         F预设班级Action->setChecked(user->Prefs().预设班级可见);
         FPolishAction->setChecked(user->Prefs().PolishEnabled);
-        FStartPage->Load(FProgramFolder, user->Prefs().WelcomePage);
+        FStartPage->Load(FProgramFolder, user->Prefs().WelcomePage, user->Prefs().自动分班时机);
     } else {
         FStartPage->Load(FProgramFolder, QString());
     }
@@ -496,7 +564,7 @@ void TFormMain::RemoveInstTab(int index)
 
 void TFormMain::NewInst(int classCount)
 {
-    if (Busy() || !User() || classCount < 2)
+    if (Busy() || !User() || classCount < 2 || classCount > kMaxBansOfInst)
         return;
     TInst* inst = nullptr;
     try {
@@ -546,7 +614,7 @@ void TFormMain::Balancing(bool high)
         return;
     }
     // Without a total subject the face does nothing; the subjects stay in the button's menu.
-    TMSubject* total = inst.neoZKMSubject;
+    TMSubject* total = inst.neoZKMSubject();
     if (!total)
         return;
     const TMextremeKind side = high ? meH : meL;
@@ -605,6 +673,8 @@ void TFormMain::Divide()
     setEnabled(false);
     bool ok = false;
     QString error;
+    QElapsedTimer clock;
+    clock.start();
     FDividing = true;
     FLeaveAfterDivision = false;
     {
@@ -616,6 +686,9 @@ void TFormMain::Divide()
         TStagedProgress staged = DivisionProgress(progress.Form());
         ok = doc->Divide(User()->Prefs().TripLimit(), &staged, &error);
     }
+    const double seconds = clock.elapsed() / 1000.0;
+    if (TInstTab* tab = TabOfDocument(doc))
+        tab->SetDivisionNote(ok ? DivisionNoteText(doc->Inst(), seconds) : QString());
     // Clicks made during the run reach a disabled window and are dropped here.
     QCoreApplication::processEvents();
     if (!ok) {
@@ -662,6 +735,12 @@ void TFormMain::Export()
     if (fileName.isEmpty())
         return;
     fileName = CompletedExportFileName(fileName, filter == XlsxFilter());
+    // Writers follow links: a workbook name that leads to a task file or the database would replace it.
+    if (const QString used = FileOfTheProgram(fileName, nullptr); !used.isEmpty()) {
+        TMessageBox::Information(this, QStringLiteral("不能导出到“%1”：它是%2，请换一个文件名。")
+                                           .arg(QDir::toNativeSeparators(fileName), used));
+        return;
+    }
     const bool existed = QFileInfo::exists(fileName);
     // The old file is replaced only once the new one is complete (the core writes beside it and
     // renames), so a failed export leaves it as it was; nothing is deleted beforehand.
@@ -672,6 +751,7 @@ void TFormMain::Export()
     TExportOptions options;
     options.Version = QStringLiteral(ZEB_VERSION);
     options.Seed = doc->LastRunSeed();
+    options.Changes = HandExchangeChanges(doc->Inst(), doc->HandExchanges());
     bool ok = false;
     QString error;
     {
@@ -693,7 +773,8 @@ void TFormMain::Feedback()
     if (Busy() || !User())
         return;
     QStringList lines;
-    while (TTextForm::Edit(this, QStringLiteral("您有任何建议或评论，请在此给我们留言："), &lines)) {
+    while (TTextForm::Edit(this, QStringLiteral("您有任何建议或评论，请在此给我们留言："), &lines,
+                           QStringLiteral("留言"))) {
         if (WriteUserLog(TUserLogOperation::留言, lines.join(QLatin1Char('\n')))) {
             TMessageBox::Information(this, QStringLiteral("感谢您的留言，我们将认真阅览！"));
             return;
@@ -715,8 +796,9 @@ void TFormMain::EditMenuedTracks()
     if (Busy() || !User())
         return;
     QString text = JoinMenuedTracks(User()->MenuedTracks());
-    if (!TStringForm::Ask(this, QStringLiteral("请输入分班轨数,以逗号间隔,例:3,4,6"), &text,
-                          TStringForm::TOptions()))
+    TStringForm::TOptions options;
+    options.Title = QStringLiteral("常用分班轨数设置");
+    if (!TStringForm::Ask(this, QStringLiteral("请输入分班轨数,以逗号间隔,例:3,4,6"), &text, options))
         return;
     const QList<int> tracks = ParseMenuedTracks(text);
     if (tracks.isEmpty()) {
@@ -732,10 +814,12 @@ void TFormMain::Help()
     if (Busy() || !User())
         return;
     // Only web addresses: the record is shared data, and a file or program address must not be
-    // started from it.
+    // started from it. Without one, the guide that ships with the program.
     const QUrl url(User()->Prefs().HelpPage, QUrl::StrictMode);
     if (IsWebAddress(url))
         OpenUrl(url);
+    else
+        TGuideWindow::ShowGuide(this, [this](const QUrl& page) { OpenUrl(page); });
 }
 
 void TFormMain::About()
@@ -772,28 +856,32 @@ void TFormMain::Toggle预设班级可见(bool visible)
         F预设班级Action->setChecked(User()->Prefs().预设班级可见);
 }
 
-// ---- Task files
-
 void TFormMain::BuildTaskFileActions()
 {
     FOpenTaskAction =
         new QAction(style()->standardIcon(QStyle::SP_DialogOpenButton), QStringLiteral("打开任务"), this);
     FOpenTaskAction->setObjectName(QStringLiteral("openTaskAction"));
-    FOpenTaskAction->setShortcut(QKeySequence::Open);
-    FOpenTaskAction->setToolTip(QStringLiteral("打开保存的分班任务（Ctrl+O）"));
+    FOpenTaskAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    SetToolTipWithShortcut(FOpenTaskAction, QStringLiteral("打开保存的分班任务"));
     connect(FOpenTaskAction, &QAction::triggered, this, &TFormMain::OpenTask);
     FSaveTaskAction =
         new QAction(style()->standardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("保存任务"), this);
     FSaveTaskAction->setObjectName(QStringLiteral("saveTaskAction"));
-    FSaveTaskAction->setShortcut(QKeySequence::Save);
-    FSaveTaskAction->setToolTip(QStringLiteral("保存当前分班任务（Ctrl+S）"));
+    FSaveTaskAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    SetToolTipWithShortcut(FSaveTaskAction, QStringLiteral("保存当前分班任务"));
     connect(FSaveTaskAction, &QAction::triggered, this, &TFormMain::SaveTask);
     FSaveTaskAsAction = new QAction(QStringLiteral("另存为…"), this);
     FSaveTaskAsAction->setObjectName(QStringLiteral("saveTaskAsAction"));
-    FSaveTaskAsAction->setShortcut(QKeySequence::SaveAs);
+    // Spelled out: the platform's standard "save as" key is empty on some systems (Windows).
+    FSaveTaskAsAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    SetToolTipWithShortcut(FSaveTaskAsAction, QStringLiteral("以新的文件名保存当前分班任务"));
     connect(FSaveTaskAsAction, &QAction::triggered, this, &TFormMain::SaveTaskAs);
-    // The shortcuts work with the menus closed too.
-    addAction(FSaveTaskAsAction);
+    // The shortcuts work with the menus closed too, whatever has the focus in the window.
+    for (QAction* action : {FOpenTaskAction, FSaveTaskAction, FSaveTaskAsAction}) {
+        action->setShortcutContext(Qt::WindowShortcut);
+        action->setShortcutVisibleInContextMenu(true);
+        addAction(action);
+    }
     FRecentMenu = new QMenu(this);
     FRecentMenu->setObjectName(QStringLiteral("recentTaskMenu"));
     connect(FRecentMenu, &QMenu::aboutToShow, this, &TFormMain::RebuildRecentMenu);
@@ -835,7 +923,9 @@ void TFormMain::UpdateTabCaption(TInstTab* tab)
     const TInstDocument* doc = tab->Document();
     const QString brief = doc->Inst().TaskBrief();
     FPg->setTabText(index, doc->IsModified() ? QStringLiteral("*") + brief : brief);
-    FPg->setTabToolTip(index, QDir::toNativeSeparators(doc->FilePath()));
+    const QString path = QDir::toNativeSeparators(doc->FilePath());
+    FPg->setTabToolTip(
+        index, doc->FileLockProblem().isEmpty() ? path : path + QLatin1Char('\n') + doc->FileLockProblem());
 }
 
 TInstTab* TFormMain::AddInstTab(TInst* inst)
@@ -853,7 +943,14 @@ TInstTab* TFormMain::AddDocumentTab(std::unique_ptr<TInstDocument> doc)
     auto* tab = new TInstTab(std::move(doc), FDialogs, FViews, FPg);
     if (FPg->indexOf(tab) < 0)
         FPg->addTab(tab, document->Inst().TaskBrief());
-    connect(document, &TInstDocument::ModifiedChanged, tab, [this, tab] { UpdateTabCaption(tab); });
+    connect(document, &TInstDocument::ModifiedChanged, tab, [this, tab](bool modified) {
+        UpdateTabCaption(tab);
+        // The task file is being changed elsewhere (zeb swap, another copy with unsaved changes):
+        // told once, when this task's changes begin, with who it is.
+        if (modified && tab->Document()->FileLockedElsewhere())
+            TMessageBox::Information(this, tab->Document()->FileLockProblem() +
+                                               QStringLiteral("\n在它结束之前，本任务的修改不能保存。"));
+    });
     UpdateTabCaption(tab);
     FPg->setCurrentWidget(tab);
     UpdateCentral();
@@ -1013,6 +1110,11 @@ bool TFormMain::SaveDocument(TInstDocument* doc, bool askName)
                 return false;
             }
         }
+        if (const QString used = FileOfTheProgram(path, doc); !used.isEmpty()) {
+            TMessageBox::Information(this, QStringLiteral("不能保存到“%1”：它是%2，请换一个文件名。")
+                                               .arg(QDir::toNativeSeparators(path), used));
+            return false;
+        }
         if (QFileInfo::exists(path) && !SameFile(path, doc->FilePath()) &&
             TMessageBox::Question(
                 this, QStringLiteral("文件“%1”已存在，是否替换？").arg(QDir::toNativeSeparators(path)),
@@ -1020,7 +1122,10 @@ bool TFormMain::SaveDocument(TInstDocument* doc, bool askName)
             return false;
     }
     QString error;
-    if (!SaveTaskFile(path, doc->Inst(), TaskFileExtrasOf(*doc), &error)) {
+    // Another program (zeb swap, another copy) changing the file now would lose its change or ours.
+    std::unique_ptr<TTaskFileLock> lock;
+    if (!doc->LockFileForSave(path, kSaveLockWaitMs, lock, &error) ||
+        !SaveTaskFile(path, doc->Inst(), TaskFileExtrasOf(*doc), &error)) {
         TMessageBox::Warning(this, error + QStringLiteral("\n任务未能保存，原有的文件未被改动。"));
         return false;
     }
@@ -1032,6 +1137,19 @@ bool TFormMain::SaveDocument(TInstDocument* doc, bool askName)
         FTaskStore->AddRecent(path);
     UpdateTabCaption(TabOfDocument(doc));
     return true;
+}
+
+QString TFormMain::FileOfTheProgram(const QString& path, const TInstDocument* except) const
+{
+    for (int i = 0; i < FPg->count(); ++i) {
+        auto* tab = qobject_cast<TInstTab*>(FPg->widget(i));
+        if (tab && tab->Document() != except && SameFile(tab->Document()->FilePath(), path))
+            return QStringLiteral("任务“%1”的任务文件").arg(tab->Document()->Inst().TaskBrief());
+    }
+    const TDBSettings& db = StorageContext().DBSettings();
+    if (!db.IsServer() && SameFile(db.EmbeddedFile(), path))
+        return QStringLiteral("本程序的数据库文件");
+    return QString();
 }
 
 bool TFormMain::AskToSaveTab(int index)

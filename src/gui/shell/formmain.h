@@ -77,7 +77,6 @@ public:
     // Whether a long operation runs (the progress window exists).
     static bool Busy();
 
-    // ---- Task files
     // The folder under which each signed-in user's recent task files and autosaves are kept (see
     // TUserTaskStore); set before DoAfterUserLogin(). Empty (the default): none are kept.
     void SetUserDataRoot(const QString& folder) { FUserDataRoot = folder; }
@@ -100,6 +99,8 @@ public:
 
 public slots:
     void NewInst(int classCount);
+    // "其他班数…" of the new-task menu: asks for the number of classes, then NewInst.
+    void NewInstOfOtherCount();
     void HighBalancing();
     void LowBalancing();
     void Sans();
@@ -137,7 +138,6 @@ private:
     // The size and place of a first start: within the screen's work area, centred.
     void FitToScreen();
 
-    // ---- Task files
     void BuildTaskFileActions();
     void RebuildRecentMenu();
     TInstTab* AddDocumentTab(std::unique_ptr<TInstDocument> doc);
@@ -151,6 +151,10 @@ private:
     bool SaveDocument(TInstDocument* doc, bool askName);
     // For a tab with unsaved changes: "保存" / "不保存" / "取消". False on 取消 or a failed save.
     bool AskToSaveTab(int index);
+    // What the file at path is to the program when it is one the program keeps (the task file of
+    // an open task other than `except`, the embedded database), as a phrase for a refusal; empty
+    // otherwise. Compared as files: links and other names of one file included.
+    QString FileOfTheProgram(const QString& path, const TInstDocument* except) const;
     // Closes a tab without asking.
     void RemoveInstTab(int index);
 
@@ -166,6 +170,7 @@ private:
 
     QToolBar* FToolBar;
     QMenu* FpmNew;
+    int FOtherClassCount = 20; // offered by "其他班数…": the last one chosen
     QMenu* FSystemMenu;
     QToolButton* FHighButton = nullptr;
     QToolButton* FLowButton = nullptr;
@@ -178,7 +183,6 @@ private:
     TStartPage* FStartPage;
     QTabWidget* FPg;
 
-    // ---- Task files
     QString FUserDataRoot;
     std::unique_ptr<TUserTaskStore> FTaskStore;
     QAction* FOpenTaskAction = nullptr;

@@ -1,6 +1,8 @@
 #include "shell/instdocument.h"
 #include "shell/startup.h"
 
+#include "common/samefile.h"
+
 #include "balancing/mexpara.h"
 #include "balancing/msubject.h"
 #include "balancing/san.h"
@@ -8,6 +10,7 @@
 #include "division/evbook.h"
 #include "division/inst.h"
 #include "division/student.h"
+#include "taskfile/taskfilelock.h"
 
 #include <QUndoCommand>
 
@@ -59,6 +62,8 @@ public:
     void undo() override { FDoc->ExchangeNow(FStudent1, FStudent2); }
     void MarkDone() { FDone = true; }
     std::pair<int, int> SN1s() const { return {FStudent1->SN1(), FStudent2->SN1()}; }
+    TStudent* Student1() const { return FStudent1; }
+    TStudent* Student2() const { return FStudent2; }
 
 private:
     TInstDocument* FDoc;
@@ -76,14 +81,29 @@ public:
           FWishMeetBefore(wishMeetBefore), FAfter(after)
     {
     }
-    void redo() override { FDoc->ApplyPC0E(FAfter, 1.0); }
+    void redo() override
+    {
+        if (FDone) {
+            FDone = false;
+            return;
+        }
+        FDoc->ApplyPC0E(FAfter, 1.0);
+    }
     void undo() override { FDoc->ApplyPC0E(FBefore, FWishMeetBefore); }
+    // The same step, in force already (pushed without applying it again).
+    TSetPC0ECommand* DoneCopy() const
+    {
+        auto* copy = new TSetPC0ECommand(FDoc, FBefore, FWishMeetBefore, FAfter);
+        copy->FDone = true;
+        return copy;
+    }
 
 private:
     TInstDocument* FDoc;
     TPC0EValues FBefore;
     double FWishMeetBefore;
     TPC0EValues FAfter;
+    bool FDone = false;
 };
 
 TInstDocument::TInstDocument(TInst* inst, QObject* parent)
@@ -100,11 +120,6 @@ TInstDocument::~TInstDocument()
 }
 
 const TInst& TInstDocument::Inst() const
-{
-    return *FInst;
-}
-
-TInst& TInstDocument::MutableInstForPreview()
 {
     return *FInst;
 }
@@ -187,17 +202,56 @@ std::vector<T调班试算> TInstDocument::TryExchanges(TStudent* student, TBan* 
     return trials;
 }
 
+int TInstDocument::LastExchangeIndex() const
+{
+    for (int i = FUndoStack->index() - 1; i >= 0; --i)
+        if (dynamic_cast<const TExchangeCommand*>(FUndoStack->command(i)))
+            return i;
+    return -1;
+}
+
 bool TInstDocument::CanUndoExchange() const
 {
-    const int top = FUndoStack->index() - 1;
-    return top >= 0 && dynamic_cast<const TExchangeCommand*>(FUndoStack->command(top)) != nullptr;
+    return LastExchangeIndex() >= 0;
 }
 
 bool TInstDocument::UndoExchange()
 {
-    if (!CanUndoExchange())
+    const int at = LastExchangeIndex();
+    if (at < 0)
         return false;
-    FUndoStack->undo();
+    if (at == FUndoStack->index() - 1) {
+        FUndoStack->undo();
+        return true;
+    }
+    // Coefficient steps above the exchange move nobody, so the exchange is taken back beneath them
+    // and they stay in force, in their order: the stack then holds what a reopened task file holds
+    // (its exchanges, the coefficients being part of the task), and undo goes on the same way.
+    const auto* exchange = static_cast<const TExchangeCommand*>(FUndoStack->command(at));
+    TStudent* s1 = exchange->Student1();
+    TStudent* s2 = exchange->Student2();
+    std::vector<QUndoCommand*> kept;
+    for (int i = 0; i < FUndoStack->index(); ++i) {
+        if (i == at)
+            continue;
+        const QUndoCommand* c = FUndoStack->command(i);
+        if (const auto* e = dynamic_cast<const TExchangeCommand*>(c)) {
+            auto* copy = new TExchangeCommand(this, e->Student1(), e->Student2());
+            copy->MarkDone();
+            kept.push_back(copy);
+        } else if (const auto* p = dynamic_cast<const TSetPC0ECommand*>(c)) {
+            kept.push_back(p->DoneCopy());
+        }
+    }
+    if (!ExchangeNow(s1, s2)) {
+        qDeleteAll(kept);
+        return false;
+    }
+    FUndoStack->clear();
+    for (QUndoCommand* c : kept)
+        FUndoStack->push(c);
+    // The stack was rebuilt: its clean mark is gone with it.
+    NoteChange(true);
     return true;
 }
 
@@ -272,6 +326,7 @@ void TInstDocument::NoteChange(bool outsideStack)
     const bool modified = IsModified();
     if (modified != FLastModified) {
         FLastModified = modified;
+        UpdateFileLock();
         emit ModifiedChanged(modified);
     }
     // A step back to the clean state is a change of the task all the same.
@@ -283,10 +338,56 @@ void TInstDocument::MarkSaved()
     FChangedOutsideStack = false;
     FUndoStack->setClean();
     const bool modified = IsModified();
+    UpdateFileLock();
     if (modified != FLastModified) {
         FLastModified = modified;
         emit ModifiedChanged(modified);
     }
+}
+
+void TInstDocument::SetFilePath(const QString& path)
+{
+    FFilePath = path;
+    UpdateFileLock();
+}
+
+bool TInstDocument::HoldsFileLock() const
+{
+    return FFileLock && FFileLock->IsLocked();
+}
+
+bool TInstDocument::FileLockedElsewhere() const
+{
+    return FFileLock && FFileLock->HeldElsewhere();
+}
+
+void TInstDocument::UpdateFileLock()
+{
+    const bool wanted = IsModified() && !FFilePath.isEmpty();
+    if (FFileLock && (!wanted || !SameFile(FFileLock->TaskFile(), FFilePath))) {
+        FFileLock.reset();
+        FFileLockProblem.clear();
+    }
+    if (!wanted || HoldsFileLock())
+        return;
+    if (!FFileLock)
+        FFileLock = std::make_unique<TTaskFileLock>(FFilePath);
+    // Not waited for: a change of the task never waits. The save takes it (or says who has it).
+    if (!FFileLock->TryLock(0, &FFileLockProblem))
+        return;
+    FFileLockProblem.clear();
+}
+
+bool TInstDocument::LockFileForSave(const QString& path, int waitMs, std::unique_ptr<TTaskFileLock>& held,
+                                    QString* error) const
+{
+    if (HoldsFileLock() && SameFile(FFileLock->TaskFile(), path))
+        return true;
+    auto lock = std::make_unique<TTaskFileLock>(path);
+    if (!lock->TryLock(waitMs, error))
+        return false;
+    held = std::move(lock);
+    return true;
 }
 
 void TInstDocument::MarkChanged()

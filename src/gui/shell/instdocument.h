@@ -51,6 +51,8 @@ TPC0EValues PC0EValuesOfBook(const TPC0EBook& book);
 // The task itself belongs to the task manager; the document refers to it and lives as long as its tab.
 // Hand exchanges and plan/coefficient changes are pushed on UndoStack(); a division or a cleared result
 // empties it (the exchanges it holds refer to a placement that no longer exists).
+class TTaskFileLock;
+
 class TInstDocument : public QObject
 {
     Q_OBJECT
@@ -59,10 +61,10 @@ public:
     explicit TInstDocument(TInst* inst, QObject* parent = nullptr);
     ~TInstDocument() override;
 
+    // The task, to read; anything that changes it, trial exchanges included, goes through the
+    // functions below. The previews of the segment and group dialogs plan over it (TMexparasPlan,
+    // TSansPlan and the schemes take a const task).
     const TInst& Inst() const;
-    // For the few callers that must pass the task to a core function taking TInst& without changing it;
-    // anything that changes the task, trial exchanges included, goes through the functions below.
-    TInst& MutableInstForPreview();
 
     QUndoStack* UndoStack() const;
 
@@ -89,10 +91,12 @@ public:
     // exchange was tried, BanOrderChanged() names the student's class and the target. Empty (nothing
     // emitted) when there is nothing to try; *error receives the core's reason when it raised.
     std::vector<T调班试算> TryExchanges(TStudent* student, TBan* target, QString* error = nullptr);
-    // Whether the last change on the undo stack is a hand exchange, which UndoExchange() takes back.
+    // Whether a hand exchange is in force on the undo stack, which UndoExchange() takes back; also
+    // beneath coefficient changes made after it.
     bool CanUndoExchange() const;
-    // Takes back the last hand exchange (emits Exchanged() for the two again); false, nothing done,
-    // when the last change on the stack is not one.
+    // Takes back the last hand exchange in force (emits Exchanged() for the two again); coefficient
+    // changes made after it stay in force, as they do in a task reopened from its file. False,
+    // nothing done, when there is none.
     bool UndoExchange();
 
     // Applies a segment plan of one subject and side, announced by BeforeMexparasChange and
@@ -117,7 +121,20 @@ public:
     void MarkChanged();
     // The task file the task was opened from or last saved to; empty for a task never saved.
     const QString& FilePath() const { return FFilePath; }
-    void SetFilePath(const QString& path) { FFilePath = path; }
+    void SetFilePath(const QString& path);
+    // While the task has unsaved changes, its task file is locked (TTaskFileLock), so that no other
+    // program (zeb swap, another copy) changes the file under it; the lock goes when the task is
+    // saved or closed. Whether it is held, and why not when it could not be had.
+    bool HoldsFileLock() const;
+    const QString& FileLockProblem() const { return FFileLockProblem; }
+    // Whether the lock could not be had because another program holds it.
+    bool FileLockedElsewhere() const;
+    // Makes sure nobody else holds the lock of the file about to be written: true at once when the
+    // document holds it, else after taking it into *held (waiting up to waitMs for another
+    // holder), which the caller keeps until the file is written. False with *error naming the
+    // holder.
+    bool LockFileForSave(const QString& path, int waitMs, std::unique_ptr<TTaskFileLock>& held,
+                         QString* error) const;
     // The user the task is registered to (the task file keeps it with the task's ID).
     const QString& OwnerUserCode() const { return FOwnerUserCode; }
     void SetOwnerUserCode(const QString& code) { FOwnerUserCode = code; }
@@ -152,9 +169,13 @@ private:
     friend class TExchangeCommand;
     friend class TSetPC0ECommand;
     bool ExchangeNow(TStudent* s1, TStudent* s2);
+    // Position on the undo stack of the last exchange in force; -1 when none.
+    int LastExchangeIndex() const;
     void ApplyPC0E(const TPC0EValues& values, double wishMeet);
     // Sets the flag of changes outside the undo stack and announces a change.
     void NoteChange(bool outsideStack);
+    // Holds the file lock exactly while there are unsaved changes of a task with a file.
+    void UpdateFileLock();
 
     TInst* FInst;
     std::unique_ptr<QUndoStack> FUndoStack;
@@ -164,4 +185,6 @@ private:
     bool FLastModified = true;
     QString FFilePath;
     QString FOwnerUserCode;
+    std::unique_ptr<TTaskFileLock> FFileLock;
+    QString FFileLockProblem;
 };

@@ -12,6 +12,7 @@
 #include "balancing/msubject.h"
 #include "division/inst.h"
 
+#include <QLabel>
 #include <QMenu>
 #include <QShortcut>
 #include <QTabWidget>
@@ -19,11 +20,7 @@
 
 #include <optional>
 
-// ---- TFormInstAspect
-
 TFormInstAspect::TFormInstAspect(TInstDocument* doc, QWidget* parent) : QWidget(parent), FDocument(doc) {}
-
-// ---- TInstAspectTab
 
 TInstAspectTab::TInstAspectTab(TFormInst* form, TInstAspectTabKind kind, TBan* ban, bool immedAspectForm)
     : QWidget(nullptr), FForm(form), FTabKind(kind), FBan(ban)
@@ -81,8 +78,6 @@ void TInstAspectTab::DoAfterBanOrderChanged()
     if (FAspectForm)
         FAspectForm->DoAfterBanOrderChanged();
 }
-
-// ---- TFormInst
 
 TFormInst::TFormInst(TInstDocument* doc, TDialogFactory& dialogs, TAspectViewFactory& views, QWidget* parent)
     : QWidget(parent), FDocument(doc), FDialogs(dialogs), FViews(views), FPg(new QTabWidget(this)),
@@ -149,7 +144,7 @@ void TFormInst::BuildMexparasMenu(QMenu* menu, TMextremeKind side)
 std::int64_t TFormInst::InitProgressTotal(const TInst& inst)
 {
     std::int64_t total = inst.Bans().Count() + inst.MSubjects().Count() + 1;
-    if (const TMSubject* zk = inst.neoZKMSubject)
+    if (const TMSubject* zk = inst.neoZKMSubject())
         total += zk->MextremeHLSides(meH)->Mexparas().Count() + zk->MextremeHLSides(meL)->Mexparas().Count();
     const TDSubjects& dsubjects = inst.DSubjects();
     for (int i = 0; i < dsubjects.Count(); ++i) {
@@ -281,17 +276,23 @@ void TFormInst::DoAfterBalancingChange()
         view->DoAfterBalancingChange();
 }
 
-// ---- TInstTab
-
 TInstTab::TInstTab(std::unique_ptr<TInstDocument> doc, TDialogFactory& dialogs, TAspectViewFactory& views,
                    QTabWidget* pg)
-    : QWidget(pg), FDocument(std::move(doc)), FForm(nullptr), FPg(pg)
+    : QWidget(pg), FDocument(std::move(doc)), FForm(nullptr), FDivisionNote(new QLabel(this)), FPg(pg)
 {
     setObjectName(QStringLiteral("instTab"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    FDivisionNote->setObjectName(QStringLiteral("divisionNoteLabel"));
+    FDivisionNote->setContentsMargins(8, 4, 8, 4);
+    FDivisionNote->setStyleSheet(QStringLiteral("QLabel { color: #1f4e8c; }"));
+    FDivisionNote->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    FDivisionNote->hide();
+    layout->addWidget(FDivisionNote);
     FForm = new TFormInst(FDocument.get(), dialogs, views, this);
     layout->addWidget(FForm);
+    connect(FDocument.get(), &TInstDocument::UnExecuted, this, [this] { SetDivisionNote(QString()); });
     if (pg) {
         pg->addTab(this, FDocument->Inst().TaskBrief());
         pg->setVisible(true);
@@ -308,6 +309,12 @@ TInstTab::~TInstTab()
         if (others == 0)
             FPg->hide();
     }
+}
+
+void TInstTab::SetDivisionNote(const QString& text)
+{
+    FDivisionNote->setText(text);
+    FDivisionNote->setVisible(!text.isEmpty());
 }
 
 TInstDocument* TInstTab::Document() const

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 
+class QLabel;
 class QMenu;
 class QTabWidget;
 class TBan;
@@ -71,7 +72,6 @@ class TInstAspectTab : public QWidget
 public:
     TInstAspectTab(TFormInst* form, TInstAspectTabKind kind, TBan* ban, bool immedAspectForm);
 
-    TInstAspectTabKind TabKind() const { return FTabKind; }
     TBan* Ban() const { return FBan; }
     TFormInstAspect* TheAspectForm() const { return FAspectForm; } // null before first show
     // Makes the view once, from the form's view factory; later calls do nothing.
@@ -168,9 +168,14 @@ public:
     TInstDocument* Document() const;
     const TInst& Inst() const;
     TFormInst* TheInstForm() const { return FForm; }
+    // The line above the views after a division ("已自动分班：20班，评价值…，用时…秒"); hidden while
+    // empty, and emptied when the result is cleared.
+    void SetDivisionNote(const QString& text);
+    QLabel* DivisionNoteLabel() const { return FDivisionNote; }
 
 private:
     std::unique_ptr<TInstDocument> FDocument;
     TFormInst* FForm;
+    QLabel* FDivisionNote;
     QPointer<QTabWidget> FPg;
 };

@@ -33,6 +33,12 @@ TLoginForm::TLoginForm(TLocalSettings& settings, QWidget* parent)
     heading->setFont(headingFont);
     heading->setAlignment(Qt::AlignCenter);
 
+    FNoticeLabel = new QLabel(this);
+    FNoticeLabel->setObjectName(QStringLiteral("noticeLabel"));
+    FNoticeLabel->setAlignment(Qt::AlignCenter);
+    FNoticeLabel->setStyleSheet(QStringLiteral("QLabel { color: #1f6f3f; }"));
+    FNoticeLabel->hide();
+
     FCodeEdit->setObjectName(QStringLiteral("codeEdit"));
     FCodeEdit->setMinimumWidth(FCodeEdit->fontMetrics().horizontalAdvance(QLatin1Char('M')) * 20);
     FPasswordEdit->setObjectName(QStringLiteral("passwordEdit"));
@@ -67,6 +73,7 @@ TLoginForm::TLoginForm(TLocalSettings& settings, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(12);
     layout->addWidget(heading);
+    layout->addWidget(FNoticeLabel);
     layout->addLayout(form);
     layout->addLayout(bottom);
     layout->setSizeConstraint(QLayout::SetFixedSize);
@@ -88,6 +95,18 @@ void TLoginForm::SetUserCode(const QString& code)
     FCodeEdit->setText(code);
 }
 
+void TLoginForm::SetNotice(const QString& text)
+{
+    FNoticeLabel->setText(text);
+    FNoticeLabel->setVisible(!text.isEmpty());
+}
+
+void TLoginForm::SetFirstAccount(const QString& code)
+{
+    SetUserCode(code);
+    SetNotice(QStringLiteral("帐号已创建，请登录"));
+}
+
 QString TLoginForm::UserCode() const
 {
     return FCodeEdit->text();
@@ -103,8 +122,12 @@ void TLoginForm::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     if (const QScreen* screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
+    // A remembered password goes straight to "帐号登录"; without one, the password is what the
+    // user types next, and Enter then signs in (the button is the default).
     if (FCodeEdit->text().isEmpty())
         FCodeEdit->setFocus(Qt::OtherFocusReason);
+    else if (FPasswordEdit->text().isEmpty())
+        FPasswordEdit->setFocus(Qt::OtherFocusReason);
     else
         FSignInButton->setFocus(Qt::OtherFocusReason);
 }

@@ -9,6 +9,65 @@
 #include <QStyle>
 #include <QStyleFactory>
 
+#include <clocale>
+
+namespace {
+
+// Texts of Qt's windows that its Chinese translation lacks (the file dialog's kinds of entry).
+class TQtGapTranslator : public QTranslator
+{
+public:
+    using QTranslator::QTranslator;
+
+    bool isEmpty() const override { return false; }
+
+    QString translate(const char* context, const char* sourceText, const char* disambiguation,
+                      int n) const override
+    {
+        Q_UNUSED(disambiguation);
+        Q_UNUSED(n);
+        if (qstrcmp(context, "QAbstractFileIconProvider") != 0 && qstrcmp(context, "QFileSystemModel") != 0)
+            return QString();
+        static const struct
+        {
+            const char* Source;
+            const char16_t* Text;
+        } texts[] = {{"Folder", u"文件夹"},   {"File Folder", u"文件夹"}, {"File", u"文件"},
+                     {"%1 File", u"%1 文件"}, {"Drive", u"驱动器"},       {"Shortcut", u"快捷方式"},
+                     {"Alias", u"别名"}};
+        for (const auto& t : texts)
+            if (qstrcmp(sourceText, t.Source) == 0)
+                return QString::fromUtf16(t.Text);
+        return QString();
+    }
+};
+
+} // namespace
+
+TChineseSystemLocale::TChineseSystemLocale()
+{
+    // The C library reads the environment now, as the system set it; a zh_CN locale that this
+    // computer does not have then changes nothing there when Qt reads the environment again.
+    std::setlocale(LC_ALL, "");
+    FHadValue = qEnvironmentVariableIsSet("LC_ALL");
+    FOldValue = qgetenv("LC_ALL");
+    qputenv("LC_ALL", "zh_CN.UTF-8");
+    FHeld = true;
+}
+
+void TChineseSystemLocale::Release()
+{
+    if (!FHeld)
+        return;
+    // Qt reads the system locale once, on first use.
+    (void)QLocale::system().name();
+    if (FHadValue)
+        qputenv("LC_ALL", FOldValue);
+    else
+        qunsetenv("LC_ALL");
+    FHeld = false;
+}
+
 void ApplyZebLook(QApplication& app)
 {
     // The interface is Chinese whatever the system's language: Qt's own texts (file dialog, edit
@@ -20,6 +79,8 @@ void ApplyZebLook(QApplication& app)
         QCoreApplication::installTranslator(translator);
     else
         delete translator;
+    // Asked before the one above (the last installed is asked first); it gives way where it has no text.
+    QCoreApplication::installTranslator(new TQtGapTranslator(&app));
 
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
 

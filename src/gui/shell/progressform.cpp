@@ -42,7 +42,7 @@ TProgressForm::TProgressForm(QWidget* owner)
     TheProgressForm = this;
 
     setObjectName(QStringLiteral("progressDialog"));
-    setWindowTitle(QCoreApplication::applicationName());
+    setWindowTitle(QStringLiteral("进行状态"));
     setWindowModality(Qt::ApplicationModal);
 
     FTitleLabel->setObjectName(QStringLiteral("titleLabel"));

@@ -21,8 +21,23 @@ bool IsWebAddress(const QUrl& url)
            !url.host().isEmpty();
 }
 
-QString TStartPage::BuiltInHtml(const QUrl& remotePage)
+QString TStartPage::BuiltInHtml(const QUrl& remotePage, int autoDivideTiming)
 {
+    QString divideStep;
+    switch (autoDivideTiming) {
+    case 0:
+        divideStep =
+            QStringLiteral("<li><b>自动分班</b>：点击“创建分班任务”后程序立即自动分班，任务页上方一行"
+                           "写明班数、评价值和用时；</li>");
+        break;
+    case 1:
+        divideStep = QStringLiteral("<li><b>自动分班</b>：点击“创建分班任务”后程序询问是否立即自动分班；"
+                                    "选“否”时，稍后点击“自动分班”；</li>");
+        break;
+    default:
+        divideStep = QStringLiteral("<li><b>自动分班</b>：点击“自动分班”，程序自动均衡各班；</li>");
+        break;
+    }
     QString html =
         QStringLiteral(
             "<html><body style=\"margin:24px; font-size:11pt;\">"
@@ -35,12 +50,13 @@ QString TStartPage::BuiltInHtml(const QUrl& remotePage)
             "<ol>"
             "<li><b>新建任务</b>：点击工具栏的“新建任务”，选择要分的班数；</li>"
             "<li><b>导入名单</b>：选择学生名单工作簿（.xls、.xlsx 或 .csv），核对各列的识别结果；</li>"
-            "<li><b>自动分班</b>：点击“自动分班”，程序自动均衡各班；</li>"
-            "<li><b>调整</b>：需要时用“高分均衡”“低分均衡”“互斥分散”“优化调节”调整后重新分班，"
-            "或在“全体学生”页中手工调班；</li>"
+            "%2"
+            "<li><b>调整</b>：需要时用“高分均衡”“低分均衡”“互斥分散”“优化调节”调整后点击“自动分班”"
+            "重新分班，或在“全体学生”页中手工调班；</li>"
             "<li><b>导出结果</b>：点击“导出结果”，把分班名单和结果评估保存为 Excel 工作簿。</li>"
-            "</ol>")
-            .arg(NewTaskAddress());
+            "</ol>"
+            "<p>各项数字的含义、手工调班、任务文件和命令行用法见右上角的“帮助”。</p>")
+            .arg(NewTaskAddress(), divideStep);
     if (IsWebAddress(remotePage))
         html += QStringLiteral("<p>学校主页：<a href=\"%1\">%2</a>（在浏览器中打开）</p>")
                     .arg(QString::fromLatin1(remotePage.toEncoded()).toHtmlEscaped(),
@@ -49,7 +65,7 @@ QString TStartPage::BuiltInHtml(const QUrl& remotePage)
     return html;
 }
 
-void TStartPage::Load(const QString& programFolder, const QString& welcomePage)
+void TStartPage::Load(const QString& programFolder, const QString& welcomePage, int autoDivideTiming)
 {
     QString file;
     const QFileInfo local(QDir(programFolder).filePath(LocalPageFileName()));
@@ -66,7 +82,7 @@ void TStartPage::Load(const QString& programFolder, const QString& welcomePage)
         return;
     }
     setSource(QUrl());
-    setHtml(BuiltInHtml(QUrl(welcomePage, QUrl::StrictMode)));
+    setHtml(BuiltInHtml(QUrl(welcomePage, QUrl::StrictMode), autoDivideTiming));
 }
 
 void TStartPage::FollowLink(const QUrl& url)

@@ -22,8 +22,10 @@ public:
     // programFolder/Welcome.html when it exists; else welcomePage when it names an existing local
     // file; else the built-in page, which offers a link to welcomePage when it is a web address
     // (remote pages are never loaded into the program).
-    void Load(const QString& programFolder, const QString& welcomePage);
-    static QString BuiltInHtml(const QUrl& remotePage = QUrl());
+    // autoDivideTiming is the user's 自动分班时机 (0 divides a new task at once, 1 asks, else the
+    // user divides): the built-in page's steps say what the program will do.
+    void Load(const QString& programFolder, const QString& welcomePage, int autoDivideTiming = 2);
+    static QString BuiltInHtml(const QUrl& remotePage = QUrl(), int autoDivideTiming = 2);
 
     // What Load chose, for tests: the local file shown, or empty for the built-in page.
     QString ShownFile() const { return FShownFile; }

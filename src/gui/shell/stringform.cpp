@@ -1,6 +1,8 @@
 #include "shell/stringform.h"
 
+#include "shell/dialogbuttons.h"
 #include "shell/stringsform.h"
+#include "shell/windowtitle.h"
 
 #include <QCoreApplication>
 #include <QDialogButtonBox>
@@ -16,7 +18,8 @@ TStringForm::TStringForm(const QString& caption, const QString& text, const TOpt
     : QDialog(parent), FOptions(options), FPromptLabel(new QLabel(caption, this)), FEdit(new QLineEdit(this))
 {
     setObjectName(QStringLiteral("stringDialog"));
-    setWindowTitle(QCoreApplication::applicationName());
+    setWindowTitle(options.Title.isEmpty() ? WindowTitleFromCaption(caption, QStringLiteral("请输入"))
+                                           : options.Title);
 
     FPromptLabel->setObjectName(QStringLiteral("promptLabel"));
     FPromptLabel->setWordWrap(true);
@@ -42,18 +45,13 @@ TStringForm::TStringForm(const QString& caption, const QString& text, const TOpt
         editRow->addWidget(FChooseButton);
     }
 
-    auto* buttons = new QDialogButtonBox(this);
+    QDialogButtonBox* buttons = OkCancelButtons(this);
     buttons->setObjectName(QStringLiteral("buttonBox"));
-    FOkButton = buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole);
-    FOkButton->setObjectName(QStringLiteral("okButton"));
-    FOkButton->setDefault(true);
-    QPushButton* cancel = buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("cancelButton"));
+    FOkButton = OkButton(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
         if (FOkButton->isEnabled())
             accept();
     });
-    connect(buttons, &QDialogButtonBox::rejected, this, &TStringForm::reject);
     connect(FEdit, &QLineEdit::textChanged, this, &TStringForm::UpdateOk);
 
     auto* layout = new QVBoxLayout(this);

@@ -22,6 +22,7 @@ public:
         bool EmptyAllowed = true; // "确定" with an empty edit
         QStringList Choices;      // the "▼" list; none when empty
         bool ChoicesOnly = false; // edit read-only: only list entries can be chosen
+        QString Title;            // the window's title; empty: the caption when short, else "请输入"
     };
 
     TStringForm(const QString& caption, const QString& text, const TOptions& options,

@@ -132,10 +132,10 @@ void TUserTaskStore::NoteSavedPath(const QString& autosavePath, const QString& s
         return;
     }
     QSaveFile file(note);
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(savedPath.toUtf8());
+    const QByteArray bytes = savedPath.toUtf8();
+    // A short write (a full disk) is not committed: a cut path would name another file.
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size())
         file.commit();
-    }
 }
 
 std::vector<TUserTaskStore::TOrphan> TUserTaskStore::TakeOrphans()

@@ -1,5 +1,8 @@
 #include "shell/textform.h"
 
+#include "shell/dialogbuttons.h"
+#include "shell/windowtitle.h"
+
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -11,7 +14,7 @@ TTextForm::TTextForm(const QString& caption, const QStringList& lines, TMode mod
     : QDialog(parent), FPromptLabel(new QLabel(caption, this)), FEdit(new QPlainTextEdit(this)), FMode(mode)
 {
     setObjectName(QStringLiteral("textDialog"));
-    setWindowTitle(QCoreApplication::applicationName());
+    setWindowTitle(WindowTitleFromCaption(caption, QStringLiteral("文本")));
 
     FPromptLabel->setObjectName(QStringLiteral("promptLabel"));
     FPromptLabel->setWordWrap(true);
@@ -30,14 +33,11 @@ TTextForm::TTextForm(const QString& caption, const QStringList& lines, TMode mod
 
     if (mode == TMode::Editable) {
         setWindowFlag(Qt::WindowCloseButtonHint, false);
-        auto* buttons = new QDialogButtonBox(this);
+        QDialogButtonBox* buttons = OkCancelButtons(this);
         buttons->setObjectName(QStringLiteral("buttonBox"));
-        QPushButton* ok = buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole);
-        ok->setObjectName(QStringLiteral("okButton"));
-        QPushButton* cancel = buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
-        cancel->setObjectName(QStringLiteral("cancelButton"));
+        // Enter belongs to the text.
+        OkButton(buttons)->setDefault(false);
         connect(buttons, &QDialogButtonBox::accepted, this, &TTextForm::accept);
-        connect(buttons, &QDialogButtonBox::rejected, this, &TTextForm::reject);
         layout->addWidget(buttons);
     }
 }
@@ -60,9 +60,11 @@ void TTextForm::showEvent(QShowEvent* event)
         FEdit->setFocus();
 }
 
-bool TTextForm::Edit(QWidget* parent, const QString& caption, QStringList* lines)
+bool TTextForm::Edit(QWidget* parent, const QString& caption, QStringList* lines, const QString& title)
 {
     TTextForm form(caption, lines ? *lines : QStringList(), TMode::Editable, parent);
+    if (!title.isEmpty())
+        form.setWindowTitle(title);
     if (form.exec() != QDialog::Accepted)
         return false;
     if (lines)

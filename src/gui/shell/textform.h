@@ -21,7 +21,8 @@ public:
     QString Text() const;
 
     // Runs the editable window modally; true and the lines on OK.
-    static bool Edit(QWidget* parent, const QString& caption, QStringList* lines);
+    // title: the window's title; empty: the caption when short, else "文本".
+    static bool Edit(QWidget* parent, const QString& caption, QStringList* lines, const QString& title = {});
     static void Show(QWidget* parent, const QString& caption, const QStringList& lines);
 
 protected:

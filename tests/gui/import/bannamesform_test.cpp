@@ -2,9 +2,13 @@
 
 #include "shell/messagebox.h"
 
+#include "division/inst.h"
+
+#include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 
@@ -48,7 +52,46 @@ private slots:
     void addModifyDeleteAndMove();
     void buttonsWithoutSelectionSayWhatIsMissing();
     void runReplacesNamesOnlyOnOk();
+    void typingAfterAddNamesTheNewClass();
+    void generateNumbersTheClasses();
 };
+
+void TBanNamesFormTest::typingAfterAddNamesTheNewClass()
+{
+    TfmBanNamesSetting form({QStringLiteral("1"), QStringLiteral("2")});
+    form.show();
+    QApplication::setActiveWindow(&form);
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    form.findChild<QPushButton*>(QStringLiteral("addButton"))->click();
+    QVERIFY(form.Editing());
+    // Straight to whatever has the focus, as a user types.
+    QWidget* focus = QApplication::focusWidget();
+    QVERIFY(focus);
+    QTest::keyClicks(focus, QStringLiteral("3B"));
+    QTest::keyClick(focus, Qt::Key_Return);
+    QTRY_VERIFY(!form.Editing());
+    QCOMPARE(form.Names(), (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3B")}));
+    QVERIFY(form.Confirm());
+}
+
+void TBanNamesFormTest::generateNumbersTheClasses()
+{
+    QStringList names{QStringLiteral("一班"), QStringLiteral("二班")};
+    QStringList twenty;
+    for (int i = 1; i <= 20; ++i)
+        twenty << QString::number(i);
+    QTimer::singleShot(0, [] {
+        auto* form = qobject_cast<TfmBanNamesSetting*>(QApplication::activeModalWidget());
+        QVERIFY(form);
+        QCOMPARE(form->CountSpinBox()->value(), 2);
+        QCOMPARE(form->CountSpinBox()->maximum(), kMaxBansOfInst);
+        form->CountSpinBox()->setValue(20);
+        form->findChild<QPushButton*>(QStringLiteral("generateButton"))->click();
+        form->OkButton()->click();
+    });
+    QVERIFY(RunBanNamesDialog(nullptr, names));
+    QCOMPARE(names, twenty);
+}
 
 void TBanNamesFormTest::confirmChecksNamesInOrder_data()
 {
@@ -152,6 +195,10 @@ void TBanNamesFormTest::addModifyDeleteAndMove()
     QCOMPARE(form.Names().constLast(), QStringLiteral("新的班级"));
     QCOMPARE(SelectedRows(list), QStringList{QStringLiteral("新的班级")});
     QCOMPARE(list->currentRow(), 5);
+    // Its editor is open: Enter keeps the text.
+    QVERIFY(form.Editing());
+    QTest::keyClick(list->findChild<QLineEdit*>(), Qt::Key_Return);
+    QTRY_VERIFY(!form.Editing());
 
     // Deleting B and D selects what now stands where B stood.
     Select(list, {3, 1});
@@ -218,6 +265,10 @@ void TBanNamesFormTest::runReplacesNamesOnlyOnOk()
             auto* form = qobject_cast<TfmBanNamesSetting*>(QApplication::activeModalWidget());
             QVERIFY(form);
             form->Add();
+            // The new entry's editor is open; Enter takes its text, and 确定 can be clicked.
+            QVERIFY(!form->OkButton()->isEnabled());
+            QTest::keyClick(form->List()->findChild<QLineEdit*>(), Qt::Key_Return);
+            QTRY_VERIFY(form->OkButton()->isEnabled());
             form->findChild<QPushButton*>(QString::fromLatin1(c.Button))->click();
         });
         QCOMPARE(RunBanNamesDialog(nullptr, names), c.Ok);

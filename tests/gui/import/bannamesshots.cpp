@@ -23,8 +23,8 @@ int main(int argc, char* argv[])
             {QStringLiteral("1班"), QStringLiteral("2班"), QStringLiteral("3班"), QStringLiteral("实验班")});
         form.List()->setCurrentRow(1);
         Save(&form, QStringLiteral("bannames"));
+        // 添加 opens the new entry's editor: typing names it.
         form.Add();
-        form.Modify();
         Save(&form, QStringLiteral("bannames-editing"));
     }
     {

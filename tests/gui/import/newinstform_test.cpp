@@ -27,6 +27,7 @@
 #include "pronunciation/ziyinmanager.h"
 #include "sheetio/biffwriter.h"
 #include "sheetio/bookdoc.h"
+#include "sheetio/workbook.h"
 #include "storage/instmanager.h"
 #include "storage/signin.h"
 #include "storage/storagecontext.h"
@@ -38,6 +39,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -132,6 +134,8 @@ private slots:
     void clearingKeepsTheColumnTable();
     void failedRecordCheckListsFindingsUntilCorrected_data();
     void failedRecordCheckListsFindingsUntilCorrected();
+    void discardingAnImportAsksFirst_data();
+    void discardingAnImportAsksFirst();
     void presetClassesEditedInTheGrid();
     void ownMarkerColumnIsShown_data();
     void ownMarkerColumnIsShown();
@@ -236,8 +240,6 @@ QModelIndex TNewInstFormTest::Cell(int row, const char* column) const
     return FWizard->Model()->index(row, Column(column));
 }
 
-// ---------------------------------------------------------------------------------------------
-
 void TNewInstFormTest::wholePathOnRealWorkbooks_data()
 {
     QTest::addColumn<QString>("file");
@@ -289,7 +291,7 @@ void TNewInstFormTest::wholePathOnRealWorkbooks()
 
     TFileDialog::SetNextFileName(file);
     w.ChooseFile();
-    QCOMPARE(TFileDialog::LastCaption(), QStringLiteral("请选择Excel名单文件(97-2003格式)"));
+    QCOMPARE(TFileDialog::LastCaption(), QStringLiteral("请选择名单文件（.xls、.xlsx、.csv）"));
     QCOMPARE(w.SelectedXLSFileName(), file);
     QCOMPARE(TFormCuNewInst::StartFolder(), QFileInfo(file).absolutePath());
     QCOMPARE(SheetNames(w.SheetList()), sheets);
@@ -322,6 +324,12 @@ void TNewInstFormTest::wholePathOnRealWorkbooks()
     QCOMPARE(State(w), kImported);
     QCOMPARE(w.Model()->rowCount(), students);
     QCOMPARE(w.Grid()->currentIndex().row(), 0);
+    // The digest of the bytes read, as `zeb divide` records it, goes with the task to the export.
+    QFile read(file);
+    QVERIFY(read.open(QIODevice::ReadOnly));
+    QCOMPARE(
+        w.NewInst().InputDigest(),
+        QString::fromLatin1(QCryptographicHash::hash(read.readAll(), QCryptographicHash::Sha256).toHex()));
 
     TMessageBox::ClearShown();
     w.CreateButton()->click();
@@ -331,12 +339,16 @@ void TNewInstFormTest::wholePathOnRealWorkbooks()
     const TInst& inst = w.NewInst();
     QCOMPARE(static_cast<int>(inst.Students().size()), students);
     QCOMPARE(inst.Students()[0]->Xingming(), w.XMTable().Text(0, Column("姓名")));
-    QVERIFY(inst.neoZKMSubject);
-    QCOMPARE(inst.neoZKMSubject->Name(), QStringLiteral("总分"));
-    QCOMPARE(inst.neoZKMSubject->MSubjectKind(), totalTerms.isEmpty() ? mskDK : mskXK);
-    QCOMPARE(inst.neoZKMSubject->XKCalcTermsAsString(), totalTerms);
+    QVERIFY(inst.neoZKMSubject());
+    QCOMPARE(inst.neoZKMSubject()->Name(), QStringLiteral("总分"));
+    QCOMPARE(inst.neoZKMSubject()->MSubjectKind(), totalTerms.isEmpty() ? mskDK : mskXK);
+    QCOMPARE(inst.neoZKMSubject()->XKCalcTermsAsString(), totalTerms);
     QCOMPARE(inst.TaskBrief(), brief);
     QCOMPARE(w.TaskDescrip(), brief);
+    // The digest of the file imported, as zeb divide records it, so that the result can be verified.
+    QString error;
+    QCOMPARE(inst.InputDigest(), sheetio::ReadWorkbook(file, &error)->SourceSha256);
+    QVERIFY(!inst.InputDigest().isEmpty());
 }
 
 void TNewInstFormTest::initialStateAndClassNames_data()
@@ -616,12 +628,23 @@ void TNewInstFormTest::failedRecordCheckListsFindingsUntilCorrected_data()
     QTest::addColumn<QByteArray>("list");
     QTest::addColumn<int>("row");
     QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("finding");
     QTest::addColumn<QString>("correction");
     QTest::newRow("mark that is no number")
         << QByteArray("姓名,语文,数学\n张三,90,80\n李四,八十,70\n王五,85,75\n") << 1 << QStringLiteral("语文")
+        << QStringLiteral("第2条: 语文：“八十”不是分数") << QStringLiteral("80");
+    QTest::newRow("mark out of range")
+        << QByteArray("姓名,语文,数学\n张三,90,80\n李四,1e308,70\n王五,85,75\n") << 1
+        << QStringLiteral("语文") << QStringLiteral("第2条: 语文：1e308超出范围（±1,000,000,000）")
         << QStringLiteral("80");
-    QTest::newRow("row without a name") << QByteArray("姓名,语文,数学\n张三,90,80\n,60,70\n王五,85,75\n") << 1
-                                        << QStringLiteral("姓名") << QStringLiteral("李四");
+    QTest::newRow("row without a name")
+        << QByteArray("姓名,语文,数学\n张三,90,80\n,60,70\n王五,85,75\n") << 1 << QStringLiteral("姓名")
+        << QStringLiteral("第2条: 姓名：为空") << QStringLiteral("李四");
+    QTest::newRow("class the task has not")
+        << QByteArray("姓名,预设班级,语文\n张三,,90\n李四,20,60\n王五,,85\n") << 1
+        << QStringLiteral("预设班级")
+        << QStringLiteral("第2条: 预设班级(注意不要超出范围)：“20”不是本任务的班级（1–8）")
+        << QStringLiteral("2");
 }
 
 void TNewInstFormTest::failedRecordCheckListsFindingsUntilCorrected()
@@ -629,33 +652,99 @@ void TNewInstFormTest::failedRecordCheckListsFindingsUntilCorrected()
     QFETCH(QByteArray, list);
     QFETCH(int, row);
     QFETCH(QString, column);
+    QFETCH(QString, finding);
     QFETCH(QString, correction);
     TFormCuNewInst& w = Open();
+    w.resize(1000, 700);
     QVERIFY(Import(WriteFile(QStringLiteral("名单.csv"), list)));
+    const QModelIndex cell = w.Model()->index(row, Column(column.toUtf8().constData()));
+    // The cell is red from the import on, with its finding as the tooltip.
+    QCOMPARE(w.Model()->data(cell, Qt::BackgroundRole).value<QColor>(), TXMTableModel::ErrorColor());
+    QVERIFY(w.Model()->data(cell, Qt::ToolTipRole).toString().endsWith(finding.section(u'：', 1)));
+    QVERIFY(!w.FindingsShown());
+
     QVERIFY(!w.CreateInst());
     QVERIFY(w.NewInst().Students().empty());
     QCOMPARE(w.result(), int(QDialog::Rejected));
     QVERIFY(w.isVisible());
-    TStringsForm* findings = w.FindingsWindow();
-    QVERIFY(findings);
-    QVERIFY(findings->isVisible());
-    QVERIFY(!findings->isModal());
-    QCOMPARE(findings->findChild<QGroupBox*>()->title(), QStringLiteral("请检查以下信息："));
-    QVERIFY(findings->findChildren<QPushButton*>().isEmpty());
-    auto* items = findings->findChild<QListWidget*>();
+    // Docked below the grid inside the wizard: no cell is covered.
+    QVERIFY(w.FindingsShown());
+    QVERIFY(w.FindingsPanel()->isVisible());
+    QCOMPARE(w.FindingsPanel()->window(), &w);
+    QCOMPARE(w.FindingsPanel()->title(), QStringLiteral("请检查以下信息："));
+    const QRect grid(w.Grid()->mapTo(&w, QPoint(0, 0)), w.Grid()->size());
+    const QRect panel(w.FindingsPanel()->mapTo(&w, QPoint(0, 0)), w.FindingsPanel()->size());
+    QVERIFY(!grid.intersects(panel));
+    QVERIFY(w.Grid()->height() > panel.height());
+    QListWidget* items = w.FindingsList();
     QCOMPARE(items->count(), 1);
-    QVERIFY2(items->item(0)->text().startsWith(QStringLiteral("第%1条").arg(row + 1)),
-             qPrintable(items->item(0)->text()));
+    QCOMPARE(items->item(0)->text(), finding);
 
-    // The grid stays open for the correction.
+    // Enter on a finding takes the grid to its cell.
+    w.Grid()->setCurrentIndex(w.Model()->index(0, 0));
+    items->setCurrentRow(0);
+    emit items->itemActivated(items->item(0));
+    QCOMPARE(w.Grid()->currentIndex(), cell);
+
+    // The grid stays open for the correction; the list and the colour follow it at once.
     QCOMPARE(State(w), kImported);
-    const QModelIndex cell = w.Model()->index(row, Column(column.toUtf8().constData()));
     QVERIFY(w.Model()->flags(cell) & Qt::ItemIsEditable);
     QVERIFY(w.Model()->setData(cell, correction));
+    QTRY_COMPARE(items->count(), 0);
+    QVERIFY(w.FindingsShown());
+    QVERIFY(!w.Model()->data(cell, Qt::BackgroundRole).isValid());
     QVERIFY(w.CreateInst());
-    QTRY_VERIFY(!w.FindingsWindow());
     QCOMPARE(w.NewInst().Students().size(), size_t(3));
-    QCOMPARE(w.NewInst().Students()[1]->Xingming(), QStringLiteral("李四"));
+    QCOMPARE(w.NewInst().Students()[1]->Xingming(), w.XMTable().Text(1, Column("姓名")));
+}
+
+// Escape, "取消" and the close button throw an imported list away only when the user says so.
+void TNewInstFormTest::discardingAnImportAsksFirst_data()
+{
+    QTest::addColumn<int>("how"); // 0 Escape, 1 取消, 2 the window's close button
+    QTest::newRow("Escape") << 0;
+    QTest::newRow("取消") << 1;
+    QTest::newRow("close button") << 2;
+}
+
+void TNewInstFormTest::discardingAnImportAsksFirst()
+{
+    QFETCH(int, how);
+    TFormCuNewInst& w = Open();
+    const auto leave = [&w, how] {
+        if (how == 0)
+            QTest::keyClick(w.Grid(), Qt::Key_Escape);
+        else if (how == 1)
+            w.CancelButton()->click();
+        else
+            w.close();
+    };
+    QVERIFY(Import(WriteFile(QStringLiteral("名单.csv"), "姓名,语文\n张三,90\n李四,80\n")));
+    QVERIFY(w.Model()->setData(Cell(1, "语文"), QStringLiteral("85")));
+
+    TMessageBox::SetNextAnswer(QMessageBox::Cancel); // 返回
+    leave();
+    QVERIFY(w.isVisible());
+    QCOMPARE(w.XMTable().Text(1, Column("语文")), QStringLiteral("85"));
+    QCOMPARE(TMessageBox::Shown().size(), 1);
+    const TMessageBox::TShown& asked = TMessageBox::Shown()[0];
+    QCOMPARE(asked.Text, QStringLiteral("放弃已导入的名单和所做的修改吗？"));
+    QCOMPARE(asked.Captions.value(QMessageBox::Discard), QStringLiteral("放弃"));
+    QCOMPARE(asked.Captions.value(QMessageBox::Cancel), QStringLiteral("返回"));
+
+    TMessageBox::SetNextAnswer(QMessageBox::Discard);
+    leave();
+    QVERIFY(!w.isVisible());
+    QCOMPARE(w.result(), int(QDialog::Rejected));
+
+    // Without an import the wizard closes at once, as before.
+    TMessageBox::ClearShown();
+    FWizard.reset();
+    TFormCuNewInst& fresh = Open();
+    QVERIFY(fresh.SetXLSFileName(WriteFile(QStringLiteral("另一个.csv"), "姓名\n张三\n")));
+    QTest::keyClick(fresh.FileEdit(), Qt::Key_Escape);
+    QVERIFY(!fresh.isVisible());
+    QVERIFY(TMessageBox::Shown().isEmpty());
 }
 
 void TNewInstFormTest::presetClassesEditedInTheGrid()
@@ -667,7 +756,7 @@ void TNewInstFormTest::presetClassesEditedInTheGrid()
     QVERIFY(!w.Grid()->isColumnHidden(w.Model()->ColumnOfKind(sfkWantBan)));
     QVERIFY(w.Model()->setData(Cell(0, "预设班级"), QString()));
     QVERIFY(w.Model()->setData(Cell(1, "预设班级"), QStringLiteral("2")));
-    QVERIFY2(w.CreateInst(), qPrintable(w.FindingsWindow() ? QStringLiteral("findings") : QString()));
+    QVERIFY2(w.CreateInst(), qPrintable(w.FindingsShown() ? QStringLiteral("findings") : QString()));
     const TInst& inst = w.NewInst();
     const TStudent* zhang = inst.Students()[0];
     const TStudent* li = inst.Students()[1];

@@ -2,12 +2,14 @@
 #include "import/newinstform.h"
 #include "results/resultviewfactory.h"
 #include "shell/changepassword.h"
+#include "shell/classcountform.h"
 #include "shell/filedialog.h"
+#include "shell/guidewindow.h"
 #include "shell/guimessagesink.h"
 #include "shell/instdocument.h"
 #include "shell/insttab.h"
 #include "shell/messagebox.h"
-#include "shell/placeholderdialogs.h"
+#include "shell/programdialogs.h"
 #include "shell/progressform.h"
 #include "shell/startpage.h"
 #include "shell/stringform.h"
@@ -41,12 +43,15 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QTextBrowser>
+#include <QTextDocument>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -232,6 +237,9 @@ private slots:
     void presetClassToggleStoresPreference();
     void polishToggleStoresPreference();
     void undoExchangeFollowsTheActiveTask();
+    void otherClassCountMakesATaskOfThatSize();
+    void shortcutsShowAndWorkAfterADialog();
+    void divisionOnCreationIsNoted();
 
 private:
     TUserInfo* User() const { return StorageContext().CurrentUser(); }
@@ -246,7 +254,7 @@ private:
     std::unique_ptr<TGuiMessageSink> FSink;
     std::unique_ptr<TScopedMessageSink> FScopedSink;
     std::unique_ptr<TInstManager> FManager;
-    std::unique_ptr<TPlaceholderDialogFactory> FDialogs;
+    std::unique_ptr<TProgramDialogFactory> FDialogs;
     std::unique_ptr<TResultViewFactory> FViews;
     std::unique_ptr<TFormMain> FForm;
     std::unique_ptr<TModalDriver> FDriver;
@@ -274,7 +282,7 @@ void TFormMainTest::init()
     FSink = std::make_unique<TGuiMessageSink>();
     FScopedSink = std::make_unique<TScopedMessageSink>(FSink.get());
     FManager = std::make_unique<TInstManager>();
-    FDialogs = std::make_unique<TPlaceholderDialogFactory>(*FManager);
+    FDialogs = std::make_unique<TProgramDialogFactory>(*FManager);
     FViews = std::make_unique<TResultViewFactory>();
     FETMCount = 0;
     FETMStores = true;
@@ -441,9 +449,15 @@ void TFormMainTest::newTaskMenuFollowsTheRecord()
     prefs.MenuedTracks = stored;
     StorageContext().SetCurrentUser(std::make_unique<TUserInfo>(kUser, prefs));
     FForm->DoAfterUserLogin();
-    QCOMPARE(MenuTexts(FForm->pmNew()), items);
+    // The stored counts, then any other count.
+    QStringList expected = items;
+    if (!items.isEmpty())
+        expected << QString();
+    expected << QStringLiteral("其他班数…");
+    QCOMPARE(MenuTexts(FForm->pmNew()), expected);
     for (QAction* a : FForm->pmNew()->actions())
-        QCOMPARE(a->text(), QStringLiteral("分%1个班").arg(a->data().toInt()));
+        if (a->data().toInt() > 0)
+            QCOMPARE(a->text(), QStringLiteral("分%1个班").arg(a->data().toInt()));
 }
 
 void TFormMainTest::classCountsKeepValidPieces_data()
@@ -473,7 +487,8 @@ void TFormMainTest::classCountsKeepValidPieces()
     QCOMPARE(prefilled, QStringLiteral("4,6,8,10,12"));
     QCOMPARE(ShownTexts(), QStringList{message});
     QCOMPARE(UserColumn(QStringLiteral("MenuedTracks")).toString(), stored);
-    QCOMPARE(FForm->pmNew()->actions().size(), static_cast<qsizetype>(stored.split(QLatin1Char(',')).size()));
+    QCOMPARE(FForm->pmNew()->actions().size(),
+             static_cast<qsizetype>(stored.split(QLatin1Char(',')).size()) + 2); // and 其他班数…
 }
 
 void TFormMainTest::taskCommandsWithoutTaskSayNoTask_data()
@@ -585,7 +600,7 @@ void TFormMainTest::balancingFaces()
     TFileDialog::SetNextFileName(path);
     FForm->NewInst(2);
     QVERIFY(FForm->ActiveInst());
-    QCOMPARE(FForm->ActiveInst()->neoZKMSubject != nullptr,
+    QCOMPARE(FForm->ActiveInst()->neoZKMSubject() != nullptr,
              autoTotal && FForm->ActiveInst()->MSubjects().Count() > 0);
     QStringList opened;
     for (int i = 0; i < 2; ++i)
@@ -1149,6 +1164,29 @@ void TFormMainTest::helpOpensOnlyWebAddresses()
     FForm->Help();
     QCOMPARE(FOpened, opened ? QList<QUrl>{QUrl(helpPage)} : QList<QUrl>());
     QVERIFY(TMessageBox::Shown().isEmpty());
+    // Anything else opens the guide that ships with the program, inside it.
+    auto* guide = FForm->findChild<TGuideWindow*>();
+    QCOMPARE(guide != nullptr && guide->isVisible(), !opened);
+    if (guide) {
+        QCOMPARE(guide->windowTitle(), QStringLiteral("使用说明"));
+        QVERIFY(!guide->isModal());
+        const QString text = guide->Browser()->toPlainText();
+        for (const char* part : {"五个步骤", "各班均差", "手工调班", "任务文件", "导出结果", "命令行"})
+            QVERIFY2(text.contains(QString::fromUtf8(part)), part);
+        // Its pictures come with it.
+        const QVariant picture = guide->Browser()->document()->resource(
+            QTextDocument::ImageResource, QUrl(QStringLiteral("main-divided.png")));
+        QVERIFY(picture.isValid());
+        // A second 帮助 raises the same window; its links to places stay in it.
+        FForm->Help();
+        QCOMPARE(FForm->findChildren<TGuideWindow*>().size(), 1);
+        emit guide->Browser()->anchorClicked(QUrl(QStringLiteral("#cli")));
+        QCOMPARE(guide->Browser()->source(), TGuideWindow::GuideUrl());
+        emit guide->Browser()->anchorClicked(QUrl(QStringLiteral("https://example.org/more")));
+        QCOMPARE(FOpened, QList<QUrl>{QUrl(QStringLiteral("https://example.org/more"))});
+        guide->close();
+        QTRY_VERIFY(!FForm->findChild<TGuideWindow*>());
+    }
 }
 
 void TFormMainTest::startPageSources()
@@ -1234,7 +1272,7 @@ QTEST_MAIN(TFormMainTest)
 #include "formmain_test.moc"
 
 // "撤销调班" takes back the active task's hand exchanges one by one (Ctrl+Z), and only them: it is
-// disabled without one on top of the task's undo stack, for another task, and after a new division.
+// disabled without one in force on the task's undo stack, for another task, and after a new division.
 void TFormMainTest::undoExchangeFollowsTheActiveTask()
 {
     QAction* undo = FForm->UndoExchangeAction();
@@ -1274,18 +1312,120 @@ void TFormMainTest::undoExchangeFollowsTheActiveTask()
     FForm->pg()->setCurrentIndex(0);
     QVERIFY(undo->isEnabled());
 
-    // A coefficient change on top: undoing it is not an exchange to take back.
+    // A coefficient change on top: the exchange beneath it is still taken back, and the
+    // coefficients stay (as in the task reopened from its file, which keeps the exchange only).
     TPC0EValues values = doc->PC0E();
     values.Maverage = 2.0;
     doc->SetPC0E(values);
-    QVERIFY(!undo->isEnabled());
+    QVERIFY(undo->isEnabled());
     undo->trigger();
     QCOMPARE(doc->PC0E().Maverage, 2.0);
+    QCOMPARE(placement(), before);
+    QVERIFY(!undo->isEnabled());
     doc->UndoStack()->undo();
-    QVERIFY(undo->isEnabled());
+    QVERIFY(doc->PC0E().Maverage != 2.0);
+    QVERIFY(!undo->isEnabled());
 
     FDriver->Answers << QMessageBox::Ok;
     FForm->Divide();
     QVERIFY(doc->Inst().Executed());
     QVERIFY(!undo->isEnabled());
+}
+
+void TFormMainTest::otherClassCountMakesATaskOfThatSize()
+{
+    QAction* other = nullptr;
+    for (QAction* a : FForm->pmNew()->actions())
+        if (a->objectName() == QStringLiteral("otherClassCountAction"))
+            other = a;
+    QVERIFY(other);
+    QCOMPARE(other->text(), QStringLiteral("其他班数…"));
+
+    User()->Prefs().自动分班时机 = 2;
+    int offered = 0;
+    int largest = 0;
+    FDriver->Steps << [&offered, &largest](QWidget* w) {
+        auto* form = qobject_cast<TClassCountForm*>(w);
+        QVERIFY(form);
+        offered = form->Count();
+        largest = form->CountSpinBox()->maximum();
+        // Typed over the number offered, then Enter.
+        QTest::keyClicks(form->CountSpinBox(), QStringLiteral("24"));
+        QTest::keyClick(form->CountSpinBox(), Qt::Key_Return);
+    };
+    TFileDialog::SetNextFileName(SampleList());
+    other->trigger();
+    QCOMPARE(offered, 20);
+    QCOMPARE(largest, kMaxBansOfInst);
+    QCOMPARE(FForm->pg()->count(), 1);
+    QCOMPARE(FForm->ActiveInst()->Bans().Count(), 24);
+    QCOMPARE(FForm->ActiveInst()->Bans()[23]->Name(), QStringLiteral("24"));
+
+    // Cancelled: no task, no wizard.
+    FDriver->Steps << [](QWidget* w) { static_cast<QDialog*>(w)->reject(); };
+    other->trigger();
+    QCOMPARE(FForm->pg()->count(), 1);
+}
+
+void TFormMainTest::shortcutsShowAndWorkAfterADialog()
+{
+    struct TKey
+    {
+        QAction* Action;
+        QKeySequence Keys;
+    };
+    const TKey keys[] = {{FForm->OpenTaskAction(), QKeySequence(Qt::CTRL | Qt::Key_O)},
+                         {FForm->SaveTaskAction(), QKeySequence(Qt::CTRL | Qt::Key_S)},
+                         {FForm->SaveTaskAsAction(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
+                         {FForm->UndoExchangeAction(), QKeySequence(Qt::CTRL | Qt::Key_Z)}};
+    for (const TKey& k : keys) {
+        QCOMPARE(k.Action->shortcut(), k.Keys);
+        // The tooltip and the menu item show the key.
+        QVERIFY2(k.Action->toolTip().contains(k.Keys.toString(QKeySequence::NativeText)),
+                 qPrintable(k.Action->toolTip()));
+        QVERIFY(k.Action->isShortcutVisibleInContextMenu());
+    }
+    auto* saveButton = FForm->findChild<QToolButton*>(QStringLiteral("saveTaskToolButton"));
+    QVERIFY(saveButton->menu()->actions().contains(FForm->SaveTaskAsAction()));
+
+    QVERIFY(OpenTask(3, false));
+    // A dialog comes and goes (其他班数…, cancelled); the keys work at once.
+    FDriver->Steps << [](QWidget* w) { static_cast<QDialog*>(w)->reject(); };
+    FForm->NewInstOfOtherCount();
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    const QString path = FDir->filePath(QStringLiteral("另存.zebtask"));
+    TFileDialog::SetNextFileName(path);
+    // Without a window manager nobody gives the window the focus back: the window takes it.
+    QTRY_VERIFY(FForm->isActiveWindow());
+    QTest::keySequence(FForm.get(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    QVERIFY(QFileInfo::exists(path));
+    QCOMPARE(TFileDialog::LastCaption(), QStringLiteral("保存任务"));
+    QCOMPARE(FForm->ActiveDocument()->FilePath(), path);
+}
+
+void TFormMainTest::divisionOnCreationIsNoted()
+{
+    // The start page says what the program will do after 创建分班任务.
+    QVERIFY(TStartPage::BuiltInHtml(QUrl(), 0).contains(QStringLiteral("立即自动分班")));
+    QVERIFY(TStartPage::BuiltInHtml(QUrl(), 1).contains(QStringLiteral("询问是否立即自动分班")));
+    QVERIFY(TStartPage::BuiltInHtml(QUrl(), 2).contains(QStringLiteral("点击“自动分班”")));
+    User()->Prefs().自动分班时机 = 0;
+    FForm->DoAfterUserLogin();
+    QVERIFY(FForm->wb()->toPlainText().contains(QStringLiteral("立即自动分班")));
+
+    TInstDocument* doc = OpenTask(3, true);
+    QVERIFY(doc && doc->Inst().Executed());
+    QLabel* note = FForm->ActiveInstTab()->DivisionNoteLabel();
+    QVERIFY(note->isVisible());
+    const QRegularExpression line(
+        QStringLiteral("^已自动分班：3班，评价值-?\\d+\\.\\d{3}，用时(\\d+\\.\\d|不到0\\.1)秒$"));
+    QVERIFY2(line.match(note->text()).hasMatch(), qPrintable(note->text()));
+    QVERIFY(note->text().contains(QString::number(doc->Inst().EVBook().Evaluation(), 'f', 3)));
+    // Above the views.
+    QVERIFY(note->geometry().bottom() <= FForm->ActiveInstForm()->geometry().top());
+
+    doc->ClearResult();
+    QVERIFY(!note->isVisible());
+    QVERIFY(OpenTask(2, false));
+    QVERIFY(!FForm->ActiveInstTab()->DivisionNoteLabel()->isVisible());
 }

@@ -10,6 +10,7 @@
 #include "common/zeberror.h"
 #include "division/ban.h"
 #include "division/student.h"
+#include "taskfile/taskfile.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -356,7 +357,7 @@ private slots:
         QSignalSpy beforeSpy(&doc, &TInstDocument::BeforeMexparasChange);
         QSignalSpy afterSpy(&doc, &TInstDocument::AfterMexparasChange);
         std::unique_ptr<TMexparasPlan> plan;
-        AddWholeSideSegment(doc.MutableInstForPreview(), subject, plan);
+        AddWholeSideSegment(*inst, subject, plan);
         QString error;
         QVERIFY2(doc.ApplyMexparasPlan(subject, meH, *plan, &error), qPrintable(error));
         QCOMPARE(subject->MextremeHLSides(meH)->Mexparas().Count(), 1);
@@ -378,8 +379,8 @@ private slots:
         TInstDocument doc(inst.get());
         QVERIFY(doc.Divide(10, nullptr));
         QSignalSpy sansChanged(&doc, &TInstDocument::SansChanged);
-        TSansPlan plan(&doc.MutableInstForPreview());
-        AddGroupOfFirst(doc.MutableInstForPreview(), plan, 6);
+        TSansPlan plan(&doc.Inst());
+        AddGroupOfFirst(*inst, plan, 6);
         QVERIFY(doc.ApplySansPlan(plan));
         QCOMPARE(doc.Inst().Sans().Count(), 1);
         QCOMPARE(sansChanged.count(), 1);
@@ -427,6 +428,67 @@ private slots:
         QVERIFY(reopened.UndoExchange());
         QVERIFY(reopened.IsModified());
         QCOMPARE(reopened.HandExchanges().size(), std::size_t(1));
+    }
+
+    // 撤销调班 after 优化调节, in both orders, live and reopened from the task file: the exchange is
+    // taken back and the coefficients stay; a reopened task (whose file keeps the exchanges, the
+    // coefficients being part of the task) does the same.
+    void undoExchangeBeneathACoefficientChange_data()
+    {
+        QTest::addColumn<bool>("coefficientsLast");
+        QTest::newRow("exchange, then 优化调节") << true;
+        QTest::newRow("优化调节, then exchange") << false;
+    }
+
+    void undoExchangeBeneathACoefficientChange()
+    {
+        QFETCH(bool, coefficientsLast);
+        auto inst = Grade();
+        TInstDocument doc(inst.get());
+        doc.SetNextRunSeed(5);
+        QVERIFY(doc.Divide(10, nullptr));
+        const std::vector<int> divided = Placement(doc.Inst());
+        const TPC0EValues original = doc.PC0E();
+        TPC0EValues changed = original;
+        changed.Maverage = 2.5;
+        auto [a, b] = TwoOfDifferentClasses(doc.Inst());
+        if (!coefficientsLast)
+            doc.SetPC0E(changed);
+        QVERIFY(doc.ExchangeSettled(a, b));
+        if (coefficientsLast)
+            doc.SetPC0E(changed);
+        QVERIFY(doc.CanUndoExchange());
+
+        // The same task saved and reopened.
+        TTaskFileExtras extras;
+        extras.HandExchanges = doc.HandExchanges();
+        QString error;
+        std::unique_ptr<TInst> saved = DecodeTaskFile(EncodeTaskFile(doc.Inst(), extras), &extras, &error);
+        QVERIFY2(saved, qPrintable(error));
+        TInstDocument reopened(saved.get());
+        QVERIFY(reopened.RestoreHistory(extras.HandExchanges, doc.LastRunSeed()));
+        QVERIFY(reopened.CanUndoExchange());
+
+        for (TInstDocument* d : {&doc, &reopened}) {
+            QSignalSpy exchanged(d, &TInstDocument::Exchanged);
+            QVERIFY(d->UndoExchange());
+            QCOMPARE(exchanged.count(), 1);
+            QVERIFY(Placement(d->Inst()) == divided);
+            QVERIFY(d->PC0E() == changed);
+            QVERIFY(d->HandExchanges().empty());
+            QVERIFY(!d->CanUndoExchange());
+            QVERIFY(d->IsModified());
+            auto fresh = Grade();
+            fresh->PC0EBook().SetValues(1.0, changed.Maverage, changed.MextremeH, changed.MextremeL,
+                                        changed.DivisionItem, changed.San, true);
+            QVERIFY(Near(d->Inst().EVBook().Evaluation(), Recount(*fresh, divided)));
+        }
+        QCOMPARE(doc.Inst().EVBook().Evaluation(), reopened.Inst().EVBook().Evaluation());
+        // Live, the coefficient step is still on the stack and can be taken back on its own.
+        QVERIFY(doc.UndoStack()->canUndo());
+        doc.UndoStack()->undo();
+        QVERIFY(doc.PC0E() == original);
+        QVERIFY(Placement(doc.Inst()) == divided);
     }
 
     void restoreHistoryRefusesPairsOfNoStudent_data()

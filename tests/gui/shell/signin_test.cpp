@@ -140,9 +140,11 @@ void TSignInTest::rememberedValuesFollowTheirFlags()
     QCOMPARE(form.UserCode(), rememberCode ? kCode : QString());
     QCOMPARE(form.Password(), rememberPassword ? kPassword : QString());
     QCOMPARE(Child<QLineEdit>(&form, "passwordEdit")->echoMode(), QLineEdit::Password);
-    // Focus: the sign-in button when a code is there, else the code field.
-    QWidget* expected = rememberCode ? static_cast<QWidget*>(Child<QPushButton>(&form, "signInButton"))
-                                     : Child<QLineEdit>(&form, "codeEdit");
+    // Focus: the code field while it is empty, then the password field while that is empty, then
+    // the sign-in button.
+    QWidget* expected = !rememberCode       ? static_cast<QWidget*>(Child<QLineEdit>(&form, "codeEdit"))
+                        : !rememberPassword ? static_cast<QWidget*>(Child<QLineEdit>(&form, "passwordEdit"))
+                                            : Child<QPushButton>(&form, "signInButton");
     QCOMPARE(form.focusWidget(), expected);
     QVERIFY(TMessageBox::Shown().isEmpty());
 }
@@ -393,12 +395,17 @@ void TSignInTest::firstAccountOnEmptyDatabase()
     QVERIFY(TryCountUsers(fresh, users));
     QCOMPARE(users, 1);
 
-    // Sign-in follows with the new code filled in.
+    // Sign-in follows with the new code filled in, says that the account was made and waits for
+    // the password: what is typed goes there, and Enter signs in.
     TLoginForm login(*FSettings);
-    login.SetUserCode(firstCode);
+    login.SetFirstAccount(firstCode);
     login.show();
-    QTest::keyClicks(Child<QLineEdit>(&login, "passwordEdit"), QStringLiteral("first-pw"));
-    QTest::keyClick(Child<QLineEdit>(&login, "passwordEdit"), Qt::Key_Return);
+    QApplication::setActiveWindow(&login);
+    QVERIFY(Child<QLabel>(&login, "noticeLabel")->isVisible());
+    QCOMPARE(Child<QLabel>(&login, "noticeLabel")->text(), QStringLiteral("帐号已创建，请登录"));
+    QCOMPARE(login.focusWidget(), Child<QLineEdit>(&login, "passwordEdit"));
+    QTest::keyClicks(login.focusWidget(), QStringLiteral("first-pw"));
+    QTest::keyClick(login.focusWidget(), Qt::Key_Return);
     QCOMPARE(login.result(), int(QDialog::Accepted));
     QCOMPARE(StorageContext().CurrentUserCode(), QStringLiteral("admin"));
 

@@ -31,6 +31,7 @@
 #include "storage/useradmin.h"
 #include "storage/userinfo.h"
 #include "taskfile/taskfile.h"
+#include "taskfile/taskfilelock.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -79,6 +80,7 @@ class TTaskFilesTest : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -98,17 +100,21 @@ private slots:
     void windowAndColumnsAreRememberedPerUser();
     void inputWarningsTravelWithTheFile();
     void autosaveFollowsChangesAndGoesWithTheTab();
+    void aChangedTaskLocksItsFileAndOutputsNeverReplaceAnotherFile();
     void killedProcessIsRestored_data();
     void killedProcessIsRestored();
 
 private:
     TUserInfo* User() const { return StorageContext().CurrentUser(); }
     void MakeForm();
-    // The sample grade in a new tab, divided with seed 1.
+    // The sample grade in a new tab, divided with seed 1 (a copy of the one division of the
+    // program, FDividedSample).
     TInstDocument* OpenDividedSample();
     QString Path(const QString& name) const { return FDir->filePath(name); }
     QString Caption(const TInstDocument* doc) const;
 
+    // The task file of the sample grade divided with seed 1, made once: dividing it takes seconds.
+    QByteArray FDividedSample;
     std::unique_ptr<QTemporaryDir> FDir;
     std::unique_ptr<TGuiMessageSink> FSink;
     std::unique_ptr<TScopedMessageSink> FScopedSink;
@@ -118,6 +124,13 @@ private:
     std::unique_ptr<TFormMain> FForm;
     std::unique_ptr<TModalDriver> FDriver;
 };
+
+void TTaskFilesTest::initTestCase()
+{
+    QString error;
+    FDividedSample = testsupport::DividedSampleTaskFile(&error);
+    QVERIFY2(!FDividedSample.isEmpty(), qPrintable(error));
+}
 
 void TTaskFilesTest::init()
 {
@@ -174,7 +187,8 @@ void TTaskFilesTest::cleanup()
 TInstDocument* TTaskFilesTest::OpenDividedSample()
 {
     QString error;
-    std::unique_ptr<TInst> sample = testsupport::SampleTask(&error);
+    TTaskFileExtras extras;
+    std::unique_ptr<TInst> sample = DecodeTaskFile(FDividedSample, &extras, &error);
     if (!sample) {
         qWarning("%s", qPrintable(error));
         return nullptr;
@@ -187,10 +201,7 @@ TInstDocument* TTaskFilesTest::OpenDividedSample()
         return nullptr;
     }
     TInstDocument* doc = FForm->AddInstTab(inst)->Document();
-    if (!testsupport::DivideSampleTask(*doc, &error)) {
-        qWarning("%s", qPrintable(error));
-        return nullptr;
-    }
+    testsupport::MarkAsJustDivided(*doc, extras);
     return doc;
 }
 
@@ -413,7 +424,11 @@ void TTaskFilesTest::leavingAsksForEachChangedTab()
     QVERIFY(unchanged);
     TFileDialog::SetNextFileName(Path(QStringLiteral("unchanged.zebtask")));
     QVERIFY(FForm->SaveTask());
-    TInstDocument* second = OpenDividedSample();
+    // (A second task, not divided: saving it needs no division.)
+    QString sampleError;
+    std::unique_ptr<TInst> sample = testsupport::SampleTask(&sampleError);
+    QVERIFY2(sample, qPrintable(sampleError));
+    TInstDocument* second = FForm->AddInstTab(FManager->AdoptInst(std::move(sample)))->Document();
     QVERIFY(second);
     const QString firstFile = Path(QStringLiteral("first.zebtask"));
     TMessageBox::ClearShown();
@@ -601,7 +616,10 @@ void TTaskFilesTest::inputWarningsTravelWithTheFile()
     TInstDocument* doc = OpenDividedSample();
     QVERIFY(doc);
     const QStringList warnings{QStringLiteral("第40行之后有空行，其后的行未导入")};
-    doc->MutableInstForPreview().SetInputWarnings(warnings);
+    // Set on the task as the new-task wizard sets them, before the document shows it.
+    for (const std::unique_ptr<TInst>& inst : FManager->Insts())
+        if (inst.get() == &doc->Inst())
+            inst->SetInputWarnings(warnings);
     QCOMPARE(TaskFileExtrasOf(*doc).InputWarnings, warnings);
     const QString path = Path(QStringLiteral("w.zebtask"));
     QString error;
@@ -660,6 +678,104 @@ void TTaskFilesTest::autosaveFollowsChangesAndGoesWithTheTab()
     QVERIFY(!QFileInfo::exists(path));
 }
 
+// While a task has unsaved changes its file is locked (zeb swap waits, then refuses); saving
+// releases it. An export or save-as whose name leads (also through a link) to an open task's file
+// or to the database is refused, and the file stays as it was.
+void TTaskFilesTest::aChangedTaskLocksItsFileAndOutputsNeverReplaceAnotherFile()
+{
+    TInstDocument* doc = OpenDividedSample();
+    QVERIFY(doc);
+    const QString file = Path(QStringLiteral("一.zebtask"));
+    TFileDialog::SetNextFileName(file);
+    QVERIFY(FForm->SaveTask());
+    QString error;
+    TTaskFileLock other(file);
+    QVERIFY2(other.TryLock(0, &error), qPrintable(error)); // saved: not held
+    other.Unlock();
+
+    const TInst& inst = doc->Inst();
+    QVERIFY(doc->ExchangeSettled(inst.Bans()[0]->Students().front(), inst.Bans()[1]->Students().front()));
+    QVERIFY(doc->HoldsFileLock());
+    QVERIFY(!other.TryLock(0, &error));
+    QVERIFY2(error.contains(QStringLiteral("任务文件正被另一个程序修改")), qPrintable(error));
+
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray saved = f.readAll();
+    f.close();
+#ifdef Q_OS_UNIX
+    const QString toTask = Path(QStringLiteral("结果.xls"));
+    QVERIFY(QFile::link(file, toTask));
+    TFileDialog::SetNextFileName(toTask);
+    FForm->Export();
+    QCOMPARE(ShownTexts().size(), 1);
+    QVERIFY2(ShownTexts().first().startsWith(QStringLiteral("不能导出到“")),
+             qPrintable(ShownTexts().first()));
+    QVERIFY(ShownTexts().first().contains(QStringLiteral("的任务文件")));
+    TMessageBox::ClearShown();
+    const QString toDb = Path(QStringLiteral("库.xls"));
+    QVERIFY(QFile::link(Path(QStringLiteral("zeb.sqlite")), toDb));
+    TFileDialog::SetNextFileName(toDb);
+    FForm->Export();
+    QVERIFY(ShownTexts().value(0).contains(QStringLiteral("本程序的数据库文件")));
+    TMessageBox::ClearShown();
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), saved);
+    f.close();
+#endif
+
+    // Saving takes the file back: the lock goes with the changes.
+    QVERIFY(FForm->SaveTask());
+    QVERIFY(!doc->HoldsFileLock());
+    QVERIFY2(other.TryLock(0, &error), qPrintable(error));
+    // Now another program holds it: the task's next change cannot lock it and says who holds it,
+    // and a save is refused.
+    TMessageBox::ClearShown();
+    TMessageBox::SetNextAnswer(QMessageBox::Ok);
+    QVERIFY(doc->ExchangeSettled(inst.Bans()[0]->Students().front(), inst.Bans()[1]->Students().front()));
+    QVERIFY(!doc->HoldsFileLock());
+    QVERIFY(doc->FileLockProblem().contains(QStringLiteral("任务文件正被另一个程序修改")));
+    QVERIFY(doc->FileLockedElsewhere());
+    QCOMPARE(ShownTexts().size(), 1);
+    QVERIFY2(ShownTexts().first().contains(QString::number(QCoreApplication::applicationPid())),
+             qPrintable(ShownTexts().first()));
+    QVERIFY(FForm->pg()->tabToolTip(0).contains(QStringLiteral("任务文件正被另一个程序修改")));
+    TMessageBox::ClearShown();
+    std::unique_ptr<TTaskFileLock> held;
+    QVERIFY(!doc->LockFileForSave(file, 0, held, &error));
+    QVERIFY(error.contains(QString::number(QCoreApplication::applicationPid())));
+    other.Unlock();
+
+    // Save-as onto another open task's file through a link, or onto the database, is refused.
+    // (A second task, not divided: saving it needs no division.)
+    QString sampleError;
+    std::unique_ptr<TInst> sample = testsupport::SampleTask(&sampleError);
+    QVERIFY2(sample, qPrintable(sampleError));
+    TInstDocument* second = FForm->AddInstTab(FManager->AdoptInst(std::move(sample)))->Document();
+    QVERIFY(second);
+    const QString secondFile = Path(QStringLiteral("二.zebtask"));
+    TFileDialog::SetNextFileName(secondFile);
+    QVERIFY(FForm->SaveTask());
+#ifdef Q_OS_UNIX
+    const QString toSecond = Path(QStringLiteral("链接.zebtask"));
+    QVERIFY(QFile::link(secondFile, toSecond));
+    FForm->pg()->setCurrentIndex(0);
+    TMessageBox::ClearShown();
+    TFileDialog::SetNextFileName(toSecond);
+    QVERIFY(!FForm->SaveTaskAs());
+    QCOMPARE(ShownTexts(), QStringList{QStringLiteral("该文件已在另一个任务标签中打开，请换一个文件名。")});
+    TMessageBox::ClearShown();
+    const QString dbLink = Path(QStringLiteral("库.zebtask"));
+    QVERIFY(QFile::link(Path(QStringLiteral("zeb.sqlite")), dbLink));
+    TFileDialog::SetNextFileName(dbLink);
+    QVERIFY(!FForm->SaveTaskAs());
+    QVERIFY(ShownTexts().value(0).contains(QStringLiteral("本程序的数据库文件")));
+    TMessageBox::ClearShown();
+    QVERIFY(QFileInfo(Path(QStringLiteral("zeb.sqlite"))).size() > 0);
+#endif
+    QCOMPARE(doc->FilePath(), file);
+}
+
 void TTaskFilesTest::killedProcessIsRestored_data()
 {
     QTest::addColumn<int>("answer");
@@ -676,8 +792,12 @@ void TTaskFilesTest::killedProcessIsRestored()
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     child.setProcessEnvironment(env);
+    const QString sampleFile = Path(QStringLiteral("divided-sample.zebtask"));
+    QFile sample(sampleFile);
+    QVERIFY(sample.open(QIODevice::WriteOnly) && sample.write(FDividedSample) == FDividedSample.size());
+    sample.close();
     child.start(QCoreApplication::applicationDirPath() + QStringLiteral("/gui_shell_autosavechild"),
-                {Path(QStringLiteral("zeb.sqlite")), kUser, kPassword, dataRoot});
+                {Path(QStringLiteral("zeb.sqlite")), kUser, kPassword, dataRoot, sampleFile});
     QVERIFY2(child.waitForStarted(10000), qPrintable(child.errorString()));
     QByteArray line;
     while (!line.endsWith('\n') && child.state() == QProcess::Running) {

@@ -1,6 +1,7 @@
 // Pictures of the task-file commands over the sample grade: the tool bar with 打开任务 and 保存任务
-// and a changed task's caption, the recent-file menu, the save question on closing and the restore
-// question after a run that died. gui_shell_taskfileshots OUTDIR (not a test).
+// and a changed task's caption, the notice that another program is changing its file, the recent-file menu,
+// the save question on closing and the restore question after a run that died. gui_shell_taskfileshots OUTDIR
+// (not a test).
 #include "../shotsupport.h"
 #include "results/resultviewfactory.h"
 #include "shell/filedialog.h"
@@ -15,6 +16,7 @@
 #include "storage/storagecontext.h"
 #include "storage/theckbook.h"
 #include "storage/userinfo.h"
+#include "taskfile/taskfilelock.h"
 
 #include <QApplication>
 #include <QDir>
@@ -85,7 +87,14 @@ int main(int argc, char* argv[])
             form.SaveTaskAs();
         }
         const TInst& inst = doc->Inst();
-        doc->ExchangeSettled(inst.Bans()[0]->Students().front(), inst.Bans()[1]->Students().front());
+        {
+            // Another program changes the file (a zeb swap, another copy): the first change says who.
+            TTaskFileLock elsewhere(doc->FilePath());
+            elsewhere.TryLock(0, nullptr);
+            SaveModal(QStringLiteral("taskfile-lock-held"), QMessageBox::Ok, [&] {
+                doc->ExchangeSettled(inst.Bans()[0]->Students().front(), inst.Bans()[1]->Students().front());
+            });
+        }
         Save(&form, QStringLiteral("taskfile-main-changed"));
 
         auto* openButton = form.findChild<QToolButton*>(QStringLiteral("openTaskToolButton"));

@@ -7,7 +7,7 @@
 #include "division/inst.h"
 #include "division/student.h"
 #include "results/resultstatistics.h"
-#include "shell/banorder.h"
+#include "common/naturalorder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -44,6 +44,22 @@ TMarkSpread MarkSpreadOf(std::vector<double> marks)
     s.Max = marks.back();
     return s;
 }
+
+namespace {
+
+// The task's classes in the natural order of their names, equal names in class order, as the
+// lists and charts show them.
+std::vector<const TBan*> BansInNaturalOrder(const TBans& bans)
+{
+    std::vector<const TBan*> out;
+    for (int i = 0; i < bans.Count(); ++i)
+        out.push_back(bans[i]);
+    std::stable_sort(out.begin(), out.end(),
+                     [](const TBan* a, const TBan* b) { return NaturalLess(a->Name(), b->Name()); });
+    return out;
+}
+
+} // namespace
 
 std::vector<TMarkSpread> ClassMarkSpreads(const TInst& inst, const TMSubject& subject)
 {
