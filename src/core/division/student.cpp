@@ -281,10 +281,20 @@ void TStudentList::RemoveStudent(const TStudent* s)
 
 bool TStudents::FindBySN1(int sn1, TStudent*& item) const
 {
-    // A student's SN1 is his place in the list plus one.
-    if (sn1 < 1 || static_cast<std::size_t>(sn1) > FItems.size())
+    // SN1 is the place plus one unless students left or came after the division; the numbers
+    // rise through the list either way.
+    if (sn1 < 1)
         return false;
-    item = FItems[static_cast<std::size_t>(sn1 - 1)];
+    if (static_cast<std::size_t>(sn1) <= FItems.size() &&
+        FItems[static_cast<std::size_t>(sn1 - 1)]->SN1() == sn1) {
+        item = FItems[static_cast<std::size_t>(sn1 - 1)];
+        return true;
+    }
+    auto it = std::lower_bound(FItems.begin(), FItems.end(), sn1,
+                               [](const TStudent* s, int n) { return s->SN1() < n; });
+    if (it == FItems.end() || (*it)->SN1() != sn1)
+        return false;
+    item = *it;
     return true;
 }
 

@@ -18,8 +18,10 @@
 
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
 class QLabel;
 class QGroupBox;
+class QHBoxLayout;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -116,6 +118,11 @@ protected:
 
 private:
     void BuildLayout();
+    QGridLayout* BuildFileRow();
+    void BuildGrid();
+    void BuildFindingsAndCentre();
+    QHBoxLayout* BuildSettingsRow();
+    QHBoxLayout* BuildFootRow();
     void SheetStep();
     void FillColumnTable();
     void UpdateAutoBrief();

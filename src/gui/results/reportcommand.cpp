@@ -21,7 +21,7 @@ TReportOptions ReportOptionsOf(const TInstDocument& doc)
     TReportOptions options;
     options.Export.Version = QStringLiteral(ZEB_VERSION);
     options.Export.Seed = doc.LastRunSeed();
-    options.Export.Changes = HandExchangeChanges(doc.Inst(), doc.HandExchanges());
+    options.Export.Changes = AfterDivisionChanges(doc.Inst(), doc.HandExchanges(), doc.RosterChanges());
     if (const TUserInfo* user = StorageContext().CurrentUser())
         options.UserCode = user->UserCode();
     return options;

@@ -292,6 +292,24 @@ TInstTab::TInstTab(std::unique_ptr<TInstDocument> doc, TDialogFactory& dialogs, 
     layout->addWidget(FDivisionNote);
     FForm = new TFormInst(FDocument.get(), dialogs, views, this);
     layout->addWidget(FForm);
+    // Another task in force (a change of the roster or its undo): the views are made again for it.
+    connect(FDocument.get(), &TInstDocument::Replaced, this, [this, layout, &dialogs, &views] {
+        const int current = FForm->pg()->currentIndex();
+        // The old views may be on the call stack (a command of their menu): they go later, deaf to
+        // the document meanwhile; the task they show stays alive with the document.
+        TFormInst* old = FForm;
+        for (QObject* o : old->findChildren<QObject*>())
+            FDocument->disconnect(o);
+        FDocument->disconnect(old);
+        old->hide();
+        layout->removeWidget(old);
+        old->deleteLater();
+        FForm = new TFormInst(FDocument.get(), dialogs, views, this);
+        layout->addWidget(FForm);
+        if (current >= 0 && current < FForm->pg()->count())
+            FForm->pg()->setCurrentIndex(current);
+        emit FormReplaced();
+    });
     connect(FDocument.get(), &TInstDocument::UnExecuted, this, [this] { SetDivisionNote(QString()); });
     if (pg) {
         pg->addTab(this, FDocument->Inst().TaskBrief());
@@ -301,7 +319,11 @@ TInstTab::TInstTab(std::unique_ptr<TInstDocument> doc, TDialogFactory& dialogs, 
 
 TInstTab::~TInstTab()
 {
-    // The views read the document: they go before it.
+    // The views read the document: they go before it, and so do forms of a task replaced since
+    // whose deletion is still pending.
+    for (TFormInst* old : findChildren<TFormInst*>(Qt::FindDirectChildrenOnly))
+        if (old != FForm)
+            delete old;
     delete FForm;
     FForm = nullptr;
     if (FPg) {

@@ -173,6 +173,10 @@ public:
     void SetDivisionNote(const QString& text);
     QLabel* DivisionNoteLabel() const { return FDivisionNote; }
 
+signals:
+    // The form was made again for another task in force (TInstDocument::Replaced).
+    void FormReplaced();
+
 private:
     std::unique_ptr<TInstDocument> FDocument;
     TFormInst* FForm;

@@ -40,6 +40,7 @@ TTaskFileExtras TaskFileExtrasOf(const TInstDocument& doc)
 {
     TTaskFileExtras extras;
     extras.HandExchanges = doc.HandExchanges();
+    extras.RosterChanges = doc.RosterChanges();
     extras.RunSeed = doc.LastRunSeed();
     extras.UserCode = doc.OwnerUserCode();
     extras.InputWarnings = doc.Inst().InputWarnings();

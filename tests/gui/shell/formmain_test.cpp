@@ -402,14 +402,14 @@ void TFormMainTest::toolBarAndMenusInOrder()
         if (auto* button = qobject_cast<QToolButton*>(w))
             texts << button->text();
         else if (w && w->sizePolicy().horizontalPolicy() == QSizePolicy::Expanding)
-            spacerBeforeSystem = texts.size() == 10;
+            spacerBeforeSystem = texts.size() == 11;
     }
     QCOMPARE(texts,
              QStringList({QStringLiteral("新建任务"), QStringLiteral("打开任务"), QStringLiteral("保存任务"),
                           QStringLiteral("高分均衡"), QStringLiteral("低分均衡"), QStringLiteral("互斥分散"),
                           QStringLiteral("优化调节"), QStringLiteral("自动分班"), QStringLiteral("导出结果"),
-                          QStringLiteral("撤销调班"), QStringLiteral("系统"), QStringLiteral("留言"),
-                          QStringLiteral("帮助")}));
+                          QStringLiteral("学生"), QStringLiteral("撤销调班"), QStringLiteral("系统"),
+                          QStringLiteral("留言"), QStringLiteral("帮助")}));
     QVERIFY(spacerBeforeSystem);
     QCOMPARE(
         MenuTexts(FForm->SystemMenu(), false),

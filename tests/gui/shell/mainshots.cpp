@@ -120,6 +120,13 @@ int main(int argc, char* argv[])
             Save(button->menu(), out, QStringLiteral("main-export-menu"));
             button->menu()->hide();
         }
+        // 学生: late arrivals, students who leave, corrections.
+        if (auto* button = form.findChild<QToolButton*>(QStringLiteral("studentsToolButton"));
+            button && button->menu()) {
+            button->menu()->popup(button->mapToGlobal(QPoint(0, button->height())));
+            Save(button->menu(), out, QStringLiteral("main-students-menu"));
+            button->menu()->hide();
+        }
         StorageContext().SetCurrentUser(nullptr);
         ResetTheCKBook();
     }
