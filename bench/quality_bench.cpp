@@ -1070,7 +1070,7 @@ int main(int argc, char** argv)
     if (onlyOne)
         sets = {{"Selected recipe", gRecipe, gValued,
                  gValued ? std::vector<Method>{Method::Zeb, Method::ZebPolish} : all}};
-    std::printf("Medians over %d grades per size%s, polishing budget %lld per %d students (CPU time: the "
+    std::printf("Medians over %d grades per size%s, polishing budget %lld up to %d students (CPU time: the "
                 "method alone; peak memory: its process)\n",
                 rosters, groups ? ", with dispersion groups" : "", gPolishBudget, kPolishBudgetGrade);
     for (const Set& set : sets) {
