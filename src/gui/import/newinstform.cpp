@@ -37,6 +37,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -281,10 +282,13 @@ void TFormCuNewInst::BuildLayout()
     layout->addLayout(below);
     layout->addLayout(foot);
 
-    // Enter in a field must not create the task or cancel it behind the user's back.
+    // Enter in a field must not create the task or cancel it behind the user's back; Enter on the
+    // button that has the focus (导入数据 after a file is chosen) presses it, as the space bar does.
     for (QPushButton* b :
-         {FFileButton, FImportButton, FClearButton, FBanNamesButton, FCreateButton, FCancelButton})
+         {FFileButton, FImportButton, FClearButton, FBanNamesButton, FCreateButton, FCancelButton}) {
         b->setAutoDefault(false);
+        b->installEventFilter(this);
+    }
 
     connect(FFileButton, &QPushButton::clicked, this, &TFormCuNewInst::ChooseFile);
     connect(FSheetList, &QComboBox::activated, this, &TFormCuNewInst::SelectSheet);
@@ -356,6 +360,16 @@ const T字音Manager& TFormCuNewInst::Readings() const
 
 bool TFormCuNewInst::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::KeyPress) {
+        auto* button = qobject_cast<QPushButton*>(watched);
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (button && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            key->modifiers() == Qt::NoModifier && !key->isAutoRepeat()) {
+            if (button->isEnabled())
+                button->click();
+            return true;
+        }
+    }
     if (event->type() == QEvent::MouseButtonDblClick) {
         if (watched == FFileEdit && FFileEdit->isEnabled()) {
             ChooseFile();

@@ -126,6 +126,7 @@ private slots:
     void initialStateAndClassNames_data();
     void initialStateAndClassNames();
     void secondWorkbookReplacesTheFirst();
+    void enterPressesTheFocusedButtonOnly();
     void refusalsInOrderChangeNothing();
     void importReadsTheSheetAgain_data();
     void importReadsTheSheetAgain();
@@ -420,6 +421,28 @@ void TNewInstFormTest::secondWorkbookReplacesTheFirst()
     QVERIFY(w.ImportData());
     QCOMPARE(w.Model()->rowCount(), 2);
     QCOMPARE(w.NewInst().MSubjects().Count(), 1);
+}
+
+// From the keyboard: after the file is chosen the focus is on 导入数据 and Enter imports; Enter in a
+// field presses nothing (the task is not created behind the user's back).
+void TNewInstFormTest::enterPressesTheFocusedButtonOnly()
+{
+    TFormCuNewInst& w = Open();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    const QString csv = WriteFile(QStringLiteral("名单.csv"), "姓名,英语\n张三,90\n李四,80\n");
+    TFileDialog::SetNextFileName(csv);
+    w.FileButton()->setFocus();
+    QTest::keyClick(w.FileButton(), Qt::Key_Return);
+    QCOMPARE(w.SelectedXLSFileName(), csv);
+    QTRY_VERIFY(w.ImportButton()->hasFocus());
+    QTest::keyClick(w.ImportButton(), Qt::Key_Return);
+    QCOMPARE(w.Model()->rowCount(), 2);
+    QVERIFY(w.CreateButton()->isEnabled());
+    w.BriefEdit()->setFocus();
+    QTest::keyClick(w.BriefEdit(), Qt::Key_Return);
+    QVERIFY(w.isVisible());
+    QCOMPARE(w.result(), 0);
 }
 
 void TNewInstFormTest::refusalsInOrderChangeNothing()
