@@ -80,7 +80,7 @@ TMessageBox::TButton TMessageBox::Show(QWidget* parent, QMessageBox::Icon icon, 
                                        const QString& text, TButtons buttons, TButton defaultButton,
                                        const QMap<TButton, QString>& captions)
 {
-    ShownBoxes.push_back({text, title, icon, buttons, captions});
+    ShownBoxes.push_back({text, title, icon, buttons, captions, parent});
     if (NextAnswer != QMessageBox::NoButton) {
         const TButton answer = NextAnswer;
         NextAnswer = QMessageBox::NoButton;
