@@ -770,12 +770,17 @@ bool TFormCuNewInst::CreateInst()
             QDialog::reject();
         return false;
     }
+    // The build's warnings (class sizes, marks beyond the warning lines, as `zeb divide` prints them)
+    // stay with the task: its tab lists them after the division. The yellow cells showed the marks
+    // already; the class sizes are said now.
+    QStringList inputWarnings = FInst.InputWarnings();
+    for (const QString& w : std::as_const(result.Warnings))
+        if (!inputWarnings.contains(w))
+            inputWarnings << w;
+    FInst.SetInputWarnings(inputWarnings);
     const QString classes = ClassCountWarning(FInst.Bans().Count(), FXMTable->RowCount());
-    if (!classes.isEmpty()) {
-        if (!FInst.InputWarnings().contains(classes))
-            FInst.SetInputWarnings(QStringList(FInst.InputWarnings()) << classes);
+    if (!classes.isEmpty())
         TMessageBox::Warning(this, classes);
-    }
 
     if (FContext.Manager && StorageContext().CurrentUser()) {
         QString error;

@@ -66,7 +66,8 @@ TBanSelector::TBanSelector(QTabWidget* pages, std::vector<TEntry> entries, QWidg
             FMenu->close();
             FPages->setCurrentWidget(page);
         });
-        layout->addWidget(button, firstGridRow + static_cast<int>(i) / columns, static_cast<int>(i) % columns);
+        layout->addWidget(button, firstGridRow + static_cast<int>(i) / columns,
+                          static_cast<int>(i) % columns);
         button->installEventFilter(this);
         FButtons.push_back(button);
     }
@@ -80,7 +81,7 @@ TBanSelector::TBanSelector(QTabWidget* pages, std::vector<TEntry> entries, QWidg
                                         [](const QToolButton* b) { return b->isChecked(); });
             auto grade = std::find_if(FGradeButtons.begin(), FGradeButtons.end(),
                                       [](const QToolButton* b) { return b->isChecked(); });
-            QToolButton* start = current != FButtons.end() ? *current
+            QToolButton* start = current != FButtons.end()      ? *current
                                  : grade != FGradeButtons.end() ? *grade
                                                                 : FButtons.front();
             start->setFocus(Qt::PopupFocusReason);

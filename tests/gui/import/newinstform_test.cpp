@@ -127,6 +127,7 @@ private slots:
     void initialStateAndClassNames();
     void secondWorkbookReplacesTheFirst();
     void enterPressesTheFocusedButtonOnly();
+    void markWarningsStayWithTheTask();
     void refusalsInOrderChangeNothing();
     void importReadsTheSheetAgain_data();
     void importReadsTheSheetAgain();
@@ -443,6 +444,37 @@ void TNewInstFormTest::enterPressesTheFocusedButtonOnly()
     QTest::keyClick(w.BriefEdit(), Qt::Key_Return);
     QVERIFY(w.isVisible());
     QCOMPARE(w.result(), 0);
+}
+
+// A mark far below the others (88% typed as 0.88) is a yellow cell in the grid; once the task is made
+// it is one of the task's input warnings, in the words `zeb divide` prints, for the tab's warning line.
+void TNewInstFormTest::markWarningsStayWithTheTask()
+{
+    QByteArray csv("姓名,语文\n");
+    for (int i = 0; i < 40; ++i)
+        csv += QStringLiteral("学生%1,%2\n")
+                   .arg(i + 1)
+                   .arg(i == 12 ? QStringLiteral("0.88") : QString::number(70 + i % 20))
+                   .toUtf8();
+    // The low-mark warning on, at 0.3 of the mean (the defaults of a new account).
+    TXingmingMarkWarningSetting& setting = TheXingmingMarkWarningSetting();
+    setting.SetLowMarkWarning(true);
+    setting.SetLowMarkCordon(0.3);
+    struct TReset
+    {
+        ~TReset() { ResetTheXingmingMarkWarningSetting(); }
+    } reset;
+    TFormCuNewInst& w = Open({QStringLiteral("1"), QStringLiteral("2")});
+    QVERIFY(Import(WriteFile(QStringLiteral("名单.csv"), csv)));
+    TMessageBox::ClearShown();
+    w.CreateButton()->click();
+    QCOMPARE(w.result(), int(QDialog::Accepted));
+    const QStringList warnings = w.NewInst().InputWarnings();
+    QVERIFY2(warnings.size() == 1 &&
+                 warnings.first().startsWith(QStringLiteral("第14行“学生13”的“语文”分值0.88过低")),
+             qPrintable(warnings.join(u'\n')));
+    // Said by the yellow cell before; no message on creation.
+    QVERIFY2(ShownTexts().isEmpty(), qPrintable(ShownTexts().join(u'\n')));
 }
 
 void TNewInstFormTest::refusalsInOrderChangeNothing()
