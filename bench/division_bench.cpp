@@ -106,7 +106,12 @@ void BM_Execute(benchmark::State& state)
         state.counters["trips"] = inst->LastTripCount();
     }
 }
-BENCHMARK(BM_Execute)->Args({300, 6})->Args({1000, 20})->Args({3000, 60})->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Execute)
+    ->Args({300, 6})
+    ->Args({1000, 20})
+    ->Args({3000, 60})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 } // namespace
 
 BENCHMARK_MAIN();

@@ -20,8 +20,8 @@ void BM_ExchangeTrials(benchmark::State& state)
     const int classes = static_cast<int>(state.range(1));
     auto inst = MakeSyntheticTask(students, classes, 12345);
     // The total's high and low segments, as a school balances them.
-    GenerateMexparasOfSide(*inst, inst->neoZKMSubject, meH);
-    GenerateMexparasOfSide(*inst, inst->neoZKMSubject, meL);
+    GenerateMexparasOfSide(*inst, inst->neoZKMSubject(), meH);
+    GenerateMexparasOfSide(*inst, inst->neoZKMSubject(), meL);
     TScopedRandomSeed seed(1);
     inst->Execute(1);
     TStudent* student = inst->Bans()[0]->Students().front();

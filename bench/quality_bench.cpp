@@ -144,8 +144,8 @@ std::unique_ptr<TInst> MakeGrade(int students, int classes, unsigned seed, bool 
     TScopedRandomSeed drawing(seed);
     auto inst = TaskOfGrade(grade, classes, prefs, gValued ? pvs拟值 : pvs计数);
     // The segments the task builder gives the total by default.
-    GenerateMexparasOfSide(*inst, inst->neoZKMSubject, meH);
-    GenerateMexparasOfSide(*inst, inst->neoZKMSubject, meL);
+    GenerateMexparasOfSide(*inst, inst->neoZKMSubject(), meH);
+    GenerateMexparasOfSide(*inst, inst->neoZKMSubject(), meL);
     if (gRecipe == Recipe::Real) {
         std::map<QString, TSanInfo> byName;
         for (TStudent* s : inst->Students())
@@ -193,13 +193,13 @@ Metrics Measure(TInst& inst)
                 }
             means.push_back(n ? sum / n : 0);
         }
-        if (inst.MSubjects()[i] == inst.neoZKMSubject)
+        if (inst.MSubjects()[i] == inst.neoZKMSubject())
             m.totalMeanRange = Range(means);
         else
             m.subjectMeanRange = std::max(m.subjectMeanRange, Range(means));
     }
     // Top and bottom 10% by total.
-    const int zk = inst.neoZKMSubject->Index();
+    const int zk = inst.neoZKMSubject()->Index();
     std::vector<TStudent*> byTotal(inst.Students().begin(), inst.Students().end());
     std::stable_sort(byTotal.begin(), byTotal.end(), [&](TStudent* a, TStudent* b) {
         return a->MSubjects()[static_cast<size_t>(zk)].MarkValue >
@@ -250,7 +250,7 @@ Features ReadFeatures(TInst& inst)
 {
     Features f;
     const int S = inst.MSubjects().Count();
-    const int zk = inst.neoZKMSubject->Index();
+    const int zk = inst.neoZKMSubject()->Index();
     std::vector<int> order; // the six subjects, then the total
     for (int i = 0; i < S; ++i)
         if (i != zk)
@@ -488,7 +488,7 @@ public:
     Annealer(TInst& inst, unsigned seed) : FRng(seed)
     {
         const int S = inst.MSubjects().Count();
-        const int zk = inst.neoZKMSubject->Index();
+        const int zk = inst.neoZKMSubject()->Index();
         for (int i = 0; i < S; ++i)
             if (i != zk)
                 FOrder.push_back(i);

@@ -47,6 +47,27 @@ function(zeb_library name)
   zeb_defaults(${name})
 endfunction()
 
+# The headers the test programs precompile (ZEB_PCH): the framework and the Qt classes most of them
+# use. Project headers stay out, so that editing one rebuilds no precompiled header.
+set(ZEB_PCH_GTEST <gtest/gtest.h> <QByteArray> <QList> <QString> <QStringList> <algorithm> <functional>
+  <memory> <optional> <string> <vector>)
+set(ZEB_PCH_QT <QtTest/QtTest> <QApplication> <QCheckBox> <QComboBox> <QDialog> <QDialogButtonBox>
+  <QLabel> <QLineEdit> <QListWidget> <QPushButton> <QTableView> <QTreeWidget> <QVBoxLayout>
+  <functional> <memory> <vector>)
+
+# zeb_test_pch(NAME LIBS lib... HEADERS header...): a target that only compiles a precompiled header
+# with the test programs' flags, for zeb_tests to reuse: one header compile for all the programs of a
+# kind instead of one each.
+function(zeb_test_pch name)
+  cmake_parse_arguments(ARG "" "" "LIBS;HEADERS" ${ARGN})
+  add_library(${name} OBJECT ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  target_compile_definitions(${name} PRIVATE ZEB_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data")
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  zeb_defaults(${name})
+  target_precompile_headers(${name} PRIVATE ${ARG_HEADERS})
+endfunction()
+
 # zeb_tests(DIR dir LIBS lib... [QT]): one test program per *_test.cpp of the folder, each a CTest test
 # on the offscreen platform. GoogleTest programs are named <folder>_<stem>; with QT they are Qt Test
 # programs (each has its own QTEST_MAIN) named gui_<folder>_<stem>.
@@ -70,6 +91,13 @@ function(zeb_tests)
     target_compile_definitions(${exe} PRIVATE ZEB_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data")
     target_include_directories(${exe} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
     zeb_defaults(${exe})
+    if(ZEB_PCH)
+      if(ARG_QT)
+        target_precompile_headers(${exe} REUSE_FROM zeb_pch_qttest)
+      else()
+        target_precompile_headers(${exe} REUSE_FROM zeb_pch_gtest)
+      endif()
+    endif()
     add_test(NAME ${exe} COMMAND ${exe})
     set_tests_properties(${exe} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600)
   endforeach()

@@ -20,6 +20,7 @@ if [[ $mode == test ]]; then
   packages+=(
     desktop-file-utils appstream lintian shared-mime-info # the package's files and the package itself
     libgtest-dev libgmock-dev libbenchmark-dev
+    clang-format # the form of the sources, checked by the test command
     postgresql
     python3-xlrd python3-openpyxl libspreadsheet-parseexcel-perl
     libreoffice-calc-nogui poppler-utils # print layout of the workbooks (PDF conversion), the report's pages and text

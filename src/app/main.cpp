@@ -6,7 +6,7 @@
 #include "shell/loginform.h"
 #include "shell/look.h"
 #include "shell/messagebox.h"
-#include "shell/placeholderdialogs.h"
+#include "shell/programdialogs.h"
 #include "shell/startpage.h"
 #include "shell/startup.h"
 
@@ -122,7 +122,7 @@ int main(int argc, char* argv[])
     // The tasks, the dialogs and views of the task tabs, and the window over them; the window goes
     // first when main() ends (it refers to the others).
     TInstManager manager;
-    TPlaceholderDialogFactory dialogs(manager);
+    TProgramDialogFactory dialogs(manager);
     TResultViewFactory views;
     auto mainWindow = std::make_unique<TFormMain>(manager, dialogs, views, [&settings, &divisionCount] {
         ++divisionCount;

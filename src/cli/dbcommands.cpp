@@ -1,4 +1,5 @@
 #include "dbcommands.h"
+#include "exitstatus.h"
 
 #include "console.h"
 
@@ -12,10 +13,6 @@
 #include <optional>
 
 namespace {
-constexpr int kOk = 0;
-constexpr int kFailure = 1;
-constexpr int kBadInput = 2;
-
 const QString kDb = QStringLiteral("db");
 const QString kServer = QStringLiteral("server");
 const QString kDatabase = QStringLiteral("database");
@@ -218,7 +215,8 @@ int DbCommand(const QStringList& args, QTextStream& out, QTextStream& err)
         return kFailure;
     }
     out << QStringLiteral("数据库已就绪：")
-        << (settings.IsServer() ? settings.Host + QLatin1Char('/') + settings.Database : settings.EmbeddedFile())
+        << (settings.IsServer() ? settings.Host + QLatin1Char('/') + settings.Database
+                                : settings.EmbeddedFile())
         << Qt::endl;
     return kOk;
 }
@@ -271,7 +269,7 @@ int UserCommand(const QStringList& args, QTextStream& out, QTextStream& err, QTe
         err << error << Qt::endl;
         return kFailure;
     }
-    out << (pos[0] == QStringLiteral("add") ? QStringLiteral("已添加用户 ") : QStringLiteral("已修改密码 ")) << code
-        << Qt::endl;
+    out << (pos[0] == QStringLiteral("add") ? QStringLiteral("已添加用户 ") : QStringLiteral("已修改密码 "))
+        << code << Qt::endl;
     return kOk;
 }

@@ -1,4 +1,5 @@
 #include "dividecommand.h"
+#include "exitstatus.h"
 
 #include "console.h"
 #include "dbcommands.h"
@@ -37,10 +38,6 @@
 #include <QSaveFile>
 
 namespace {
-
-constexpr int kOk = 0;
-constexpr int kFailure = 1;
-constexpr int kBadInput = 2;
 
 bool WriteJson(const QString& path, const QJsonObject& object, QString* error)
 {

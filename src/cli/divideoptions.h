@@ -15,10 +15,10 @@ struct TDivideOptions
 {
     QString Workbook;
     QStringList ClassNames;
-    QString ReportPath; // empty: no report
-    QString OutputPath; // empty: no result workbook; else as given (see ExportFileName)
-    QString SavePath;   // empty: the task is not kept; else the task file written after the run
-    QString PdfPath;    // empty: no fairness report; else the PDF written after the workbook
+    QString ReportPath;    // empty: no report
+    QString OutputPath;    // empty: no result workbook; else as given (see ExportFileName)
+    QString SavePath;      // empty: the task is not kept; else the task file written after the run
+    QString PdfPath;       // empty: no fairness report; else the PDF written after the workbook
     bool PdfMarks = false; // the report's class lists show the marks too
     std::optional<std::uint64_t> Seed;
     // --polish: the budget of the polishing phase in tried exchanges, 0 for "off"; unset: the

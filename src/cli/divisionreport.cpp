@@ -82,14 +82,9 @@ std::vector<TMexpara*> AllSegments(TInst& inst)
         }
     return out;
 }
-} // namespace
-
-QJsonObject BuildDivisionReport(TInst& inst, const TRandomSource::TRunSeed& seed, const QStringList& warnings,
-                                const std::vector<TAfterDivisionChange>& changes)
+// What was changed by hand after the division, in order.
+QJsonArray AfterDivisionJson(const std::vector<TAfterDivisionChange>& changes)
 {
-    QJsonObject report;
-    report[QStringLiteral("version")] = QStringLiteral(ZEB_VERSION);
-    report[QStringLiteral("settings")] = TDivisionSettings::FromInst(inst).ToJson();
     QJsonArray after;
     for (const TAfterDivisionChange& c : changes) {
         QJsonObject o;
@@ -106,18 +101,11 @@ QJsonObject BuildDivisionReport(TInst& inst, const TRandomSource::TRunSeed& seed
         o[QStringLiteral("text")] = c.Text();
         after.append(o);
     }
-    report[QStringLiteral("afterDivision")] = after;
-    report[QStringLiteral("brief")] = inst.TaskBrief();
-    report[QStringLiteral("seed")] = QString::number(seed.Value);
-    report[QStringLiteral("seedSource")] =
-        seed.Origin == TRandomSource::TSeedOrigin::Clock ? QStringLiteral("clock") : QStringLiteral("option");
-    report[QStringLiteral("warnings")] = QJsonArray::fromStringList(warnings);
-    report[QStringLiteral("inputDigest")] = inst.InputDigest();
-    report[QStringLiteral("evaluation")] = Number(inst.EVBook().Evaluation());
-    report[QStringLiteral("pvStyle")] = PVStyleToString(inst.PVStyleZK());
-    report[QStringLiteral("pbStyle")] = PBStyleToString(inst.PBStyle());
-    report[QStringLiteral("trips")] = inst.LastTripCount();
-    const TPolishOutcome& polish = inst.LastPolish();
+    return after;
+}
+
+QJsonObject PolishJson(const TPolishOutcome& polish)
+{
     QJsonObject polishReport;
     polishReport[QStringLiteral("ran")] = polish.Ran;
     polishReport[QStringLiteral("budget")] = static_cast<double>(polish.Budget);
@@ -125,13 +113,11 @@ QJsonObject BuildDivisionReport(TInst& inst, const TRandomSource::TRunSeed& seed
     polishReport[QStringLiteral("improved")] = static_cast<double>(polish.Improved);
     polishReport[QStringLiteral("stopped")] = polish.Stopped;
     polishReport[QStringLiteral("evaluationBefore")] = Number(polish.EvaluationBefore);
-    report[QStringLiteral("polish")] = polishReport;
+    return polishReport;
+}
 
-    QJsonArray classes;
-    for (int b = 0; b < inst.Bans().Count(); ++b)
-        classes.append(inst.Bans()[b]->Name());
-    report[QStringLiteral("classes")] = classes;
-
+QJsonArray StudentsJson(TInst& inst)
+{
     QJsonArray students;
     for (TStudent* s : inst.Students()) {
         QJsonObject o;
@@ -144,8 +130,12 @@ QJsonObject BuildDivisionReport(TInst& inst, const TRandomSource::TRunSeed& seed
             o[QStringLiteral("reading")] = s->XingmingYin();
         students.append(o);
     }
-    report[QStringLiteral("students")] = students;
+    return students;
+}
 
+// The book's items in its order, each with its score.
+QJsonArray ItemsJson(TInst& inst)
+{
     QJsonArray items;
     for (const auto& item : inst.EVBook().Items()) {
         QJsonObject o;
@@ -156,9 +146,11 @@ QJsonObject BuildDivisionReport(TInst& inst, const TRandomSource::TRunSeed& seed
         o[QStringLiteral("pc0")] = Number(item->GetPC0());
         items.append(o);
     }
-    report[QStringLiteral("items")] = items;
+    return items;
+}
 
-    const std::vector<TMexpara*> segments = AllSegments(inst);
+QJsonArray SegmentsJson(const std::vector<TMexpara*>& segments)
+{
     QJsonArray segmentList;
     for (TMexpara* p : segments) {
         const TMPInterval& iv = p->MexparaInfo().Interval;
@@ -175,8 +167,12 @@ QJsonObject BuildDivisionReport(TInst& inst, const TRandomSource::TRunSeed& seed
         o[QStringLiteral("students")] = p->NOA();
         segmentList.append(o);
     }
-    report[QStringLiteral("segments")] = segmentList;
+    return segmentList;
+}
 
+// The members of each dispersion group, by SN1.
+QJsonArray GroupsJson(TInst& inst)
+{
     QJsonArray groups;
     for (int g = 0; g < inst.Sans().Count(); ++g) {
         QJsonArray members;
@@ -184,54 +180,90 @@ QJsonObject BuildDivisionReport(TInst& inst, const TRandomSource::TRunSeed& seed
             members.append(s->SN1());
         groups.append(members);
     }
-    report[QStringLiteral("groups")] = groups;
+    return groups;
+}
+
+// The class's size, its means, and how many students of each segment, division value and group
+// it holds.
+QJsonObject ClassStatJson(TInst& inst, TBan* ban, const std::vector<TMexpara*>& segments)
+{
+    QJsonObject o;
+    o[QStringLiteral("name")] = ban->Name();
+    o[QStringLiteral("size")] = ban->NOS();
+    QJsonObject means;
+    for (int i = 0; i < inst.MSubjects().Count(); ++i) {
+        const std::optional<double> mean = ClassMean(ban, i);
+        means[inst.MSubjects()[i]->Name()] = mean ? QJsonValue(*mean) : QJsonValue(QJsonValue::Null);
+    }
+    o[QStringLiteral("means")] = means;
+    QJsonObject segmentCounts;
+    for (TMexpara* p : segments) {
+        int n = 0;
+        for (TStudent* s : ban->Students()) {
+            const TMarkItem* item = s->MSubjects()[static_cast<size_t>(p->MSubject()->Index())].MarkItem;
+            n += item && item->InMexpara(p) ? 1 : 0;
+        }
+        segmentCounts[SegmentKey(p)] = n;
+    }
+    o[QStringLiteral("segments")] = segmentCounts;
+    QJsonObject divisions;
+    for (int d = 0; d < inst.DSubjects().Count(); ++d) {
+        TDivisionItems& values = inst.DSubjects()[d]->DivisionItems();
+        for (int k = 0; k < values.Count(); ++k) {
+            if (!values[k]->NeedEV())
+                continue;
+            int n = 0;
+            for (TStudent* s : ban->Students())
+                n += s->DSubjects()[static_cast<size_t>(d)].DivisionedItem == values[k] ? 1 : 0;
+            divisions[inst.DSubjects()[d]->Name() + QLatin1Char('|') + values[k]->Division()] = n;
+        }
+    }
+    o[QStringLiteral("divisions")] = divisions;
+    QJsonArray groupMembers;
+    for (int g = 0; g < inst.Sans().Count(); ++g) {
+        QJsonArray members;
+        for (TStudent* s : inst.Sans()[g]->Members())
+            if (s->SettledBan() == ban)
+                members.append(s->SN1());
+        groupMembers.append(members);
+    }
+    o[QStringLiteral("groups")] = groupMembers;
+    return o;
+}
+} // namespace
+
+QJsonObject BuildDivisionReport(TInst& inst, const TRandomSource::TRunSeed& seed, const QStringList& warnings,
+                                const std::vector<TAfterDivisionChange>& changes)
+{
+    QJsonObject report;
+    report[QStringLiteral("version")] = QStringLiteral(ZEB_VERSION);
+    report[QStringLiteral("settings")] = TDivisionSettings::FromInst(inst).ToJson();
+    report[QStringLiteral("afterDivision")] = AfterDivisionJson(changes);
+    report[QStringLiteral("brief")] = inst.TaskBrief();
+    report[QStringLiteral("seed")] = QString::number(seed.Value);
+    report[QStringLiteral("seedSource")] =
+        seed.Origin == TRandomSource::TSeedOrigin::Clock ? QStringLiteral("clock") : QStringLiteral("option");
+    report[QStringLiteral("warnings")] = QJsonArray::fromStringList(warnings);
+    report[QStringLiteral("inputDigest")] = inst.InputDigest();
+    report[QStringLiteral("evaluation")] = Number(inst.EVBook().Evaluation());
+    report[QStringLiteral("pvStyle")] = PVStyleToString(inst.PVStyleZK());
+    report[QStringLiteral("pbStyle")] = PBStyleToString(inst.PBStyle());
+    report[QStringLiteral("trips")] = inst.LastTripCount();
+    report[QStringLiteral("polish")] = PolishJson(inst.LastPolish());
+
+    QJsonArray classes;
+    for (int b = 0; b < inst.Bans().Count(); ++b)
+        classes.append(inst.Bans()[b]->Name());
+    report[QStringLiteral("classes")] = classes;
+    report[QStringLiteral("students")] = StudentsJson(inst);
+    report[QStringLiteral("items")] = ItemsJson(inst);
+    const std::vector<TMexpara*> segments = AllSegments(inst);
+    report[QStringLiteral("segments")] = SegmentsJson(segments);
+    report[QStringLiteral("groups")] = GroupsJson(inst);
 
     QJsonArray classStats;
-    for (int b = 0; b < inst.Bans().Count(); ++b) {
-        TBan* ban = inst.Bans()[b];
-        QJsonObject o;
-        o[QStringLiteral("name")] = ban->Name();
-        o[QStringLiteral("size")] = ban->NOS();
-        QJsonObject means;
-        for (int i = 0; i < inst.MSubjects().Count(); ++i) {
-            const std::optional<double> mean = ClassMean(ban, i);
-            means[inst.MSubjects()[i]->Name()] = mean ? QJsonValue(*mean) : QJsonValue(QJsonValue::Null);
-        }
-        o[QStringLiteral("means")] = means;
-        QJsonObject segmentCounts;
-        for (TMexpara* p : segments) {
-            int n = 0;
-            for (TStudent* s : ban->Students()) {
-                const TMarkItem* item = s->MSubjects()[static_cast<size_t>(p->MSubject()->Index())].MarkItem;
-                n += item && item->InMexpara(p) ? 1 : 0;
-            }
-            segmentCounts[SegmentKey(p)] = n;
-        }
-        o[QStringLiteral("segments")] = segmentCounts;
-        QJsonObject divisions;
-        for (int d = 0; d < inst.DSubjects().Count(); ++d) {
-            TDivisionItems& values = inst.DSubjects()[d]->DivisionItems();
-            for (int k = 0; k < values.Count(); ++k) {
-                if (!values[k]->NeedEV())
-                    continue;
-                int n = 0;
-                for (TStudent* s : ban->Students())
-                    n += s->DSubjects()[static_cast<size_t>(d)].DivisionedItem == values[k] ? 1 : 0;
-                divisions[inst.DSubjects()[d]->Name() + QLatin1Char('|') + values[k]->Division()] = n;
-            }
-        }
-        o[QStringLiteral("divisions")] = divisions;
-        QJsonArray groupMembers;
-        for (int g = 0; g < inst.Sans().Count(); ++g) {
-            QJsonArray members;
-            for (TStudent* s : inst.Sans()[g]->Members())
-                if (s->SettledBan() == ban)
-                    members.append(s->SN1());
-            groupMembers.append(members);
-        }
-        o[QStringLiteral("groups")] = groupMembers;
-        classStats.append(o);
-    }
+    for (int b = 0; b < inst.Bans().Count(); ++b)
+        classStats.append(ClassStatJson(inst, inst.Bans()[b], segments));
     report[QStringLiteral("classStats")] = classStats;
     return report;
 }

@@ -1,4 +1,5 @@
 #include "taskcommands.h"
+#include "exitstatus.h"
 
 #include "dbcommands.h"
 #include "divisionreport.h"
@@ -22,10 +23,6 @@
 #include <QSaveFile>
 
 namespace {
-
-constexpr int kOk = 0;
-constexpr int kFailure = 1;
-constexpr int kBadInput = 2;
 
 // How long a swap waits for another program's change of the same task file to end.
 constexpr int kSwapLockWaitMs = 5000;

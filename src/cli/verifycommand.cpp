@@ -1,4 +1,5 @@
 #include "verifycommand.h"
+#include "exitstatus.h"
 
 #include "dbcommands.h"
 #include "dividecommand.h"
@@ -28,7 +29,6 @@ namespace {
 
 constexpr int kAgree = 0;
 constexpr int kDisagree = 1;
-constexpr int kBadInput = 2;
 constexpr qint64 kMaxReportBytes = 256LL * 1024 * 1024;
 constexpr int kListedDifferences = 20;
 

@@ -1,4 +1,5 @@
 #include "zebcli.h"
+#include "exitstatus.h"
 
 #include "console.h"
 #include "dbcommands.h"
@@ -23,12 +24,7 @@
 #include <memory>
 #include <new>
 
-
 namespace {
-
-constexpr int kOk = 0;
-constexpr int kFailure = 1;
-constexpr int kBadInput = 2;
 
 QString Usage()
 {

@@ -147,10 +147,10 @@ void ChartsPart(TReportCanvas& c, const TInst& inst, const TResultStatistics& st
     const double h = TChartGrid::Height;
     // The total first, then every other subject.
     std::vector<const TMSubject*> subjects;
-    if (inst.neoZKMSubject)
-        subjects.push_back(inst.neoZKMSubject);
+    if (inst.neoZKMSubject())
+        subjects.push_back(inst.neoZKMSubject());
     for (int i = 0; i < inst.MSubjects().Count(); ++i)
-        if (inst.MSubjects()[i] != inst.neoZKMSubject)
+        if (inst.MSubjects()[i] != inst.neoZKMSubject())
             subjects.push_back(inst.MSubjects()[i]);
     for (const TMSubject* subject : subjects) {
         const TMSubjectFigures& f = st.MSubjects[static_cast<std::size_t>(subject->Index())];

@@ -42,7 +42,8 @@ void TReportCanvas::DrawFrame()
     FPainter.drawLine(QPointF(D(Margin), D(Margin - 2.5)), QPointF(D(PageWidth - Margin), D(Margin - 2.5)));
     FPainter.setPen(QPen(QColor(90, 90, 90)));
     FPainter.drawText(DRect(Margin, PageHeight - Margin - 4, ContentWidth, 5),
-                      Qt::AlignHCenter | Qt::AlignVCenter, FTotalPages > 0 ? QStringLiteral("第%1页 共%2页").arg(FPage).arg(FTotalPages)
+                      Qt::AlignHCenter | Qt::AlignVCenter,
+                      FTotalPages > 0 ? QStringLiteral("第%1页 共%2页").arg(FPage).arg(FTotalPages)
                                       : QStringLiteral("第%1页").arg(FPage));
     FPainter.restore();
     FY = Margin;

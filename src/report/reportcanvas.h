@@ -20,7 +20,8 @@ class TReportCanvas
 public:
     // Begins the first page. The painter must be active on device; neither is owned. With the
     // number of pages known (from a first pass), the foot reads "第n页 共m页", else "第n页".
-    TReportCanvas(QPainter& painter, QPagedPaintDevice& device, const QString& runningHead, int totalPages = 0);
+    TReportCanvas(QPainter& painter, QPagedPaintDevice& device, const QString& runningHead,
+                  int totalPages = 0);
 
     static constexpr double PageWidth = 210;
     static constexpr double PageHeight = 297;

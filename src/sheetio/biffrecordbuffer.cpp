@@ -36,12 +36,6 @@ BiffBytes& BiffBytes::Raw(const QByteArray& bytes)
     return *this;
 }
 
-BiffBytes& BiffBytes::Zeros(qsizetype count)
-{
-    FData.append(count, '\0');
-    return *this;
-}
-
 BiffBytes& BiffBytes::Chars(QStringView text, bool compressed)
 {
     for (QChar ch : text) {

@@ -15,7 +15,6 @@ public:
     BiffBytes& U32(quint32 v);
     BiffBytes& F64(double v);
     BiffBytes& Raw(const QByteArray& bytes);
-    BiffBytes& Zeros(qsizetype count);
     // Characters only: one byte each when compressed, else UTF-16LE.
     BiffBytes& Chars(QStringView text, bool compressed);
     // Count byte, option byte and characters (ShortXLUnicodeString: names of fonts and sheets).

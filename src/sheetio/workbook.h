@@ -36,7 +36,7 @@ struct Sheet
     QList<CellIssue> Issues; // by row, then column
 
     int LastRow() const { return static_cast<int>(Rows.size()) - 1; } // -1 when empty
-    int LastCol() const;                                               // -1 when empty
+    int LastCol() const;                                              // -1 when empty
     QString Cell(int row, int col) const;
     void SetCell(int row, int col, const QString& text);
 };

@@ -163,6 +163,13 @@ private:
         return std::nullopt;
     }
 
+    // A formula whose text result is to follow in a STRING record (Row -1: none pending).
+    struct PendingText
+    {
+        int Row = -1;
+        int Col = -1;
+    };
+
     std::optional<ReadProblem> ReadSheet(qint64 offset, SheetBuilder* builder)
     {
         if (offset < 0 || offset >= FStream.size())
@@ -170,20 +177,9 @@ private:
         BiffRecordReader reader(FStream, offset);
         if (std::optional<ReadProblem> problem = CheckBof(reader))
             return problem;
-        int depth = 1;             // embedded charts bring BOF…EOF substreams of their own
-        int stringRow = -1;        // a formula whose text result follows in a STRING record
-        int stringCol = -1;
+        int depth = 1; // embedded charts bring BOF…EOF substreams of their own
+        PendingText pending;
         BiffRecord record;
-        // A formula whose text was to follow in a STRING record gets none when a cell comes first.
-        auto dropPendingText = [&]() -> std::optional<ReadProblem> {
-            if (stringRow < 0)
-                return std::nullopt;
-            const int r = stringRow;
-            stringRow = -1;
-            if (!builder->AddIssue(r, stringCol, CellIssueKind::Unreadable))
-                return ReadProblem::TooLarge;
-            return std::nullopt;
-        };
         for (;;) {
             const BiffRecordReader::Status status = reader.Next(&record);
             if (status != BiffRecordReader::Status::Ok)
@@ -196,129 +192,148 @@ private:
             }
             if (record.Type == biff::kEof) {
                 if (--depth == 0)
-                    return dropPendingText();
+                    return DropPendingText(pending, builder);
                 continue;
             }
             if (depth > 1)
                 continue;
-            BiffCursor cursor(record);
-            QString text;
-            int row = -1;
-            int col = -1;
-            auto cellStart = [&] {
-                row = cursor.U16();
-                col = cursor.U16();
-                cursor.U16(); // format
-            };
-            auto put = [&](int r, int c, const QString& t) -> std::optional<ReadProblem> {
-                if (cursor.Failed())
-                    return ReadProblem::Corrupt;
-                if (c >= kMaxCols)
-                    return ReadProblem::Corrupt;
-                if (!builder->SetCell(r, c, t))
-                    return ReadProblem::TooLarge;
-                return std::nullopt;
-            };
-            switch (record.Type) {
-            case biff::kLabelSst: {
-                cellStart();
-                const quint32 index = cursor.U32();
-                if (!cursor.Failed() && index >= static_cast<quint32>(FShared.size()))
-                    return ReadProblem::Corrupt;
-                if (auto p = put(row, col, cursor.Failed() ? QString() : FShared.at(index)))
-                    return p;
-                break;
-            }
-            case biff::kLabel:
-            case biff::kRString:
-                cellStart();
-                text = cursor.UnicodeString(false, FBytes);
-                if (auto p = put(row, col, text))
-                    return p;
-                break;
-            case biff::kNumber:
-                cellStart();
-                text = NumberText(cursor.F64());
-                if (auto p = put(row, col, text))
-                    return p;
-                break;
-            case biff::kRk:
-                cellStart();
-                text = NumberText(RkValue(cursor.U32()));
-                if (auto p = put(row, col, text))
-                    return p;
-                break;
-            case biff::kMulRk: {
-                row = cursor.U16();
-                col = cursor.U16();
-                // (format, RK) pairs, then the last column.
-                const qint64 pairs = (record.Parts.value(0).size() - 6) / 6;
-                for (qint64 i = 0; i < pairs; ++i) {
-                    cursor.U16();
-                    text = NumberText(RkValue(cursor.U32()));
-                    if (auto p = put(row, col + static_cast<int>(i), text))
-                        return p;
-                }
-                break;
-            }
-            case biff::kBoolErr: {
-                cellStart();
-                const quint8 value = cursor.U8();
-                const quint8 isError = cursor.U8();
-                text = isError ? ErrorText(value) : (value ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
-                if (auto p = put(row, col, text))
-                    return p;
-                break;
-            }
-            case biff::kFormula:
-            case biff::kFormula3:
-            case biff::kFormula4: {
-                if (auto p = dropPendingText())
-                    return p;
-                cellStart();
-                const FormulaValue result = FormulaResult(cursor);
-                if (cursor.Failed())
-                    return ReadProblem::Corrupt;
-                if (result.Kind == FormulaKind::Text) {
-                    stringRow = row; // the text comes in the STRING record that follows
-                    stringCol = col;
-                } else if (result.Kind == FormulaKind::NoResult) {
-                    if (auto p = put(row, col, QString()))
-                        return p;
-                    if (!builder->AddIssue(row, col, CellIssueKind::FormulaWithoutResult))
-                        return ReadProblem::TooLarge;
-                } else if (auto p = put(row, col, result.Value)) {
-                    return p;
-                }
-                continue;
-            }
-            case biff::kString:
-            case biff::kStringB2:
-                if (stringRow >= 0) {
-                    text = cursor.UnicodeString(false, FBytes);
-                    if (cursor.Failed())
-                        continue; // a damaged text: the cell is named as unreadable below
-                    if (auto p = put(stringRow, stringCol, text))
-                        return p;
-                    stringRow = -1;
-                }
-                continue;
-            default:
-                if (record.Type >= biff::kFirstCellB2 && record.Type <= biff::kLastCellB2) {
-                    // A cell of Excel 2 in a BIFF8 sheet: its place is known, its value not.
-                    row = cursor.U16();
-                    col = cursor.U16();
-                    if (cursor.Failed())
-                        return ReadProblem::Corrupt;
-                    if (!builder->AddIssue(row, col, CellIssueKind::Unreadable))
-                        return ReadProblem::TooLarge;
-                    break;
-                }
-                continue; // formats, shared formulas and the like keep a pending formula text
-            }
-            if (auto p = dropPendingText())
-                return p;
+            if (std::optional<ReadProblem> problem = ReadSheetRecord(record, builder, pending))
+                return problem;
         }
+    }
+
+    // A formula whose text was to follow in a STRING record gets none when a cell comes first.
+    static std::optional<ReadProblem> DropPendingText(PendingText& pending, SheetBuilder* builder)
+    {
+        if (pending.Row < 0)
+            return std::nullopt;
+        const int r = pending.Row;
+        pending.Row = -1;
+        if (!builder->AddIssue(r, pending.Col, CellIssueKind::Unreadable))
+            return ReadProblem::TooLarge;
+        return std::nullopt;
+    }
+
+    // One record of a worksheet's own substream: a cell goes to the builder; a record that
+    // holds no cell keeps a pending formula text for the STRING record that may follow.
+    std::optional<ReadProblem> ReadSheetRecord(const BiffRecord& record, SheetBuilder* builder,
+                                               PendingText& pending)
+    {
+        BiffCursor cursor(record);
+        QString text;
+        int row = -1;
+        int col = -1;
+        auto cellStart = [&] {
+            row = cursor.U16();
+            col = cursor.U16();
+            cursor.U16(); // format
+        };
+        auto put = [&](int r, int c, const QString& t) -> std::optional<ReadProblem> {
+            if (cursor.Failed())
+                return ReadProblem::Corrupt;
+            if (c >= kMaxCols)
+                return ReadProblem::Corrupt;
+            if (!builder->SetCell(r, c, t))
+                return ReadProblem::TooLarge;
+            return std::nullopt;
+        };
+        switch (record.Type) {
+        case biff::kLabelSst: {
+            cellStart();
+            const quint32 index = cursor.U32();
+            if (!cursor.Failed() && index >= static_cast<quint32>(FShared.size()))
+                return ReadProblem::Corrupt;
+            if (auto p = put(row, col, cursor.Failed() ? QString() : FShared.at(index)))
+                return p;
+            break;
+        }
+        case biff::kLabel:
+        case biff::kRString:
+            cellStart();
+            text = cursor.UnicodeString(false, FBytes);
+            if (auto p = put(row, col, text))
+                return p;
+            break;
+        case biff::kNumber:
+            cellStart();
+            text = NumberText(cursor.F64());
+            if (auto p = put(row, col, text))
+                return p;
+            break;
+        case biff::kRk:
+            cellStart();
+            text = NumberText(RkValue(cursor.U32()));
+            if (auto p = put(row, col, text))
+                return p;
+            break;
+        case biff::kMulRk: {
+            row = cursor.U16();
+            col = cursor.U16();
+            // (format, RK) pairs, then the last column.
+            const qint64 pairs = (record.Parts.value(0).size() - 6) / 6;
+            for (qint64 i = 0; i < pairs; ++i) {
+                cursor.U16();
+                text = NumberText(RkValue(cursor.U32()));
+                if (auto p = put(row, col + static_cast<int>(i), text))
+                    return p;
+            }
+            break;
+        }
+        case biff::kBoolErr: {
+            cellStart();
+            const quint8 value = cursor.U8();
+            const quint8 isError = cursor.U8();
+            text = isError ? ErrorText(value) : (value ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+            if (auto p = put(row, col, text))
+                return p;
+            break;
+        }
+        case biff::kFormula:
+        case biff::kFormula3:
+        case biff::kFormula4: {
+            if (auto p = DropPendingText(pending, builder))
+                return p;
+            cellStart();
+            const FormulaValue result = FormulaResult(cursor);
+            if (cursor.Failed())
+                return ReadProblem::Corrupt;
+            if (result.Kind == FormulaKind::Text) {
+                pending = {row, col}; // the text comes in the STRING record that follows
+            } else if (result.Kind == FormulaKind::NoResult) {
+                if (auto p = put(row, col, QString()))
+                    return p;
+                if (!builder->AddIssue(row, col, CellIssueKind::FormulaWithoutResult))
+                    return ReadProblem::TooLarge;
+            } else if (auto p = put(row, col, result.Value)) {
+                return p;
+            }
+            return std::nullopt;
+        }
+        case biff::kString:
+        case biff::kStringB2:
+            if (pending.Row >= 0) {
+                text = cursor.UnicodeString(false, FBytes);
+                if (cursor.Failed())
+                    return std::nullopt; // a damaged text: the cell is named as unreadable below
+                if (auto p = put(pending.Row, pending.Col, text))
+                    return p;
+                pending.Row = -1;
+            }
+            return std::nullopt;
+        default:
+            if (record.Type >= biff::kFirstCellB2 && record.Type <= biff::kLastCellB2) {
+                // A cell of Excel 2 in a BIFF8 sheet: its place is known, its value not.
+                row = cursor.U16();
+                col = cursor.U16();
+                if (cursor.Failed())
+                    return ReadProblem::Corrupt;
+                if (!builder->AddIssue(row, col, CellIssueKind::Unreadable))
+                    return ReadProblem::TooLarge;
+                break;
+            }
+            return std::nullopt; // formats, shared formulas and the like keep a pending formula text
+        }
+        return DropPendingText(pending, builder);
     }
 
     enum class FormulaKind { Value, Text, NoResult };

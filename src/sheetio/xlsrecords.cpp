@@ -74,9 +74,7 @@ QString ByteCharDecoder::Decode(QByteArrayView bytes) const
     return FDecoder->decode(bytes);
 }
 
-BiffCursor::BiffCursor(const BiffRecord& record) : FRecord(record), FTotal(record.Size())
-{
-}
+BiffCursor::BiffCursor(const BiffRecord& record) : FRecord(record), FTotal(record.Size()) {}
 
 bool BiffCursor::AtEnd() const
 {

@@ -59,7 +59,6 @@ public:
 
     // Corrupt when a record header or its length runs past the end of the stream.
     Status Next(BiffRecord* record);
-    qint64 BytesRead() const { return FPos - FStart; }
 
 private:
     QByteArrayView FStream;

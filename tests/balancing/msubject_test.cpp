@@ -20,7 +20,8 @@ std::unique_ptr<TInst> MarksTask(const QStringList& marks, int classes = 2)
 
 TEST(MSubject, RanksTiesAndExtremes)
 {
-    auto inst = MarksTask({QStringLiteral("98"), QStringLiteral("98"), QStringLiteral("97"), QStringLiteral("90")});
+    auto inst =
+        MarksTask({QStringLiteral("98"), QStringLiteral("98"), QStringLiteral("97"), QStringLiteral("90")});
     TMarkItems& items = inst->MSubjects()[0]->MarkItems();
     ASSERT_EQ(items.Count(), 3);
     EXPECT_EQ(items[0]->Mark(), 98);
@@ -67,9 +68,9 @@ TEST(MSubject, CompositeTermsParseAndRefuse)
     EXPECT_EQ(terms[0].Coefficient, 1.0);
     EXPECT_EQ(terms[1].GeneMSubject, chinese);
     EXPECT_EQ(terms[1].Coefficient, 2.0);
-    for (const QString& bad : {QStringLiteral("2*"), QStringLiteral("*语文"), QStringLiteral("2**语文"),
-                               QStringLiteral("0*语文"), QStringLiteral("-1*语文"), QStringLiteral("语文+语文"),
-                               QStringLiteral("物理"), QString()})
+    for (const QString& bad :
+         {QStringLiteral("2*"), QStringLiteral("*语文"), QStringLiteral("2**语文"), QStringLiteral("0*语文"),
+          QStringLiteral("-1*语文"), QStringLiteral("语文+语文"), QStringLiteral("物理"), QString()})
         EXPECT_FALSE(TMSubject::TryStringToXKCalcTerms(inst.MSubjects(), bad, terms)) << bad.toStdString();
     ASSERT_TRUE(TMSubject::TryStringToXKCalcTerms(inst.MSubjects(), QStringLiteral("SHUXUE"), terms));
     EXPECT_EQ(terms[0].GeneMSubject->Name(), QStringLiteral("shuxue"));
@@ -78,8 +79,10 @@ TEST(MSubject, CompositeTermsParseAndRefuse)
 TEST(MSubject, CompositeMarksAndRemovalKeepArraysInStep)
 {
     TStudentRows rows;
-    rows.Rows = {Row(QStringLiteral("甲"), {QStringLiteral("90"), QStringLiteral("80"), QString(), QStringLiteral("1")}),
-                 Row(QStringLiteral("乙"), {QStringLiteral("70"), QString(), QString(), QStringLiteral("2")})};
+    rows.Rows = {
+        Row(QStringLiteral("甲"),
+            {QStringLiteral("90"), QStringLiteral("80"), QString(), QStringLiteral("1")}),
+        Row(QStringLiteral("乙"), {QStringLiteral("70"), QString(), QString(), QStringLiteral("2")})};
     auto inst = std::make_unique<TInst>();
     inst->SetBans(ClassNames(2));
     TMSubject* a = inst->MSubjects().NewItem(QStringLiteral("语文"));
@@ -103,14 +106,15 @@ TEST(MSubject, CompositeMarksAndRemovalKeepArraysInStep)
 
 TEST(Mexpara, MembershipByMarkAndByRank)
 {
-    auto inst = MarksTask({QStringLiteral("100"), QStringLiteral("95"), QStringLiteral("90"), QStringLiteral("85"),
-                           QStringLiteral("10"), QStringLiteral("10")});
+    auto inst = MarksTask({QStringLiteral("100"), QStringLiteral("95"), QStringLiteral("90"),
+                           QStringLiteral("85"), QStringLiteral("10"), QStringLiteral("10")});
     TMSubject* s = inst->MSubjects()[0];
     TMPInterval iv;
     iv.LeftMark = 100;
     iv.RightMark = 90;
     iv.RightIncluded = false;
-    TMexpara* high = s->MextremeHLSides(meH)->Mexparas().Add(TMexparaInfo(true, QStringLiteral("[100-90)"), iv));
+    TMexpara* high =
+        s->MextremeHLSides(meH)->Mexparas().Add(TMexparaInfo(true, QStringLiteral("[100-90)"), iv));
     ASSERT_EQ(high->MarkItems().size(), 2u);
     EXPECT_EQ(high->NOA(), 2);
     EXPECT_NE(high->EV(), nullptr);
@@ -120,7 +124,8 @@ TEST(Mexpara, MembershipByMarkAndByRank)
     TMPInterval wide = iv;
     wide.RightMark = 85;
     wide.RightIncluded = true;
-    TMexpara* nested = s->MextremeHLSides(meH)->Mexparas().Add(TMexparaInfo(false, QStringLiteral("宽"), wide));
+    TMexpara* nested =
+        s->MextremeHLSides(meH)->Mexparas().Add(TMexparaInfo(false, QStringLiteral("宽"), wide));
     EXPECT_EQ(nested->NOA(), 4);
     EXPECT_EQ(s->MarkItems()[0]->Mexparas().size(), 2u);
 
@@ -129,16 +134,19 @@ TEST(Mexpara, MembershipByMarkAndByRank)
     TMPInterval ranks;
     ranks.LeftOrder = 1;
     ranks.RightOrder = 1;
-    TMexpara* low = s->MextremeHLSides(meL)->Mexparas().Add(TMexparaInfo(false, QStringLiteral("后1"), ranks));
+    TMexpara* low =
+        s->MextremeHLSides(meL)->Mexparas().Add(TMexparaInfo(false, QStringLiteral("后1"), ranks));
     EXPECT_EQ(low->NOA(), 2);
-    EXPECT_EQ(TMexparaInfo(false, QString(), ranks).CalcNativeTitle(meL, pbs名次), QStringLiteral("[倒数第1-1名]"));
+    EXPECT_EQ(TMexparaInfo(false, QString(), ranks).CalcNativeTitle(meL, pbs名次),
+              QStringLiteral("[倒数第1-1名]"));
 
     // An empty segment has no book entry.
     TMPInterval nothing;
     nothing.LeftMark = 200;
     nothing.RightMark = 150;
     inst->SetPBStyle(pbs分值);
-    TMexpara* empty = s->MextremeHLSides(meH)->Mexparas().Add(TMexparaInfo(false, QStringLiteral("空"), nothing));
+    TMexpara* empty =
+        s->MextremeHLSides(meH)->Mexparas().Add(TMexparaInfo(false, QStringLiteral("空"), nothing));
     EXPECT_FALSE(empty->NeedEV());
     EXPECT_EQ(empty->EV(), nullptr);
     EXPECT_EQ(empty->MextremeAVG(), -1.0);
@@ -146,7 +154,8 @@ TEST(Mexpara, MembershipByMarkAndByRank)
 
 TEST(Mexpara, PlanReordersAddsAndDeletes)
 {
-    auto inst = MarksTask({QStringLiteral("100"), QStringLiteral("95"), QStringLiteral("90"), QStringLiteral("60")});
+    auto inst =
+        MarksTask({QStringLiteral("100"), QStringLiteral("95"), QStringLiteral("90"), QStringLiteral("60")});
     TMSubject* s = inst->MSubjects()[0];
     TMexparas& side = s->MextremeHLSides(meH)->Mexparas();
     auto info = [](double left, double right, const char* title) {

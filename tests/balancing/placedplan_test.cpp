@@ -40,13 +40,13 @@ void ApplyEdits(TInst& inst)
         ApplyPlan(plan);
     }
     {
-        TMexparasPlan plan(&inst, inst.neoZKMSubject, meH);
+        TMexparasPlan plan(&inst, inst.neoZKMSubject(), meH);
         plan.AddItem(std::make_unique<TMexparaInfo>(ByMark(1000, 500, "总分高分")));
         ApplyPlan(plan);
     }
     {
-        TMexparasPlan plan(&inst, inst.neoZKMSubject, meH);
-        *plan.存续MexparaToAfterInfo(inst.neoZKMSubject->MextremeHLSides(meH)->Mexparas()[0]) =
+        TMexparasPlan plan(&inst, inst.neoZKMSubject(), meH);
+        *plan.存续MexparaToAfterInfo(inst.neoZKMSubject()->MextremeHLSides(meH)->Mexparas()[0]) =
             ByMark(1000, 520, "总分高分");
         ApplyPlan(plan);
     }
@@ -149,7 +149,7 @@ TEST(PlacedPlan, RemovedItemsLeaveTheEvaluation)
     plan.DelItem(plan.存续SanToAfterInfo(inst->Sans()[1]));
     std::vector<TSan*> created;
     inst->Sans().ApplyPlan(plan, created);
-    TMexparasPlan mplan(inst.get(), inst->neoZKMSubject, meH);
+    TMexparasPlan mplan(inst.get(), inst->neoZKMSubject(), meH);
     mplan.DelItem(mplan.Item(0));
     ApplyPlan(mplan);
 

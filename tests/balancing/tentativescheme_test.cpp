@@ -123,8 +123,6 @@ void ExpectSoundInfos(TInst& inst, TMSubject* subject, TMextremeKind kind,
     }
 }
 
-// ---- count scheme
-
 struct CountCase
 {
     const char* Name;
@@ -261,8 +259,6 @@ TEST(CountSchemeBigPoints, NoSmallPointsNoExtraSegment)
     EXPECT_EQ(extra, nullptr);
 }
 
-// ---- candidates and empty sides
-
 TEST(TentativeSchemes, EmptySidesYieldNothing)
 {
     // Every student has the same mark: one me0 item, both sides empty.
@@ -304,8 +300,6 @@ TEST(TentativeSchemes, ATaskWithoutClassesIsRefused)
     EXPECT_THROW(TTentativeScheme计数(&inst, subject, meH), EZebError);
     EXPECT_THROW(TTentativeScheme拟值(&inst, subject, meH), EZebError);
 }
-
-// ---- point-by-point scheme
 
 TEST(PointSchemeBan, CancelLeavesTheSumAsIfNeverSettled)
 {
@@ -476,7 +470,7 @@ TEST_P(PointSchemeSides, SyntheticGradeCoversTheSide)
     for (unsigned s : {11u, 12u}) {
         TScopedRandomSeed seed(s);
         auto inst = testsupport::MakeSyntheticTask(300, 6, s);
-        TMSubject* subject = inst->neoZKMSubject;
+        TMSubject* subject = inst->neoZKMSubject();
         const auto& sideStudents = subject->MextremeHLSides(kind)->Students();
         TTentativeScheme拟值 scheme(inst.get(), subject, kind);
         std::vector<std::unique_ptr<TMexparaInfo>> infos;
@@ -521,8 +515,6 @@ TEST(PointScheme, StepsOnAnEmptyListAreRefused)
     EXPECT_FALSE(scheme.TryBuildBatch(info));
 }
 
-// ---- generation for the task builder
-
 TEST(GenerateMexparasOfSide, UsesTheSchemeOfTheSubjectsStyle)
 {
     TScopedRandomSeed seed(7);
@@ -541,7 +533,7 @@ TEST(GenerateMexparasOfSide, UsesTheSchemeOfTheSubjectsStyle)
         auto inst = MakeWorkedExample(meH);
         TMSubject* subject = Subject(*inst);
         if (c.IsZK)
-            inst->neoZKMSubject = subject;
+            inst->SetNeoZKMSubject(subject);
         inst->SetPVStyleZK(c.Style);
         GenerateMexparasOfSide(*inst, subject, meH);
         const TMexparas& mexparas = subject->MextremeHLSides(meH)->Mexparas();

@@ -38,7 +38,9 @@ protected:
             dbArgs = {QStringLiteral("--server"),
                       qEnvironmentVariable("ZEB_TEST_PG_HOST") + QLatin1Char(',') +
                           qEnvironmentVariable("ZEB_TEST_PG_PORT"),
-                      QStringLiteral("--database"), database, QStringLiteral("--login"),
+                      QStringLiteral("--database"),
+                      database,
+                      QStringLiteral("--login"),
                       qEnvironmentVariable("ZEB_TEST_PG_USER")};
         } else {
             database = dir.filePath(QStringLiteral("zeb.sqlite"));
@@ -114,13 +116,18 @@ TEST_P(StorageCli, InitAddUserDivideRegistersTaskAndLogs)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         QString text = QStringLiteral("姓名,性别,语文,数学\n");
         for (int i = 0; i < 30; ++i)
-            text += QStringLiteral("学生%1,%2,%3,%4\n").arg(i).arg(i % 2 ? QStringLiteral("男") : QStringLiteral("女")).arg(60 + i).arg(90 - i);
+            text += QStringLiteral("学生%1,%2,%3,%4\n")
+                        .arg(i)
+                        .arg(i % 2 ? QStringLiteral("男") : QStringLiteral("女"))
+                        .arg(60 + i)
+                        .arg(90 - i);
         f.write(text.toUtf8());
     }
     const QString report = dir.filePath(QStringLiteral("r.json"));
     QString err;
-    const QStringList divide{QStringLiteral("divide"),    csv,    QStringLiteral("--classes"),
-                             QStringLiteral("3"),         QStringLiteral("--report"), report,
+    const QStringList divide{QStringLiteral("divide"),    csv,
+                             QStringLiteral("--classes"), QStringLiteral("3"),
+                             QStringLiteral("--report"),  report,
                              QStringLiteral("--brief"),   QStringLiteral("x'); DROP TABLE \"Users\"; --"),
                              QStringLiteral("--user"),    code};
     EXPECT_EQ(Zeb(divide, QStringLiteral("wrong\n"), &err), 2) << err.toStdString();
@@ -131,15 +138,26 @@ TEST_P(StorageCli, InitAddUserDivideRegistersTaskAndLogs)
     {
         QSqlDatabase db = Open();
         const QString password =
-            Scalar(db, QStringLiteral("SELECT \"Password\" FROM \"Users\" WHERE \"UserCode\" = 'a]\"''b'")).toString();
+            Scalar(db, QStringLiteral("SELECT \"Password\" FROM \"Users\" WHERE \"UserCode\" = 'a]\"''b'"))
+                .toString();
         EXPECT_TRUE(password.startsWith(QStringLiteral("$argon2id$"))) << password.toStdString();
         EXPECT_EQ(Scalar(db, QStringLiteral("SELECT COUNT(*) FROM \"User(a]\"\"'b).Insts\"")).toInt(), 1);
-        const QString id = Scalar(db, QStringLiteral("SELECT \"ID\" FROM \"User(a]\"\"'b).Insts\"")).toString();
-        EXPECT_EQ(Scalar(db, QStringLiteral("SELECT COUNT(*) FROM \"User(a]\"\"'b).Inst(%1).Students\"").arg(id)).toInt(), 30);
+        const QString id =
+            Scalar(db, QStringLiteral("SELECT \"ID\" FROM \"User(a]\"\"'b).Insts\"")).toString();
+        EXPECT_EQ(
+            Scalar(db, QStringLiteral("SELECT COUNT(*) FROM \"User(a]\"\"'b).Inst(%1).Students\"").arg(id))
+                .toInt(),
+            30);
         EXPECT_EQ(Scalar(db, QStringLiteral("SELECT \"TaskBrief\" FROM \"User(a]\"\"'b).Insts\"")).toString(),
                   QStringLiteral("x'); DROP TABLE \"Users\"; --"));
-        EXPECT_GE(Scalar(db, QStringLiteral("SELECT COUNT(*) FROM \"UserLogs\" WHERE \"Operation\" = 'Login'")).toInt(), 1);
-        EXPECT_GE(Scalar(db, QStringLiteral("SELECT COUNT(*) FROM \"UserLogs\" WHERE \"Operation\" = 'Logout'")).toInt(), 1);
+        EXPECT_GE(
+            Scalar(db, QStringLiteral("SELECT COUNT(*) FROM \"UserLogs\" WHERE \"Operation\" = 'Login'"))
+                .toInt(),
+            1);
+        EXPECT_GE(
+            Scalar(db, QStringLiteral("SELECT COUNT(*) FROM \"UserLogs\" WHERE \"Operation\" = 'Logout'"))
+                .toInt(),
+            1);
         db.close();
     }
     ASSERT_EQ(Zeb({QStringLiteral("user"), QStringLiteral("passwd"), code}, QStringLiteral("新密码\n")), 0);
@@ -315,8 +333,10 @@ TEST(StorageCliFiles, AnExplicitDatabaseFileIsCreatedOnlyByDbInit)
         err.clear();
         input = QStringLiteral("pw\n");
         in.seek(0);
-        EXPECT_EQ(RunZeb({QStringLiteral("user"), QStringLiteral("add"), u.code, QStringLiteral("--db"), file}, o, e, &in),
-                  u.status);
+        EXPECT_EQ(
+            RunZeb({QStringLiteral("user"), QStringLiteral("add"), u.code, QStringLiteral("--db"), file}, o,
+                   e, &in),
+            u.status);
         e.flush();
         EXPECT_TRUE(err.contains(u.fragment)) << err.toStdString();
     }
@@ -351,7 +371,8 @@ TEST(StorageCliFiles, AnExplicitDatabaseFileIsCreatedOnlyByDbInit)
     EXPECT_EQ(QFileInfo(empty).size(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, StorageCli, ::testing::Values(Backend{"sqlite", false}, Backend{"postgresql", true}),
+INSTANTIATE_TEST_SUITE_P(Backends, StorageCli,
+                         ::testing::Values(Backend{"sqlite", false}, Backend{"postgresql", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

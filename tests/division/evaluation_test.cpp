@@ -140,11 +140,11 @@ TEST(Evaluation, SparseSubjectSpreadsOverTheClasses)
     for (const QString& s : g.Subjects)
         terms.push_back({inst->MSubjects().NewItem(s), 1.0});
     TMSubject* sparse = inst->MSubjects().NewItem(QStringLiteral("竞赛"));
-    inst->neoZKMSubject = inst->MSubjects().NewItem(QStringLiteral("总分"), terms);
+    inst->SetNeoZKMSubject(inst->MSubjects().NewItem(QStringLiteral("总分"), terms));
     inst->DSubjects().NewItem(QStringLiteral("性别"));
     inst->NewStudents(g.Rows);
-    GenerateMexparasOfSide(*inst, inst->neoZKMSubject, meH);
-    GenerateMexparasOfSide(*inst, inst->neoZKMSubject, meL);
+    GenerateMexparasOfSide(*inst, inst->neoZKMSubject(), meH);
+    GenerateMexparasOfSide(*inst, inst->neoZKMSubject(), meL);
     ASSERT_EQ(sparse->NOS(), 16);
     for (std::uint64_t seed : {1u, 2u, 3u}) {
         TScopedRandomSeed scoped(seed);

@@ -17,6 +17,8 @@
 #include <random>
 #include <set>
 
+#include <pthread.h>
+
 using namespace testsupport;
 
 namespace {
@@ -184,6 +186,25 @@ TEST(Execute, ARunAfterAFailedRunStartsClean)
     EXPECT_LE(inst->Bans().MaxNOSOfBan() - inst->Bans().MinNOSOfBan(), 1);
 }
 
+// Runs f on a thread of its own with a stack of the given size, and waits for it.
+template <typename F> void RunOnSmallStack(std::size_t bytes, F f)
+{
+    pthread_attr_t attr;
+    ASSERT_EQ(pthread_attr_init(&attr), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attr, bytes), 0);
+    pthread_t thread;
+    const int created = pthread_create(
+        &thread, &attr,
+        [](void* arg) -> void* {
+            (*static_cast<F*>(arg))();
+            return nullptr;
+        },
+        &f);
+    pthread_attr_destroy(&attr);
+    ASSERT_EQ(created, 0);
+    ASSERT_EQ(pthread_join(thread, nullptr), 0);
+}
+
 TEST(Execute, QuickSortKeepsThePartitionOrderAndBoundsTheStack)
 {
     TInst inst;
@@ -207,12 +228,14 @@ TEST(Execute, QuickSortKeepsThePartitionOrderAndBoundsTheStack)
         ASSERT_EQ(static_cast<double>(list[i].Difference), ref[i]);
     EXPECT_TRUE(list.Sorted());
 
-    // Already sorted input is the worst case for a left pivot; the stack stays bounded.
+    // Already sorted input is the worst case for a left pivot: a sort recursing into both sides
+    // would nest once per record and overflow a small stack, which the bounded sort does not.
     TSwitch2GroupList sorted(&inst);
-    for (int i = 0; i < 200000; ++i)
+    for (int i = 0; i < 20000; ++i)
         sorted.AddGroup(inst.Students()[0], inst.Students()[1], i);
-    sorted.QuickSortASCAll();
-    EXPECT_EQ(static_cast<double>(sorted[199999].Difference), 199999);
+    RunOnSmallStack(256 * 1024, [&sorted] { sorted.QuickSortASCAll(); });
+    EXPECT_EQ(static_cast<double>(sorted[19999].Difference), 19999);
+    EXPECT_TRUE(sorted.Sorted());
 }
 
 TEST(Execute, TooFewStudentsCheckAlwaysPassesAtZero)

@@ -24,8 +24,8 @@ std::unique_ptr<TInst> DividedGrade(int students, int classes, unsigned seed)
     for (int i = 7; i < students; i += 23)
         g.Rows.Rows[i].Marks[i % 6] = QString();
     auto inst = TaskOfGrade(g, classes, prefs);
-    GenerateMexparasOfSide(*inst, inst->neoZKMSubject, meH);
-    GenerateMexparasOfSide(*inst, inst->neoZKMSubject, meL);
+    GenerateMexparasOfSide(*inst, inst->neoZKMSubject(), meH);
+    GenerateMexparasOfSide(*inst, inst->neoZKMSubject(), meL);
     TScopedRandomSeed s(seed);
     inst->Execute(inst->Prefs().TripLimit(), nullptr);
     return inst;

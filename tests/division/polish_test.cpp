@@ -253,7 +253,7 @@ Spread SpreadOf(TInst& inst)
     Spread out;
     const int classes = inst.Bans().Count();
     for (int i = 0; i < inst.MSubjects().Count(); ++i) {
-        if (inst.MSubjects()[i] == inst.neoZKMSubject)
+        if (inst.MSubjects()[i] == inst.neoZKMSubject())
             continue;
         double low = 1e9, high = -1e9;
         for (int b = 0; b < classes; ++b) {
@@ -295,8 +295,8 @@ TEST(PolishQuality, NarrowsSubjectAveragesAndEvensSexOut)
             TUserPrefs prefs;
             prefs.PolishEnabled = polish;
             auto inst = TaskOfGrade(MakeSyntheticGrade(600, 12, 21, 0.01, 0.03), 12, prefs);
-            GenerateMexparasOfSide(*inst, inst->neoZKMSubject, meH);
-            GenerateMexparasOfSide(*inst, inst->neoZKMSubject, meL);
+            GenerateMexparasOfSide(*inst, inst->neoZKMSubject(), meH);
+            GenerateMexparasOfSide(*inst, inst->neoZKMSubject(), meL);
             for (int g = 0; groups && g < 6; ++g) {
                 TSanInfo members;
                 for (int k = 0; k < 3 + g % 3; ++k)

@@ -48,7 +48,7 @@ QStringList Describe(const TInst& inst)
                    .arg(m->MextremeHLSides(meH)->Mexparas().Count())
                    .arg(m->MextremeHLSides(meL)->Mexparas().Count());
     }
-    out << U("total: ") + (inst.neoZKMSubject ? inst.neoZKMSubject->Name() : U("-")) + u' ' +
+    out << U("total: ") + (inst.neoZKMSubject() ? inst.neoZKMSubject()->Name() : U("-")) + u' ' +
                QString::number(inst._总分FieldInfo ? inst._总分FieldInfo->Index() : -1);
     for (int i = 0; i < inst.DSubjects().Count(); ++i)
         out << U("division ") + inst.DSubjects()[i]->Name();

@@ -71,20 +71,20 @@ TEST_F(TaskBuilderTest, NameSexTwoSubjectsGiveTheDocumentedFieldsAndAnAutomaticT
     TInst& inst = *r.Inst;
     EXPECT_EQ(FieldNames(inst), L({"序号", "姓名", "预设标识", "预设班级", "录取班级", "读音", "性别", "总分",
                                    "语文", "数学"}));
-    ASSERT_NE(inst.neoZKMSubject, nullptr);
-    EXPECT_EQ(inst.neoZKMSubject->Name(), U("总分"));
-    EXPECT_EQ(inst.neoZKMSubject->XKCalcTermsAsString().isEmpty(), false);
-    ASSERT_EQ(inst.neoZKMSubject->XKCalcTerms().size(), 2u);
-    EXPECT_EQ(inst.neoZKMSubject->XKCalcTerms()[0].GeneMSubject->Name(), U("语文"));
-    EXPECT_EQ(inst.neoZKMSubject->XKCalcTerms()[1].GeneMSubject->Name(), U("数学"));
-    EXPECT_DOUBLE_EQ(inst.neoZKMSubject->XKCalcTerms()[0].Coefficient, 1.0);
+    ASSERT_NE(inst.neoZKMSubject(), nullptr);
+    EXPECT_EQ(inst.neoZKMSubject()->Name(), U("总分"));
+    EXPECT_EQ(inst.neoZKMSubject()->XKCalcTermsAsString().isEmpty(), false);
+    ASSERT_EQ(inst.neoZKMSubject()->XKCalcTerms().size(), 2u);
+    EXPECT_EQ(inst.neoZKMSubject()->XKCalcTerms()[0].GeneMSubject->Name(), U("语文"));
+    EXPECT_EQ(inst.neoZKMSubject()->XKCalcTerms()[1].GeneMSubject->Name(), U("数学"));
+    EXPECT_DOUBLE_EQ(inst.neoZKMSubject()->XKCalcTerms()[0].Coefficient, 1.0);
     EXPECT_EQ(inst._总分FieldInfo->StudentFieldKind(), sfkMSubjectXK);
 
     ASSERT_EQ(inst.Students().size(), 4u);
     const TStudent* first = inst.Students()[0];
     EXPECT_EQ(first->Xingming(), U("张三"));
     EXPECT_EQ(first->XingmingYin(), U("ZHang San"));
-    EXPECT_DOUBLE_EQ(first->MSubjects()[static_cast<size_t>(inst.neoZKMSubject->Index())].MarkValue, 170.0);
+    EXPECT_DOUBLE_EQ(first->MSubjects()[static_cast<size_t>(inst.neoZKMSubject()->Index())].MarkValue, 170.0);
     EXPECT_EQ(inst.Bans().Count(), 2);
     EXPECT_EQ(inst.TaskBrief(), U("初一新生.Sheet1"));
     EXPECT_EQ(inst.PVStyleZK(), pvs计数);
@@ -96,7 +96,7 @@ TEST_F(TaskBuilderTest, WithoutAutomaticTotalTheTaskHasNone)
     prefs.AutoZK = false;
     TTaskBuildResult r = Build(Request(FourColumns()), prefs);
     ASSERT_TRUE(r.Inst) << r.Error.toStdString();
-    EXPECT_EQ(r.Inst->neoZKMSubject, nullptr);
+    EXPECT_EQ(r.Inst->neoZKMSubject(), nullptr);
     EXPECT_EQ(r.Inst->MSubjects().Count(), 2);
 }
 
@@ -108,10 +108,10 @@ TEST_F(TaskBuilderTest, ASheetColumnNamedTotalOfKindMarkIsTheTotal)
                                       {"王五", "70", "60", "130"}});
     TTaskBuildResult r = Build(Request(sheet));
     ASSERT_TRUE(r.Inst) << r.Error.toStdString();
-    ASSERT_NE(r.Inst->neoZKMSubject, nullptr);
+    ASSERT_NE(r.Inst->neoZKMSubject(), nullptr);
     EXPECT_EQ(r.Inst->MSubjects().Count(), 3);
-    EXPECT_EQ(r.Inst->neoZKMSubject->MSubjectKind(), mskDK);
-    EXPECT_EQ(r.Inst->neoZKMSubject->Name(), U("总分"));
+    EXPECT_EQ(r.Inst->neoZKMSubject()->MSubjectKind(), mskDK);
+    EXPECT_EQ(r.Inst->neoZKMSubject()->Name(), U("总分"));
     EXPECT_DOUBLE_EQ(r.Inst->Students()[0]->MSubjects()[2].MarkValue, 171.0); // the sheet's, not a sum
 }
 
@@ -127,15 +127,15 @@ TEST_F(TaskBuilderTest, SegmentsOfTheTotalFollowThePreferencesAndTheBalancingSty
         TTaskBuildResult r = Build(req);
         ASSERT_TRUE(r.Inst) << r.Error.toStdString();
         EXPECT_EQ(r.Inst->PVStyleZK(), style);
-        EXPECT_GT(r.Inst->neoZKMSubject->MextremeHLSides(meH)->Mexparas().Count(), 0);
-        EXPECT_GT(r.Inst->neoZKMSubject->MextremeHLSides(meL)->Mexparas().Count(), 0);
+        EXPECT_GT(r.Inst->neoZKMSubject()->MextremeHLSides(meH)->Mexparas().Count(), 0);
+        EXPECT_GT(r.Inst->neoZKMSubject()->MextremeHLSides(meL)->Mexparas().Count(), 0);
     }
     TUserPrefs prefs;
     prefs.AutoGenHMexparas = false;
     TTaskBuildResult r = Build(Request(sheet, L({"1", "2", "3"})), prefs);
     ASSERT_TRUE(r.Inst);
-    EXPECT_EQ(r.Inst->neoZKMSubject->MextremeHLSides(meH)->Mexparas().Count(), 0);
-    EXPECT_GT(r.Inst->neoZKMSubject->MextremeHLSides(meL)->Mexparas().Count(), 0);
+    EXPECT_EQ(r.Inst->neoZKMSubject()->MextremeHLSides(meH)->Mexparas().Count(), 0);
+    EXPECT_GT(r.Inst->neoZKMSubject()->MextremeHLSides(meL)->Mexparas().Count(), 0);
 }
 
 TEST_F(TaskBuilderTest, RefusalsComeBackAsTextsWithoutATask)
@@ -195,7 +195,7 @@ TEST_F(TaskBuilderTest, BuildingIntoAGivenTaskUsesItsClassesAndKeepsItsPreferenc
     ASSERT_EQ(given.Bans().Count(), 3);
     EXPECT_EQ(given.Bans()[2]->Name(), U("丙"));
     EXPECT_EQ(given.Students().size(), 4u);
-    EXPECT_EQ(given.neoZKMSubject, nullptr); // the task's own preference
+    EXPECT_EQ(given.neoZKMSubject(), nullptr); // the task's own preference
     EXPECT_EQ(given.TaskBrief(), U("初一新生.Sheet1"));
 
     // The given task's classes are checked like the class-name dialog checks them.
@@ -347,9 +347,9 @@ TEST_P(TaskBuilderFixture, BuildsATaskFromARealWorkbook)
     EXPECT_EQ(first->Xingming(), U("张三"));
     EXPECT_EQ(first->BWK(), bwkForced);
     EXPECT_EQ(first->WantBan(), inst.Bans()[0]);
-    ASSERT_NE(inst.neoZKMSubject, nullptr);
-    EXPECT_EQ(inst.neoZKMSubject->MSubjectKind(), mskDK);
-    EXPECT_DOUBLE_EQ(first->MSubjects()[static_cast<size_t>(inst.neoZKMSubject->Index())].MarkValue, 275.5);
+    ASSERT_NE(inst.neoZKMSubject(), nullptr);
+    EXPECT_EQ(inst.neoZKMSubject()->MSubjectKind(), mskDK);
+    EXPECT_DOUBLE_EQ(first->MSubjects()[static_cast<size_t>(inst.neoZKMSubject()->Index())].MarkValue, 275.5);
     EXPECT_EQ(inst.TaskBrief(), U("libreoffice.学生名单"));
 }
 

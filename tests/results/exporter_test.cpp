@@ -268,7 +268,7 @@ TEST_P(ExportContent, BlockTitlesNameTheSubjectExceptForTheTotal)
         return;
     }
     const bool totalCounted = inst->PVStyleZK() == pvs计数;
-    const TMSubjectMEExcelAbout& total = abouts[static_cast<std::size_t>(inst->neoZKMSubject->Index())];
+    const TMSubjectMEExcelAbout& total = abouts[static_cast<std::size_t>(inst->neoZKMSubject()->Index())];
     const TMSubject* math = inst->MSubjects().GetMSubject(QStringLiteral("数学"));
     const TMSubjectMEExcelAbout& m = abouts[static_cast<std::size_t>(math->Index())];
 
@@ -288,7 +288,7 @@ TEST_P(ExportContent, BlockTitlesNameTheSubjectExceptForTheTotal)
         EXPECT_EQ(sheet.Cell(1, total.col低分段落起始), QStringLiteral("低分方向"));
     } else {
         // A total balanced point by point has segments but no block.
-        EXPECT_GT(inst->neoZKMSubject->MextremeHLSides(meH)->Mexparas().Count(), 0);
+        EXPECT_GT(inst->neoZKMSubject()->MextremeHLSides(meH)->Mexparas().Count(), 0);
         EXPECT_EQ(total.高分段落数, 0);
         EXPECT_EQ(total.col高分段落起始, -1);
         EXPECT_EQ(total.低分段落数, 0);

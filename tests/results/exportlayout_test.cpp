@@ -241,7 +241,7 @@ TEST_P(ExportLayout, EvaluationSheet)
     int col = S_ + 3;
     for (int i = 0; i < S_; ++i) {
         const TMSubject* subject = inst->MSubjects()[i];
-        if (subject == inst->neoZKMSubject && inst->PVStyleZK() == pvs拟值)
+        if (subject == inst->neoZKMSubject() && inst->PVStyleZK() == pvs拟值)
             continue;
         for (TMextremeKind kind : {meH, meL}) {
             const int n = subject->MextremeHLSides(kind)->Mexparas().Count();

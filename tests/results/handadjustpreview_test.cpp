@@ -16,8 +16,8 @@ namespace {
 std::unique_ptr<TInst> MakeTask(unsigned seed)
 {
     auto inst = testsupport::TaskOfGrade(testsupport::MakeSyntheticGrade(160, 4, seed, 0.08, 0.12), 4);
-    GenerateMexparasOfSide(*inst, inst->neoZKMSubject, meH);
-    GenerateMexparasOfSide(*inst, inst->neoZKMSubject, meL);
+    GenerateMexparasOfSide(*inst, inst->neoZKMSubject(), meH);
+    GenerateMexparasOfSide(*inst, inst->neoZKMSubject(), meL);
     TScopedRandomSeed scoped(seed);
     inst->Execute(0);
     return inst;
@@ -261,7 +261,7 @@ TEST_P(HandAdjustPreviewFigures, AreThoseOfTheRealExchange)
             if (was.Kind == TEVKind::Maverage)
                 unit = T调班试算单位::Average;
             else if (was.Kind == TEVKind::Mexpara && GetParam() == 1 &&
-                     static_cast<const TEVMexpara*>(was.Item)->MSubject() == inst->neoZKMSubject)
+                     static_cast<const TEVMexpara*>(was.Item)->MSubject() == inst->neoZKMSubject())
                 unit = T调班试算单位::Amount;
             EXPECT_EQ(change->Unit, unit) << was.Name.toStdString();
             someAmount = someAmount || unit == T调班试算单位::Amount;

@@ -85,7 +85,7 @@ TEST(DivisionSettings, FromInstReadsTheTasksBooks)
     EXPECT_EQ(s.PolishBudget, inst->Prefs().PolishEnabled ? inst->Prefs().PolishBudget : 0);
     // The total the program made is no column of the roster.
     for (const auto& f : s.Fields)
-        EXPECT_NE(f.first, inst->neoZKMSubject->Name());
+        EXPECT_NE(f.first, inst->neoZKMSubject()->Name());
 }
 
 TEST(AfterDivision, HandExchangesAreListedWithClassesAndEvaluationsAndTheTaskStaysAsItWas)

@@ -54,8 +54,8 @@ inline std::unique_ptr<TInst> MakeDividedTask(Shape shape, int students = 120, i
         inst = testsupport::MakeSyntheticTask(students, classes, seed);
         if (shape == Shape::Niezhi)
             inst->SetPVStyleZK(pvs拟值);
-        GenerateMexparasOfSide(*inst, inst->neoZKMSubject, meH);
-        GenerateMexparasOfSide(*inst, inst->neoZKMSubject, meL);
+        GenerateMexparasOfSide(*inst, inst->neoZKMSubject(), meH);
+        GenerateMexparasOfSide(*inst, inst->neoZKMSubject(), meL);
         GenerateMexparasOfSide(*inst, inst->MSubjects().GetMSubject(QStringLiteral("数学")), meH);
         TNote* note = inst->Notes().NewItem(QStringLiteral("备注"));
         for (TStudent* s : inst->Students())
@@ -100,7 +100,7 @@ inline std::vector<TMexpara*> CountStyleMexparas(const TInst& inst)
     std::vector<TMexpara*> out;
     for (int i = 0; i < inst.MSubjects().Count(); ++i) {
         TMSubject* subject = inst.MSubjects()[i];
-        if (subject == inst.neoZKMSubject && inst.PVStyleZK() == pvs拟值)
+        if (subject == inst.neoZKMSubject() && inst.PVStyleZK() == pvs拟值)
             continue;
         for (TMextremeKind kind : {meH, meL}) {
             const TMexparas& params = subject->MextremeHLSides(kind)->Mexparas();

@@ -67,7 +67,8 @@ TEST_P(CsvReading, GivesTheCellsWritten)
     EXPECT_EQ(sheet.Rows, c.rows);
 }
 
-// GB18030 bytes as Chinese Excel saves them: 姓名,语文 / 张三,98 / 李四,"86" / 㐀 (four bytes), 𠀀 (four bytes)
+// GB18030 bytes as Chinese Excel saves them: 姓名,语文 / 张三,98 / 李四,"86" / 㐀 (four bytes), 𠀀 (four
+// bytes)
 const QByteArray kGbText = QByteArray::fromHex("d0d5c3fb2cd3efcec40d0a"
                                                "d5c5c8fd2c39380d0a"
                                                "c0eecbc42c2238362220200d0a"
@@ -76,13 +77,16 @@ const QByteArray kGbText = QByteArray::fromHex("d0d5c3fb2cd3efcec40d0a"
 INSTANTIATE_TEST_SUITE_P(
     Texts, CsvReading,
     testing::Values(
-        CsvCase{"utf8", QByteArray("姓名,语文\n张三,98\n李四,86\n"),
+        CsvCase{"utf8",
+                QByteArray("姓名,语文\n张三,98\n李四,86\n"),
                 {L({"姓名", "语文"}), L({"张三", "98"}), L({"李四", "86"})}},
-        CsvCase{"utf8 with BOM and CRLF", QByteArray("\xEF\xBB\xBF姓名,语文\r\n张三,98\r\n"),
+        CsvCase{"utf8 with BOM and CRLF",
+                QByteArray("\xEF\xBB\xBF姓名,语文\r\n张三,98\r\n"),
                 {L({"姓名", "语文"}), L({"张三", "98"})}},
-        CsvCase{"gb18030", kGbText,
-                {L({"姓名", "语文"}), L({"张三", "98"}), L({"李四", "86"}), L({"㐀", "𠀀"})}},
-        CsvCase{"utf16le with BOM", QByteArray::fromHex("fffe") + QByteArray("a\0,\0b\0\n\0", 8),
+        CsvCase{
+            "gb18030", kGbText, {L({"姓名", "语文"}), L({"张三", "98"}), L({"李四", "86"}), L({"㐀", "𠀀"})}},
+        CsvCase{"utf16le with BOM",
+                QByteArray::fromHex("fffe") + QByteArray("a\0,\0b\0\n\0", 8),
                 {L({"a", "b"})}},
         CsvCase{"quoted commas, doubled quotes, line breaks",
                 QByteArray("名,注\n\"王,五\",\"他说\"\"好\"\"\"\n\"多\r\n行\",x\n"),
@@ -91,16 +95,20 @@ INSTANTIATE_TEST_SUITE_P(
         CsvCase{"text after a closing quote is kept", QByteArray("\"a\"b,c\n"), {L({"ab", "c"})}},
         CsvCase{"spaces removed, padded cells", QByteArray("  张 三 ,\" 9 8 \"\n"), {L({"张三", "98"})}},
         CsvCase{"empty row in the middle kept, trailing empties dropped",
-                QByteArray("a,b,,\n\n,,\nc\n\n\n"), {L({"a", "b"}), {}, {}, L({"c"})}},
+                QByteArray("a,b,,\n\n,,\nc\n\n\n"),
+                {L({"a", "b"}), {}, {}, L({"c"})}},
         CsvCase{"no final line break, lone CR", QByteArray("a\rb,c"), {L({"a"}), L({"b", "c"})}},
         CsvCase{"semicolons", QByteArray("姓名;语文\n张三;98\n"), {L({"姓名", "语文"}), L({"张三", "98"})}},
-        CsvCase{"semicolons, commas inside are text", QByteArray("姓名;备注;x\n张三;a,b;\"c;d\"\n"),
+        CsvCase{"semicolons, commas inside are text",
+                QByteArray("姓名;备注;x\n张三;a,b;\"c;d\"\n"),
                 {L({"姓名", "备注", "x"}), L({"张三", "a,b", "c;d"})}},
         CsvCase{"tabs", QByteArray("姓名\t语文\n张三\t98\n"), {L({"姓名", "语文"}), L({"张三", "98"})}},
         CsvCase{"commas win a tie", QByteArray("a,b;c\n"), {L({"a", "b;c"})}},
-        CsvCase{"utf16le without BOM", Utf16(u"姓名\t语文\r\n一班,九十\r\n", false),
+        CsvCase{"utf16le without BOM",
+                Utf16(u"姓名\t语文\r\n一班,九十\r\n", false),
                 {L({"姓名", "语文"}), L({"一班,九十"})}},
-        CsvCase{"utf16be without BOM", Utf16(u"姓名,语文\n张三,98\n", true),
+        CsvCase{"utf16be without BOM",
+                Utf16(u"姓名,语文\n张三,98\n", true),
                 {L({"姓名", "语文"}), L({"张三", "98"})}},
         CsvCase{"gap before a far column", QByteArray(",,,x\n"), {L({"", "", "", "x"})}}));
 

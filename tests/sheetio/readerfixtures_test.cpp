@@ -74,17 +74,18 @@ TEST_P(LibreOfficeWorkbook, ReadsAConvertedCsv)
     QByteArray csvName = QByteArray(GetParam()).replace("libreoffice", "libreoffice-csv");
     const Workbook book = MustRead(csvName.constData());
     ASSERT_EQ(book.SheetNames(), QStringList{QStringLiteral("students")});
-    EXPECT_EQ(book.Sheets[0].Rows,
-              (QList<QStringList>{L({"姓名", "性别", "语文"}), L({"张三", "男", "98"}), L({"王,五", "女", "87.5"})}));
+    EXPECT_EQ(book.Sheets[0].Rows, (QList<QStringList>{L({"姓名", "性别", "语文"}), L({"张三", "男", "98"}),
+                                                       L({"王,五", "女", "87.5"})}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, LibreOfficeWorkbook, testing::Values("libreoffice.xls", "libreoffice.xlsx"));
+INSTANTIATE_TEST_SUITE_P(Formats, LibreOfficeWorkbook,
+                         testing::Values("libreoffice.xls", "libreoffice.xlsx"));
 
 TEST(WriteExcelWorkbook, ReadsFormulaResultsAndALongStringTable)
 {
     const Workbook book = MustRead("writeexcel.xls");
-    ASSERT_EQ(book.SheetNames(),
-              (QStringList{QStringLiteral("学生名单"), QStringLiteral("公式结果"), QStringLiteral("字符串表")}));
+    ASSERT_EQ(book.SheetNames(), (QStringList{QStringLiteral("学生名单"), QStringLiteral("公式结果"),
+                                              QStringLiteral("字符串表")}));
 
     // WriteExcel stores 0 as the cached value of a formula written without one and asks Excel to
     // recalculate on opening: that 0 is no result, and the cell is listed as such
@@ -95,9 +96,9 @@ TEST(WriteExcelWorkbook, ReadsFormulaResultsAndALongStringTable)
                                   L({"李四", "女", "86", "92", "77", "169"}),
                                   {},
                                   L({"王五", "男", "85.5", "90.3", "91", "266.8"})}));
-    EXPECT_EQ(book.Sheets[1].Rows,
-              (QList<QStringList>{L({"说明", "totaltext"}), L({"", "TRUE"}), L({"", "FALSE"}), L({"", "#DIV/0!"}),
-                                  L({"", "#N/A"}), L({"", "-0.001"}), L({"", "1234567890123"})}));
+    EXPECT_EQ(book.Sheets[1].Rows, (QList<QStringList>{L({"说明", "totaltext"}), L({"", "TRUE"}),
+                                                       L({"", "FALSE"}), L({"", "#DIV/0!"}), L({"", "#N/A"}),
+                                                       L({"", "-0.001"}), L({"", "1234567890123"})}));
 
     const Sheet& strings = book.Sheets[2];
     ASSERT_EQ(strings.LastRow(), 3001);
@@ -131,7 +132,8 @@ INSTANTIATE_TEST_SUITE_P(
     Files, RefusedWorkbook,
     testing::Values(Refusal{"writeexcel-rc4.xls", "工作簿已加密，请在Excel中取消密码后另存，再重新选择"},
                     Refusal{"encrypted.xlsx", "工作簿已加密，请在Excel中取消密码后另存，再重新选择"},
-                    Refusal{"biff5-book.xls", "不支持Excel 5.0/95及更早格式的工作簿，请在Excel中另存为.xls或.xlsx格式"},
+                    Refusal{"biff5-book.xls",
+                            "不支持Excel 5.0/95及更早格式的工作簿，请在Excel中另存为.xls或.xlsx格式"},
                     Refusal{"zipbomb.xlsx", "工作簿过大，超出了可读取的范围"}));
 
 QByteArray FixtureBytes(const char* name)
@@ -154,8 +156,8 @@ QByteArray Patched(QByteArray bytes, const QByteArray& header, int offset, quint
 TEST(XlsDamage, SharedStringCountsAreClaimsNotAllocations)
 {
     // The SST (type 0xFC, 8215 bytes, 6017 references to 6016 strings) claiming 4 billion strings.
-    const QByteArray bytes = Patched(FixtureBytes("writeexcel.xls"), QByteArray::fromHex("fc0017208117000080170000"),
-                                     8, 0xFFFFFFFFu);
+    const QByteArray bytes = Patched(FixtureBytes("writeexcel.xls"),
+                                     QByteArray::fromHex("fc0017208117000080170000"), 8, 0xFFFFFFFFu);
     QString error;
     std::optional<Workbook> book = ReadWorkbookData(bytes, QStringLiteral("a.xls"), &error);
     ASSERT_TRUE(book) << error.toStdString();

@@ -43,8 +43,8 @@ QByteArray WorksheetXml(const QByteArray& sheetData)
 // A minimal package as Excel lays it out; sharedStrings is the inside of <sst> (none when empty).
 testzip::Entries Package(const QList<SheetPart>& sheets, const QByteArray& sharedStrings = {})
 {
-    QByteArray workbook = U("<?xml version=\"1.0\"?><workbook xmlns=\"") + kMain + U("\" xmlns:r=\"") + kRelNs +
-                          U("\"><sheets>");
+    QByteArray workbook = U("<?xml version=\"1.0\"?><workbook xmlns=\"") + kMain + U("\" xmlns:r=\"") +
+                          kRelNs + U("\"><sheets>");
     QByteArray rels = U("<?xml version=\"1.0\"?><Relationships "
                         "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">");
     testzip::Entries entries;
@@ -65,9 +65,9 @@ testzip::Entries Package(const QList<SheetPart>& sheets, const QByteArray& share
     if (!sharedStrings.isEmpty()) {
         rels += U("<Relationship Id=\"rIdS\" Type=\"") + kRelNs +
                 U("/sharedStrings\" Target=\"/xl/sharedStrings.xml\"/>");
-        entries.append({QStringLiteral("xl/sharedStrings.xml"),
-                        U("<?xml version=\"1.0\"?><sst xmlns=\"") + kMain + U("\" count=\"999999999\">") +
-                            sharedStrings + U("</sst>")});
+        entries.append({QStringLiteral("xl/sharedStrings.xml"), U("<?xml version=\"1.0\"?><sst xmlns=\"") +
+                                                                    kMain + U("\" count=\"999999999\">") +
+                                                                    sharedStrings + U("</sst>")});
     }
     entries.append({QStringLiteral("xl/workbook.xml"), workbook + U("</sheets></workbook>")});
     entries.append({QStringLiteral("xl/_rels/workbook.xml.rels"), rels + U("</Relationships>")});
@@ -79,10 +79,11 @@ std::optional<Workbook> Read(const testzip::Entries& entries, QString* error)
     return ReadWorkbookData(testzip::StoredZip(entries), QStringLiteral("成绩.xlsx"), error);
 }
 
-const QByteArray kSharedStrings = U("<si><t>姓名</t></si>"
-                                    "<si><r><rPr><b/></rPr><t>语</t></r><r><t xml:space=\"preserve\">文 </t></r></si>"
-                                    "<si><t xml:space=\"preserve\">  张 三 </t><rPh sb=\"0\" eb=\"1\"><t>ZHANG</t></rPh></si>"
-                                    "<si><t>多_x000D_\n行</t></si>");
+const QByteArray kSharedStrings =
+    U("<si><t>姓名</t></si>"
+      "<si><r><rPr><b/></rPr><t>语</t></r><r><t xml:space=\"preserve\">文 </t></r></si>"
+      "<si><t xml:space=\"preserve\">  张 三 </t><rPh sb=\"0\" eb=\"1\"><t>ZHANG</t></rPh></si>"
+      "<si><t>多_x000D_\n行</t></si>");
 
 TEST(XlsxReader, ReadsEveryKindOfCell)
 {
@@ -90,11 +91,14 @@ TEST(XlsxReader, ReadsEveryKindOfCell)
         U("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c>"
           "<c r=\"C1\" t=\"inlineStr\"><is><r><t>总</t></r><r><t>分</t></r></is></c></row>"
           "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>2</v></c><c r=\"B2\"><v>98</v></c>"
-          "<c r=\"C2\"><f>B2+0.5</f><v>98.5</v></c><c r=\"D2\" t=\"b\"><v>1</v></c><c r=\"E2\" t=\"b\"><v>0</v></c>"
-          "<c r=\"F2\" t=\"e\"><f>1/0</f><v>#DIV/0!</v></c><c r=\"G2\" t=\"str\"><f>A2</f><v>张 三</v></c></row>"
+          "<c r=\"C2\"><f>B2+0.5</f><v>98.5</v></c><c r=\"D2\" t=\"b\"><v>1</v></c><c r=\"E2\" "
+          "t=\"b\"><v>0</v></c>"
+          "<c r=\"F2\" t=\"e\"><f>1/0</f><v>#DIV/0!</v></c><c r=\"G2\" t=\"str\"><f>A2</f><v>张 "
+          "三</v></c></row>"
           // A row with only styled empty cells, then rows and cells without references.
           "<row r=\"3\"><c r=\"A3\" s=\"1\"/><c r=\"B3\" t=\"s\"/></row>"
-          "<row><c><v>266.79999999999995</v></c><c t=\"s\"><v>3</v></c><c r=\"E4\"><v>1E-3</v></c><c><v>-0</v></c></row>"
+          "<row><c><v>266.79999999999995</v></c><c t=\"s\"><v>3</v></c><c "
+          "r=\"E4\"><v>1E-3</v></c><c><v>-0</v></c></row>"
           "<row r=\"6\"><c r=\"ab6\" t=\"str\"><v>远</v></c></row>");
     QString error;
     std::optional<Workbook> book = Read(Package({{QStringLiteral("初一(1)"), data}}, kSharedStrings), &error);
@@ -118,13 +122,15 @@ TEST(XlsxReader, ReadsEveryKindOfCell)
 TEST(XlsxReader, ListsWorksheetsInWorkbookOrderWithoutChartSheets)
 {
     QString error;
-    std::optional<Workbook> book = Read(Package({{QStringLiteral("名单"), U("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>")},
-                                                 {QStringLiteral("图表"), U(""), "chartsheet"},
-                                                 {QStringLiteral("空表"), U("")},
-                                                 {QStringLiteral("Sheet 3"), U("<row r=\"2\"><c r=\"B2\"><v>2</v></c></row>")}}),
-                                        &error);
+    std::optional<Workbook> book =
+        Read(Package({{QStringLiteral("名单"), U("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>")},
+                      {QStringLiteral("图表"), U(""), "chartsheet"},
+                      {QStringLiteral("空表"), U("")},
+                      {QStringLiteral("Sheet 3"), U("<row r=\"2\"><c r=\"B2\"><v>2</v></c></row>")}}),
+             &error);
     ASSERT_TRUE(book) << error.toStdString();
-    EXPECT_EQ(book->SheetNames(), (QStringList{QStringLiteral("名单"), QStringLiteral("空表"), QStringLiteral("Sheet 3")}));
+    EXPECT_EQ(book->SheetNames(),
+              (QStringList{QStringLiteral("名单"), QStringLiteral("空表"), QStringLiteral("Sheet 3")}));
     EXPECT_EQ(book->Sheets[1].LastRow(), -1);
     EXPECT_EQ(book->Sheets[1].LastCol(), -1);
     EXPECT_EQ(book->Sheets[2].Cell(1, 1), QStringLiteral("2"));
@@ -139,8 +145,8 @@ TEST(XlsxReader, ParsesCellReferencesWithinSheetLimits)
     EXPECT_EQ(std::pair(row, col), std::pair(11, 27));
     EXPECT_TRUE(ParseCellReference(u"XFD1048576", &row, &col));
     EXPECT_EQ(std::pair(row, col), std::pair(1048575, 16383));
-    for (const char16_t* bad : {u"", u"A", u"1", u"A0", u"XFE1", u"A1048577", u"A1B", u"$A$1", u"AAAAAAAAAAAAAAA1",
-                                u"A99999999999999999999"})
+    for (const char16_t* bad : {u"", u"A", u"1", u"A0", u"XFE1", u"A1048577", u"A1B", u"$A$1",
+                                u"AAAAAAAAAAAAAAA1", u"A99999999999999999999"})
         EXPECT_FALSE(ParseCellReference(bad, &row, &col)) << QString::fromUtf16(bad).toStdString();
 }
 
@@ -190,23 +196,27 @@ const QByteArray kOneCell = U("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></ro
 INSTANTIATE_TEST_SUITE_P(
     Damaged, XlsxRefusal,
     testing::Values(
-        BadCase{"malformed sheet XML", Package({{QStringLiteral("a"), U("<row><c><v>1</v></row>")}}), kCorrupt},
-        BadCase{"shared string index past the table", Package({{QStringLiteral("a"), kOneCell}}, U("")), kCorrupt},
+        BadCase{"malformed sheet XML", Package({{QStringLiteral("a"), U("<row><c><v>1</v></row>")}}),
+                kCorrupt},
+        BadCase{"shared string index past the table", Package({{QStringLiteral("a"), kOneCell}}, U("")),
+                kCorrupt},
         BadCase{"shared string index without a table", Package({{QStringLiteral("a"), kOneCell}}), kCorrupt},
-        BadCase{"column past XFD", Package({{QStringLiteral("a"), U("<row><c r=\"XFE1\"><v>1</v></c></row>")}}),
-                kCorrupt},
-        BadCase{"row past 1048576", Package({{QStringLiteral("a"), U("<row r=\"1048577\"><c><v>1</v></c></row>")}}),
-                kCorrupt},
+        BadCase{"column past XFD",
+                Package({{QStringLiteral("a"), U("<row><c r=\"XFE1\"><v>1</v></c></row>")}}), kCorrupt},
+        BadCase{"row past 1048576",
+                Package({{QStringLiteral("a"), U("<row r=\"1048577\"><c><v>1</v></c></row>")}}), kCorrupt},
         BadCase{"missing worksheet part",
                 Without(Package({{QStringLiteral("a"), kOneCell}}), "xl/worksheets/sheet1.xml"), kCorrupt},
-        BadCase{"missing workbook part", Without(Package({{QStringLiteral("a"), kOneCell}}), "xl/workbook.xml"),
-                kCorrupt},
+        BadCase{"missing workbook part",
+                Without(Package({{QStringLiteral("a"), kOneCell}}), "xl/workbook.xml"), kCorrupt},
         BadCase{"no worksheet at all", Package({}), kCorrupt},
-        BadCase{"more cells than a workbook may hold", Package({{QStringLiteral("a"), ManyFarCells()}}), kTooLarge}));
+        BadCase{"more cells than a workbook may hold", Package({{QStringLiteral("a"), ManyFarCells()}}),
+                kTooLarge}));
 
 TEST(XlsxReader, RefusesBytesThatAreNoPackage)
 {
-    const QByteArray good = testzip::StoredZip(Package({{QStringLiteral("a"), kOneCell}}, U("<si><t>x</t></si>")));
+    const QByteArray good =
+        testzip::StoredZip(Package({{QStringLiteral("a"), kOneCell}}, U("<si><t>x</t></si>")));
     QString error;
     ASSERT_TRUE(ReadWorkbookData(good, QStringLiteral("a.xlsx"), &error)) << error.toStdString();
     // Every truncation of a sound package is refused, never read half.

@@ -81,9 +81,12 @@ protected:
         TRawConnection raw(Settings());
         QList<StoredStudent> out;
         const QString table = Quoted(InstStudentsTableName(Code, instId));
-        const QVariantList sn1 = raw.Column(QStringLiteral("SELECT \"SN1\" FROM %1 ORDER BY \"SN1\"").arg(table));
-        const QVariantList names = raw.Column(QStringLiteral("SELECT \"Xingming\" FROM %1 ORDER BY \"SN1\"").arg(table));
-        const QVariantList marks = raw.Column(QStringLiteral("SELECT \"Mark\" FROM %1 ORDER BY \"SN1\"").arg(table));
+        const QVariantList sn1 =
+            raw.Column(QStringLiteral("SELECT \"SN1\" FROM %1 ORDER BY \"SN1\"").arg(table));
+        const QVariantList names =
+            raw.Column(QStringLiteral("SELECT \"Xingming\" FROM %1 ORDER BY \"SN1\"").arg(table));
+        const QVariantList marks =
+            raw.Column(QStringLiteral("SELECT \"Mark\" FROM %1 ORDER BY \"SN1\"").arg(table));
         for (qsizetype i = 0; i < sn1.size(); ++i)
             out.push_back({sn1[i].toInt(), names[i].toString(), marks[i]});
         return out;
@@ -95,7 +98,8 @@ protected:
         const QString table = Quoted(UserInstsTableName(Code));
         QVariantList row;
         for (const char* column : {"TaskBrief", "TrackCount", "PBStyle", "PVStyle", "XingmingYinEnabled"})
-            row << raw.Value(QStringLiteral("SELECT \"%1\" FROM %2 WHERE \"ID\" = ?").arg(QString::fromLatin1(column), table),
+            row << raw.Value(QStringLiteral("SELECT \"%1\" FROM %2 WHERE \"ID\" = ?")
+                                 .arg(QString::fromLatin1(column), table),
                              {instId});
         return row;
     }
@@ -178,18 +182,19 @@ TEST_P(InstRegisterTest, AFailingStudentCopyRollsBackKeepsTheRegistrationAndClos
         // The server ends the registering session while its rows are being gathered.
         progress.Hook = [this] {
             TRawConnection raw(Settings());
-            const QVariantList killed = raw.Column(
-                QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
-                               "WHERE datname = current_database() AND pid <> pg_backend_pid()"));
+            const QVariantList killed =
+                raw.Column(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                          "WHERE datname = current_database() AND pid <> pg_backend_pid()"));
             EXPECT_EQ(killed.size(), 1);
         };
     } else {
         // The file refuses the 500th row, after 499 rows have been written.
         progress.Hook = [this] {
             TRawConnection raw(Settings());
-            raw.Exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON %1 WHEN NEW.\"Xingming\" = '学生500' "
-                                    "BEGIN SELECT RAISE(ABORT, 'refused'); END")
-                         .arg(Quoted(InstStudentsTableName(Code, QStringLiteral("1")))));
+            raw.Exec(
+                QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON %1 WHEN NEW.\"Xingming\" = '学生500' "
+                               "BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                    .arg(Quoted(InstStudentsTableName(Code, QStringLiteral("1")))));
         };
     }
     TRecordingMessageSink sink;
@@ -230,8 +235,8 @@ TEST_P(InstRegisterTest, AnUnknownUserMakesNewInstFail)
 
 TEST_P(InstRegisterTest, NoServerMeansTheConnectionMessageAndNoRegistration)
 {
-    StorageContext().SetDBSettings(TDBSettings::Server(QStringLiteral("127.0.0.1"), 1, QStringLiteral("nobody"),
-                                                       QStringLiteral("none"), QString()));
+    StorageContext().SetDBSettings(TDBSettings::Server(
+        QStringLiteral("127.0.0.1"), 1, QStringLiteral("nobody"), QStringLiteral("none"), QString()));
     TRecordingMessageSink sink;
     TScopedMessageSink scope(&sink);
     QString id;
@@ -247,7 +252,7 @@ TEST_P(InstRegisterTest, TheManagerRegistersATaskWithItsTotalMarks)
     ASSERT_EQ(manager.Insts().size(), 1u);
     inst->SetBans({QStringLiteral("1"), QStringLiteral("2")});
     inst->SetTaskBrief(QStringLiteral("test"));
-    inst->neoZKMSubject = inst->MSubjects().NewItem(QStringLiteral("总分"));
+    inst->SetNeoZKMSubject(inst->MSubjects().NewItem(QStringLiteral("总分")));
     TStudentRows rows;
     for (const auto& [name, mark] : {std::pair{"甲", "512.5"}, {"乙", ""}, {"丙", "0"}, {"丁", "498"}}) {
         TStudentRow row;

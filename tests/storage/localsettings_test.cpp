@@ -22,7 +22,10 @@ protected:
         Cipher.emplace(*cipher);
     }
     QString File() const { return Dir.filePath(QStringLiteral("ZebClient.culi")); }
-    QString RawValue(const QString& key) const { return QSettings(File(), QSettings::IniFormat).value(key).toString(); }
+    QString RawValue(const QString& key) const
+    {
+        return QSettings(File(), QSettings::IniFormat).value(key).toString();
+    }
 
     QTemporaryDir Dir;
     std::optional<TSettingsCipher> Cipher;
@@ -35,8 +38,8 @@ TEST_F(LocalSettingsTest, TheKeyFileIsMadeOnceWithOwnerOnlyPermissions)
     const QString path = Dir.filePath(QStringLiteral("keys/culi.key"));
     const QFileInfo info(path);
     ASSERT_TRUE(info.exists());
-    EXPECT_EQ(info.permissions() & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther |
-                                    QFileDevice::WriteOther),
+    EXPECT_EQ(info.permissions() & (QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                    QFileDevice::ReadOther | QFileDevice::WriteOther),
               QFileDevice::Permissions());
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -86,7 +89,8 @@ TEST_F(LocalSettingsTest, TextsAreEncipheredWithAFreshNonceAndReadBack)
     ASSERT_TRUE(other);
     EXPECT_FALSE(other->Decipher(a, plain));
     QString tampered = a;
-    tampered[tampered.size() / 2] = tampered[tampered.size() / 2] == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
+    tampered[tampered.size() / 2] =
+        tampered[tampered.size() / 2] == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
     EXPECT_FALSE(Cipher->Decipher(tampered, plain));
     EXPECT_FALSE(Cipher->Decipher(QStringLiteral("plain text"), plain));
 }
@@ -128,9 +132,8 @@ TEST_F(LocalSettingsTest, LastImportFolderIsKeptAndOtherwiseEmpty)
 TEST_F(LocalSettingsTest, ValuesAnotherKeyWroteReadAsAbsentAndAreReplacedOnTheNextWrite)
 {
     TLocalSettings settings(File(), *Cipher);
-    ASSERT_TRUE(settings.TryStoreDBSettings(TDBSettings::Server(QStringLiteral("10.0.0.1"), 5432,
-                                                                QStringLiteral("l"), QStringLiteral("d"),
-                                                                QStringLiteral("p"))));
+    ASSERT_TRUE(settings.TryStoreDBSettings(TDBSettings::Server(
+        QStringLiteral("10.0.0.1"), 5432, QStringLiteral("l"), QStringLiteral("d"), QStringLiteral("p"))));
     ASSERT_TRUE(settings.TryStoreRemember({true, QStringLiteral("A01"), true, QStringLiteral("pw")}));
     ASSERT_TRUE(settings.TryStoreETM(5));
 
@@ -164,13 +167,15 @@ TEST_F(LocalSettingsTest, AccountsKeepTheirOwnFilesAndShareTheMachinesAddressPag
     auto keyB = TSettingsCipher::FromKey(QByteArray(32, 'b'));
     TLocalSettings a(Dir.filePath(QStringLiteral("a/ZebClient.culi")), *Cipher, machine);
     TLocalSettings b(Dir.filePath(QStringLiteral("b/ZebClient.culi")), *keyB, machine);
-    ASSERT_TRUE(QDir().mkpath(Dir.filePath(QStringLiteral("a"))) && QDir().mkpath(Dir.filePath(QStringLiteral("b"))));
+    ASSERT_TRUE(QDir().mkpath(Dir.filePath(QStringLiteral("a"))) &&
+                QDir().mkpath(Dir.filePath(QStringLiteral("b"))));
 
     TDBSettings db;
     QString page;
     ASSERT_TRUE(a.TryLoadBasic(db, page, QString()));
     // The administrator names the address page for the whole computer, in plain text.
-    QSettings(machine, QSettings::IniFormat).setValue(QStringLiteral("ASP/CuIP"), QStringLiteral("http://school.test/ip"));
+    QSettings(machine, QSettings::IniFormat)
+        .setValue(QStringLiteral("ASP/CuIP"), QStringLiteral("http://school.test/ip"));
     ASSERT_TRUE(a.TryStoreRemember({true, QStringLiteral("A01"), true, QStringLiteral("secret-a")}));
 
     ASSERT_TRUE(b.TryLoadBasic(db, page, QString()));
@@ -189,7 +194,8 @@ TEST_F(LocalSettingsTest, AccountsKeepTheirOwnFilesAndShareTheMachinesAddressPag
     EXPECT_FALSE(text.contains("ETM")) << text.toStdString();
 
     // A machine's file the program may not write is read, never written, and never an error.
-    ASSERT_TRUE(QFile::setPermissions(machine, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    ASSERT_TRUE(QFile::setPermissions(machine, QFileDevice::ReadOwner | QFileDevice::ReadGroup |
+                                                   QFileDevice::ReadOther));
     QFile::remove(Dir.filePath(QStringLiteral("b/ZebClient.culi")));
     QString error;
     EXPECT_TRUE(b.TryLoadBasic(db, page, QString(), &error)) << error.toStdString();
@@ -204,11 +210,13 @@ TEST_F(LocalSettingsTest, TheEarlierSingleFileIsTakenOverByTheAccountWhoseKeyWro
         TLocalSettings earlier(machine, *Cipher);
         TDBSettings db;
         QString page;
-        QSettings(machine, QSettings::IniFormat).setValue(QStringLiteral("ASP/CuIP"), Cipher->Encipher(QStringLiteral("http://a.test/")));
+        QSettings(machine, QSettings::IniFormat)
+            .setValue(QStringLiteral("ASP/CuIP"), Cipher->Encipher(QStringLiteral("http://a.test/")));
         ASSERT_TRUE(earlier.TryStoreRemember({true, QStringLiteral("A01"), true, QStringLiteral("pw-a")}));
         ASSERT_TRUE(earlier.TryStoreETM(7));
     }
-    ASSERT_TRUE(QDir().mkpath(Dir.filePath(QStringLiteral("a"))) && QDir().mkpath(Dir.filePath(QStringLiteral("b"))));
+    ASSERT_TRUE(QDir().mkpath(Dir.filePath(QStringLiteral("a"))) &&
+                QDir().mkpath(Dir.filePath(QStringLiteral("b"))));
 
     // Account B cannot read A's values: they stay where they are, nothing is shown.
     auto keyB = TSettingsCipher::FromKey(QByteArray(32, 'b'));
@@ -280,7 +288,8 @@ TEST_F(LocalSettingsTest, TheDivisionCounterStartsAtZeroAndCounts)
     ASSERT_TRUE(settings.TryLoadETM(etm));
     EXPECT_EQ(etm, 1);
 
-    QSettings(File(), QSettings::IniFormat).setValue(QStringLiteral("ETM/ETM"), Cipher->Encipher(QStringLiteral("x")));
+    QSettings(File(), QSettings::IniFormat)
+        .setValue(QStringLiteral("ETM/ETM"), Cipher->Encipher(QStringLiteral("x")));
     QString error;
     EXPECT_FALSE(settings.TryLoadETM(etm, &error));
     EXPECT_EQ(error, QStringLiteral("culi_ETM_ETM Error!"));

@@ -24,8 +24,9 @@ TEST_P(LegacyDigest, CoversHalfTheUtf16Bytes)
     const QString password = QString::fromUtf8(GetParam().Password);
     EXPECT_EQ(LegacyPasswordDigest(password), QString::fromLatin1(GetParam().Digest));
     EXPECT_EQ(CheckPassword(password, QString::fromLatin1(GetParam().Digest)), TPasswordCheck::MatchLegacy);
-    EXPECT_EQ(CheckPassword(password, QString::fromLatin1(GetParam().Digest).toLower() + QStringLiteral("  ")),
-              TPasswordCheck::MatchLegacy);
+    EXPECT_EQ(
+        CheckPassword(password, QString::fromLatin1(GetParam().Digest).toLower() + QStringLiteral("  ")),
+        TPasswordCheck::MatchLegacy);
     EXPECT_TRUE(PasswordNeedsRehash(QString::fromLatin1(GetParam().Digest)));
 }
 
@@ -66,7 +67,8 @@ TEST(PasswordHash, UnknownStoredFormsNeverMatch)
     for (const QString& stored : {QString(), QStringLiteral("abc"), QStringLiteral("$argon2id$garbage"),
                                   QStringLiteral("70350F6027BCE3713F6B76473084309"),
                                   QStringLiteral("Z0350F6027BCE3713F6B76473084309B")}) {
-        EXPECT_EQ(CheckPassword(QStringLiteral("abc"), stored), TPasswordCheck::Mismatch) << stored.toStdString();
+        EXPECT_EQ(CheckPassword(QStringLiteral("abc"), stored), TPasswordCheck::Mismatch)
+            << stored.toStdString();
         EXPECT_EQ(CheckPassword(QString(), stored), TPasswordCheck::Mismatch) << stored.toStdString();
     }
 }

@@ -41,8 +41,9 @@ TEST_P(SeedDataTest, TheDefaultRulesAreValidAndInPriorityOrder)
 {
     TDBConnection conn(Settings());
     ASSERT_TRUE(conn.Open(false));
-    auto q = conn.Select(QStringLiteral("SELECT \"ItemIndex\", \"Flag\", \"FlagPos\", \"DefaultFieldKind\", "
-                                        "\"NoFlagWhenNotXBWB\", \"Enabled\" FROM \"FNMRules\" ORDER BY \"ItemIndex\""));
+    auto q = conn.Select(
+        QStringLiteral("SELECT \"ItemIndex\", \"Flag\", \"FlagPos\", \"DefaultFieldKind\", "
+                       "\"NoFlagWhenNotXBWB\", \"Enabled\" FROM \"FNMRules\" ORDER BY \"ItemIndex\""));
     ASSERT_TRUE(q);
     QStringList flags;
     int expectedIndex = 0;
@@ -56,16 +57,18 @@ TEST_P(SeedDataTest, TheDefaultRulesAreValidAndInPriorityOrder)
         // Every kind text must convert back, or loading the rule book fails.
         TStudentFieldKind kind;
         ASSERT_TRUE(TryStringToStudentFieldKind(q->value(3).toString(), kind));
-        const bool fixedName = kind == sfkXingming || kind == sfkBWK || kind == sfkSettledBan || kind == sfkWantBan;
+        const bool fixedName =
+            kind == sfkXingming || kind == sfkBWK || kind == sfkSettledBan || kind == sfkWantBan;
         EXPECT_EQ(q->value(4).isNull(), fixedName);
         EXPECT_TRUE(q->value(5).toBool());
     }
-    EXPECT_EQ(flags, (QStringList{QStringLiteral("姓名"), QStringLiteral("性别"), QStringLiteral("语文"),
-                                  QStringLiteral("数学"), QStringLiteral("英语"), QStringLiteral("物理"),
-                                  QStringLiteral("化学"), QStringLiteral("生物"), QStringLiteral("政治"),
-                                  QStringLiteral("历史"), QStringLiteral("地理"), QStringLiteral("总分"),
-                                  QStringLiteral("成绩"), QStringLiteral("分数"), QStringLiteral("预设标识"),
-                                  QStringLiteral("预设班级"), QStringLiteral("序号"), QStringLiteral("读音")}));
+    EXPECT_EQ(flags,
+              (QStringList{QStringLiteral("姓名"), QStringLiteral("性别"), QStringLiteral("语文"),
+                           QStringLiteral("数学"), QStringLiteral("英语"), QStringLiteral("物理"),
+                           QStringLiteral("化学"), QStringLiteral("生物"), QStringLiteral("政治"),
+                           QStringLiteral("历史"), QStringLiteral("地理"), QStringLiteral("总分"),
+                           QStringLiteral("成绩"), QStringLiteral("分数"), QStringLiteral("预设标识"),
+                           QStringLiteral("预设班级"), QStringLiteral("序号"), QStringLiteral("读音")}));
 }
 
 TEST_P(SeedDataTest, TheUsualReadingsArePolyphonicCharactersWithTheirOwnReadings)
@@ -74,7 +77,8 @@ TEST_P(SeedDataTest, TheUsualReadingsArePolyphonicCharactersWithTheirOwnReadings
     ASSERT_GT(dictionary.size(), 8000);
     TDBConnection conn(Settings());
     ASSERT_TRUE(conn.Open(false));
-    auto q = conn.Select(QStringLiteral("SELECT \"HC\", \"作姓常用音\", \"作名常用音\" FROM \"多音字常用音\""));
+    auto q =
+        conn.Select(QStringLiteral("SELECT \"HC\", \"作姓常用音\", \"作名常用音\" FROM \"多音字常用音\""));
     ASSERT_TRUE(q);
     int rows = 0;
     while (q->next()) {

@@ -154,7 +154,8 @@ public:
         FSettings = ServerSettings(name);
         TDBSettings admin = ServerSettings(QStringLiteral("postgres"));
         TRawConnection raw(admin);
-        FCreated = raw.Exec(QStringLiteral("CREATE DATABASE \"%1\" TEMPLATE template0 ENCODING 'UTF8'").arg(name));
+        FCreated =
+            raw.Exec(QStringLiteral("CREATE DATABASE \"%1\" TEMPLATE template0 ENCODING 'UTF8'").arg(name));
     }
     ~TTestDatabase()
     {
@@ -216,9 +217,9 @@ protected:
     std::unique_ptr<TTestDatabase> Db;
 };
 
-#define ZEB_STORAGE_BACKENDS(Suite)                                                                                  \
-    INSTANTIATE_TEST_SUITE_P(Backends, Suite,                                                                        \
-                             testing::Values(storagetest::TBackend::SQLite, storagetest::TBackend::PostgreSQL),      \
-                             storagetest::BackendName)
+#define ZEB_STORAGE_BACKENDS(Suite)                                                                          \
+    INSTANTIATE_TEST_SUITE_P(                                                                                \
+        Backends, Suite, testing::Values(storagetest::TBackend::SQLite, storagetest::TBackend::PostgreSQL),  \
+        storagetest::BackendName)
 
 } // namespace storagetest

@@ -33,9 +33,10 @@ TEST_P(CKBookTest, ANewUserGetsTheProgramDefaultsFromTheSchema)
     ASSERT_TRUE(TrySignInAsCurrentUser(QStringLiteral("C]1"), QStringLiteral("pw")));
     const TCKBook d = TCKBook::Defaults();
     ExpectBook(TheCKBook(), d.PBStyle,
-               {d.WishMeet.失望率, d.MSubject.Maverage.班均SD, d.MSubject.MextremeHLSides[meH].Mexpara.班积SD增一基数,
-                d.MSubject.MextremeHLSides[meL].Mexpara.班积SD增一基数, d.DSubject.DivisionItem.班积SD增一基数,
-                d.San.班积SD增一基数});
+               {d.WishMeet.失望率, d.MSubject.Maverage.班均SD,
+                d.MSubject.MextremeHLSides[meH].Mexpara.班积SD增一基数,
+                d.MSubject.MextremeHLSides[meL].Mexpara.班积SD增一基数,
+                d.DSubject.DivisionItem.班积SD增一基数, d.San.班积SD增一基数});
     EXPECT_EQ(&TheCKBook(), &TheCKBook());
 }
 
@@ -44,10 +45,11 @@ TEST_P(CKBookTest, TheColumnsOfTheUsersRowAreReadInOrder)
     ASSERT_TRUE(TryAddUser(Settings(), QStringLiteral("C2"), QStringLiteral("pw")));
     {
         TRawConnection raw(Settings());
-        raw.Exec(QStringLiteral("UPDATE \"Users\" SET \"PBStyle\" = '名次', \"CK_WishMeet_失望率\" = 0.25, "
-                                "\"CK_Maverage_班均SD\" = 1.5, \"CK_HMexpara_班积SD增一基数\" = 11, "
-                                "\"CK_LMexpara_班积SD增一基数\" = 12, \"CK_DivisionItem_班积SD增一基数\" = 3.5, "
-                                "\"CK_San_班积SD增一基数\" = 4.5"));
+        raw.Exec(
+            QStringLiteral("UPDATE \"Users\" SET \"PBStyle\" = '名次', \"CK_WishMeet_失望率\" = 0.25, "
+                           "\"CK_Maverage_班均SD\" = 1.5, \"CK_HMexpara_班积SD增一基数\" = 11, "
+                           "\"CK_LMexpara_班积SD增一基数\" = 12, \"CK_DivisionItem_班积SD增一基数\" = 3.5, "
+                           "\"CK_San_班积SD增一基数\" = 4.5"));
     }
     ASSERT_TRUE(TrySignInAsCurrentUser(QStringLiteral("C2"), QStringLiteral("pw")));
     ExpectBook(TheCKBook(), pbs名次, {0.25, 1.5, 11, 12, 3.5, 4.5});
@@ -69,8 +71,8 @@ TEST_P(CKBookTest, AFailedLoadIsReportedDiscardedAndRetriedOnTheNextCall)
     ASSERT_TRUE(TryAddUser(Settings(), QStringLiteral("C3"), QStringLiteral("pw")));
     ASSERT_TRUE(TrySignInAsCurrentUser(QStringLiteral("C3"), QStringLiteral("pw")));
     const TDBSettings good = Settings();
-    StorageContext().SetDBSettings(TDBSettings::Server(QStringLiteral("127.0.0.1"), 1, QStringLiteral("nobody"),
-                                                       QStringLiteral("none"), QString()));
+    StorageContext().SetDBSettings(TDBSettings::Server(
+        QStringLiteral("127.0.0.1"), 1, QStringLiteral("nobody"), QStringLiteral("none"), QString()));
     TRecordingMessageSink sink;
     TScopedMessageSink scope(&sink);
     try {

@@ -25,7 +25,10 @@ public:
     void SetTitle(const QString& title) override { FTitle = title; }
     void SetTotalParts(std::int64_t total) override { Phases.push_back({FTitle, total, 0, 0}); }
     void SetPartsCompleted(std::int64_t done) override { Done(done); }
-    void IncreasePartsCompleted(std::int64_t n) override { Done(Phases.empty() ? n : Phases.back().Done + n); }
+    void IncreasePartsCompleted(std::int64_t n) override
+    {
+        Done(Phases.empty() ? n : Phases.back().Done + n);
+    }
 
     QStringList Titles() const
     {

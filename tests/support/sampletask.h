@@ -15,6 +15,7 @@
 #include "import/thefnmrulebook.h"
 #include "pronunciation/ziyinmanager.h"
 #include "sheetio/workbook.h"
+#include "taskfile/taskfile.h"
 
 #include <QSize>
 #include <QString>
@@ -57,6 +58,32 @@ inline bool DivideSampleTask(TInstDocument& doc, QString* error)
 {
     doc.SetNextRunSeed(1);
     return doc.Divide(doc.Inst().Prefs().TripLimit(), nullptr, error);
+}
+
+// The sample task divided by DivideSampleTask, as the bytes of a task file that keep the seed;
+// empty, with the reason in error, when it cannot be built or divided. A program that wants many
+// divided samples divides once and decodes a copy (DecodeTaskFile) for each: the same task, the
+// same placement and figures.
+inline QByteArray DividedSampleTaskFile(QString* error)
+{
+    std::unique_ptr<TInst> inst = SampleTask(error);
+    if (!inst)
+        return {};
+    TInstDocument doc(inst.get());
+    if (!DivideSampleTask(doc, error))
+        return {};
+    TTaskFileExtras extras;
+    extras.RunSeed = doc.LastRunSeed();
+    return EncodeTaskFile(*inst, extras);
+}
+
+// A document over a copy decoded from DividedSampleTaskFile() as DivideSampleTask leaves one: the
+// division's seed known, no hand exchanges, changed (never saved). Views and the autosave over doc
+// are told of the change.
+inline void MarkAsJustDivided(TInstDocument& doc, const TTaskFileExtras& extras)
+{
+    doc.RestoreHistory({}, extras.RunSeed);
+    doc.MarkChanged();
 }
 
 // The sample task in a task tab with the real result views, divided: Pg holds the tab below its

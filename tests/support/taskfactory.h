@@ -95,7 +95,8 @@ inline SyntheticGrade MakeSyntheticGrade(int students, int classes, unsigned see
 
 // A synthetic grade as a task of `classes` classes with a composite total "总分" over the six
 // subjects and the division subject 性别; totalStyle is how the total's segments are balanced.
-inline std::unique_ptr<TInst> TaskOfGrade(SyntheticGrade g, int classes, const TUserPrefs& prefs = TUserPrefs(),
+inline std::unique_ptr<TInst> TaskOfGrade(SyntheticGrade g, int classes,
+                                          const TUserPrefs& prefs = TUserPrefs(),
                                           TPVStyle totalStyle = pvs计数)
 {
     auto inst = std::make_unique<TInst>(TCKBook::Defaults(), prefs);
@@ -104,7 +105,7 @@ inline std::unique_ptr<TInst> TaskOfGrade(SyntheticGrade g, int classes, const T
     TXKCalcTerms terms;
     for (const QString& s : g.Subjects)
         terms.push_back({inst->MSubjects().NewItem(s), 1.0});
-    inst->neoZKMSubject = inst->MSubjects().NewItem(QStringLiteral("总分"), terms);
+    inst->SetNeoZKMSubject(inst->MSubjects().NewItem(QStringLiteral("总分"), terms));
     inst->DSubjects().NewItem(QStringLiteral("性别"));
     inst->NewStudents(g.Rows);
     return inst;

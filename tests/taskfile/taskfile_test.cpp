@@ -279,9 +279,9 @@ TEST_P(TaskFileRoundTrip, DividedAndAdjustedTaskComesBackWhole)
     // The fixture holds every kind of object.
     ASSERT_GE(inst->DSubjects().Count(), 2);
     ASSERT_EQ(inst->Notes().Count(), 1);
-    ASSERT_TRUE(inst->neoZKMSubject);
-    ASSERT_GT(inst->neoZKMSubject->MextremeHLSides(meH)->Mexparas().Count(), 0);
-    ASSERT_GT(inst->neoZKMSubject->MextremeHLSides(meL)->Mexparas().Count(), 0);
+    ASSERT_TRUE(inst->neoZKMSubject());
+    ASSERT_GT(inst->neoZKMSubject()->MextremeHLSides(meH)->Mexparas().Count(), 0);
+    ASSERT_GT(inst->neoZKMSubject()->MextremeHLSides(meL)->Mexparas().Count(), 0);
     ASSERT_GT(inst->NOSForced(), 0);
     ASSERT_GT(inst->NOSWish(), 0);
     bool sameSound = false, hand = false;
@@ -383,8 +383,6 @@ TEST(TaskFileSave, WritesAtomicallyAndReadsBackThroughTheFile)
     EXPECT_FALSE(SaveTaskFile(dir.filePath(QStringLiteral("no/such/x.zebtask")), *inst, extras, &error));
     EXPECT_TRUE(error.contains(QStringLiteral("x.zebtask"))) << error.toStdString();
 }
-
-// ---- Refused files
 
 QByteArray ValidBytes()
 {

@@ -7,9 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
-// ---- TDivisionItem
-
-TDivisionItem::TDivisionItem(TInst* inst, TDSubject* subject, TDivisionItems* collection, const QString& division)
+TDivisionItem::TDivisionItem(TInst* inst, TDSubject* subject, TDivisionItems* collection,
+                             const QString& division)
     : FInst(inst), FDSubject(subject), FCollection(collection), FDivision(division)
 {
 }
@@ -55,8 +54,6 @@ double TDivisionItem::CalcRestlessWhenAgree()
         return 0;
     return (1 - FNOAPercapita) * 2 / FInst->TrackCount() / EV()->GetPC0();
 }
-
-// ---- TDivisionItems
 
 int TDivisionItems::IndexOf(const TDivisionItem* item) const
 {
@@ -109,8 +106,6 @@ void TDivisionItems::ClearItems()
     while (!FItems.empty())
         FItems.pop_back();
 }
-
-// ---- TDSubject
 
 TDSubject::TDSubject(TInst* inst, TDSubjects* collection, const QString& name)
     : FInst(inst), FCollection(collection), FName(name), FDivisionItems(inst, this)
@@ -165,7 +160,8 @@ void TDSubject::GetRSDict(TDSubjectRSDict& dict)
     for (int i = 0; i < n; ++i) {
         TFTDSubject rec;
         for (int j = 0; j < n; ++j) {
-            const double v = i == j ? agree[static_cast<std::size_t>(j)] : notAgree[static_cast<std::size_t>(j)];
+            const double v =
+                i == j ? agree[static_cast<std::size_t>(j)] : notAgree[static_cast<std::size_t>(j)];
             rec.DivisionItems.push_back(v);
             rec.Total += v;
         }
@@ -175,14 +171,6 @@ void TDSubject::GetRSDict(TDSubjectRSDict& dict)
         dict.RestlessWhenAllNotAgree.DivisionItems.push_back(notAgree[static_cast<std::size_t>(j)]);
         dict.RestlessWhenAllNotAgree.Total += notAgree[static_cast<std::size_t>(j)];
     }
-}
-
-int TDSubject::GetMaxLengthOfDivisionItems() const
-{
-    int longest = 2;
-    for (int k = 0; k < FDivisionItems.Count(); ++k)
-        longest = std::max(longest, static_cast<int>(FDivisionItems[k]->Division().size()));
-    return longest;
 }
 
 bool TDSubject::GetEVDivisionItems(std::vector<TDivisionItem*>& list) const
@@ -229,21 +217,6 @@ bool TDSubject::TryStringToDivisionItemValueStrins(const QString& compact, QStri
     }
     return true;
 }
-
-bool TDSubject::CompareSettedDivisionItemsWithAnother(const QStringList& another,
-                                                       std::vector<int>& newItemIndexesInAnother,
-                                                       std::vector<int>& deletedItemIndexesInSetted) const
-{
-    for (qsizetype i = 0; i < another.size(); ++i)
-        if (!FDivisionItems.FindItem(another[i]))
-            newItemIndexesInAnother.push_back(static_cast<int>(i));
-    for (int k = 0; k < FDivisionItems.Count(); ++k)
-        if (!another.contains(FDivisionItems[k]->Division(), Qt::CaseInsensitive))
-            deletedItemIndexesInSetted.push_back(k);
-    return newItemIndexesInAnother.empty() && deletedItemIndexesInSetted.empty();
-}
-
-// ---- TDSubjects
 
 TDSubjects::~TDSubjects()
 {

@@ -92,12 +92,9 @@ public:
     void Calc各DivisionItemNOA全体加总及平均();
     void CalcSD();
     void GetRSDict(TDSubjectRSDict& dict);
-    int GetMaxLengthOfDivisionItems() const;
     bool GetEVDivisionItems(std::vector<TDivisionItem*>& list) const;
 
     static bool TryStringToDivisionItemValueStrins(const QString& compact, QStringList& values);
-    bool CompareSettedDivisionItemsWithAnother(const QStringList& another, std::vector<int>& newItemIndexesInAnother,
-                                               std::vector<int>& deletedItemIndexesInSetted) const;
 
 private:
     TInst* FInst;

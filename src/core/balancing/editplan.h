@@ -24,8 +24,7 @@ struct TEditPlanCloneTag
 // TItem needs Index(), DoChange(const TInfo&) and a free function PlanInfoOf(const TItem*)
 // giving its current description; TInfo needs CheckIsEqualToAnother(const TInfo&) and a copy
 // constructor.
-template <typename TItem, typename TInfo>
-class TEditPlan
+template <typename TItem, typename TInfo> class TEditPlan
 {
 public:
     TEditPlan(const TEditPlan&) = delete;
@@ -41,7 +40,8 @@ public:
 
     int IndexOfItem(const TInfo* info) const
     {
-        auto it = std::find_if(FItems.begin(), FItems.end(), [info](const auto& p) { return p.get() == info; });
+        auto it =
+            std::find_if(FItems.begin(), FItems.end(), [info](const auto& p) { return p.get() == info; });
         return it == FItems.end() ? -1 : static_cast<int>(it - FItems.begin());
     }
 
@@ -109,7 +109,8 @@ public:
     }
     bool CheckChanged() const
     {
-        return !FNewItems.empty() || !FDelItems.empty() || Check存续Items内容Changed() || Check存续Items排列Changed();
+        return !FNewItems.empty() || !FDelItems.empty() || Check存续Items内容Changed() ||
+               Check存续Items排列Changed();
     }
 
     // After an apply: the created items continue the new descriptions. An apply creates them

@@ -8,8 +8,6 @@
 #include <algorithm>
 #include <cmath>
 
-// ---- TMPInterval
-
 bool TMPInterval::CheckMarkWithinWhenMEH(double m) const
 {
     const bool left = LeftIncluded ? m <= LeftMark : m < LeftMark;
@@ -31,8 +29,6 @@ bool TMPInterval::CheckOrderWithin(int o) const
     return left && right;
 }
 
-// ---- TMexparaInfo
-
 QString TMexparaInfo::CalcNativeTitle(TMextremeKind kind, TPBStyle style) const
 {
     return style == pbs分值 ? CalcNativeTitleWhen按分值() : CalcNativeTitleWhen按名次(kind);
@@ -40,8 +36,8 @@ QString TMexparaInfo::CalcNativeTitle(TMextremeKind kind, TPBStyle style) const
 
 QString TMexparaInfo::CalcNativeTitleWhen按分值() const
 {
-    return (Interval.LeftIncluded ? QStringLiteral("[") : QStringLiteral("(")) + FloatToStr(Interval.LeftMark) +
-           QLatin1Char('-') + FloatToStr(Interval.RightMark) +
+    return (Interval.LeftIncluded ? QStringLiteral("[") : QStringLiteral("(")) +
+           FloatToStr(Interval.LeftMark) + QLatin1Char('-') + FloatToStr(Interval.RightMark) +
            (Interval.RightIncluded ? QStringLiteral("]") : QStringLiteral(")"));
 }
 
@@ -50,12 +46,10 @@ QString TMexparaInfo::CalcNativeTitleWhen按名次(TMextremeKind kind) const
     const QString prefix = kind == meH ? QStringLiteral("顺数第") : QStringLiteral("倒数第");
     const QString left = (Interval.LeftIncluded ? QStringLiteral("[") : QStringLiteral("(")) + prefix +
                          QString::number(Interval.LeftOrder);
-    const QString right =
-        QString::number(Interval.RightOrder) + (Interval.RightIncluded ? QStringLiteral("名]") : QStringLiteral("名)"));
+    const QString right = QString::number(Interval.RightOrder) +
+                          (Interval.RightIncluded ? QStringLiteral("名]") : QStringLiteral("名)"));
     return left + QLatin1Char('-') + right;
 }
-
-// ---- TMexpara
 
 TMexpara::TMexpara(TInst* inst, int mSubjectIndex, TMextremeKind kind, TMexparas* collection,
                    const TMexparaInfo& model)
@@ -73,11 +67,6 @@ TMexpara::~TMexpara()
 int TMexpara::Index() const
 {
     return FCollection->IndexOf(this);
-}
-
-int TMexpara::MSubjectIndex() const
-{
-    return FMSubject->Index();
 }
 
 TEVMexpara* TMexpara::EV() const
@@ -160,8 +149,6 @@ double TMexpara::GetMarkRestlessWhenNotAgree() const
     return F符涉Ratio * 2 / FInst->TrackCount() / EV()->GetPC0();
 }
 
-// ---- TMexparas
-
 TMexparas::~TMexparas()
 {
     ClearItems();
@@ -226,8 +213,6 @@ void TMexparas::ApplyPlan(TMexparasPlan& plan, std::vector<TMexpara*>& newMexpar
         FInst->EVBook().CalcEvaluation();
 }
 
-// ---- TMextremeSide
-
 TMextremeSide::TMextremeSide(TInst* inst, TMSubject* subject, TMextremeKind kind)
     : FInst(inst), FMSubject(subject), FMextremeKind(kind), FMexparas(inst, subject, kind)
 {
@@ -258,17 +243,15 @@ void TMextremeSide::Calc全体加总及平均()
     FMextremeAVG = FStudents.empty() ? 0.0 : FMextremeSUM / static_cast<double>(FStudents.size());
 }
 
-// ---- TMexparasPlan
-
-TMexparasPlan::TMexparasPlan(TInst* inst, TMSubject* subject, TMextremeKind kind)
+TMexparasPlan::TMexparasPlan(const TInst* inst, TMSubject* subject, TMextremeKind kind)
     : FInst(inst), FMSubject(subject), FMextremeKind(kind), FMextremeSide(subject->MextremeHLSides(kind))
 {
     LoadOriginalItems();
 }
 
 TMexparasPlan::TMexparasPlan(const TMexparasPlan& other, TEditPlanCloneTag tag)
-    : TEditPlan(other, tag), FInst(other.FInst), FMSubject(other.FMSubject), FMextremeKind(other.FMextremeKind),
-      FMextremeSide(other.FMextremeSide)
+    : TEditPlan(other, tag), FInst(other.FInst), FMSubject(other.FMSubject),
+      FMextremeKind(other.FMextremeKind), FMextremeSide(other.FMextremeSide)
 {
 }
 

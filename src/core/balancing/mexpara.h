@@ -50,14 +50,11 @@ public:
         : TitleIsNative(titleIsNative), Title(title), Interval(interval)
     {
     }
-    static std::unique_ptr<TMexparaInfo> CreateCopyOf(const TMexparaInfo& another)
-    {
-        return std::make_unique<TMexparaInfo>(another);
-    }
     void DoChange(const TMexparaInfo& model) { *this = model; }
     bool CheckIsEqualToAnother(const TMexparaInfo& another) const
     {
-        return TitleIsNative == another.TitleIsNative && Title == another.Title && Interval == another.Interval;
+        return TitleIsNative == another.TitleIsNative && Title == another.Title &&
+               Interval == another.Interval;
     }
     QString CalcNativeTitle(TMextremeKind kind, TPBStyle style) const;
     QString CalcNativeTitleWhen按分值() const;
@@ -85,12 +82,12 @@ struct TFTMSubject
 class TMexpara
 {
 public:
-    TMexpara(TInst* inst, int mSubjectIndex, TMextremeKind kind, TMexparas* collection, const TMexparaInfo& model);
+    TMexpara(TInst* inst, int mSubjectIndex, TMextremeKind kind, TMexparas* collection,
+             const TMexparaInfo& model);
     ~TMexpara();
 
     int Index() const;
     int SN1() const { return Index() + 1; }
-    int MSubjectIndex() const;
     TMSubject* MSubject() const { return FMSubject; }
     TMextremeKind MextremeKind() const { return FMextremeKind; }
     TMextremeSide* MextremeSide() const { return FMextremeSide; }
@@ -100,9 +97,7 @@ public:
     const std::vector<TStudent*>& Students() const { return FStudents; }
     int NOA() const { return static_cast<int>(FStudents.size()); }
     bool NeedEV() const { return NOA() > 0; }
-    double MextremeSUM() const { return FMextremeSUM; }
     double MextremeAVG() const { return FMextremeAVG; }
-    double 符涉Ratio() const { return F符涉Ratio; }
     TEVMexpara* EV() const;
 
     // Re-collects the segment from a changed description, keeping the book's entry in step.
@@ -139,7 +134,8 @@ class TMexparasPlan;
 class TMexparas
 {
 public:
-    TMexparas(TInst* inst, TMSubject* subject, TMextremeKind kind) : FInst(inst), FMSubject(subject), FMextremeKind(kind)
+    TMexparas(TInst* inst, TMSubject* subject, TMextremeKind kind)
+        : FInst(inst), FMSubject(subject), FMextremeKind(kind)
     {
     }
     ~TMexparas();
@@ -169,7 +165,6 @@ class TMextremeSide
 {
 public:
     TMextremeSide(TInst* inst, TMSubject* subject, TMextremeKind kind);
-    double MextremeSUM() const { return FMextremeSUM; }
     double MextremeAVG() const { return FMextremeAVG; }
     TMexparas& Mexparas() { return FMexparas; }
     const TMexparas& Mexparas() const { return FMexparas; }
@@ -194,7 +189,7 @@ private:
 class TMexparasPlan : public TEditPlan<TMexpara, TMexparaInfo>
 {
 public:
-    TMexparasPlan(TInst* inst, TMSubject* subject, TMextremeKind kind);
+    TMexparasPlan(const TInst* inst, TMSubject* subject, TMextremeKind kind);
     ~TMexparasPlan() override = default;
     // A deep copy bound to the same side, for a dialog that edits a copy; the caller owns it.
     std::unique_ptr<TMexparasPlan> Clone() const;
@@ -209,7 +204,7 @@ protected:
 private:
     TMexparasPlan(const TMexparasPlan& other, TEditPlanCloneTag tag);
 
-    TInst* FInst;
+    const TInst* FInst;
     TMSubject* FMSubject;
     TMextremeKind FMextremeKind;
     TMextremeSide* FMextremeSide;

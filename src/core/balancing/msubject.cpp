@@ -9,8 +9,6 @@
 #include <algorithm>
 #include <cmath>
 
-// ---- TMarkItem
-
 TMarkItem::TMarkItem(TInst* inst, TMSubject* subject, TMarkItems* collection, double mark)
     : FInst(inst), FMSubject(subject), FCollection(collection), FMark(mark)
 {
@@ -30,11 +28,9 @@ bool TMarkItem::InMexpara(const TMexpara* p) const
 
 int TMarkItem::GetFreeCount() const
 {
-    return static_cast<int>(
-        std::count_if(FTiedItems.begin(), FTiedItems.end(), [](TStudent* s) { return s->BWK() != bwkForced; }));
+    return static_cast<int>(std::count_if(FTiedItems.begin(), FTiedItems.end(),
+                                          [](TStudent* s) { return s->BWK() != bwkForced; }));
 }
-
-// ---- TMarkItems
 
 bool TMarkItems::FindItem(double markValue, TMarkItem*& item, int& posToInsert) const
 {
@@ -140,8 +136,6 @@ void TMarkItems::GetMarkRSDict(std::unordered_map<const TMarkItem*, TFTMSubject>
     }
 }
 
-// ---- TMSubject
-
 TMSubject::TMSubject(TInst* inst, TMSubjects* collection, const QString& name, TMSubjectKind kind)
     : FInst(inst), FCollection(collection), FMSubjectKind(kind), FName(name), FMarkItems(inst, this)
 {
@@ -164,7 +158,7 @@ TEVMSubject* TMSubject::EV() const
 
 bool TMSubject::IsZK() const
 {
-    return FInst->neoZKMSubject == this;
+    return FInst->neoZKMSubject() == this;
 }
 
 TPVStyle TMSubject::PVStyle() const
@@ -246,12 +240,6 @@ void TMSubject::GetADoublesOfMark(std::vector<double>& values) const
         values.push_back(s->MSubjects()[static_cast<std::size_t>(FIndex)].MarkValue);
 }
 
-void TMSubject::GetADoubles1OfMextremeAtKind(TMextremeKind kind, std::vector<double>& values) const
-{
-    for (TStudent* s : FMextremeHLSides[kind]->Students())
-        values.push_back(s->MSubjects()[static_cast<std::size_t>(FIndex)].MarkItem->Mextreme());
-}
-
 bool TMSubject::CheckAnotherMSubjectBasedMe(const TMSubject* another) const
 {
     if (another->MSubjectKind() == mskDK)
@@ -318,7 +306,8 @@ QStringList SplitDelimited(const QString& text, QChar delimiter)
 }
 } // namespace
 
-bool TMSubject::TryStringToXKCalcTerms(const TMSubjects& subjects, const QString& compact, TXKCalcTerms& terms)
+bool TMSubject::TryStringToXKCalcTerms(const TMSubjects& subjects, const QString& compact,
+                                       TXKCalcTerms& terms)
 {
     terms.clear();
     const QStringList pieces = SplitDelimited(compact, QLatin1Char('+'));
@@ -353,24 +342,9 @@ bool TMSubject::TryStringToXKCalcTerms(const TMSubjects& subjects, const QString
     return true;
 }
 
-QString TMSubject::XKCalcTermsToString(const TXKCalcTerms& terms)
-{
-    QStringList parts;
-    for (const auto& t : terms) {
-        QString piece = FloatToStr(t.Coefficient) + QLatin1Char('*') + t.GeneMSubject->Name();
-        bool quote = piece.contains(QLatin1Char('+')) || piece.contains(QLatin1Char('"'));
-        for (QChar c : piece)
-            if (c.isSpace() || c.category() == QChar::Other_Control)
-                quote = true;
-        if (quote)
-            piece = QLatin1Char('"') + piece.replace(QLatin1String("\""), QLatin1String("\"\"")) + QLatin1Char('"');
-        parts.append(piece);
-    }
-    return parts.join(QLatin1Char('+'));
-}
-
 bool TMSubject::CompareXKCalcTerms(const TXKCalcTerms& terms1, const TXKCalcTerms& terms2,
-                                   std::vector<int>& newGeneTermIndexesIn2, std::vector<int>& deletedGeneTermIndexesIn1,
+                                   std::vector<int>& newGeneTermIndexesIn2,
+                                   std::vector<int>& deletedGeneTermIndexesIn1,
                                    std::vector<int>& coefficientUpdatedTermIndexesIn1,
                                    std::vector<int>& coefficientUpdatedTermIndexesIn2)
 {
@@ -392,7 +366,8 @@ bool TMSubject::CompareXKCalcTerms(const TXKCalcTerms& terms1, const TXKCalcTerm
            coefficientUpdatedTermIndexesIn1.empty() && coefficientUpdatedTermIndexesIn2.empty();
 }
 
-bool TMSubject::FindGeneInXKMSubjectCalcTerms(const TXKCalcTerms& terms, const TMSubject* subject, int& termIndex)
+bool TMSubject::FindGeneInXKMSubjectCalcTerms(const TXKCalcTerms& terms, const TMSubject* subject,
+                                              int& termIndex)
 {
     bool found = false;
     for (std::size_t i = 0; i < terms.size(); ++i) {
@@ -403,8 +378,6 @@ bool TMSubject::FindGeneInXKMSubjectCalcTerms(const TXKCalcTerms& terms, const T
     }
     return found;
 }
-
-// ---- TMSubjects
 
 TMSubjects::~TMSubjects()
 {
@@ -446,8 +419,8 @@ void TMSubjects::RemoveItem(TMSubject* item)
         if (!arr.empty())
             arr.pop_back();
     }
-    if (FInst->neoZKMSubject == item)
-        FInst->neoZKMSubject = nullptr;
+    if (FInst->neoZKMSubject() == item)
+        FInst->SetNeoZKMSubject(nullptr);
     FItems.erase(FItems.begin() + index);
     for (int i = 0; i < Count(); ++i)
         FItems[static_cast<std::size_t>(i)]->FIndex = i;
@@ -477,12 +450,6 @@ TMSubject* TMSubjects::GetMSubject(const QString& name) const
     if (!FindMSubject(name, s))
         throw EZebError(QStringLiteral("TMSubjects.GetMSubject(%1)").arg(name));
     return s;
-}
-
-int TMSubjects::GetDKCount() const
-{
-    return static_cast<int>(
-        std::count_if(FItems.begin(), FItems.end(), [](const auto& s) { return s->MSubjectKind() == mskDK; }));
 }
 
 void TMSubjects::GetMarkRSDicts(std::vector<std::unordered_map<const TMarkItem*, TFTMSubject>>& dicts) const

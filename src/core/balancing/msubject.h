@@ -39,7 +39,6 @@ public:
     int OrderLH() const { return FHLOrders[meL]; }
     // The rank toward the item's own extreme; raises "TMarkItem.GetMEOrder" for me0.
     int OrderMEX() const;
-    std::array<int, 3>& HLOrders() { return FHLOrders; }
     TMextremeKind MextremeKind() const { return FMextremeKind; }
     double Mextreme() const { return FMextreme; }
     std::vector<TStudent*>& TiedItems() { return FTiedItems; }
@@ -107,9 +106,7 @@ public:
     QString XKCalcTermsAsString() const;
     std::vector<TMSubject*>& XKsDirectBasedMe() { return FXKsDirectBasedMe; }
     bool IsXK() const { return !FXKCalcTerms.empty(); }
-    bool MarkValueAllowEdit() const { return FMSubjectKind == mskDK; }
     double MarkSUM() const { return FMarkSUM; }
-    double MarkSd() const { return FMarkSd; }
     double Maverage() const { return FMaverage; }
     int NOS() const { return static_cast<int>(FStudents.size()); }
     double 单班理想涉评人数();
@@ -128,19 +125,20 @@ public:
     void CalcMark全体加总及平均();
     void CalcMarkSd();
     void GetADoublesOfMark(std::vector<double>& values) const;
-    void GetADoubles1OfMextremeAtKind(TMextremeKind kind, std::vector<double>& values) const;
     void MarkAdd(double value) { FMarkSUM += value; }
     bool CheckAnotherMSubjectBasedMe(const TMSubject* another) const;
     // The whole set-up after the students are bound (composite marks … side totals).
     void SetUpWithStudents();
 
-    static bool TryStringToXKCalcTerms(const TMSubjects& subjects, const QString& compact, TXKCalcTerms& terms);
-    static QString XKCalcTermsToString(const TXKCalcTerms& terms);
+    static bool TryStringToXKCalcTerms(const TMSubjects& subjects, const QString& compact,
+                                       TXKCalcTerms& terms);
     static bool CompareXKCalcTerms(const TXKCalcTerms& terms1, const TXKCalcTerms& terms2,
-                                   std::vector<int>& newGeneTermIndexesIn2, std::vector<int>& deletedGeneTermIndexesIn1,
+                                   std::vector<int>& newGeneTermIndexesIn2,
+                                   std::vector<int>& deletedGeneTermIndexesIn1,
                                    std::vector<int>& coefficientUpdatedTermIndexesIn1,
                                    std::vector<int>& coefficientUpdatedTermIndexesIn2);
-    static bool FindGeneInXKMSubjectCalcTerms(const TXKCalcTerms& terms, const TMSubject* subject, int& termIndex);
+    static bool FindGeneInXKMSubjectCalcTerms(const TXKCalcTerms& terms, const TMSubject* subject,
+                                              int& termIndex);
 
 private:
     friend class TMSubjects;
@@ -174,7 +172,6 @@ public:
     void ClearItems();
     bool FindMSubject(const QString& name, TMSubject*& subject) const;
     TMSubject* GetMSubject(const QString& name) const; // raises "TMSubjects.GetMSubject(%s)"
-    int GetDKCount() const;
     void GetMarkRSDicts(std::vector<std::unordered_map<const TMarkItem*, TFTMSubject>>& dicts) const;
 
 private:

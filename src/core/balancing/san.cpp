@@ -13,8 +13,6 @@ QString SanOriginText(TSanOrigin origin)
     return origin == TSanOrigin::SameSound ? QStringLiteral("同音姓名") : QStringLiteral("手工");
 }
 
-// ---- TSanInfo
-
 int TSanInfo::CheckInsertIndex(const TStudent* s) const
 {
     for (std::size_t i = 0; i < size(); ++i)
@@ -43,8 +41,6 @@ QString TSanInfo::GetAsString(bool withName) const
         parts.append(QString::number(s->SN1()) + (withName ? s->Xingming() : QString()));
     return parts.join(QLatin1Char(','));
 }
-
-// ---- TSan
 
 TSan::TSan(TInst* inst, TSans* collection, const TSanInfo& model)
     : FInst(inst), FCollection(collection), FSanInfo(model)
@@ -108,8 +104,6 @@ void TSan::GetRSDict(TSanRSDict& rs) const
     rs.RestlessWhenAgree = CalcRestlessWhenAgree();
     rs.RestlessWhenNotAgree = CalcRestlessWhenNotAgree();
 }
-
-// ---- TSans
 
 TSans::~TSans()
 {
@@ -181,9 +175,7 @@ void TSans::ApplyPlan(TSansPlan& plan, std::vector<TSan*>& newSans)
         FInst->EVBook().CalcEvaluation();
 }
 
-// ---- TSansPlan
-
-TSansPlan::TSansPlan(TInst* inst) : FInst(inst)
+TSansPlan::TSansPlan(const TInst* inst) : FInst(inst)
 {
     LoadOriginalItems();
 }
@@ -201,7 +193,7 @@ std::unique_ptr<TSansPlan> TSansPlan::Clone() const
 std::vector<TSan*> TSansPlan::CurrentItems() const
 {
     std::vector<TSan*> items;
-    TSans& sans = FInst->Sans();
+    const TSans& sans = FInst->Sans();
     for (int i = 0; i < sans.Count(); ++i)
         items.push_back(sans[i]);
     return items;

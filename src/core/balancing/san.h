@@ -34,16 +34,11 @@ public:
     TSanInfo() = default;
     explicit TSanInfo(TSanOrigin origin) : FOrigin(origin) {}
     TSanOrigin Origin() const { return FOrigin; }
-    void SetOrigin(TSanOrigin origin) { FOrigin = origin; }
 
     int CheckInsertIndex(const TStudent* s) const;
     int Add(TStudent* s);
     bool CheckIsEqualToAnother(const TSanInfo& another) const;
     void DoChange(const TSanInfo& model) { *this = model; }
-    static std::unique_ptr<TSanInfo> CreateCopyOf(const TSanInfo& another)
-    {
-        return std::make_unique<TSanInfo>(another);
-    }
     // SN1 of each member (followed by his name when withName), joined by ",".
     QString GetAsString(bool withName) const;
 
@@ -124,12 +119,11 @@ private:
 class TSansPlan : public TEditPlan<TSan, TSanInfo>
 {
 public:
-    explicit TSansPlan(TInst* inst);
+    explicit TSansPlan(const TInst* inst);
     ~TSansPlan() override = default;
     // A deep copy bound to the same task, for a dialog that edits a copy; the caller owns it.
     std::unique_ptr<TSansPlan> Clone() const;
 
-    TSan* 存续AfterInfoToSan(const TSanInfo* info) const { return AfterInfoToItem(info); }
     TSanInfo* 存续SanToAfterInfo(const TSan* san) const { return ItemToAfterInfo(san); }
 
 protected:
@@ -138,5 +132,5 @@ protected:
 private:
     TSansPlan(const TSansPlan& other, TEditPlanCloneTag tag);
 
-    TInst* FInst;
+    const TInst* FInst;
 };

@@ -45,9 +45,7 @@ std::unique_ptr<TMexparaInfo> TentativeSegmentInfo(TMextremeKind kind, const TMa
     return std::make_unique<TMexparaInfo>(false, title, interval);
 }
 
-// ---- TTentativeScheme计数
-
-TTentativeScheme计数::TTentativeScheme计数(TInst* inst, TMSubject* subject, TMextremeKind kind)
+TTentativeScheme计数::TTentativeScheme计数(const TInst* inst, TMSubject* subject, TMextremeKind kind)
     : FInst(inst), FMSubject(subject), FMextremeKind(kind), FTrackCount(inst->Bans().Count()),
       FMarkItems(TentativeCandidateMarkItems(subject, kind))
 {
@@ -98,8 +96,6 @@ std::unique_ptr<TMexparaInfo> TTentativeScheme计数::GenMexparaInfo(const TMark
     return TentativeSegmentInfo(FMextremeKind, FMarkItems.front(), item, 截止人数);
 }
 
-// ---- TTentativeScheme计数_大界点Info
-
 TTentativeScheme计数_大界点Info::TTentativeScheme计数_大界点Info(
     const TTentativeScheme计数* _TentativeScheme, const TTentativeScheme计数_大界点Info* _Prior,
     TMarkItem* _MarkItem, int _起始人序)
@@ -134,8 +130,6 @@ bool TTentativeScheme计数_大界点Info::Check前小点末位补划段(TMarkIt
     a小补点 = *(at - 1);
     return true;
 }
-
-// ---- the task builder's generation
 
 void GenerateMexparasOfSide(TInst& inst, TMSubject* subject, TMextremeKind kind)
 {

@@ -33,10 +33,10 @@ class TTentativeScheme计数
 {
 public:
     // Raises "TTentativeScheme计数.Create(0)" for a task without classes.
-    TTentativeScheme计数(TInst* inst, TMSubject* subject, TMextremeKind kind);
+    TTentativeScheme计数(const TInst* inst, TMSubject* subject, TMextremeKind kind);
     ~TTentativeScheme计数();
 
-    TInst* Inst() const { return FInst; }
+    const TInst* Inst() const { return FInst; }
     TMSubject* MSubject() const { return FMSubject; }
     TMextremeKind MextremeKind() const { return FMextremeKind; }
     // The candidate items (not owned: they belong to the subject).
@@ -53,7 +53,7 @@ public:
     std::unique_ptr<TMexparaInfo> GenMexparaInfo(const TMarkItem* item, int 截止人数) const;
 
 private:
-    TInst* FInst;
+    const TInst* FInst;
     TMSubject* FMSubject;
     TMextremeKind FMextremeKind;
     int FTrackCount;

@@ -11,8 +11,6 @@
 
 #include <algorithm>
 
-// ---- TTentativeScheme拟值::TBan
-
 bool TTentativeScheme拟值::TBan::Holds(const TStudent* student) const
 {
     return std::find(FStudents.begin(), FStudents.end(), student) != FStudents.end();
@@ -44,9 +42,7 @@ void TTentativeScheme拟值::TBan::CancelOne(TStudent* student, bool forced, dou
         --FForcedCount;
 }
 
-// ---- TTentativeScheme拟值
-
-TTentativeScheme拟值::TTentativeScheme拟值(TInst* inst, TMSubject* subject, TMextremeKind kind)
+TTentativeScheme拟值::TTentativeScheme拟值(const TInst* inst, TMSubject* subject, TMextremeKind kind)
     : FInst(inst), FMSubject(subject), FMextremeKind(kind), FMextremeSide(subject->MextremeHLSides(kind)),
       FUneatenMarkItems(TentativeCandidateMarkItems(subject, kind))
 {

@@ -51,7 +51,7 @@ public:
     };
 
     // Raises "TTentativeScheme拟值.Create(0)" for a task without classes.
-    TTentativeScheme拟值(TInst* inst, TMSubject* subject, TMextremeKind kind);
+    TTentativeScheme拟值(const TInst* inst, TMSubject* subject, TMextremeKind kind);
     ~TTentativeScheme拟值();
     TTentativeScheme拟值(const TTentativeScheme拟值&) = delete;
     TTentativeScheme拟值& operator=(const TTentativeScheme拟值&) = delete;
@@ -111,7 +111,7 @@ private:
     double MinBan积数SUM() const;
     double MaxBan积数SUM() const;
 
-    TInst* FInst;
+    const TInst* FInst;
     TMSubject* FMSubject;
     TMextremeKind FMextremeKind;
     TMextremeSide* FMextremeSide;

@@ -30,6 +30,15 @@ void ShowHint(const QString& text)
     gSink->ShowMessage(text, QStringLiteral("提示"), TMessageIcon::Information);
 }
 
+bool RefuseWithHint(const QString& text, bool showMessage, QString* message)
+{
+    if (message)
+        *message = text;
+    if (showMessage)
+        ShowHint(text);
+    return false;
+}
+
 void ShowWarning(const QString& text)
 {
     gSink->ShowMessage(text, QStringLiteral("警告"), TMessageIcon::Warning);

@@ -48,6 +48,9 @@ void SetMessageSink(TMessageSink* sink);
 void ShowHint(const QString& text);    // "提示", information icon
 void ShowWarning(const QString& text); // "警告", warning icon
 void ShowError(const QString& text);   // "错误", error icon
+// A check that refuses: the text into *message (when given) and, with showMessage, shown as a hint;
+// returns false.
+bool RefuseWithHint(const QString& text, bool showMessage, QString* message);
 
 // Installs a sink for the lifetime of a scope and restores the previous one.
 class TScopedMessageSink

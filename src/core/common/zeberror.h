@@ -9,8 +9,7 @@
 class EZebError : public std::runtime_error
 {
 public:
-    explicit EZebError(const QString& message)
-        : std::runtime_error(message.toStdString()), FMessage(message)
+    explicit EZebError(const QString& message) : std::runtime_error(message.toStdString()), FMessage(message)
     {
     }
     const QString& Message() const { return FMessage; }

@@ -29,18 +29,6 @@ void TBan::MoveStudentOut(TStudent* out)
     FInst->EVBook().DoOnMoveOut(visits, out, FIndex);
 }
 
-void TBan::ReplaceStudent(TStudent* in, TStudent* out)
-{
-    MoveStudentOut(out);
-    MoveStudentIn(in);
-}
-
-int TBan::CalcNOSForced() const
-{
-    return static_cast<int>(
-        std::count_if(FStudents.begin(), FStudents.end(), [](TStudent* s) { return s->BWK() == bwkForced; }));
-}
-
 TBan* TBans::AddItem(const QString& banName)
 {
     FItems.push_back(std::make_unique<TBan>(FInst, this, banName, Count()));
@@ -72,15 +60,6 @@ bool TBans::FindBanIndexByName(const QString& banName, int& index) const
         }
     }
     return false;
-}
-
-bool TBans::FindBanByName(const QString& banName, TBan*& ban) const
-{
-    int i = -1;
-    if (!FindBanIndexByName(banName, i))
-        return false;
-    ban = FItems[static_cast<size_t>(i)].get();
-    return true;
 }
 
 int TBans::GetBanIndexByName(const QString& banName) const
@@ -119,13 +98,4 @@ void TBans::GetSpecificNOSBans(int specificNOS, std::vector<TBan*>& bans) const
     for (const auto& b : FItems)
         if (b->NOS() == specificNOS)
             bans.push_back(b.get());
-}
-
-TBan* TBans::GetRandomBanOfSpecificNOS(int specificNOS) const
-{
-    std::vector<TBan*> bans;
-    GetSpecificNOSBans(specificNOS, bans);
-    if (bans.empty())
-        return nullptr;
-    return bans[static_cast<size_t>(RandomInt(static_cast<int>(bans.size())))];
 }

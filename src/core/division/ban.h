@@ -36,8 +36,6 @@ public:
     // Neither changes the student's class reference nor recalculates the evaluation.
     void MoveStudentIn(TStudent* in);
     void MoveStudentOut(TStudent* out);
-    void ReplaceStudent(TStudent* in, TStudent* out);
-    int CalcNOSForced() const;
     int NOS() const { return static_cast<int>(FStudents.size()); }
 
 private:
@@ -67,15 +65,12 @@ public:
 
     // Case-insensitive look-ups by name; the Get forms raise "TBans.GetBanIndexByName(%s)".
     bool FindBanIndexByName(const QString& banName, int& index) const;
-    bool FindBanByName(const QString& banName, TBan*& ban) const;
     int GetBanIndexByName(const QString& banName) const;
     TBan* GetBanByName(const QString& banName) const;
-    TBan* GetBanBySN1(int sn1) const { return FItems[sn1 - 1].get(); }
 
     int MaxNOSOfBan() const;
     int MinNOSOfBan() const;
     void GetSpecificNOSBans(int specificNOS, std::vector<TBan*>& bans) const;
-    TBan* GetRandomBanOfSpecificNOS(int specificNOS) const;
 
 private:
     TInst* FInst;

@@ -99,7 +99,10 @@ public:
     bool Executed() const { return FExecuted; }
 
     TStudentFieldInfo* _总分FieldInfo = nullptr;
-    TMSubject* neoZKMSubject = nullptr;
+    // The total subject (总分) whose segments the division balances first; null when the task has none.
+    // It is one of MSubjects(); removing that subject clears it.
+    TMSubject* neoZKMSubject() const { return FNeoZKMSubject; }
+    void SetNeoZKMSubject(TMSubject* subject) { FNeoZKMSubject = subject; }
 
     // Replaces the classes by one class per name and reshapes the evaluation items.
     void SetBans(const QStringList& banNames);
@@ -163,6 +166,7 @@ public:
     void StructureChanged() { ++FStructureVersion; }
 
 private:
+    TMSubject* FNeoZKMSubject = nullptr;
     QString FID;
     QString FTaskBrief;
     QString FInputDigest;

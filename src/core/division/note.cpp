@@ -9,15 +9,6 @@ int TNote::Index() const
     return FCollection->IndexOf(this);
 }
 
-int TNote::GetMaxLengthOfValues() const
-{
-    const int i = Index();
-    int longest = 2;
-    for (TStudent* s : FInst->Students())
-        longest = std::max(longest, static_cast<int>(s->Notes()[static_cast<size_t>(i)].Value.size()));
-    return longest;
-}
-
 int TNotes::IndexOf(const TNote* note) const
 {
     for (size_t i = 0; i < FItems.size(); ++i)

@@ -18,8 +18,6 @@ public:
     }
     int Index() const;
     const QString& Name() const { return FName; }
-    // The longest value over all students in characters, at least 2 (for column widths).
-    int GetMaxLengthOfValues() const;
 
 private:
     TInst* FInst;

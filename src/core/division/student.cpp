@@ -306,13 +306,6 @@ int TStudents::GetNOSWish() const
     return static_cast<int>(std::count_if(begin(), end(), [](TStudent* s) { return s->BWK() == bwkWish; }));
 }
 
-void TStudents::GetForcedStudents(TStudentList& list) const
-{
-    for (TStudent* s : FItems)
-        if (s->BWK() == bwkForced)
-            list.push_back(s);
-}
-
 void TStudents::GetNotForcedStudents(TStudentList& list) const
 {
     for (TStudent* s : FItems)

@@ -121,7 +121,6 @@ public:
         FBWK = kind;
         FWantBan = wantBan;
     }
-    void SetXingming(const QString& name) { FXingming = name; }
 
 private:
     friend class TStudents;
@@ -183,7 +182,6 @@ public:
     int GetNOS() const { return static_cast<int>(FItems.size()); }
     int GetNOSForced() const;
     int GetNOSWish() const;
-    void GetForcedStudents(TStudentList& list) const;
     void GetNotForcedStudents(TStudentList& list) const;
 
     void NewItemsByXMTable(TStudentRowSource& rows);

@@ -29,7 +29,6 @@ public:
                       TStudentFieldLink linkedObject = {});
     TInst* Inst() const { return FInst; }
     TStudentFieldKind StudentFieldKind() const { return FKind; }
-    const TStudentFieldLink& LinkedObject() const { return FLinkedObject; }
     // The linked subject or note; null when the column is of another kind.
     TMSubject* MSubject() const;
     TDSubject* DSubject() const;

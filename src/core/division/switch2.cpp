@@ -352,8 +352,6 @@ void TSwitch2GroupList::BuldList已决学生调班(const TStudent* 主动学生,
             AddGroup(主动学生, s, 0);
 }
 
-// ---- TPairDifference
-
 TPairDifference::TPairDifference(TInst* inst, const TStudentList& students)
     : FIdealBNOS(inst->IdealBNOS()), FTrackCount(inst->TrackCount())
 {

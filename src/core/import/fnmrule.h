@@ -26,7 +26,6 @@ public:
     TFNMRule(TFNMRuleBook* ruleBook, const QString& flag, TFNMRuleFlagPos flagPos,
              TStudentFieldKind defaultFieldKind, bool noFlagWhenNotXBWB);
 
-    TFNMRuleBook* RuleBook() const { return FRuleBook; }
     const QString& Flag() const { return FFlag; }
     TFNMRuleFlagPos FlagPos() const { return FFlagPos; }
     TStudentFieldKind DefaultFieldKind() const { return FDefaultFieldKind; }

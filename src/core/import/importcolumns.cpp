@@ -9,15 +9,6 @@
 
 namespace {
 
-bool Fail(const QString& text, bool showMessage, QString* message)
-{
-    if (message)
-        *message = text;
-    if (showMessage)
-        ShowHint(text);
-    return false;
-}
-
 bool IsFixedName(const TImportColumn& c)
 {
     const std::optional<TStudentFieldKind> k = c.Kind();
@@ -76,7 +67,7 @@ bool CheckImportColumns1(const QList<TImportColumn>& columns, bool showMessage, 
 {
     for (const TImportColumn& c : columns)
         if (!c.Kind())
-            return Fail(QStringLiteral("请确定所有导入的字段类型！"), showMessage, message);
+            return RefuseWithHint(QStringLiteral("请确定所有导入的字段类型！"), showMessage, message);
     return true;
 }
 
@@ -84,7 +75,7 @@ bool CheckImportColumns2(const QList<TImportColumn>& columns, bool showMessage, 
 {
     for (const TImportColumn& c : columns)
         if (!IsFixedName(c) && RemoveAsciiSpaces(c.StudentFieldName).isEmpty())
-            return Fail(QStringLiteral("请确定所有导入字段正确命名！"), showMessage, message);
+            return RefuseWithHint(QStringLiteral("请确定所有导入字段正确命名！"), showMessage, message);
     return true;
 }
 
@@ -96,7 +87,7 @@ bool CheckImportColumns3(const QList<TImportColumn>& columns, bool showMessage, 
             continue;
         const QString name = RemoveAsciiSpaces(c.StudentFieldName);
         if (seen.contains(name))
-            return Fail(QStringLiteral("请确定字段不重名！"), showMessage, message);
+            return RefuseWithHint(QStringLiteral("请确定字段不重名！"), showMessage, message);
         seen.insert(name);
     }
     return true;
@@ -106,22 +97,23 @@ bool CheckImportColumns4(const QList<TImportColumn>& columns, bool showMessage, 
 {
     for (const TImportColumn& c : columns)
         if (c.StudentFieldName.contains(QStringLiteral("序号")))
-            return Fail(QStringLiteral("序号由系统根据行号自动生成，导入列禁止命名为“序号”！"), showMessage,
-                        message);
+            return RefuseWithHint(QStringLiteral("序号由系统根据行号自动生成，导入列禁止命名为“序号”！"),
+                                  showMessage, message);
     return true;
 }
 
 bool CheckImportColumns5(const QList<TImportColumn>& columns, bool showMessage, QString* message)
 {
     if (CountKind(columns, sfkXingming) != 1)
-        return Fail(QStringLiteral("请确定姓名字段！"), showMessage, message);
+        return RefuseWithHint(QStringLiteral("请确定姓名字段！"), showMessage, message);
     return true;
 }
 
 bool CheckImportColumns6(const QList<TImportColumn>& columns, bool showMessage, QString* message)
 {
     if (CountKind(columns, sfkBWK) > 0 && CountKind(columns, sfkWantBan) == 0)
-        return Fail(QStringLiteral("导入\"预设标识\"时必须同时导入\"预设班级\"！"), showMessage, message);
+        return RefuseWithHint(QStringLiteral("导入\"预设标识\"时必须同时导入\"预设班级\"！"), showMessage,
+                              message);
     return true;
 }
 
@@ -143,7 +135,7 @@ bool CheckImportColumns7(const QList<TImportColumn>& columns, bool showMessage, 
     if (marks > 1)
         lines << QStringLiteral("只能有1个分值字段被指定为总分!");
     if (!lines.isEmpty())
-        return Fail(lines.join(u'\n'), showMessage, message);
+        return RefuseWithHint(lines.join(u'\n'), showMessage, message);
     return true;
 }
 

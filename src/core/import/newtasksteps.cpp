@@ -27,15 +27,6 @@
 
 namespace {
 
-bool Fail(const QString& text, bool showMessage, QString* message)
-{
-    if (message)
-        *message = text;
-    if (showMessage)
-        ShowHint(text);
-    return false;
-}
-
 bool IsBanNameChar(QChar c)
 {
     const char16_t u = c.unicode();
@@ -52,18 +43,18 @@ bool CheckBanNames(const QStringList& banNames, bool showMessage, QString* messa
         for (QChar c : name)
             ok = ok && IsBanNameChar(c);
         if (!ok)
-            return Fail(QStringLiteral("班级名称只能包含中英文及数字!"), showMessage, message);
+            return RefuseWithHint(QStringLiteral("班级名称只能包含中英文及数字!"), showMessage, message);
     }
     QSet<QString> seen;
     for (const QString& name : banNames) {
         // Only ASCII letters can differ in case here, so folding them all is enough.
         const QString key = name.toUpper();
         if (seen.contains(key))
-            return Fail(QStringLiteral("班级名称不得重复!"), showMessage, message);
+            return RefuseWithHint(QStringLiteral("班级名称不得重复!"), showMessage, message);
         seen.insert(key);
     }
     if (banNames.size() < 2)
-        return Fail(QStringLiteral("班级数过少!"), showMessage, message);
+        return RefuseWithHint(QStringLiteral("班级数过少!"), showMessage, message);
     return true;
 }
 
@@ -172,18 +163,18 @@ TMSubject* SetUpTotalSubject(TInst& inst, bool autoZK)
     if (!total)
         return nullptr;
     inst._总分FieldInfo = total;
-    inst.neoZKMSubject = total->MSubject();
-    return inst.neoZKMSubject;
+    inst.SetNeoZKMSubject(total->MSubject());
+    return inst.neoZKMSubject();
 }
 
 void GenerateTotalMexparas(TInst& inst, bool high, bool low)
 {
-    if (!inst.neoZKMSubject)
+    if (!inst.neoZKMSubject())
         return;
     if (high)
-        GenerateMexparasOfSide(inst, inst.neoZKMSubject, meH);
+        GenerateMexparasOfSide(inst, inst.neoZKMSubject(), meH);
     if (low)
-        GenerateMexparasOfSide(inst, inst.neoZKMSubject, meL);
+        GenerateMexparasOfSide(inst, inst.neoZKMSubject(), meL);
 }
 
 bool CheckDispersionGroups(const QList<QList<int>>& groups, int studentCount, QString* message)

@@ -166,8 +166,7 @@ std::unique_ptr<TFNMRuleBook> DefaultFNMRuleBook()
         if (!TryStringToFNMRuleFlagPos(row[cPos].toString(), pos) ||
             !TryStringToStudentFieldKind(row[cKind].toString(), kind))
             SeedFault(row[cFlag].toString());
-        book->AppendNewRule(row[cFlag].toString(), pos, kind, row[cNoFlag].toBool(),
-                            row[cEnabled].toBool());
+        book->AppendNewRule(row[cFlag].toString(), pos, kind, row[cNoFlag].toBool(), row[cEnabled].toBool());
     }
     return book;
 }
@@ -184,7 +183,8 @@ std::unique_ptr<T字音Manager> Default字音Manager()
         SeedFault(QStringLiteral("多音字常用音"));
     QList<T多音字常用音Row> rows;
     for (const QVariantList& tuple : tuples)
-        rows.append({tuple.value(cHC).toString(), tuple.value(cSurname).toString(), tuple.value(cGiven).toString()});
+        rows.append(
+            {tuple.value(cHC).toString(), tuple.value(cSurname).toString(), tuple.value(cGiven).toString()});
     auto manager = std::make_unique<T字音Manager>();
     QString error;
     if (!manager->LoadFromDataset(rows, &error))

@@ -47,7 +47,6 @@ public:
     void BuildFields();
     // One zeroed statistics record per mark subject of the task.
     void BuildMSubjects();
-    void ClearMSubjects() { FMSubjecs.clear(); }
     const std::vector<TXMTableMSubject>& MSubjecs() const { return FMSubjecs; }
     // Closes the table: rows, fields, statistics and map are dropped (the task is not touched).
     void Close();

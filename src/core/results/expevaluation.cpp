@@ -22,7 +22,7 @@ const QString SongTi = QStringLiteral("宋体");
 QString BlockTitle(const TInst& inst, const TMSubject* subject, TMextremeKind kind)
 {
     const QString side = kind == meH ? QStringLiteral("高分方向") : QStringLiteral("低分方向");
-    return subject == inst.neoZKMSubject ? side : subject->Name() + side;
+    return subject == inst.neoZKMSubject() ? side : subject->Name() + side;
 }
 
 // A title over a block's columns in row 1; a one-column block needs no merge.
@@ -58,18 +58,11 @@ QString TEXP分班结果评估::VersionLine(const TExportOptions& options)
            (options.Version.isEmpty() ? QStringLiteral("未知") : options.Version);
 }
 
-void TEXP分班结果评估::doCells()
-{
-    SheetDoc& sheet = *SHEET;
-    TResultStatistics st = TResultStatistics::Collect(FInst);
-    const int S = FInst.MSubjects().Count();
-    const int B = FInst.Bans().Count();
-    FP = static_cast<int>(st.Mexparas.size());
-    FT = static_cast<int>(st.DivisionItems.size());
-    FL = S + FP + FT + 2;
-    const int L = FL;
+namespace {
 
-    // Sizes.
+// Row heights and column widths.
+void SetSizes(SheetDoc& sheet, int S, int L)
+{
     sheet.RowHeights[0] = RowHeightFromPixels(60);
     sheet.RowHeights[1] = RowHeightFromPixels(25);
     sheet.RowHeights[2] = RowHeightFromPixels(50);
@@ -81,12 +74,11 @@ void TEXP分班结果评估::doCells()
         sheet.ColumnWidths[c] = ColumnWidthFromPixels(60);
     for (int c = S + 3; c <= L; ++c)
         sheet.ColumnWidths[c] = ColumnWidthFromPixels(25);
+}
 
-    // Title.
-    sheet.SetText(0, 1, QStringLiteral("【") + FOptions.BrandName + QStringLiteral("分班】结果评估"));
-    sheet.Merge(Area(1, 0, L, 0));
-
-    // Classes and their sizes.
+// The class and size columns, with the rows of the whole grade below the classes.
+void WriteClasses(SheetDoc& sheet, const TResultStatistics& st, int B)
+{
     sheet.SetText(1, 1, QStringLiteral("班级"));
     sheet.Merge(Area(1, 1, 1, 2));
     for (int c = 0; c < B; ++c)
@@ -98,8 +90,11 @@ void TEXP分班结果评估::doCells()
     sheet.Merge(Area(2, 1, 2, 2));
     for (int c = 0; c < B; ++c)
         sheet.SetNumber(3 + c, 2, st.BanNOS[static_cast<std::size_t>(c)]);
+}
 
-    // Subject averages.
+// One column per subject: the class averages, the grade's, their mean deviation and range.
+void WriteSubjectAverages(SheetDoc& sheet, const TResultStatistics& st, int S, int B)
+{
     for (int i = 0; i < S; ++i) {
         const TMSubjectFigures& f = st.MSubjects[static_cast<std::size_t>(i)];
         const int col = 3 + i;
@@ -111,9 +106,14 @@ void TEXP分班结果评估::doCells()
         sheet.SetText(B + 4, col, FormatFigure00(f.AD));
         sheet.SetText(B + 5, col, FormatFigure00(f.MaxDifference));
     }
+}
 
-    // Balancing blocks: the parameters come grouped by subject and side, high before low.
-    FMEExcelAbouts.assign(static_cast<std::size_t>(S), TMSubjectMEExcelAbout());
+// Balancing blocks: the parameters come grouped by subject and side, high before low.
+// Where each subject's blocks stand goes to abouts; gives the column after the last block.
+int WriteBalancingBlocks(SheetDoc& sheet, const TInst& inst, const TResultStatistics& st,
+                         std::vector<TMSubjectMEExcelAbout>& abouts, int S, int B)
+{
+    abouts.assign(static_cast<std::size_t>(S), TMSubjectMEExcelAbout());
     int col = S + 3;
     for (std::size_t k = 0; k < st.Mexparas.size();) {
         const TMexparaFigures& head = st.Mexparas[k];
@@ -126,8 +126,8 @@ void TEXP分班结果评估::doCells()
             for (int c = 0; c < B; ++c)
                 sheet.SetNumber(3 + c, col, m.ClassAmounts[static_cast<std::size_t>(c)]);
         }
-        BlockHeader(sheet, first, col - 1, BlockTitle(FInst, head.MSubject, head.MextremeKind));
-        TMSubjectMEExcelAbout& about = FMEExcelAbouts[static_cast<std::size_t>(head.MSubject->Index())];
+        BlockHeader(sheet, first, col - 1, BlockTitle(inst, head.MSubject, head.MextremeKind));
+        TMSubjectMEExcelAbout& about = abouts[static_cast<std::size_t>(head.MSubject->Index())];
         if (head.MextremeKind == meH) {
             about.高分段落数 = col - first;
             about.col高分段落起始 = first;
@@ -138,8 +138,12 @@ void TEXP分班结果评估::doCells()
             about.col低分段落截止 = col - 1;
         }
     }
+    return col;
+}
 
-    // Division blocks, one per division subject with evaluated values.
+// Division blocks from column col on, one per division subject with evaluated values.
+void WriteDivisionBlocks(SheetDoc& sheet, const TResultStatistics& st, int B, int col)
+{
     for (std::size_t k = 0; k < st.DivisionItems.size();) {
         const TDSubject* subject = st.DivisionItems[k].DSubject;
         const int first = col;
@@ -151,8 +155,11 @@ void TEXP分班结果评估::doCells()
         }
         BlockHeader(sheet, first, col - 1, subject->Name());
     }
+}
 
-    // Formatting, in this order: later steps refine earlier ones.
+// Formatting, in this order: later steps refine earlier ones.
+void FormatTable(SheetDoc& sheet, int S, int B, int L, int blockColumns)
+{
     expstyle::SetCentered(sheet, Area(1, 0, L, 0));
     expstyle::SetFont(sheet, Area(1, 0, L, 0), QStringLiteral("黑体"), 18);
     expstyle::SetBold(sheet, Area(1, 0, L, 0));
@@ -173,7 +180,7 @@ void TEXP分班结果评估::doCells()
         expstyle::SetHorizontal(sheet, Area(3, 3, S + 2, B + 3), sheetio::HAlign::Left);
         expstyle::SetFont(sheet, Area(3, 3, S + 2, B + 3), SongTi, 10);
     }
-    if (FP + FT > 0) {
+    if (blockColumns > 0) {
         expstyle::SetCentered(sheet, Area(S + 3, 1, L, 1));
         expstyle::SetFont(sheet, Area(S + 3, 1, L, 1), SongTi, 12);
         expstyle::SetBold(sheet, Area(S + 3, 1, L, 1));
@@ -186,20 +193,48 @@ void TEXP分班结果评估::doCells()
     expstyle::SetHorizontal(sheet, Area(1, 3, 2, B + 5), sheetio::HAlign::Center);
     expstyle::SetFont(sheet, Area(1, 3, 2, B + 5), SongTi, 12);
     expstyle::SetBold(sheet, Area(0, B + 4, L + 1, B + 4));
+}
 
-    // Reproducibility, below the frame; each line runs on over the empty cells to its right.
-    FFirstReproRow = B + 7;
+// The reproducibility lines below the frame, from firstRow on; each runs on over the empty cells
+// to its right. Gives the last row written.
+int WriteReproducibility(SheetDoc& sheet, const TInst& inst, const TExportOptions& options, int firstRow)
+{
     // The settings that decide the division and the changes made after it follow, so that the
     // division can be repeated from the roster (zeb verify) and told apart from what was done by hand.
-    QStringList lines{SeedLine(FOptions), DigestLine(FInst.InputDigest()), VersionLine(FOptions),
-                      TDivisionSettings::FromInst(FInst).ToLine()};
-    lines += AfterDivisionLines(FOptions.Changes);
-    int row = FFirstReproRow;
+    QStringList lines{TEXP分班结果评估::SeedLine(options), TEXP分班结果评估::DigestLine(inst.InputDigest()),
+                      TEXP分班结果评估::VersionLine(options), TDivisionSettings::FromInst(inst).ToLine()};
+    lines += AfterDivisionLines(options.Changes);
+    int row = firstRow;
     for (const QString& line : lines) {
         sheet.SetText(row, 1, line);
         expstyle::SetHorizontal(sheet, Area(1, row, 1, row), sheetio::HAlign::Left);
         expstyle::SetFont(sheet, Area(1, row, 1, row), SongTi, 10);
         ++row;
     }
-    FLastRow = row - 1;
+    return row - 1;
+}
+
+} // namespace
+
+void TEXP分班结果评估::doCells()
+{
+    SheetDoc& sheet = *SHEET;
+    TResultStatistics st = TResultStatistics::Collect(FInst);
+    const int S = FInst.MSubjects().Count();
+    const int B = FInst.Bans().Count();
+    FP = static_cast<int>(st.Mexparas.size());
+    FT = static_cast<int>(st.DivisionItems.size());
+    FL = S + FP + FT + 2;
+    const int L = FL;
+
+    SetSizes(sheet, S, L);
+    sheet.SetText(0, 1, QStringLiteral("【") + FOptions.BrandName + QStringLiteral("分班】结果评估"));
+    sheet.Merge(Area(1, 0, L, 0));
+    WriteClasses(sheet, st, B);
+    WriteSubjectAverages(sheet, st, S, B);
+    const int col = WriteBalancingBlocks(sheet, FInst, st, FMEExcelAbouts, S, B);
+    WriteDivisionBlocks(sheet, st, B, col);
+    FormatTable(sheet, S, B, L, FP + FT);
+    FFirstReproRow = B + 7;
+    FLastRow = WriteReproducibility(sheet, FInst, FOptions, FFirstReproRow);
 }

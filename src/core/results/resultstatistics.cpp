@@ -3,6 +3,7 @@
 #include "balancing/dsubject.h"
 #include "balancing/mexpara.h"
 #include "balancing/msubject.h"
+#include "division/evbook.h"
 #include "division/inst.h"
 
 #include <algorithm>

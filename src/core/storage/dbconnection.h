@@ -82,7 +82,6 @@ public:
     bool Commit(QString* error = nullptr);
     // Rolls back when a transaction is open; errors are ignored (the connection may be gone).
     void Rollback();
-    bool InTransaction() const { return FInTransaction; }
 
 private:
     TDBSettings FSettings;

@@ -43,7 +43,7 @@ TInstRegistration TInstManager::RegistrationOf(const TInst& inst, const QString&
     r.Params.PBStyle = inst.PBStyle();
     r.Params.PVStyle = inst.PVStyleZK();
     r.Params.XingmingYinEnabled = inst.XingmingYinEnabled();
-    const TMSubject* total = inst.neoZKMSubject;
+    const TMSubject* total = inst.neoZKMSubject();
     r.Students.reserve(inst.Students().size());
     for (const TStudent* s : inst.Students()) {
         TInstStudentRow row;

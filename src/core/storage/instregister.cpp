@@ -56,7 +56,8 @@ bool TryRegisterInst(const TInstRegistration& registration, QString& instId, boo
     instId.clear();
     auto fail = [&] {
         if (dialogIfNotOk)
-            MessageSink().ShowMessage(QStringLiteral("创建任务失败!"), QStringLiteral("警告"), TMessageIcon::Error);
+            MessageSink().ShowMessage(QStringLiteral("创建任务失败!"), QStringLiteral("警告"),
+                                      TMessageIcon::Error);
         return false;
     };
 
@@ -67,7 +68,8 @@ bool TryRegisterInst(const TInstRegistration& registration, QString& instId, boo
     QString id;
     if (!conn.Dialect()->RegisterNewInst(conn.Database(), registration.Params, id, error)) {
         if (dialogIfNotOk)
-            MessageSink().ShowMessage(QStringLiteral("NewInst Error!！"), QStringLiteral("提示"), TMessageIcon::Error);
+            MessageSink().ShowMessage(QStringLiteral("NewInst Error!！"), QStringLiteral("提示"),
+                                      TMessageIcon::Error);
         return fail();
     }
     instId = id;

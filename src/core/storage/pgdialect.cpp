@@ -57,8 +57,9 @@ bool TPgDialect::RegisterNewInst(QSqlDatabase& db, const TNewInstParams& params,
                                  QString* error) const
 {
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT \"NewInst\"(CAST(? AS varchar), CAST(? AS varchar), CAST(? AS smallint), "
-                             "CAST(? AS varchar), CAST(? AS varchar), CAST(? AS boolean))"));
+    q.prepare(
+        QStringLiteral("SELECT \"NewInst\"(CAST(? AS varchar), CAST(? AS varchar), CAST(? AS smallint), "
+                       "CAST(? AS varchar), CAST(? AS varchar), CAST(? AS boolean))"));
     q.addBindValue(SqlBindValue(params.UserCode));
     q.addBindValue(SqlBindValue(params.RegisteredTaskBrief()));
     q.addBindValue(params.TrackCount);

@@ -39,7 +39,8 @@ std::optional<TSettingsCipher> TSettingsCipher::FromKey(const QByteArray& key)
     return TSettingsCipher(key);
 }
 
-std::optional<TSettingsCipher> TSettingsCipher::FromKeyFile(const QString& path, bool createIfMissing, QString* error)
+std::optional<TSettingsCipher> TSettingsCipher::FromKeyFile(const QString& path, bool createIfMissing,
+                                                            QString* error)
 {
     if (!SodiumReady()) {
         SetError(error, QStringLiteral("libsodium cannot be initialised"));
@@ -51,7 +52,8 @@ std::optional<TSettingsCipher> TSettingsCipher::FromKeyFile(const QString& path,
         QByteArray key(crypto_secretbox_KEYBYTES, Qt::Uninitialized);
         crypto_secretbox_keygen(reinterpret_cast<unsigned char*>(key.data()));
         // NewOnly: when two programs start at once, the second reads the first one's key.
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                      QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
             const bool written = file.write(key.toBase64() + '\n') > 0 && file.flush();
             file.close();
             if (!written) {
@@ -76,10 +78,12 @@ std::optional<TSettingsCipher> TSettingsCipher::FromKeyFile(const QString& path,
 QString TSettingsCipher::Encipher(const QString& plain) const
 {
     const QByteArray message = plain.toUtf8();
-    QByteArray out(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + message.size(), Qt::Uninitialized);
+    QByteArray out(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + message.size(),
+                   Qt::Uninitialized);
     auto* nonce = reinterpret_cast<unsigned char*>(out.data());
     randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
-    crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES, reinterpret_cast<const unsigned char*>(message.constData()),
+    crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES,
+                          reinterpret_cast<const unsigned char*>(message.constData()),
                           static_cast<unsigned long long>(message.size()), nonce,
                           reinterpret_cast<const unsigned char*>(FKey.constData()));
     return QString::fromLatin1(out.toBase64());
@@ -91,14 +95,16 @@ bool TSettingsCipher::Decipher(const QString& stored, QString& plain) const
         plain.clear();
         return true;
     }
-    const auto decoded = QByteArray::fromBase64Encoding(stored.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded =
+        QByteArray::fromBase64Encoding(stored.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded || decoded.decoded.size() < crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES)
         return false;
     const QByteArray& data = decoded.decoded;
     const auto* nonce = reinterpret_cast<const unsigned char*>(data.constData());
     const qsizetype boxSize = data.size() - crypto_secretbox_NONCEBYTES;
     QByteArray message(boxSize - crypto_secretbox_MACBYTES, Qt::Uninitialized);
-    if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(message.data()), nonce + crypto_secretbox_NONCEBYTES,
+    if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(message.data()),
+                                   nonce + crypto_secretbox_NONCEBYTES,
                                    static_cast<unsigned long long>(boxSize), nonce,
                                    reinterpret_cast<const unsigned char*>(FKey.constData())) != 0)
         return false;

@@ -23,8 +23,8 @@ QString SignInFailedText()
     return QStringLiteral("验证失败！");
 }
 
-std::unique_ptr<TUserInfo> TrySignIn(const TDBSettings& settings, const QString& userCode, const QString& password,
-                                     QString* error)
+std::unique_ptr<TUserInfo> TrySignIn(const TDBSettings& settings, const QString& userCode,
+                                     const QString& password, QString* error)
 {
     TDBConnection conn(settings);
     if (!conn.Open(true, error))
@@ -58,8 +58,10 @@ std::unique_ptr<TUserInfo> TrySignIn(const TDBSettings& settings, const QString&
     if (!legacy && PasswordNeedsRehash(stored)) {
         const QString hash = HashPassword(password);
         if (!hash.isEmpty())
-            conn.Exec(QStringLiteral("UPDATE \"Users\" SET \"Password\" = ? WHERE \"UserCode\" = ? AND \"Password\" = ?"),
-                      {hash, userCode, stored});
+            conn.Exec(
+                QStringLiteral(
+                    "UPDATE \"Users\" SET \"Password\" = ? WHERE \"UserCode\" = ? AND \"Password\" = ?"),
+                {hash, userCode, stored});
     }
     std::unique_ptr<TUserInfo> user = TUserInfo::CreateReadFromDBRecord(userCode, record);
     if (user)

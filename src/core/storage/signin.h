@@ -16,10 +16,11 @@ class TUserInfo;
 // does not stop the sign-in). Null for an unknown code, a wrong password or any
 // connection or statement error; the caller shows "验证失败！". The connection failure dialog
 // is shown here, as for every sign-in. The code must match the stored one exactly.
-std::unique_ptr<TUserInfo> TrySignIn(const TDBSettings& settings, const QString& userCode, const QString& password,
-                                     QString* error = nullptr);
+std::unique_ptr<TUserInfo> TrySignIn(const TDBSettings& settings, const QString& userCode,
+                                     const QString& password, QString* error = nullptr);
 // The same with the process-wide settings.
-std::unique_ptr<TUserInfo> TrySignIn(const QString& userCode, const QString& password, QString* error = nullptr);
+std::unique_ptr<TUserInfo> TrySignIn(const QString& userCode, const QString& password,
+                                     QString* error = nullptr);
 // Signs in with the process-wide settings and makes the record the current user of the
 // storage context (StorageContext().CurrentUser()). The check book (TheCKBook) is discarded so
 // that its next use loads the new user's thresholds.

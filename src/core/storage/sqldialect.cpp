@@ -171,5 +171,6 @@ QString UserInstsTableName(const QString& userCode)
 
 QString InstStudentsTableName(const QString& userCode, const QString& instId)
 {
-    return QStringLiteral("User(") + userCode + QStringLiteral(").Inst(") + instId + QStringLiteral(").Students");
+    return QStringLiteral("User(") + userCode + QStringLiteral(").Inst(") + instId +
+           QStringLiteral(").Students");
 }

@@ -38,7 +38,8 @@ bool Run(QSqlDatabase& db, const QString& sql, const QVariantList& values, QStri
 // The table SQLite takes for name, which compares table names without regard to ASCII case:
 // found is its name as it was made, or empty when there is none. With otherSpellingOnly, a table
 // spelt exactly so is not reported.
-bool FindTableOfName(QSqlDatabase& db, const QString& name, bool otherSpellingOnly, QString& found, QString* error)
+bool FindTableOfName(QSqlDatabase& db, const QString& name, bool otherSpellingOnly, QString& found,
+                     QString* error)
 {
     found.clear();
     QSqlQuery q(db);

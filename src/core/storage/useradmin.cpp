@@ -181,8 +181,8 @@ bool TryStorePassword(const TDBSettings& settings, const QString& userCode, cons
     if (!conn.Open(showConnectionError, error))
         return false;
     int rows = 0;
-    if (!conn.Exec(QStringLiteral("UPDATE \"Users\" SET \"Password\" = ? WHERE \"UserCode\" = ?"), {hash, userCode},
-                   error, &rows))
+    if (!conn.Exec(QStringLiteral("UPDATE \"Users\" SET \"Password\" = ? WHERE \"UserCode\" = ?"),
+                   {hash, userCode}, error, &rows))
         return false;
     if (rows != 1) {
         SetError(error, QStringLiteral("没有用户“%1”").arg(userCode));

@@ -245,7 +245,7 @@ void WriteTask(TWriter& w, const TInst& inst)
         w.W.endMap();
     }
     w.W.endArray();
-    w.Int("totalSubject", inst.neoZKMSubject ? inst.neoZKMSubject->Index() : -1);
+    w.Int("totalSubject", inst.neoZKMSubject() ? inst.neoZKMSubject()->Index() : -1);
 
     const TDSubjects& ds = inst.DSubjects();
     w.Key("divisionSubjects");
@@ -675,7 +675,7 @@ std::unique_ptr<TInst> BuildTask(TDecoder& d, const TCborNode& task)
     const qint64 total = d.Int(task, "totalSubject", subjectsWhat, -1, subjectCount - 1);
     if (!d.Ok())
         return nullptr;
-    inst->neoZKMSubject = total >= 0 ? inst->MSubjects()[static_cast<int>(total)] : nullptr;
+    inst->SetNeoZKMSubject(total >= 0 ? inst->MSubjects()[static_cast<int>(total)] : nullptr);
 
     const QString dWhat = QStringLiteral("分类科目");
     for (const TCborNode& n : d.Arr(task, "divisionSubjects", dWhat, kMaxSubjects).Items)
@@ -1130,11 +1130,6 @@ QString FileError(const QString& path, const QString& why)
 void SetTaskFileProgramVersion(const QString& version)
 {
     ProgramVersion() = version;
-}
-
-QString TaskFileProgramVersion()
-{
-    return ProgramVersion();
 }
 
 QByteArray EncodeTaskFile(const TInst& inst, const TTaskFileExtras& extras)

@@ -45,7 +45,6 @@ struct TTaskFileExtras
 // file from a newer format is refused. The core does not know it: the executables set it at start
 // (ZEB_VERSION); empty until then.
 void SetTaskFileProgramVersion(const QString& version);
-QString TaskFileProgramVersion();
 
 // The task and its extras as the bytes of a task file.
 QByteArray EncodeTaskFile(const TInst& inst, const TTaskFileExtras& extras);

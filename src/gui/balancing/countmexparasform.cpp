@@ -1,6 +1,7 @@
 #include "balancing/countmexparasform.h"
 
 #include "balancing/mexparaform.h"
+#include "shell/dialogbuttons.h"
 #include "shell/instdocument.h"
 #include "shell/messagebox.h"
 
@@ -41,12 +42,12 @@ QPushButton* MakeButton(const QString& text, const QString& objectName, QWidget*
 TFMCountMexparas::TFMCountMexparas(TInstDocument& doc, TMSubject& subject, TMextremeKind side,
                                    QWidget* parent)
     : QDialog(parent), FDoc(doc), FSubject(subject), FSide(side),
-      FPlan(std::make_unique<TMexparasPlan>(&doc.MutableInstForPreview(), &subject, side))
+      FPlan(std::make_unique<TMexparasPlan>(&doc.Inst(), &subject, side))
 {
     setObjectName(QStringLiteral("countMexparasDialog"));
     setWindowTitle(side == meH ? QStringLiteral("高分均衡") : QStringLiteral("低分均衡"));
 
-    auto* heading = new QLabel(HeadingText(subject, doc.Inst().neoZKMSubject == &subject, side), this);
+    auto* heading = new QLabel(HeadingText(subject, doc.Inst().neoZKMSubject() == &subject, side), this);
     heading->setObjectName(QStringLiteral("headingLabel"));
     QFont bold = heading->font();
     bold.setBold(true);
@@ -88,14 +89,11 @@ TFMCountMexparas::TFMCountMexparas(TInstDocument& doc, TMSubject& subject, TMext
     middle->addWidget(FList, 1);
     middle->addLayout(side1);
 
-    auto* buttons = new QDialogButtonBox(this);
+    QDialogButtonBox* buttons = OkCancelButtons(this);
     QPushButton* applyButton = buttons->addButton(QStringLiteral("应用"), QDialogButtonBox::ApplyRole);
     applyButton->setObjectName(QStringLiteral("applyButton"));
-    QPushButton* ok = buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("okButton"));
-    QPushButton* cancel = buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("cancelButton"));
-    for (QPushButton* b : {applyButton, ok, cancel})
+    OkButton(buttons)->setDefault(false);
+    for (QPushButton* b : {applyButton, OkButton(buttons), CancelButton(buttons)})
         b->setAutoDefault(false);
 
     auto* layout = new QVBoxLayout(this);
@@ -110,7 +108,6 @@ TFMCountMexparas::TFMCountMexparas(TInstDocument& doc, TMSubject& subject, TMext
     connect(clearButton, &QPushButton::clicked, this, &TFMCountMexparas::DeleteAll);
     connect(applyButton, &QPushButton::clicked, this, [this] { Apply(); });
     connect(buttons, &QDialogButtonBox::accepted, this, &TFMCountMexparas::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &TFMCountMexparas::reject);
     // The item under the cursor only, and only when it is the one selected row.
     connect(FList, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* row) {
         const QList<QTreeWidgetItem*> selected = FList->selectedItems();
@@ -151,7 +148,7 @@ void TFMCountMexparas::AutoSegments()
     }
     std::vector<std::unique_ptr<TMexparaInfo>> infos;
     try {
-        TTentativeScheme计数 scheme(&FDoc.MutableInstForPreview(), &FSubject, FSide);
+        TTentativeScheme计数 scheme(&FDoc.Inst(), &FSubject, FSide);
         scheme.GetMexparaInfos(infos);
     } catch (const EZebError& e) {
         TMessageBox::Error(this, e.Message());

@@ -18,7 +18,7 @@
 TFMTentativeMexparas::TFMTentativeMexparas(TInstDocument& doc, TMSubject& subject, TMextremeKind side,
                                            QWidget* parent)
     : QDialog(parent), FDoc(doc), FSubject(subject), FSide(side),
-      FPlan(std::make_unique<TMexparasPlan>(&doc.MutableInstForPreview(), &subject, side))
+      FPlan(std::make_unique<TMexparasPlan>(&doc.Inst(), &subject, side))
 {
     setObjectName(QStringLiteral("tentativeMexparasDialog"));
     setWindowTitle(side == meH ? QStringLiteral("高分均衡") : QStringLiteral("低分均衡"));
@@ -87,13 +87,13 @@ void TFMTentativeMexparas::ShowState()
 
 void TFMTentativeMexparas::Enable()
 {
-    if (FDoc.Inst().neoZKMSubject != &FSubject) {
+    if (FDoc.Inst().neoZKMSubject() != &FSubject) {
         TMessageBox::Error(this, QStringLiteral("单科逐点均衡不可以!"));
         return;
     }
     std::vector<std::unique_ptr<TMexparaInfo>> infos;
     try {
-        TTentativeScheme拟值 scheme(&FDoc.MutableInstForPreview(), &FSubject, FSide);
+        TTentativeScheme拟值 scheme(&FDoc.Inst(), &FSubject, FSide);
         scheme.GetMexparaInfos(infos);
     } catch (const EZebError& e) {
         TMessageBox::Error(this, e.Message());

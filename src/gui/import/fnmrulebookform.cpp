@@ -69,8 +69,6 @@ void RunFNMRuleBookDialog(QWidget* parent)
     form.exec();
 }
 
-// ---------------------------------------------------------------------------------------------
-
 TFNMRuleListModel::TFNMRuleListModel(TFNMRuleBook& book, QObject* parent)
     : QAbstractTableModel(parent), FBook(book)
 {
@@ -192,8 +190,6 @@ void TFNMRuleListModel::RefreshRow(int row)
 {
     emit dataChanged(index(row, 0), index(row, 1));
 }
-
-// ---------------------------------------------------------------------------------------------
 
 TCuFormFNMRuleBook::TCuFormFNMRuleBook(TFNMRuleBook& book, QWidget* parent)
     : QDialog(parent), FBook(book), FWork(std::make_unique<TFNMRuleBook>())
@@ -437,8 +433,6 @@ void TCuFormFNMRuleBook::done(int result)
         return;
     QDialog::done(result);
 }
-
-// ---------------------------------------------------------------------------------------------
 
 TCuFormFNMRule::TCuFormFNMRule(TCuFormFNMRuleBook* owner, TFNMRule* rule, QWidget* parent)
     : QDialog(parent), FOwner(owner), FRule(rule)

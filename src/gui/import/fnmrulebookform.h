@@ -125,7 +125,6 @@ public:
     TCuFormFNMRule(TCuFormFNMRuleBook* owner, TFNMRule* rule, QWidget* parent = nullptr);
 
     TItemState State() const { return FState; }
-    TFNMRule* Rule() const { return FRule; }
 
     void Edit();    // "修改"
     bool Confirm(); // "确定"; false (with a message) when an input is missing

@@ -3,6 +3,7 @@
 #include "division/enums.h"
 #include "import/fnmrule.h"
 #include "import/marktext.h"
+#include "shell/dialogbuttons.h"
 #include "shell/messagebox.h"
 
 #include <QComboBox>
@@ -91,8 +92,6 @@ bool RunImportFieldsDialog(QWidget* parent, QList<TImportColumn>& columns)
     columns = form.Columns();
     return true;
 }
-
-// ---------------------------------------------------------------------------------------------
 
 TImportFieldsModel::TImportFieldsModel(QList<TImportColumn>& columns, QWidget* messageParent, QObject* parent)
     : QAbstractTableModel(parent), FColumns(columns), FMessageParent(messageParent)
@@ -202,8 +201,6 @@ bool TImportFieldsModel::SetName(int row, const QString& name)
     return true;
 }
 
-// ---------------------------------------------------------------------------------------------
-
 void TImportFieldsView::keyPressEvent(QKeyEvent* event)
 {
     if (state() != QAbstractItemView::EditingState &&
@@ -220,19 +217,6 @@ void TImportFieldsView::keyPressEvent(QKeyEvent* event)
     }
     QTableView::keyPressEvent(event);
 }
-
-void TImportFieldsView::CommitOpenEditor()
-{
-    if (state() != QAbstractItemView::EditingState)
-        return;
-    QWidget* editor = indexWidget(currentIndex());
-    if (!editor)
-        return;
-    commitData(editor);
-    closeEditor(editor, QAbstractItemDelegate::NoHint);
-}
-
-// ---------------------------------------------------------------------------------------------
 
 TCuFormImportFields::TCuFormImportFields(const QList<TImportColumn>& columns, QWidget* parent)
     : QDialog(parent), FColumns(columns)
@@ -260,12 +244,8 @@ TCuFormImportFields::TCuFormImportFields(const QList<TImportColumn>& columns, QW
     FView->setColumnWidth(TImportFieldsModel::colTitle, 180);
     FView->setColumnWidth(TImportFieldsModel::colKind, 110);
 
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole);
-    QPushButton* cancel = buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &TCuFormImportFields::Confirm);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    QDialogButtonBox* buttons = OkCancelButtons(this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &TCuFormImportFields::Confirm);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(header);

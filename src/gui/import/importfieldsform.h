@@ -1,11 +1,11 @@
 #pragma once
 
 #include "import/importcolumns.h"
+#include "shell/editingtableview.h"
 
 #include <QAbstractTableModel>
 #include <QDialog>
 #include <QList>
-#include <QTableView>
 
 // Shows "确定导入字段类型及命名" over a copy of the column table, modally. True, and columns replaced
 // by the edited copy, only when the dialog closes with "确定" (which requires the column checks
@@ -43,13 +43,12 @@ private:
 };
 
 // The grid of the dialog; lets the dialog hand an open cell editor's text to the model.
-class TImportFieldsView : public QTableView
+class TImportFieldsView : public TEditingTableView
 {
     Q_OBJECT
 
 public:
-    using QTableView::QTableView;
-    void CommitOpenEditor();
+    using TEditingTableView::TEditingTableView;
 
 protected:
     // In the kind column, Enter opens the list and typed characters are ignored.

@@ -78,8 +78,9 @@ QString WorkbookFilter()
 // there, else the steps as text.
 void FillGuide(QLabel* guide)
 {
-    const QStringList folders = QStringList{QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)} +
-                                SchoolFileFolders(QCoreApplication::applicationDirPath());
+    const QStringList folders =
+        QStringList{QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)} +
+        SchoolFileFolders(QCoreApplication::applicationDirPath());
     for (const QString& folder : folders) {
         const QPixmap picture(QDir(folder).filePath(QStringLiteral("NewTask.jpg")));
         if (!picture.isNull()) {
@@ -139,7 +140,8 @@ TFormCuNewInst::~TFormCuNewInst()
     FModel = nullptr;
 }
 
-void TFormCuNewInst::BuildLayout()
+// The file row: the roster file, its worksheet, and the buttons that import and clear it.
+QGridLayout* TFormCuNewInst::BuildFileRow()
 {
     auto* top = new QGridLayout;
     auto* fileLabel = new QLabel(QStringLiteral("名单文件"));
@@ -169,7 +171,12 @@ void TFormCuNewInst::BuildLayout()
     top->addWidget(FClearButton, 0, 6);
     top->setColumnStretch(1, 3);
     top->setColumnStretch(4, 1);
+    return top;
+}
 
+// The guide shown before an import, and the grid of the imported students.
+void TFormCuNewInst::BuildGrid()
+{
     FCentre = new QStackedWidget;
     FGuide = new QLabel;
     FGuide->setAlignment(Qt::AlignCenter);
@@ -192,6 +199,12 @@ void TFormCuNewInst::BuildLayout()
     FGrid->verticalHeader()->setDefaultSectionSize(FGrid->fontMetrics().height() + 8);
     FGrid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(FGrid, &QWidget::customContextMenuRequested, this, &TFormCuNewInst::ShowGridMenu);
+}
+
+// The findings of a check below the grid, the timer that checks again after edits, and the
+// centre that shows the guide or the grid.
+void TFormCuNewInst::BuildFindingsAndCentre()
+{
     // The findings of a failed check dock below the grid, so that no cell is hidden behind them.
     FFindingsPanel = new QGroupBox(QStringLiteral("请检查以下信息："));
     FFindingsPanel->setObjectName(QStringLiteral("findingsGroupBox"));
@@ -237,7 +250,11 @@ void TFormCuNewInst::BuildLayout()
             });
     FCentre->addWidget(FGuide);
     FCentre->addWidget(FGridSplitter);
+}
 
+// The row of the target classes, the balancing mode and the reading of like names.
+QHBoxLayout* TFormCuNewInst::BuildSettingsRow()
+{
     auto* below = new QHBoxLayout;
     auto* banLabel = new QLabel(QStringLiteral("目标班级"));
     FBanNamesEdit = new QLineEdit;
@@ -261,7 +278,12 @@ void TFormCuNewInst::BuildLayout()
     below->addWidget(FPVStyleList);
     below->addSpacing(12);
     below->addWidget(FXingmingYinCheck);
+    return below;
+}
 
+// The task's brief and the buttons that create the task or cancel.
+QHBoxLayout* TFormCuNewInst::BuildFootRow()
+{
     auto* foot = new QHBoxLayout;
     auto* briefLabel = new QLabel(QStringLiteral("任务简述"));
     FBriefEdit = new QLineEdit;
@@ -275,6 +297,16 @@ void TFormCuNewInst::BuildLayout()
     foot->addSpacing(12);
     foot->addWidget(FCreateButton);
     foot->addWidget(FCancelButton);
+    return foot;
+}
+
+void TFormCuNewInst::BuildLayout()
+{
+    QGridLayout* top = BuildFileRow();
+    BuildGrid();
+    BuildFindingsAndCentre();
+    QHBoxLayout* below = BuildSettingsRow();
+    QHBoxLayout* foot = BuildFootRow();
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
@@ -383,9 +415,6 @@ bool TFormCuNewInst::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-// ---------------------------------------------------------------------------------------------
-// Workbook and worksheet
-
 void TFormCuNewInst::ChooseFile()
 {
     if (FImported)
@@ -491,14 +520,6 @@ void TFormCuNewInst::UpdateAutoBrief()
         return;
     const int index = FSheetList->currentIndex();
     FBriefEdit->setText(AutoTaskBrief(FFileName, index >= 0 ? FSheetList->itemText(index) : QString()));
-}
-
-// ---------------------------------------------------------------------------------------------
-// Import and clearing
-
-void TFormCuNewInst::EditColumns()
-{
-    RunImportFieldsDialog(this, FColumns);
 }
 
 bool TFormCuNewInst::ImportData()
@@ -652,9 +673,6 @@ void TFormCuNewInst::ApplyColumnVisibility()
         FGrid->resizeColumnToContents(sn1);
 }
 
-// ---------------------------------------------------------------------------------------------
-// Options below the grid
-
 void TFormCuNewInst::UpdateBanNamesBox()
 {
     FBanNamesEdit->setText(QString::number(FBanNames.size()) + QStringLiteral("个班——") +
@@ -727,9 +745,6 @@ void TFormCuNewInst::ApplyWarningSetting()
     }
     FModel->SetWarningSetting(setting);
 }
-
-// ---------------------------------------------------------------------------------------------
-// Creating the task
 
 bool TFormCuNewInst::CreateInst()
 {

@@ -18,8 +18,10 @@
 
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
 class QLabel;
 class QGroupBox;
+class QHBoxLayout;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -70,7 +72,6 @@ public:
     void ClearData();                             // "清空数据"
     bool CreateInst();                            // "创建分班任务"
     void EditBanNames();                          // "目标班级": the class-name dialog
-    void EditColumns();                           // the column dialog over the column table
 
     bool Imported() const { return FImported; }
     const QList<TImportColumn>& Columns() const { return FColumns; }
@@ -118,6 +119,11 @@ protected:
 
 private:
     void BuildLayout();
+    QGridLayout* BuildFileRow();
+    void BuildGrid();
+    void BuildFindingsAndCentre();
+    QHBoxLayout* BuildSettingsRow();
+    QHBoxLayout* BuildFootRow();
     void SheetStep();
     void FillColumnTable();
     void UpdateAutoBrief();

@@ -49,8 +49,6 @@ void TXingmingYinEdit::resizeEvent(QResizeEvent* event)
     setTextMargins(0, 0, width, 0);
 }
 
-// ---------------------------------------------------------------------------------------------
-
 TXingmingYinDelegate::TXingmingYinDelegate(QAbstractItemView* view) : QStyledItemDelegate(view), FView(view)
 {
 }

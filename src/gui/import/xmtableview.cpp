@@ -6,7 +6,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 
-TXMTableView::TXMTableView(QWidget* parent) : QTableView(parent), FDelegate(new TXingmingYinDelegate(this))
+TXMTableView::TXMTableView(QWidget* parent)
+    : TEditingTableView(parent), FDelegate(new TXingmingYinDelegate(this))
 {
     setItemDelegate(FDelegate);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
@@ -25,17 +26,6 @@ QString TXMTableView::SelectionText() const
 void TXMTableView::CopySelection() const
 {
     CopyTableSelection(*this);
-}
-
-void TXMTableView::CommitOpenEditor()
-{
-    if (state() != QAbstractItemView::EditingState)
-        return;
-    QWidget* editor = indexWidget(currentIndex());
-    if (!editor)
-        return;
-    commitData(editor);
-    closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
 void TXMTableView::keyPressEvent(QKeyEvent* event)

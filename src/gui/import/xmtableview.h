@@ -1,13 +1,13 @@
 #pragma once
 
-#include <QTableView>
+#include "shell/editingtableview.h"
 
 class TXingmingYinDelegate;
 
 // The grid of the student table in the new-task wizard: edited by typing, F2 or a double click;
 // the 读音 column through its drop-down (TXingmingYinDelegate, installed as the view's delegate);
 // Ctrl+C copies the selected cells as tab-separated rows that paste into a spreadsheet.
-class TXMTableView : public QTableView
+class TXMTableView : public TEditingTableView
 {
     Q_OBJECT
 
@@ -19,9 +19,6 @@ public:
     // The selected cells as tab-separated rows (TableSelectionText), and the same on the clipboard.
     QString SelectionText() const;
     void CopySelection() const;
-    // Hands an open cell editor's text to the model and closes it (before the wizard acts on
-    // the table).
-    void CommitOpenEditor();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

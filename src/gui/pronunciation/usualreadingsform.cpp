@@ -1,5 +1,6 @@
 #include "pronunciation/usualreadingsform.h"
 
+#include "shell/dialogbuttons.h"
 #include "shell/guimessagesink.h"
 #include "shell/messagebox.h"
 
@@ -187,19 +188,8 @@ void TUsualReadingDelegate::setModelData(QWidget* editor, QAbstractItemModel* mo
 
 bool TUsualReadingsView::CommitOpenEditor()
 {
-    if (state() != QAbstractItemView::EditingState)
-        return true;
-    QWidget* editor = indexWidget(currentIndex());
-    if (!editor)
-        return true;
     auto* delegate = qobject_cast<TUsualReadingDelegate*>(itemDelegateForIndex(currentIndex()));
-    commitData(editor);
-    if (delegate && delegate->LastRefused()) {
-        editor->setFocus();
-        return false;
-    }
-    closeEditor(editor, QAbstractItemDelegate::NoHint);
-    return true;
+    return TEditingTableView::CommitOpenEditor([delegate] { return delegate && delegate->LastRefused(); });
 }
 
 TFMUsualReadings::TFMUsualReadings(T字音Manager& Manager, QWidget* parent)
@@ -232,17 +222,11 @@ TFMUsualReadings::TFMUsualReadings(T字音Manager& Manager, QWidget* parent)
     FView->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     FView->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
 
-    auto* buttons = new QDialogButtonBox(this);
-    auto* ok = buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole);
+    QDialogButtonBox* buttons = OkCancelButtons(this);
     auto* apply = buttons->addButton(QStringLiteral("应用"), QDialogButtonBox::ApplyRole);
-    auto* cancel = buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
-    ok->setObjectName(QStringLiteral("okButton"));
     apply->setObjectName(QStringLiteral("applyButton"));
-    cancel->setObjectName(QStringLiteral("cancelButton"));
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &TFMUsualReadings::accept);
+    connect(buttons, &QDialogButtonBox::accepted, this, &TFMUsualReadings::accept);
     connect(apply, &QPushButton::clicked, this, [this] { Save(); });
-    connect(cancel, &QPushButton::clicked, this, &TFMUsualReadings::reject);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(filterRow);

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "pronunciation/ziyinmanager.h"
+#include "shell/editingtableview.h"
 
 #include <QAbstractTableModel>
 #include <QDialog>
 #include <QList>
 #include <QStyledItemDelegate>
-#include <QTableView>
 
 class QLineEdit;
 
@@ -38,7 +38,6 @@ public:
     QStringList PickList(int Row) const;
 
     void SetFilter(const QString& Text);
-    QString Filter() const { return FFilter; }
     const QList<T多音字常用音Row>& Rows() const { return FRows; }
 
 private:
@@ -71,12 +70,12 @@ private:
 };
 
 // The table of the dialog; it can commit the cell being edited before a save.
-class TUsualReadingsView : public QTableView
+class TUsualReadingsView : public TEditingTableView
 {
     Q_OBJECT
 
 public:
-    using QTableView::QTableView;
+    using TEditingTableView::TEditingTableView;
     // Commits the open cell editor, if any. False, with the editor left open, when its value was
     // refused.
     bool CommitOpenEditor();

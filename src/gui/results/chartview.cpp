@@ -318,7 +318,7 @@ void TFormInstChart::Rebuild()
     FBlocks = CountBlocksOf(FStats);
     FillSubjectBox();
     FillCountBox();
-    BuildMarkChart(TotalChart(), inst.neoZKMSubject);
+    BuildMarkChart(TotalChart(), inst.neoZKMSubject());
     const int index = FSubjectBox->currentData().toInt();
     BuildMarkChart(SubjectChart(), FSubjectBox->count() > 0 ? inst.MSubjects()[index] : nullptr);
     BuildCountChart();
@@ -335,14 +335,14 @@ void TFormInstChart::FillSubjectBox()
     FSubjectBox->clear();
     for (int i = 0; i < inst.MSubjects().Count(); ++i) {
         const TMSubject* subject = inst.MSubjects()[i];
-        if (subject != inst.neoZKMSubject)
+        if (subject != inst.neoZKMSubject())
             FSubjectBox->addItem(subject->Name(), i);
     }
     const int keptIndex = FSubjectBox->findText(kept);
     FSubjectBox->setCurrentIndex(keptIndex >= 0 ? keptIndex : 0);
     FSubjectBox->setEnabled(FSubjectBox->count() > 1);
     FSubjectView->setVisible(FSubjectBox->count() > 0);
-    FTotalView->setVisible(inst.neoZKMSubject != nullptr);
+    FTotalView->setVisible(inst.neoZKMSubject() != nullptr);
 }
 
 void TFormInstChart::FillCountBox()

@@ -4,7 +4,7 @@
 #include "balancing/mexpara.h"
 #include "balancing/msubject.h"
 #include "division/ban.h"
-#include "division/evbook.h"
+#include "division/evitems.h"
 #include "results/resultstatistics.h"
 
 #include <QHeaderView>

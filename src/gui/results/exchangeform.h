@@ -34,7 +34,6 @@ public:
     // student and initialBan may be null; neither is owned, nor is the document.
     TfmSettledExchange(TInstDocument& doc, TStudent* student, TBan* initialBan, QWidget* parent = nullptr);
 
-    TStudent* Student1() const { return FStudent1; }
     TBan* Ban2() const { return FBan2; }
     // The partner selected in the list; null when none is.
     TStudent* Student2() const;

@@ -40,17 +40,6 @@ void TFormInstStudentList::FitColumnsOnce()
     FFitted = true;
 }
 
-void TFormInstStudentList::RefreshMMFieldsAndColumnsAndDataset()
-{
-    FGrid->Footer()->Clear();
-    FModel->RebuildColumns();
-    ApplyColumnVisibility();
-    FFitted = false;
-    FGrid->FitColumns(FModel->RelativeWidths());
-    FitColumnsOnce();
-    SetCountFooter(!FBan || Document()->Inst().Executed());
-}
-
 bool TFormInstStudentList::ResetFooterOfColumn(const QString& fullCaption, int footerIndex,
                                                const QString& footerText)
 {

@@ -18,7 +18,6 @@ public:
     TStudentListModel* Model() const { return FModel; }
 
     // Drops the columns and rows and builds both again from the task's field list.
-    void RefreshMMFieldsAndColumnsAndDataset();
     // Sets a footer of the column titled fullCaption; "FindColumn(…):失败" when there is none.
     bool ResetFooterOfColumn(const QString& fullCaption, int footerIndex, const QString& footerText);
 

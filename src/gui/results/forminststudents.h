@@ -24,8 +24,6 @@ public:
     // The student of the current row (the row's own student, whatever the columns are titled); null
     // without a current row.
     TStudent* CurStudent() const;
-    // Whether a settled-class cell offers the exchange (after a division).
-    bool ExchangeArmed() const { return FExchangeArmed; }
     // The menu of the exchange click, while or after it was shown; null before the first.
     QMenu* ExchangeMenu() const { return FExchangeMenu; }
     // Pops the menu up at globalPos for the grid cell index: false (nothing shown) before a division,

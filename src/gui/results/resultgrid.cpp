@@ -18,8 +18,6 @@
 #include <algorithm>
 #include <cmath>
 
-// ---- TResultSortProxy
-
 TResultSortProxy::TResultSortProxy(QObject* parent) : QSortFilterProxyModel(parent)
 {
     setSortRole(kResultSortRole);
@@ -50,8 +48,6 @@ bool TResultSortProxy::lessThan(const QModelIndex& left, const QModelIndex& righ
         return l.toString() < r.toString();
     return l.toDouble() < r.toDouble();
 }
-
-// ---- TResultTableView
 
 TResultTableView::TResultTableView(QWidget* parent) : QTableView(parent)
 {
@@ -104,8 +100,6 @@ void TResultTableView::contextMenuEvent(QContextMenuEvent* event)
         event->accept();
     }
 }
-
-// ---- TGridFooter
 
 TGridFooter::TGridFooter(QTableView* table, QWidget* parent) : QWidget(parent), FTable(table)
 {
@@ -259,8 +253,6 @@ void TGridFooter::paintEvent(QPaintEvent*)
     }
 }
 
-// ---- TResultGrid
-
 TResultGrid::TResultGrid(QWidget* parent)
     : QWidget(parent), FTable(new TResultTableView(this)), FHeader(new TTwoLevelHeaderView(FTable)),
       FProxy(new TResultSortProxy(this)), FFooter(nullptr), FBar(new QScrollBar(Qt::Horizontal, this))
@@ -395,14 +387,6 @@ void TResultGrid::RememberWidth(int column, int width)
 int TResultGrid::SourceRow(int gridRow) const
 {
     return FProxy->mapToSource(FProxy->index(gridRow, 0)).row();
-}
-
-int TResultGrid::GridRow(int sourceRow) const
-{
-    const QAbstractItemModel* model = SourceModel();
-    if (!model || sourceRow < 0 || sourceRow >= model->rowCount())
-        return -1;
-    return FProxy->mapFromSource(model->index(sourceRow, 0)).row();
 }
 
 void TResultGrid::GoToFirstRow()

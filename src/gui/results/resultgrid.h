@@ -57,7 +57,6 @@ class TGridFooter : public QWidget
 public:
     explicit TGridFooter(QTableView* table, QWidget* parent = nullptr);
 
-    int LineCount() const { return FLineCount; }
     void SetLineCount(int lines);
     QString Text(int column, int line) const;
     void SetText(int column, int line, const QString& text);
@@ -113,9 +112,8 @@ public:
     // Widths from the relative widths of the columns (0: the default), never narrower than the title or
     // the first rows' texts; the columns from first to last (-1: to the end).
     void FitColumns(const std::vector<int>& relativeWidths, int first = 0, int last = -1);
-    // The source row of a grid row, and the grid row showing a source row (-1 when none).
+    // The source row of a grid row.
     int SourceRow(int gridRow) const;
-    int GridRow(int sourceRow) const;
     // Makes the top row current and shows it.
     void GoToFirstRow();
     // Sorts by a source column as the grid shows it (-1: the model's own order).

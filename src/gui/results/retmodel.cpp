@@ -21,7 +21,7 @@ QString TRetModel::MexparaCaption(const TInst& inst, const TMexpara* mexpara)
 {
     const TMSubject* subject = mexpara->MSubject();
     QString caption = QString(MextremeKindToCHChar(mexpara->MextremeKind())) + QStringLiteral("分方向");
-    if (subject != inst.neoZKMSubject)
+    if (subject != inst.neoZKMSubject())
         caption.prepend(subject->Name());
     return caption + QLatin1Char('|') + mexpara->Title();
 }

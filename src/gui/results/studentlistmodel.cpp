@@ -94,11 +94,6 @@ void TStudentListModel::RefreshStudent(const TStudent* student)
         emit dataChanged(index(row, 0), index(row, columnCount() - 1));
 }
 
-const TStudentFieldInfo* TStudentListModel::FieldOfColumn(int column) const
-{
-    return column >= 0 && column < columnCount() ? FColumns[static_cast<std::size_t>(column)] : nullptr;
-}
-
 int TStudentListModel::ColumnOfKind(TStudentFieldKind kind) const
 {
     for (std::size_t i = 0; i < FColumns.size(); ++i)

@@ -39,7 +39,6 @@ public:
     void RefreshSettledBans();
     void RefreshStudent(const TStudent* student);
 
-    const TStudentFieldInfo* FieldOfColumn(int column) const;
     // The first column of a field kind; -1 when the list does not show it.
     int ColumnOfKind(TStudentFieldKind kind) const;
     TStudent* StudentOfRow(int row) const;

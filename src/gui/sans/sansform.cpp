@@ -1,6 +1,7 @@
 #include "sans/sansform.h"
 
 #include "sans/sanform.h"
+#include "shell/dialogbuttons.h"
 #include "shell/instdocument.h"
 #include "shell/messagebox.h"
 
@@ -33,7 +34,7 @@ QAction* MakeAction(const QString& text, const QString& objectName, QWidget* par
 } // namespace
 
 TFMSans::TFMSans(TInstDocument& doc, QWidget* parent)
-    : QDialog(parent), FDoc(doc), FPlan(std::make_unique<TSansPlan>(&doc.MutableInstForPreview()))
+    : QDialog(parent), FDoc(doc), FPlan(std::make_unique<TSansPlan>(&doc.Inst()))
 {
     setObjectName(QStringLiteral("sansDialog"));
     setWindowTitle(QStringLiteral("互斥分散组"));
@@ -73,13 +74,8 @@ TFMSans::TFMSans(TInstDocument& doc, QWidget* parent)
     auto* custom = new QPushButton(QStringLiteral("自定义组"), this);
     custom->setObjectName(QStringLiteral("newButton"));
     custom->setAutoDefault(false);
-    auto* buttons = new QDialogButtonBox(this);
-    auto* ok = buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("okButton"));
-    ok->setDefault(true);
-    auto* cancel = buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("cancelButton"));
-    cancel->setAutoDefault(false);
+    QDialogButtonBox* buttons = OkCancelButtons(this);
+    CancelButton(buttons)->setAutoDefault(false);
     auto* apply = buttons->addButton(QStringLiteral("应用"), QDialogButtonBox::ApplyRole);
     apply->setObjectName(QStringLiteral("applyButton"));
     apply->setAutoDefault(false);
@@ -97,7 +93,6 @@ TFMSans::TFMSans(TInstDocument& doc, QWidget* parent)
     connect(custom, &QPushButton::clicked, this, &TFMSans::NewSan);
     connect(apply, &QPushButton::clicked, this, &TFMSans::Apply);
     connect(buttons, &QDialogButtonBox::accepted, this, &TFMSans::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &TFMSans::reject);
 }
 
 TFMSans::~TFMSans() = default;

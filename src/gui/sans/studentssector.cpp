@@ -1,6 +1,7 @@
 #include "sans/studentssector.h"
 
 #include "sans/studentpickmodel.h"
+#include "shell/dialogbuttons.h"
 #include "shell/messagebox.h"
 
 #include "balancing/san.h"
@@ -55,13 +56,8 @@ TFMStudentsSector::TFMStudentsSector(const TInst& inst, const TSanInfo& excluded
     addButton->setObjectName(QStringLiteral("addButton"));
     addButton->setAutoDefault(false);
 
-    auto* buttons = new QDialogButtonBox(this);
-    auto* ok = buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("okButton"));
-    ok->setDefault(true);
-    auto* cancel = buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("cancelButton"));
-    cancel->setAutoDefault(false);
+    QDialogButtonBox* buttons = OkCancelButtons(this);
+    CancelButton(buttons)->setAutoDefault(false);
 
     auto* layout = new QGridLayout(this);
     layout->addWidget(prompt, 0, 0);
@@ -82,7 +78,6 @@ TFMStudentsSector::TFMStudentsSector(const TInst& inst, const TSanInfo& excluded
     });
     connect(addButton, &QPushButton::clicked, this, &TFMStudentsSector::AddPicked);
     connect(buttons, &QDialogButtonBox::accepted, this, &TFMStudentsSector::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &TFMStudentsSector::reject);
     FNumbers->setFocus();
 }
 

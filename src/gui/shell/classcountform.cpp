@@ -1,11 +1,12 @@
 #include "shell/classcountform.h"
 
+#include "shell/dialogbuttons.h"
+
 #include "division/inst.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -28,18 +29,12 @@ TClassCountForm::TClassCountForm(int count, QWidget* parent) : QDialog(parent), 
     row->addWidget(label);
     row->addWidget(FSpin, 1);
 
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("okButton"));
-    ok->setDefault(true);
-    QPushButton* cancel = buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("cancelButton"));
+    QDialogButtonBox* buttons = OkCancelButtons(this);
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
         // A number typed but not yet taken by the box counts.
         FSpin->interpretText();
         accept();
     });
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(12);

@@ -15,3 +15,13 @@ QDialogButtonBox* OkCancelButtons(QDialog* dialog)
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     return buttons;
 }
+
+QPushButton* OkButton(const QDialogButtonBox* buttons)
+{
+    return buttons->findChild<QPushButton*>(QStringLiteral("okButton"));
+}
+
+QPushButton* CancelButton(const QDialogButtonBox* buttons)
+{
+    return buttons->findChild<QPushButton*>(QStringLiteral("cancelButton"));
+}

@@ -23,7 +23,8 @@ public:
 
     // The high/low balancing dialogs of one mark subject: count-based or tentative-value, by the
     // task's style (the caller has chosen which).
-    virtual void RunCountMexparas(QWidget* parent, TInstDocument& doc, TMSubject& subject, TMextremeKind side) = 0;
+    virtual void RunCountMexparas(QWidget* parent, TInstDocument& doc, TMSubject& subject,
+                                  TMextremeKind side) = 0;
     virtual void RunTentativeMexparas(QWidget* parent, TInstDocument& doc, TMSubject& subject,
                                       TMextremeKind side) = 0;
     // "互斥分散组"

@@ -1,5 +1,6 @@
 #include "shell/firstaccountform.h"
 
+#include "shell/dialogbuttons.h"
 #include "shell/messagebox.h"
 
 #include "storage/useradmin.h"
@@ -36,17 +37,12 @@ TFirstAccountForm::TFirstAccountForm(const TDBSettings& settings, QWidget* paren
     form->addRow(QStringLiteral("密码"), FPasswordEdit);
     form->addRow(QStringLiteral("再输一遍"), FAgainEdit);
 
-    auto* buttons = new QDialogButtonBox(this);
-    FOkButton = buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole);
-    FOkButton->setObjectName(QStringLiteral("okButton"));
-    FOkButton->setDefault(true);
-    QPushButton* cancel = buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("cancelButton"));
+    QDialogButtonBox* buttons = OkCancelButtons(this);
+    FOkButton = OkButton(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
         if (FOkButton->isEnabled())
             Create();
     });
-    connect(buttons, &QDialogButtonBox::rejected, this, &TFirstAccountForm::reject);
     for (QLineEdit* edit : {FCodeEdit, FPasswordEdit, FAgainEdit})
         connect(edit, &QLineEdit::textChanged, this, &TFirstAccountForm::UpdateOk);
 

@@ -615,7 +615,7 @@ void TFormMain::Balancing(bool high)
         return;
     }
     // Without a total subject the face does nothing; the subjects stay in the button's menu.
-    TMSubject* total = inst.neoZKMSubject;
+    TMSubject* total = inst.neoZKMSubject();
     if (!total)
         return;
     const TMextremeKind side = high ? meH : meL;
@@ -856,8 +856,6 @@ void TFormMain::Toggle预设班级可见(bool visible)
     if (!User()->TrySet预设班级可见(visible))
         F预设班级Action->setChecked(User()->Prefs().预设班级可见);
 }
-
-// ---- Task files
 
 void TFormMain::BuildTaskFileActions()
 {

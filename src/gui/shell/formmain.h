@@ -77,7 +77,6 @@ public:
     // Whether a long operation runs (the progress window exists).
     static bool Busy();
 
-    // ---- Task files
     // The folder under which each signed-in user's recent task files and autosaves are kept (see
     // TUserTaskStore); set before DoAfterUserLogin(). Empty (the default): none are kept.
     void SetUserDataRoot(const QString& folder) { FUserDataRoot = folder; }
@@ -139,7 +138,6 @@ private:
     // The size and place of a first start: within the screen's work area, centred.
     void FitToScreen();
 
-    // ---- Task files
     void BuildTaskFileActions();
     void RebuildRecentMenu();
     TInstTab* AddDocumentTab(std::unique_ptr<TInstDocument> doc);
@@ -185,7 +183,6 @@ private:
     TStartPage* FStartPage;
     QTabWidget* FPg;
 
-    // ---- Task files
     QString FUserDataRoot;
     std::unique_ptr<TUserTaskStore> FTaskStore;
     QAction* FOpenTaskAction = nullptr;

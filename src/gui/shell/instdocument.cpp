@@ -124,11 +124,6 @@ const TInst& TInstDocument::Inst() const
     return *FInst;
 }
 
-TInst& TInstDocument::MutableInstForPreview()
-{
-    return *FInst;
-}
-
 QUndoStack* TInstDocument::UndoStack() const
 {
     return FUndoStack.get();

@@ -61,10 +61,10 @@ public:
     explicit TInstDocument(TInst* inst, QObject* parent = nullptr);
     ~TInstDocument() override;
 
+    // The task, to read; anything that changes it, trial exchanges included, goes through the
+    // functions below. The previews of the segment and group dialogs plan over it (TMexparasPlan,
+    // TSansPlan and the schemes take a const task).
     const TInst& Inst() const;
-    // For the few callers that must pass the task to a core function taking TInst& without changing it;
-    // anything that changes the task, trial exchanges included, goes through the functions below.
-    TInst& MutableInstForPreview();
 
     QUndoStack* UndoStack() const;
 

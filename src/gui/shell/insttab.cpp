@@ -20,11 +20,7 @@
 
 #include <optional>
 
-// ---- TFormInstAspect
-
 TFormInstAspect::TFormInstAspect(TInstDocument* doc, QWidget* parent) : QWidget(parent), FDocument(doc) {}
-
-// ---- TInstAspectTab
 
 TInstAspectTab::TInstAspectTab(TFormInst* form, TInstAspectTabKind kind, TBan* ban, bool immedAspectForm)
     : QWidget(nullptr), FForm(form), FTabKind(kind), FBan(ban)
@@ -82,8 +78,6 @@ void TInstAspectTab::DoAfterBanOrderChanged()
     if (FAspectForm)
         FAspectForm->DoAfterBanOrderChanged();
 }
-
-// ---- TFormInst
 
 TFormInst::TFormInst(TInstDocument* doc, TDialogFactory& dialogs, TAspectViewFactory& views, QWidget* parent)
     : QWidget(parent), FDocument(doc), FDialogs(dialogs), FViews(views), FPg(new QTabWidget(this)),
@@ -152,7 +146,7 @@ void TFormInst::BuildMexparasMenu(QMenu* menu, TMextremeKind side)
 std::int64_t TFormInst::InitProgressTotal(const TInst& inst)
 {
     std::int64_t total = inst.Bans().Count() + inst.MSubjects().Count() + 1;
-    if (const TMSubject* zk = inst.neoZKMSubject)
+    if (const TMSubject* zk = inst.neoZKMSubject())
         total += zk->MextremeHLSides(meH)->Mexparas().Count() + zk->MextremeHLSides(meL)->Mexparas().Count();
     const TDSubjects& dsubjects = inst.DSubjects();
     for (int i = 0; i < dsubjects.Count(); ++i) {
@@ -287,8 +281,6 @@ void TFormInst::DoAfterBalancingChange()
     if (TFormInstAspect* view = FAspectTabOfRet->TheAspectForm())
         view->DoAfterBalancingChange();
 }
-
-// ---- TInstTab
 
 TInstTab::TInstTab(std::unique_ptr<TInstDocument> doc, TDialogFactory& dialogs, TAspectViewFactory& views,
                    QTabWidget* pg)

@@ -72,7 +72,6 @@ class TInstAspectTab : public QWidget
 public:
     TInstAspectTab(TFormInst* form, TInstAspectTabKind kind, TBan* ban, bool immedAspectForm);
 
-    TInstAspectTabKind TabKind() const { return FTabKind; }
     TBan* Ban() const { return FBan; }
     TFormInstAspect* TheAspectForm() const { return FAspectForm; } // null before first show
     // Makes the view once, from the form's view factory; later calls do nothing.

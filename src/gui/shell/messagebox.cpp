@@ -7,6 +7,7 @@ namespace {
 
 TMessageBox::TButton NextAnswer = QMessageBox::NoButton;
 QList<TMessageBox::TShown> ShownBoxes;
+bool Recording = false; // set by the first test hook
 
 QString ButtonText(QMessageBox::StandardButton button)
 {
@@ -63,6 +64,7 @@ TMessageBox::TButton TMessageBox::Ask(QWidget* parent, const QString& text,
 
 void TMessageBox::SetNextAnswer(TButton button)
 {
+    Recording = true;
     NextAnswer = button;
 }
 
@@ -73,6 +75,7 @@ const QList<TMessageBox::TShown>& TMessageBox::Shown()
 
 void TMessageBox::ClearShown()
 {
+    Recording = true;
     ShownBoxes.clear();
 }
 
@@ -80,7 +83,8 @@ TMessageBox::TButton TMessageBox::Show(QWidget* parent, QMessageBox::Icon icon, 
                                        const QString& text, TButtons buttons, TButton defaultButton,
                                        const QMap<TButton, QString>& captions)
 {
-    ShownBoxes.push_back({text, title, icon, buttons, captions, parent});
+    if (Recording)
+        ShownBoxes.push_back({text, title, icon, buttons, captions, parent});
     if (NextAnswer != QMessageBox::NoButton) {
         const TButton answer = NextAnswer;
         NextAnswer = QMessageBox::NoButton;

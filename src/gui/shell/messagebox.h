@@ -7,7 +7,9 @@
 
 // Every message box and question of the program goes through here, so that tests can answer the next
 // one without a modal window: SetNextAnswer(button) makes the next call return that button at once.
-// Calls are recorded either way (Shown()), for tests to read the text, title and icon.
+// Once a test has asked for them (a call of SetNextAnswer or ClearShown), calls are recorded either
+// way (Shown()), for tests to read the text, title and icon; the program itself calls neither and
+// so keeps no record.
 class TMessageBox
 {
 public:
@@ -45,7 +47,7 @@ public:
     static QString WarningTitle() { return QStringLiteral("警告"); }
     static QString ErrorTitle() { return QStringLiteral("错误"); }
 
-    // For tests. The answer is used once; NoButton clears it.
+    // For tests; each starts the record of Shown(). The answer is used once; NoButton clears it.
     static void SetNextAnswer(TButton button);
     static const QList<TShown>& Shown();
     static void ClearShown();

@@ -1,5 +1,6 @@
 #include "shell/stringform.h"
 
+#include "shell/dialogbuttons.h"
 #include "shell/stringsform.h"
 #include "shell/windowtitle.h"
 
@@ -44,18 +45,13 @@ TStringForm::TStringForm(const QString& caption, const QString& text, const TOpt
         editRow->addWidget(FChooseButton);
     }
 
-    auto* buttons = new QDialogButtonBox(this);
+    QDialogButtonBox* buttons = OkCancelButtons(this);
     buttons->setObjectName(QStringLiteral("buttonBox"));
-    FOkButton = buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole);
-    FOkButton->setObjectName(QStringLiteral("okButton"));
-    FOkButton->setDefault(true);
-    QPushButton* cancel = buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("cancelButton"));
+    FOkButton = OkButton(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
         if (FOkButton->isEnabled())
             accept();
     });
-    connect(buttons, &QDialogButtonBox::rejected, this, &TStringForm::reject);
     connect(FEdit, &QLineEdit::textChanged, this, &TStringForm::UpdateOk);
 
     auto* layout = new QVBoxLayout(this);

@@ -1,5 +1,6 @@
 #include "shell/stringsform.h"
 
+#include "shell/dialogbuttons.h"
 #include "shell/windowtitle.h"
 
 #include <QCoreApplication>
@@ -33,16 +34,11 @@ TStringsForm::TStringsForm(const QString& caption, const QStringList& items, TMo
 
     if (mode == TMode::Select) {
         setWindowFlag(Qt::WindowCloseButtonHint, false);
-        auto* buttons = new QDialogButtonBox(this);
+        QDialogButtonBox* buttons = OkCancelButtons(this);
         buttons->setObjectName(QStringLiteral("buttonBox"));
-        FOkButton = buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole);
-        FOkButton->setObjectName(QStringLiteral("okButton"));
+        FOkButton = OkButton(buttons);
         FOkButton->setEnabled(!items.isEmpty());
-        FOkButton->setDefault(true);
-        QPushButton* cancel = buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
-        cancel->setObjectName(QStringLiteral("cancelButton"));
         connect(buttons, &QDialogButtonBox::accepted, this, &TStringsForm::accept);
-        connect(buttons, &QDialogButtonBox::rejected, this, &TStringsForm::reject);
         // Only an item under the cursor is chosen by a double click.
         connect(FList, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
             if (item) {

@@ -1,5 +1,6 @@
 #include "shell/textform.h"
 
+#include "shell/dialogbuttons.h"
 #include "shell/windowtitle.h"
 
 #include <QCoreApplication>
@@ -32,14 +33,11 @@ TTextForm::TTextForm(const QString& caption, const QStringList& lines, TMode mod
 
     if (mode == TMode::Editable) {
         setWindowFlag(Qt::WindowCloseButtonHint, false);
-        auto* buttons = new QDialogButtonBox(this);
+        QDialogButtonBox* buttons = OkCancelButtons(this);
         buttons->setObjectName(QStringLiteral("buttonBox"));
-        QPushButton* ok = buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole);
-        ok->setObjectName(QStringLiteral("okButton"));
-        QPushButton* cancel = buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
-        cancel->setObjectName(QStringLiteral("cancelButton"));
+        // Enter belongs to the text.
+        OkButton(buttons)->setDefault(false);
         connect(buttons, &QDialogButtonBox::accepted, this, &TTextForm::accept);
-        connect(buttons, &QDialogButtonBox::rejected, this, &TTextForm::reject);
         layout->addWidget(buttons);
     }
 }

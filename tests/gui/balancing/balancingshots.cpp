@@ -35,7 +35,7 @@ int main(int argc, char* argv[])
     }
     TInst& inst = *task;
     TInstDocument doc(&inst);
-    TMSubject* total = inst.neoZKMSubject ? inst.neoZKMSubject : inst.MSubjects()[0];
+    TMSubject* total = inst.neoZKMSubject() ? inst.neoZKMSubject() : inst.MSubjects()[0];
     TMSubject* first = inst.MSubjects()[0];
 
     {

@@ -105,7 +105,7 @@ private slots:
     void headingsAndRows()
     {
         TTab tab(Grade(60, 4));
-        TMSubject* total = tab.Inst->neoZKMSubject;
+        TMSubject* total = tab.Inst->neoZKMSubject();
         TMSubject* chinese = tab.Inst->MSubjects()[0];
         {
             TOpenList d(tab, total, meH);
@@ -129,7 +129,7 @@ private slots:
     {
         TModalDriver driver;
         TTab tab(Grade(60, 4));
-        TMSubject* total = tab.Inst->neoZKMSubject;
+        TMSubject* total = tab.Inst->neoZKMSubject();
         TOpenList d(tab, total, meH);
         d.Click("autoButton");
         QCOMPARE(TMessageBox::Shown().size(), 1);
@@ -192,7 +192,7 @@ private slots:
     {
         TModalDriver driver;
         TTab tab(Grade(60, 4));
-        TMSubject* total = tab.Inst->neoZKMSubject;
+        TMSubject* total = tab.Inst->neoZKMSubject();
         int announced = 0;
         QObject::connect(tab.Doc.get(), &TInstDocument::AfterMexparasChange, tab.Doc.get(),
                          [&] { ++announced; });
@@ -211,7 +211,7 @@ private slots:
     {
         TModalDriver driver;
         TTab tab(Grade(60, 4));
-        TMSubject* total = tab.Inst->neoZKMSubject;
+        TMSubject* total = tab.Inst->neoZKMSubject();
         TOpenList d(tab, total, meH);
         QTreeWidgetItem* row = d.List()->topLevelItem(0);
         row->setSelected(true);

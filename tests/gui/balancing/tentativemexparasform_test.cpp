@@ -57,7 +57,7 @@ private slots:
         TModalDriver driver;
         TTab tab(Grade(60, 4));
         tab.Inst->SetPVStyleZK(pvs拟值);
-        TMSubject* total = tab.Inst->neoZKMSubject;
+        TMSubject* total = tab.Inst->neoZKMSubject();
         int announced = 0;
         QObject::connect(tab.Doc.get(), &TInstDocument::AfterMexparasChange, tab.Doc.get(),
                          [&](TMSubject* s, TMextremeKind side) {
@@ -96,7 +96,7 @@ private slots:
     void opensOnASideWithSegments()
     {
         TTab tab(Grade(60, 4));
-        TOpenSwitch d(*tab.Doc, tab.Inst->neoZKMSubject, meH);
+        TOpenSwitch d(*tab.Doc, tab.Inst->neoZKMSubject(), meH);
         QCOMPARE(d.Form.findChild<QLabel*>(QStringLiteral("headingLabel"))->text(),
                  QStringLiteral("【超强逐点均衡(尖子)】"));
         QVERIFY(!d.Button("enableButton")->isEnabled());
@@ -123,13 +123,13 @@ private slots:
         for (int i = 0; i < 8; ++i)
             rows.Rows.append(testsupport::Row(QStringLiteral("学生%1").arg(i + 1), {QStringLiteral("80")}));
         auto inst = testsupport::MakeTask(2, {QStringLiteral("语文")}, {}, rows);
-        inst->neoZKMSubject = inst->MSubjects()[0];
+        inst->SetNeoZKMSubject(inst->MSubjects()[0]);
         inst->SetPVStyleZK(pvs拟值);
         TInstDocument doc(inst.get());
-        TOpenSwitch d(doc, inst->neoZKMSubject, meH);
+        TOpenSwitch d(doc, inst->neoZKMSubject(), meH);
         d.Button("enableButton")->click();
         QCOMPARE(ShownTexts(), QStringList{QStringLiteral("当前数据不适合启用高分超强逐点精细均衡!")});
-        QCOMPARE(SideCount(inst->neoZKMSubject, meH), 0);
+        QCOMPARE(SideCount(inst->neoZKMSubject(), meH), 0);
         QVERIFY(d.Button("enableButton")->isEnabled());
         QVERIFY(!d.Button("disableButton")->isEnabled());
     }

@@ -242,8 +242,6 @@ QModelIndex TNewInstFormTest::Cell(int row, const char* column) const
     return FWizard->Model()->index(row, Column(column));
 }
 
-// ---------------------------------------------------------------------------------------------
-
 void TNewInstFormTest::wholePathOnRealWorkbooks_data()
 {
     QTest::addColumn<QString>("file");
@@ -343,10 +341,10 @@ void TNewInstFormTest::wholePathOnRealWorkbooks()
     const TInst& inst = w.NewInst();
     QCOMPARE(static_cast<int>(inst.Students().size()), students);
     QCOMPARE(inst.Students()[0]->Xingming(), w.XMTable().Text(0, Column("姓名")));
-    QVERIFY(inst.neoZKMSubject);
-    QCOMPARE(inst.neoZKMSubject->Name(), QStringLiteral("总分"));
-    QCOMPARE(inst.neoZKMSubject->MSubjectKind(), totalTerms.isEmpty() ? mskDK : mskXK);
-    QCOMPARE(inst.neoZKMSubject->XKCalcTermsAsString(), totalTerms);
+    QVERIFY(inst.neoZKMSubject());
+    QCOMPARE(inst.neoZKMSubject()->Name(), QStringLiteral("总分"));
+    QCOMPARE(inst.neoZKMSubject()->MSubjectKind(), totalTerms.isEmpty() ? mskDK : mskXK);
+    QCOMPARE(inst.neoZKMSubject()->XKCalcTermsAsString(), totalTerms);
     QCOMPARE(inst.TaskBrief(), brief);
     QCOMPARE(w.TaskDescrip(), brief);
     // The digest of the file imported, as zeb divide records it, so that the result can be verified.

@@ -12,7 +12,7 @@
 #include "shell/guimessagesink.h"
 #include "shell/instdocument.h"
 #include "shell/insttab.h"
-#include "shell/placeholderdialogs.h"
+#include "shell/programdialogs.h"
 #include "shell/startup.h"
 #include "support/nulldialogs.h"
 #include "support/taskfactory.h"
@@ -114,7 +114,7 @@ int main(int argc, char* argv[])
         TGuiMessageSink sink;
         TScopedMessageSink scopedSink(&sink);
         TInstManager manager;
-        TPlaceholderDialogFactory dialogs(manager);
+        TProgramDialogFactory dialogs(manager);
         TChartViews views;
         TFormMain form(manager, dialogs, views, [] { return true; });
         form.SetProgramFolder(dir.path());

@@ -177,7 +177,7 @@ private slots:
         f.ShowChart(); // a division brings the statistics to the front
         QVERIFY(chart->ShowsCharts());
         QVERIFY(!empty->isVisible());
-        CheckMarkChart(chart->TotalChart(), *f.Inst, f.Inst->neoZKMSubject);
+        CheckMarkChart(chart->TotalChart(), *f.Inst, f.Inst->neoZKMSubject());
         // The subject box offers the subjects without the total; the chart follows the choice.
         QCOMPARE(chart->SubjectComboBox()->count(), 6);
         CheckMarkChart(chart->SubjectChart(), *f.Inst, f.Inst->MSubjects()[0]);
@@ -228,7 +228,7 @@ private slots:
                     return s;
             return nullptr;
         };
-        const TMSubject* total = f.Inst->neoZKMSubject;
+        const TMSubject* total = f.Inst->neoZKMSubject();
         TStudent* a = firstFree(f.Inst->Bans()[0], -1, total);
         QVERIFY(a);
         TStudent* b =
@@ -296,7 +296,7 @@ private slots:
         TXKCalcTerms terms;
         for (const QString& subject : grade.Subjects)
             terms.push_back({inst->MSubjects().NewItem(subject), 1.0});
-        inst->neoZKMSubject = inst->MSubjects().NewItem(QStringLiteral("总分"), terms);
+        inst->SetNeoZKMSubject(inst->MSubjects().NewItem(QStringLiteral("总分"), terms));
         inst->DSubjects().NewItem(QStringLiteral("性别"));
         inst->NewStudents(grade.Rows);
         TInstDocument doc(inst.get());
@@ -319,7 +319,7 @@ private slots:
             const TBan* ban = inst->Bans()[natural[c]];
             const QBoxSet* set = boxes->boxSets().at(c);
             QCOMPARE(set->label(), ban->Name());
-            const std::vector<double> marks = MarksOf(ban, inst->neoZKMSubject);
+            const std::vector<double> marks = MarksOf(ban, inst->neoZKMSubject());
             QCOMPARE(set->at(QBoxSet::UpperExtreme), *std::max_element(marks.begin(), marks.end()));
         }
         chart->CountComboBox()->setCurrentIndex(0); // 人数

@@ -251,8 +251,7 @@ private slots:
             QVERIFY(partners == FreeStudentsOf(ban));
             QCOMPARE(ListTexts(d.List()), names);
             // The ranking is the core's suggestion list.
-            const std::vector<TStudent*> suggested =
-                f.Doc.MutableInstForPreview().Get已决学生调班回调建议名单(f.Student, ban);
+            const std::vector<TStudent*> suggested = f.Inst->Get已决学生调班回调建议名单(f.Student, ban);
             QCOMPARE(suggested.size(), trials.size());
             for (std::size_t i = 0; i < trials.size(); ++i)
                 QCOMPARE(suggested[i]->Xingming(), names[static_cast<int>(i)]);

@@ -100,7 +100,8 @@ private slots:
             QProcess p;
             p.start(QStringLiteral(ZEB_BINARY), {QStringLiteral("verify"), roster, path});
             p.waitForFinished(60000);
-            return QString::number(p.exitCode()) + u' ' + QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+            return QString::number(p.exitCode()) + u' ' +
+                   QString::fromUtf8(p.readAllStandardOutput()).trimmed();
         };
         QCOMPARE(exportAndVerify(QStringLiteral("a.xls")),
                  QStringLiteral("0 一致：按随机种子1对该名单重新分班，结果与公布的分班完全相同"));

@@ -24,7 +24,7 @@ namespace resultfixture {
 inline void ApplySegments(TInstDocument& doc, TMSubject* subject, TMextremeKind side,
                           const QStringList& titles)
 {
-    TMexparasPlan plan(&doc.MutableInstForPreview(), subject, side);
+    TMexparasPlan plan(&doc.Inst(), subject, side);
     while (plan.Count() > 0)
         plan.DelItem(plan.Item(0));
     for (const QString& title : titles) {
@@ -73,7 +73,7 @@ struct TTab
         if (withFields)
             AddFields(*Inst);
         Doc = std::make_unique<TInstDocument>(Inst.get());
-        ApplySegments(*Doc, Inst->neoZKMSubject, meH, {QStringLiteral("全段")});
+        ApplySegments(*Doc, Inst->neoZKMSubject(), meH, {QStringLiteral("全段")});
         Form = std::make_unique<TFormInst>(Doc.get(), Dialogs, Views);
         Form->resize(900, 600);
     }

@@ -42,9 +42,9 @@ int main(int argc, char* argv[])
     AddFields(*inst);
     TInstDocument doc(inst.get());
     // Segments on both sides of the total, as a new task gets them, and on two subjects.
-    ApplySegments(doc, inst->neoZKMSubject, meH,
+    ApplySegments(doc, inst->neoZKMSubject(), meH,
                   {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
-    ApplySegments(doc, inst->neoZKMSubject, meL,
+    ApplySegments(doc, inst->neoZKMSubject(), meL,
                   {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
     ApplySegments(doc, inst->MSubjects()[0], meH, {QStringLiteral("a"), QStringLiteral("b")});
     ApplySegments(doc, inst->MSubjects()[1], meL, {QStringLiteral("a"), QStringLiteral("b")});

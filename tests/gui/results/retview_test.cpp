@@ -258,9 +258,9 @@ private slots:
         doc.SetNextRunSeed(3);
         QVERIFY(doc.Divide(10, nullptr));
         view->Grid()->Table()->setCurrentIndex(view->Grid()->Table()->model()->index(2, 3));
-        form.DoBeforeMexparasChange(inst->neoZKMSubject, meH);
+        form.DoBeforeMexparasChange(inst->neoZKMSubject(), meH);
         QCOMPARE(view->Model()->rowCount(), 4);
-        form.DoAfterMexparasChange(inst->neoZKMSubject, meH);
+        form.DoAfterMexparasChange(inst->neoZKMSubject(), meH);
         QCOMPARE(Titles(view->Model()), titles);
         QCOMPARE(view->Grid()->Table()->currentIndex().row(), 2); // not rebuilt
     }

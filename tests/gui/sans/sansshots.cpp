@@ -35,7 +35,7 @@ int main(int argc, char* argv[])
 
     // A group made by hand: students 10, 20 and 30.
     {
-        TSansPlan plan(&doc.MutableInstForPreview());
+        TSansPlan plan(&doc.Inst());
         auto hand = std::make_unique<TSanInfo>();
         for (int i : {9, 19, 29})
             hand->Add(inst.Students()[static_cast<std::size_t>(i)]);

@@ -1,7 +1,9 @@
 // The program a test kills: signs in, opens the sample grade in a main window, divides it, makes
 // one hand exchange, waits for the autosave to be written, prints
 //   autosaved <placement digest>
-// and waits to be killed. Arguments: DATABASE USER PASSWORD DATAROOT.
+// and waits to be killed. Arguments: DATABASE USER PASSWORD DATAROOT [TASKFILE]; with TASKFILE
+// (the sample as testsupport::DividedSampleTaskFile() writes it) it opens that division instead of
+// dividing again.
 
 #include "results/resultviewfactory.h"
 #include "shell/formmain.h"
@@ -28,8 +30,8 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     const QStringList args = QApplication::arguments();
-    if (args.size() != 5) {
-        std::fprintf(stderr, "usage: %s DATABASE USER PASSWORD DATAROOT\n", argv[0]);
+    if (args.size() != 5 && args.size() != 6) {
+        std::fprintf(stderr, "usage: %s DATABASE USER PASSWORD DATAROOT [TASKFILE]\n", argv[0]);
         return 2;
     }
     StorageContext().SetDBSettings(TDBSettings::Embedded(args[1]));
@@ -47,14 +49,19 @@ int main(int argc, char* argv[])
     form.show();
     form.DoAfterUserLogin();
 
-    std::unique_ptr<TInst> sample = testsupport::SampleTask(&error);
+    const bool divided = args.size() == 6;
+    TTaskFileExtras extras;
+    std::unique_ptr<TInst> sample =
+        divided ? LoadTaskFile(args[5], &extras, &error) : testsupport::SampleTask(&error);
     if (!sample) {
         std::fprintf(stderr, "sample: %s\n", qPrintable(error));
         return 1;
     }
     TInstTab* tab = form.AddInstTab(manager.AdoptInst(std::move(sample)));
     TInstDocument* doc = tab->Document();
-    if (!testsupport::DivideSampleTask(*doc, &error)) {
+    if (divided) {
+        testsupport::MarkAsJustDivided(*doc, extras);
+    } else if (!testsupport::DivideSampleTask(*doc, &error)) {
         std::fprintf(stderr, "divide: %s\n", qPrintable(error));
         return 1;
     }

@@ -15,7 +15,7 @@
 #include "shell/insttab.h"
 #include "shell/loginform.h"
 #include "shell/look.h"
-#include "shell/placeholderdialogs.h"
+#include "shell/programdialogs.h"
 #include "shell/startup.h"
 
 #include "../shotsupport.h"
@@ -114,7 +114,7 @@ int main(int argc, char* argv[])
     TGuiMessageSink sink;
     TScopedMessageSink scopedSink(&sink);
     TInstManager manager;
-    TPlaceholderDialogFactory dialogs(manager);
+    TProgramDialogFactory dialogs(manager);
     TResultViewFactory views;
     {
         TFormMain form(manager, dialogs, views, [] { return true; });

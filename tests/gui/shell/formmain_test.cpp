@@ -9,7 +9,7 @@
 #include "shell/instdocument.h"
 #include "shell/insttab.h"
 #include "shell/messagebox.h"
-#include "shell/placeholderdialogs.h"
+#include "shell/programdialogs.h"
 #include "shell/progressform.h"
 #include "shell/startpage.h"
 #include "shell/stringform.h"
@@ -254,7 +254,7 @@ private:
     std::unique_ptr<TGuiMessageSink> FSink;
     std::unique_ptr<TScopedMessageSink> FScopedSink;
     std::unique_ptr<TInstManager> FManager;
-    std::unique_ptr<TPlaceholderDialogFactory> FDialogs;
+    std::unique_ptr<TProgramDialogFactory> FDialogs;
     std::unique_ptr<TResultViewFactory> FViews;
     std::unique_ptr<TFormMain> FForm;
     std::unique_ptr<TModalDriver> FDriver;
@@ -282,7 +282,7 @@ void TFormMainTest::init()
     FSink = std::make_unique<TGuiMessageSink>();
     FScopedSink = std::make_unique<TScopedMessageSink>(FSink.get());
     FManager = std::make_unique<TInstManager>();
-    FDialogs = std::make_unique<TPlaceholderDialogFactory>(*FManager);
+    FDialogs = std::make_unique<TProgramDialogFactory>(*FManager);
     FViews = std::make_unique<TResultViewFactory>();
     FETMCount = 0;
     FETMStores = true;
@@ -600,7 +600,7 @@ void TFormMainTest::balancingFaces()
     TFileDialog::SetNextFileName(path);
     FForm->NewInst(2);
     QVERIFY(FForm->ActiveInst());
-    QCOMPARE(FForm->ActiveInst()->neoZKMSubject != nullptr,
+    QCOMPARE(FForm->ActiveInst()->neoZKMSubject() != nullptr,
              autoTotal && FForm->ActiveInst()->MSubjects().Count() > 0);
     QStringList opened;
     for (int i = 0; i < 2; ++i)

@@ -357,7 +357,7 @@ private slots:
         QSignalSpy beforeSpy(&doc, &TInstDocument::BeforeMexparasChange);
         QSignalSpy afterSpy(&doc, &TInstDocument::AfterMexparasChange);
         std::unique_ptr<TMexparasPlan> plan;
-        AddWholeSideSegment(doc.MutableInstForPreview(), subject, plan);
+        AddWholeSideSegment(*inst, subject, plan);
         QString error;
         QVERIFY2(doc.ApplyMexparasPlan(subject, meH, *plan, &error), qPrintable(error));
         QCOMPARE(subject->MextremeHLSides(meH)->Mexparas().Count(), 1);
@@ -379,8 +379,8 @@ private slots:
         TInstDocument doc(inst.get());
         QVERIFY(doc.Divide(10, nullptr));
         QSignalSpy sansChanged(&doc, &TInstDocument::SansChanged);
-        TSansPlan plan(&doc.MutableInstForPreview());
-        AddGroupOfFirst(doc.MutableInstForPreview(), plan, 6);
+        TSansPlan plan(&doc.Inst());
+        AddGroupOfFirst(*inst, plan, 6);
         QVERIFY(doc.ApplySansPlan(plan));
         QCOMPARE(doc.Inst().Sans().Count(), 1);
         QCOMPARE(sansChanged.count(), 1);

@@ -133,7 +133,7 @@ std::unique_ptr<TInst> Grade()
 {
     auto inst = MakeSyntheticTask(60, kClasses, 99);
     inst->SetTaskBrief(QStringLiteral("初一分班"));
-    TMexparasPlan plan(inst.get(), inst->neoZKMSubject, meH);
+    TMexparasPlan plan(inst.get(), inst->neoZKMSubject(), meH);
     TMPInterval all;
     all.LeftLimited = false;
     all.RightLimited = false;

@@ -11,7 +11,7 @@
 #include "shell/instdocument.h"
 #include "shell/insttab.h"
 #include "shell/messagebox.h"
-#include "shell/placeholderdialogs.h"
+#include "shell/programdialogs.h"
 
 #include "../shotsupport.h"
 
@@ -79,7 +79,7 @@ int main(int argc, char* argv[])
         TGuiMessageSink sink;
         TScopedMessageSink scopedSink(&sink);
         TInstManager manager;
-        TPlaceholderDialogFactory dialogs(manager);
+        TProgramDialogFactory dialogs(manager);
         TResultViewFactory views;
         TFormMain form(manager, dialogs, views, [] { return true; });
         form.SetProgramFolder(dir.path());
@@ -114,7 +114,8 @@ int main(int argc, char* argv[])
         inst->pg()->setCurrentWidget(inst->AspectTabsOfBan().value(form.ActiveInst()->Bans()[0]));
         Save(&form, out, QStringLiteral("main-task-class"));
         // 导出结果's arrow: the workbook, the fairness report, its print.
-        if (auto* button = form.findChild<QToolButton*>(QStringLiteral("exportToolButton")); button && button->menu()) {
+        if (auto* button = form.findChild<QToolButton*>(QStringLiteral("exportToolButton"));
+            button && button->menu()) {
             button->menu()->popup(button->mapToGlobal(QPoint(0, button->height())));
             Save(button->menu(), out, QStringLiteral("main-export-menu"));
             button->menu()->hide();

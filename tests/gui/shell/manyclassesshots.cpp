@@ -16,7 +16,7 @@
 #include "shell/guimessagesink.h"
 #include "shell/instdocument.h"
 #include "shell/insttab.h"
-#include "shell/placeholderdialogs.h"
+#include "shell/programdialogs.h"
 #include "shell/progressform.h"
 #include "shell/resultwarningsbar.h"
 #include "shell/startup.h"
@@ -107,12 +107,12 @@ bool Picture(const TShot& shot, TInstManager& manager, TDialogFactory& dialogs, 
     TInstDocument* doc = tab->Document();
     {
         // The top tenth of the total, and the students above its mean.
-        TMSubject* total = doc->Inst().neoZKMSubject;
+        TMSubject* total = doc->Inst().neoZKMSubject();
         std::vector<double> marks;
         for (const TStudent* s : doc->Inst().Students())
             marks.push_back(s->MSubjects()[static_cast<std::size_t>(total->Index())].MarkValue);
         std::sort(marks.begin(), marks.end(), std::greater<>());
-        TMexparasPlan plan(&doc->MutableInstForPreview(), total, meH);
+        TMexparasPlan plan(&doc->Inst(), total, meH);
         while (plan.Count() > 0)
             plan.DelItem(plan.Item(0));
         TMPInterval top;
@@ -229,7 +229,7 @@ int main(int argc, char* argv[])
         TGuiMessageSink sink;
         TScopedMessageSink scopedSink(&sink);
         TInstManager manager;
-        TPlaceholderDialogFactory dialogs(manager);
+        TProgramDialogFactory dialogs(manager);
         TResultViewFactory views;
         for (const TShot& shot : {TShot{60, 1800, QSize(1366, 728), QStringLiteral("60-1366")},
                                   TShot{20, 1000, QSize(1366, 728), QStringLiteral("20-1366")},

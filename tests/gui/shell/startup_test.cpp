@@ -114,7 +114,8 @@ void TStartupTest::startOptions_data()
                                << QString() << QString();
     QTest::newRow("unknown option") << QStringList{QStringLiteral("--db"), QStringLiteral("x")} << false
                                     << QString() << QString();
-    QTest::newRow("task file") << QStringList{QStringLiteral("任务.zebtask")} << true << QString() << QString();
+    QTest::newRow("task file") << QStringList{QStringLiteral("任务.zebtask")} << true << QString()
+                               << QString();
     QTest::newRow("two files") << QStringList{QStringLiteral("a.zebtask"), QStringLiteral("b.zebtask")}
                                << false << QString() << QString();
 }
@@ -136,7 +137,8 @@ void TStartupTest::startOptions()
     if (options.Seed)
         QCOMPARE(*options.Seed, seed.toULongLong());
     QCOMPARE(options.SettingsFile, settingsFile);
-    QCOMPARE(options.TaskFile, arguments.size() == 2 && !arguments[1].startsWith(QLatin1Char('-')) ? arguments[1] : QString());
+    QCOMPARE(options.TaskFile,
+             arguments.size() == 2 && !arguments[1].startsWith(QLatin1Char('-')) ? arguments[1] : QString());
 
     SetStartSeed(options.Seed);
     QCOMPARE(StartSeed(), options.Seed);
@@ -283,10 +285,12 @@ void TStartupTest::settingsFileLocation()
     QVERIFY(QDir().mkpath(folder.filePath(QStringLiteral("usr/share/zebclient"))));
     const TProgramIdentity installed =
         TProgramIdentity::FromProgramPath(folder.filePath(QStringLiteral("usr/bin/ZebClient")));
-    QCOMPARE(MachineSettingsFilePath(installed), folder.filePath(QStringLiteral("usr/etc/zebclient/ZebClient.culi")));
+    QCOMPARE(MachineSettingsFilePath(installed),
+             folder.filePath(QStringLiteral("usr/etc/zebclient/ZebClient.culi")));
     QCOMPARE(MachineSettingsFilePath(TProgramIdentity::FromProgramPath(QStringLiteral("/usr/bin/ZebClient"))),
-             QFileInfo(QStringLiteral("/usr/share/zebclient")).isDir() ? QStringLiteral("/etc/zebclient/ZebClient.culi")
-                                                                       : QStringLiteral("/usr/bin/ZebClient.culi"));
+             QFileInfo(QStringLiteral("/usr/share/zebclient")).isDir()
+                 ? QStringLiteral("/etc/zebclient/ZebClient.culi")
+                 : QStringLiteral("/usr/bin/ZebClient.culi"));
     // --settings: one file for both.
     const QString other = folder.filePath(QStringLiteral("other.culi"));
     QCOMPARE(LocalSettingsFilePath(identity, other), other);
@@ -393,7 +397,9 @@ int main(int argc, char* argv[])
 {
     if (const QByteArray socket = qgetenv("ZEB_SEND_TASK_FILE"); !socket.isEmpty()) {
         QCoreApplication app(argc, argv);
-        return SendTaskFileToRunningCopy(QString::fromLocal8Bit(socket), QStringLiteral("任务 1.zebtask")) ? 0 : 1;
+        return SendTaskFileToRunningCopy(QString::fromLocal8Bit(socket), QStringLiteral("任务 1.zebtask"))
+                   ? 0
+                   : 1;
     }
     QApplication app(argc, argv);
     TStartupTest test;

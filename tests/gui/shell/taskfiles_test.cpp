@@ -80,6 +80,7 @@ class TTaskFilesTest : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -106,11 +107,14 @@ private slots:
 private:
     TUserInfo* User() const { return StorageContext().CurrentUser(); }
     void MakeForm();
-    // The sample grade in a new tab, divided with seed 1.
+    // The sample grade in a new tab, divided with seed 1 (a copy of the one division of the
+    // program, FDividedSample).
     TInstDocument* OpenDividedSample();
     QString Path(const QString& name) const { return FDir->filePath(name); }
     QString Caption(const TInstDocument* doc) const;
 
+    // The task file of the sample grade divided with seed 1, made once: dividing it takes seconds.
+    QByteArray FDividedSample;
     std::unique_ptr<QTemporaryDir> FDir;
     std::unique_ptr<TGuiMessageSink> FSink;
     std::unique_ptr<TScopedMessageSink> FScopedSink;
@@ -120,6 +124,13 @@ private:
     std::unique_ptr<TFormMain> FForm;
     std::unique_ptr<TModalDriver> FDriver;
 };
+
+void TTaskFilesTest::initTestCase()
+{
+    QString error;
+    FDividedSample = testsupport::DividedSampleTaskFile(&error);
+    QVERIFY2(!FDividedSample.isEmpty(), qPrintable(error));
+}
 
 void TTaskFilesTest::init()
 {
@@ -176,7 +187,8 @@ void TTaskFilesTest::cleanup()
 TInstDocument* TTaskFilesTest::OpenDividedSample()
 {
     QString error;
-    std::unique_ptr<TInst> sample = testsupport::SampleTask(&error);
+    TTaskFileExtras extras;
+    std::unique_ptr<TInst> sample = DecodeTaskFile(FDividedSample, &extras, &error);
     if (!sample) {
         qWarning("%s", qPrintable(error));
         return nullptr;
@@ -189,10 +201,7 @@ TInstDocument* TTaskFilesTest::OpenDividedSample()
         return nullptr;
     }
     TInstDocument* doc = FForm->AddInstTab(inst)->Document();
-    if (!testsupport::DivideSampleTask(*doc, &error)) {
-        qWarning("%s", qPrintable(error));
-        return nullptr;
-    }
+    testsupport::MarkAsJustDivided(*doc, extras);
     return doc;
 }
 
@@ -607,7 +616,10 @@ void TTaskFilesTest::inputWarningsTravelWithTheFile()
     TInstDocument* doc = OpenDividedSample();
     QVERIFY(doc);
     const QStringList warnings{QStringLiteral("第40行之后有空行，其后的行未导入")};
-    doc->MutableInstForPreview().SetInputWarnings(warnings);
+    // Set on the task as the new-task wizard sets them, before the document shows it.
+    for (const std::unique_ptr<TInst>& inst : FManager->Insts())
+        if (inst.get() == &doc->Inst())
+            inst->SetInputWarnings(warnings);
     QCOMPARE(TaskFileExtrasOf(*doc).InputWarnings, warnings);
     const QString path = Path(QStringLiteral("w.zebtask"));
     QString error;
@@ -780,8 +792,12 @@ void TTaskFilesTest::killedProcessIsRestored()
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     child.setProcessEnvironment(env);
+    const QString sampleFile = Path(QStringLiteral("divided-sample.zebtask"));
+    QFile sample(sampleFile);
+    QVERIFY(sample.open(QIODevice::WriteOnly) && sample.write(FDividedSample) == FDividedSample.size());
+    sample.close();
     child.start(QCoreApplication::applicationDirPath() + QStringLiteral("/gui_shell_autosavechild"),
-                {Path(QStringLiteral("zeb.sqlite")), kUser, kPassword, dataRoot});
+                {Path(QStringLiteral("zeb.sqlite")), kUser, kPassword, dataRoot, sampleFile});
     QVERIFY2(child.waitForStarted(10000), qPrintable(child.errorString()));
     QByteArray line;
     while (!line.endsWith('\n') && child.state() == QProcess::Running) {

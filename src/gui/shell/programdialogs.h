@@ -2,18 +2,17 @@
 
 #include "shell/dialogfactory.h"
 
-
 class TInstManager;
 
 // The program's dialogs behind the main window's commands: the new-task wizard (which registers the
 // task through the manager), the segment and dispersion-group dialogs, the refine dialog, the rule
 // book, the warning setting, the balancing preferences and the usual readings. Tests replace the
 // whole factory (TNullDialogFactory) so that no command blocks on a window.
-class TPlaceholderDialogFactory : public TDialogFactory
+class TProgramDialogFactory : public TDialogFactory
 {
 public:
     // manager registers the new task; not owned.
-    explicit TPlaceholderDialogFactory(TInstManager& manager) : FManager(manager) {}
+    explicit TProgramDialogFactory(TInstManager& manager) : FManager(manager) {}
 
     bool RunNewInstWizard(QWidget* parent, TInst& inst) override;
     void RunCountMexparas(QWidget* parent, TInstDocument& doc, TMSubject& subject,

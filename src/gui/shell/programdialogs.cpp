@@ -1,4 +1,4 @@
-#include "placeholderdialogs.h"
+#include "programdialogs.h"
 
 #include "balancing/countmexparasform.h"
 #include "balancing/tentativemexparasform.h"
@@ -20,8 +20,7 @@
 #include "storage/storagecontext.h"
 #include "storage/userinfo.h"
 
-
-bool TPlaceholderDialogFactory::RunNewInstWizard(QWidget* parent, TInst& inst)
+bool TProgramDialogFactory::RunNewInstWizard(QWidget* parent, TInst& inst)
 {
     TNewInstWizardContext context;
     context.Manager = &FManager;
@@ -32,26 +31,26 @@ bool TPlaceholderDialogFactory::RunNewInstWizard(QWidget* parent, TInst& inst)
     return RunNewInstWizardDialog(parent, inst, context);
 }
 
-void TPlaceholderDialogFactory::RunCountMexparas(QWidget* parent, TInstDocument& doc, TMSubject& subject,
-                                                 TMextremeKind side)
+void TProgramDialogFactory::RunCountMexparas(QWidget* parent, TInstDocument& doc, TMSubject& subject,
+                                             TMextremeKind side)
 {
     RunCountMexparasDialog(parent, doc, subject, side);
 }
 
-void TPlaceholderDialogFactory::RunTentativeMexparas(QWidget* parent, TInstDocument& doc, TMSubject& subject,
-                                                     TMextremeKind side)
+void TProgramDialogFactory::RunTentativeMexparas(QWidget* parent, TInstDocument& doc, TMSubject& subject,
+                                                 TMextremeKind side)
 {
     RunTentativeMexparasDialog(parent, doc, subject, side);
 }
 
-void TPlaceholderDialogFactory::RunSans(QWidget* parent, TInstDocument& doc)
+void TProgramDialogFactory::RunSans(QWidget* parent, TInstDocument& doc)
 {
     // The dialog edits its own plan and hands it to the document on "应用" and "确定".
     TFMSans dialog(doc, parent);
     dialog.exec();
 }
 
-void TPlaceholderDialogFactory::RunRefine(QWidget* parent, TInstDocument& doc)
+void TProgramDialogFactory::RunRefine(QWidget* parent, TInstDocument& doc)
 {
     // The dialog edits its own rows; "应用" and "确定" hand them to the document, which changes the task.
     TFMPC0EBook dialog(doc.Inst().PC0EBook(), parent);
@@ -59,12 +58,12 @@ void TPlaceholderDialogFactory::RunRefine(QWidget* parent, TInstDocument& doc)
     dialog.exec();
 }
 
-void TPlaceholderDialogFactory::RunFNMRuleBook(QWidget* parent)
+void TProgramDialogFactory::RunFNMRuleBook(QWidget* parent)
 {
     RunFNMRuleBookDialog(parent);
 }
 
-void TPlaceholderDialogFactory::RunXingmingMarkWarningSetting(QWidget* parent, TUserInfo& user)
+void TProgramDialogFactory::RunXingmingMarkWarningSetting(QWidget* parent, TUserInfo& user)
 {
     // The import judges names and marks by the process-wide setting: it takes the values the dialog
     // put into the user's record (also when they could not be stored and last only for this run).
@@ -83,12 +82,12 @@ void TPlaceholderDialogFactory::RunXingmingMarkWarningSetting(QWidget* parent, T
     });
 }
 
-void TPlaceholderDialogFactory::RunUserSettingMEX(QWidget* parent, TUserInfo& user)
+void TProgramDialogFactory::RunUserSettingMEX(QWidget* parent, TUserInfo& user)
 {
     RunUserSettingMEXDialog(parent, user);
 }
 
-void TPlaceholderDialogFactory::RunPolyphoneReadings(QWidget* parent)
+void TProgramDialogFactory::RunPolyphoneReadings(QWidget* parent)
 {
     RunUsualReadingsDialog(parent);
 }

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Checks that the C++ sources are in the form of .clang-format (the test command runs it).
+# Usage: scripts/checkformat.sh [BASE]   with a commit BASE, only the files changed since it.
+# The form is that of Debian 12's clang-format (14), which scripts/deps.sh installs.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  if (($#)); then
+    mapfile -t files < <(git diff --name-only --diff-filter=d "$1" -- '*.cpp' '*.h')
+  else
+    mapfile -t files < <(git ls-files '*.cpp' '*.h')
+  fi
+else
+  mapfile -t files < <(find src tests bench -name '*.cpp' -o -name '*.h')
+fi
+((${#files[@]})) || exit 0
+if ! clang-format --dry-run -Werror "${files[@]}"; then
+  echo "Sources not in the form of .clang-format: cmake --build build --target format" >&2
+  exit 1
+fi
