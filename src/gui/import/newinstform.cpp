@@ -866,9 +866,16 @@ void TFormCuNewInst::ShowFindings(const QStringList& findings)
         FFindingsList->setCurrentRow(current);
     if (FFindingsPanel->isHidden()) {
         FFindingsPanel->show();
-        // A quarter of the grid's height, enough for a few lines.
+        // Room for up to six findings (five were cut at the fourth at 1366×768), at most half the
+        // grid's height.
         const int total = FGridSplitter->height();
-        FGridSplitter->setSizes({total - std::max(total / 4, 120), std::max(total / 4, 120)});
+        const int lines = std::clamp(static_cast<int>(findings.size()), 3, 6);
+        const int row = std::max(FFindingsList->sizeHintForRow(0), FFindingsList->fontMetrics().height());
+        // The panel around the list: its title, the note and 关闭, the margins.
+        const int around = FFindingsPanel->sizeHint().height() - FFindingsList->sizeHint().height();
+        const int wanted = around + lines * row + 2 * FFindingsList->frameWidth() + 4;
+        const int panel = std::max(120, std::min(wanted, total / 2));
+        FGridSplitter->setSizes({total - panel, panel});
     }
 }
 

@@ -136,6 +136,7 @@ private slots:
     void clearingKeepsTheColumnTable();
     void failedRecordCheckListsFindingsUntilCorrected_data();
     void failedRecordCheckListsFindingsUntilCorrected();
+    void fiveFindingsAreAllInSight();
     void discardingAnImportAsksFirst_data();
     void discardingAnImportAsksFirst();
     void presetClassesEditedInTheGrid();
@@ -754,6 +755,27 @@ void TNewInstFormTest::failedRecordCheckListsFindingsUntilCorrected()
 }
 
 // Escape, "取消" and the close button throw an imported list away only when the user says so.
+// Five careless cells in a wizard of its first size: the docked list shows all five lines without
+// scrolling, and the grid keeps the larger part.
+void TNewInstFormTest::fiveFindingsAreAllInSight()
+{
+    TFormCuNewInst& w = Open();
+    w.resize(900, 640);
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(Import(WriteFile(QStringLiteral("名单.csv"),
+                             "姓名,语文,数学,预设标识,预设班级\n,80,70,,\n张三,88%,70,,\n李四,80,—,,\n"
+                             "王五,1e308,70,,\n赵六,80,70,优先,75\n钱七,80,70,,\n")));
+    QVERIFY(!w.CreateInst());
+    QListWidget* items = w.FindingsList();
+    QCOMPARE(items->count(), 5);
+    QTRY_VERIFY(items->viewport()->height() > 0);
+    QVERIFY2(items->visualItemRect(items->item(4)).bottom() < items->viewport()->height(),
+             qPrintable(QStringLiteral("%1 of %2")
+                            .arg(items->visualItemRect(items->item(4)).bottom())
+                            .arg(items->viewport()->height())));
+    QVERIFY(w.Grid()->height() > w.FindingsPanel()->height());
+}
+
 void TNewInstFormTest::discardingAnImportAsksFirst_data()
 {
     QTest::addColumn<int>("how"); // 0 Escape, 1 取消, 2 the window's close button
