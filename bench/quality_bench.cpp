@@ -10,9 +10,9 @@
 //                                           one method on one grade in this process, for a profiler
 #include "support/taskfactory.h"
 
-#include "balancing/mexpara.h"
-#include "balancing/tentativescheme.h"
-#include "common/progress.h"
+#include "core/balancing/mexpara.h"
+#include "core/balancing/tentativescheme.h"
+#include "core/common/progress.h"
 
 #include <QString>
 

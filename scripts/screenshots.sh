@@ -11,7 +11,7 @@ if ! command -v xvfb-run >/dev/null; then
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends xvfb xauth
 fi
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-shots=(gui_shell_shots gui_shell_startupshots gui_shell_mainshots gui_shell_firsthourshots gui_shell_insttabshots gui_shell_taskfileshots gui_pronunciation_shots gui_import_fnmruleshots gui_pronunciation_usualreadingsshots gui_import_importfieldsshots gui_import_bannamesshots gui_import_xmtableshots gui_results_exchangeshots gui_results_chartshots gui_results_resultshots gui_results_reportshots gui_balancing_shots gui_sans_shots gui_shell_manyclassesshots)
+shots=(gui_shell_shots gui_shell_startupshots gui_shell_mainshots gui_shell_firsthourshots gui_shell_insttabshots gui_shell_taskfileshots gui_pronunciation_shots gui_import_fnmruleshots gui_pronunciation_usualreadingsshots gui_import_importfieldsshots gui_import_bannamesshots gui_import_xmtableshots gui_results_exchangeshots gui_results_rostershots gui_results_chartshots gui_results_resultshots gui_results_reportshots gui_balancing_shots gui_sans_shots gui_shell_manyclassesshots)
 cmake --build build -j "$(nproc)" --target "${shots[@]}"
 out=docs/screenshots
 mkdir -p "$out"

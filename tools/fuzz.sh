@@ -29,7 +29,7 @@ for t in "${targets[@]}"; do
       rm -rf "$tmp" ;;
     xls_fuzz) seeds=("$data/libreoffice.xls" "$data/libreoffice-csv.xls" "$data/biff5-book.xls") ;;
     import_fuzz) seeds=(tools/fixtures/students.csv "$data/libreoffice.xlsx" "$data/libreoffice.xls" "$data/openpyxl-formulas.xlsx") ;;
-    taskfile_fuzz) seeds=(tests/data/taskfile/small-format1.zebtask) ;;
+    taskfile_fuzz) seeds=(tests/data/taskfile/small-format1.zebtask tests/data/taskfile/small-format2.zebtask) ;;
     xlsstream_fuzz)
       # The bare workbook streams, taken out of their compound files.
       for f in libreoffice.xls libreoffice-csv.xls; do

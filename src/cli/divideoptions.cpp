@@ -1,7 +1,7 @@
-#include "divideoptions.h"
+#include "cli/divideoptions.h"
 
-#include "dbcommands.h"
-#include "division/userprefs.h"
+#include "cli/dbcommands.h"
+#include "core/division/userprefs.h"
 
 #include <QCommandLineParser>
 #include <QSet>

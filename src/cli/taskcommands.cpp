@@ -1,25 +1,27 @@
-#include "taskcommands.h"
-#include "exitstatus.h"
+#include "cli/taskcommands.h"
+#include "cli/exitstatus.h"
 
-#include "dbcommands.h"
-#include "divisionreport.h"
-#include "outputcheck.h"
+#include "cli/dbcommands.h"
+#include "cli/divisionreport.h"
+#include "cli/outputcheck.h"
 #include "report/fairnessreport.h"
 
-#include "division/ban.h"
-#include "division/evbook.h"
-#include "division/inst.h"
-#include "results/exporter.h"
-#include "results/exportoptions.h"
-#include "results/handadjustpreview.h"
-#include "results/resultwarnings.h"
+#include "core/division/ban.h"
+#include "core/division/evbook.h"
+#include "core/division/inst.h"
+#include "core/results/exporter.h"
+#include "core/results/exportoptions.h"
+#include "core/results/handadjustpreview.h"
+#include "core/results/resultwarnings.h"
 #include "sheetio/booksave.h"
-#include "taskfile/taskfile.h"
-#include "taskfile/taskfilelock.h"
+#include "core/taskfile/taskfile.h"
+#include "core/taskfile/taskfilelock.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QSaveFile>
 
 namespace {
@@ -48,12 +50,41 @@ bool Parse(QCommandLineParser& parser, const QStringList& args, const QStringLis
     return true;
 }
 
+// The changes of the roster after the division, oldest first, for the report.
+QJsonArray RosterChangesJson(const std::vector<TRosterChange>& changes)
+{
+    QJsonArray list;
+    for (const TRosterChange& c : changes) {
+        QJsonObject o;
+        o.insert(QStringLiteral("kind"), c.KindText());
+        o.insert(QStringLiteral("sn1"), c.SN1);
+        o.insert(QStringLiteral("name"), c.Name);
+        o.insert(QStringLiteral("from"), c.FromBan);
+        o.insert(QStringLiteral("to"), c.ToBan);
+        if (c.PartnerSN1 > 0) {
+            o.insert(QStringLiteral("partnerSn1"), c.PartnerSN1);
+            o.insert(QStringLiteral("partnerName"), c.PartnerName);
+        }
+        if (!c.Detail.isEmpty())
+            o.insert(QStringLiteral("detail"), c.Detail);
+        o.insert(QStringLiteral("afterHandExchanges"), c.AfterExchanges);
+        o.insert(QStringLiteral("evaluationBefore"), c.EvaluationBefore);
+        o.insert(QStringLiteral("evaluationAfter"), c.EvaluationAfter);
+        o.insert(QStringLiteral("text"), c.KindText() + QStringLiteral("：") + c.Text());
+        list.append(o);
+    }
+    return list;
+}
+
 // A divided task's report: its seed is the run's, read from the file.
 bool WriteReport(TInst& inst, const TTaskFileExtras& extras, const QString& path, QString* error)
 {
     const QStringList warnings = extras.InputWarnings + CollectResultWarnings(inst).Texts;
-    const QJsonObject report = BuildDivisionReport(inst, extras.RunSeed.value_or(TRandomSource::TRunSeed{}),
-                                                   warnings, HandExchangeChanges(inst, extras.HandExchanges));
+    QJsonObject report =
+        BuildDivisionReport(inst, extras.RunSeed.value_or(TRandomSource::TRunSeed{}), warnings,
+                            AfterDivisionChanges(inst, extras.HandExchanges, extras.RosterChanges));
+    if (!extras.RosterChanges.empty())
+        report.insert(QStringLiteral("rosterChanges"), RosterChangesJson(extras.RosterChanges));
     const QByteArray bytes = QJsonDocument(report).toJson(QJsonDocument::Indented);
     QSaveFile file(path);
     // A short write (a full disk) must not be committed: the file would end in the middle.
@@ -121,7 +152,7 @@ int OpenCommand(const QStringList& args, QTextStream& out, QTextStream& err)
         TExportOptions options;
         options.Seed = extras.RunSeed;
         options.Version = QStringLiteral(ZEB_VERSION);
-        options.Changes = HandExchangeChanges(*inst, extras.HandExchanges);
+        options.Changes = AfterDivisionChanges(*inst, extras.HandExchanges, extras.RosterChanges);
         QString written;
         if (TryExportInstResult(*inst, output, options, false, &error, &written))
             out << QStringLiteral("结果已导出：") << written << Qt::endl;
@@ -134,7 +165,7 @@ int OpenCommand(const QStringList& args, QTextStream& out, QTextStream& err)
         TReportOptions options;
         options.Export.Seed = extras.RunSeed;
         options.Export.Version = QStringLiteral(ZEB_VERSION);
-        options.Export.Changes = HandExchangeChanges(*inst, extras.HandExchanges);
+        options.Export.Changes = AfterDivisionChanges(*inst, extras.HandExchanges, extras.RosterChanges);
         options.UserCode = extras.UserCode;
         options.WithMarks = parser.isSet(QStringLiteral("pdf-marks"));
         if (WriteFairnessReport(*inst, options, pdf, &error))
@@ -157,6 +188,11 @@ int OpenCommand(const QStringList& args, QTextStream& out, QTextStream& err)
                    .arg(inst->Bans().Count())
             << Qt::endl;
     out << QStringLiteral("手工调班：%1次").arg(extras.HandExchanges.size()) << Qt::endl;
+    if (!extras.RosterChanges.empty()) {
+        out << QStringLiteral("分班后的名单变动：%1项").arg(extras.RosterChanges.size()) << Qt::endl;
+        for (const TRosterChange& c : extras.RosterChanges)
+            out << c.KindText() << QStringLiteral("：") << c.Text() << Qt::endl;
+    }
     return status;
 }
 

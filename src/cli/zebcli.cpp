@@ -1,20 +1,21 @@
-#include "zebcli.h"
-#include "exitstatus.h"
+#include "cli/zebcli.h"
+#include "cli/exitstatus.h"
 
-#include "console.h"
-#include "dbcommands.h"
-#include "dividecommand.h"
-#include "divideoptions.h"
-#include "taskcommands.h"
-#include "terminaltext.h"
-#include "verifycommand.h"
+#include "cli/console.h"
+#include "cli/dbcommands.h"
+#include "cli/dividecommand.h"
+#include "cli/divideoptions.h"
+#include "cli/rostercommands.h"
+#include "cli/taskcommands.h"
+#include "cli/terminaltext.h"
+#include "cli/verifycommand.h"
 
-#include "common/zeberror.h"
-#include "import/thefnmrulebook.h"
-#include "pronunciation/handict.h"
-#include "pronunciation/ziyinmanager.h"
+#include "core/common/zeberror.h"
+#include "core/import/thefnmrulebook.h"
+#include "core/pronunciation/handict.h"
+#include "core/pronunciation/ziyinmanager.h"
 #include "sheetio/workbook.h"
-#include "taskfile/taskfile.h"
+#include "core/taskfile/taskfile.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -35,6 +36,9 @@ QString Usage()
         "[其他选项]\n"
         "  zeb open 任务.zebtask [--report 报告.json] [--output 结果.xls|结果.xlsx] [--pdf 分班报告.pdf]\n"
         "  zeb swap 任务.zebtask 序号1 序号2 [--save 另存.zebtask]\n"
+        "  zeb add 任务.zebtask 新生.xls|.xlsx [--save 另存.zebtask] [--max-moves K] [--sheet 工作表]\n"
+        "  zeb remove 任务.zebtask 序号… [--rebalance] [--save 另存.zebtask]\n"
+        "  zeb edit 任务.zebtask 序号 [列名=值…] [--best-exchange] [--save 另存.zebtask]\n"
         "  zeb verify 名单.xls|.xlsx|.csv 结果.xls|结果.xlsx|报告.json [--seed S] [--sheet 名称|序号]\n"
         "  zeb db init [--db 文件 | --server 主机[,端口] --database 库名 --login 登录名]\n"
         "  zeb user add|passwd 用户代码 [--db 文件 | --server …]\n"
@@ -53,6 +57,14 @@ QString Help()
                "  open     打开保存的任务文件，重新写出其分班报告和结果工作簿\n"
                "  swap     手工调班：第序号1号学生调入第序号2号学生的班级，两人对调（序号2须是未预设班级的\n"
                "           学生）；显示各评价项的变化，并把任务写回原文件（或 --save 给出的文件）\n"
+               "  add      插班：把名单（列名须是本任务的列）中的学生加入已分班的任务，每人进入评价最好、\n"
+               "           且各班人数相差不超过1的班级，其他学生不动；--max-moves K "
+               "允许之后至多K次对调以改善均衡\n"
+               "  remove   转出：第序号号学生离开任务（序号不再使用）；人数相差超过1时显示恢复人数的调整，\n"
+               "           --rebalance 执行它\n"
+               "  edit     "
+               "修改学生的分数、分类、预设标识或预设班级（列名=值）；不调动任何学生，重新计算评价；\n"
+               "           --best-exchange 再为该生做评价最好的一次对调\n"
                "  verify   按结果记录的随机种子和设置对名单重新分班，核对公布的分班是否与之相同\n"
                "           （一致时退出码为0，不一致或名单已被修改时为1）\n"
                "  db init  创建嵌入式数据库文件或服务器数据库，并升级其结构\n"
@@ -152,6 +164,12 @@ int RunZeb(const QStringList& args, QTextStream& out, QTextStream& err, QTextStr
             return OpenCommand(rest, out, err);
         if (command == QStringLiteral("swap"))
             return SwapCommand(rest, out, err);
+        if (command == QStringLiteral("add"))
+            return AddCommand(rest, out, err);
+        if (command == QStringLiteral("remove"))
+            return RemoveCommand(rest, out, err);
+        if (command == QStringLiteral("edit"))
+            return EditCommand(rest, out, err);
         if (command == QStringLiteral("verify"))
             return VerifyCommand(rest, out, err);
         if (command == QStringLiteral("db"))

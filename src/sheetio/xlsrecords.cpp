@@ -1,4 +1,4 @@
-#include "xlsrecords.h"
+#include "sheetio/xlsrecords.h"
 
 #include <cstring>
 
@@ -13,7 +13,7 @@ qint64 BiffRecord::Size() const
 }
 
 BiffRecordReader::BiffRecordReader(const QByteArray& stream, qint64 offset)
-    : FStream(stream), FStart(offset), FPos(offset)
+    : FStream(stream), FPos(offset)
 {
 }
 

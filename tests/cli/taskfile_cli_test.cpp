@@ -1,9 +1,10 @@
 // `zeb divide --save`, `zeb open` and `zeb swap` as a user runs them: each command a process of its
 // own, so that a task file is read back by another process than the one that wrote it.
-#include "taskfile/taskfile.h"
-#include "taskfile/taskfilelock.h"
+#include "core/taskfile/taskfile.h"
+#include "core/taskfile/taskfilelock.h"
 
-#include "division/inst.h"
+#include "core/division/inst.h"
+#include "sheetio/workbook.h"
 
 #include <QCborMap>
 #include <QCoreApplication>
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <set>
@@ -310,6 +312,95 @@ struct RefusedRun
     std::function<QStringList(const QTemporaryDir&)> Args;
     const char* Says;
 };
+
+// Late arrivals, a student who leaves and a correction, each through its own process: the task
+// file keeps the numbers and the changes, bad input leaves it as it was.
+TEST_F(TaskFileCli, AddRemoveAndEditGoThroughTheTaskFile)
+{
+    DivideAndSave("a.xls");
+    Write(P("new.csv"), QStringLiteral("姓名,性别,数学,语文\n新甲,男,90,91\n新乙,女,60,88\n").toUtf8());
+    ZebRun r = Zeb({QStringLiteral("add"), P("t.zebtask"), P("new.csv"), QStringLiteral("--max-moves"),
+                    QStringLiteral("1")});
+    ASSERT_EQ(r.Status, 0) << r.Err.toStdString();
+    EXPECT_TRUE(r.Out.contains(QStringLiteral("插班：第81号新甲 进入"))) << r.Out.toStdString();
+    EXPECT_TRUE(r.Out.contains(QStringLiteral("第82号新乙"))) << r.Out.toStdString();
+
+    r = Zeb({QStringLiteral("remove"), P("t.zebtask"), QStringLiteral("3"), QStringLiteral("--rebalance")});
+    ASSERT_EQ(r.Status, 0) << r.Err.toStdString();
+    EXPECT_TRUE(r.Out.contains(QStringLiteral("转出：第3号"))) << r.Out.toStdString();
+
+    r = Zeb({QStringLiteral("edit"), P("t.zebtask"), QStringLiteral("81"), QStringLiteral("数学=95"),
+             QStringLiteral("性别=女")});
+    ASSERT_EQ(r.Status, 0) << r.Err.toStdString();
+    EXPECT_TRUE(r.Out.contains(QStringLiteral("数学 90→95；性别 男→女"))) << r.Out.toStdString();
+
+    // Bad input: a clear message, exit status 2, the file unchanged.
+    const QByteArray kept = Bytes(P("t.zebtask"));
+    Write(P("bad.csv"), QStringLiteral("姓名,体育\n丙,1\n").toUtf8());
+    struct Bad
+    {
+        QStringList Args;
+        const char* Says;
+    } bad[] = {
+        {{QStringLiteral("add"), P("t.zebtask"), P("bad.csv")}, "名单中的列“体育”不是本任务的列"},
+        {{QStringLiteral("remove"), P("t.zebtask"), QStringLiteral("3")}, "没有序号为“3”的学生"},
+        {{QStringLiteral("remove"), P("t.zebtask"), QStringLiteral("500")}, "没有序号为“500”的学生"},
+        {{QStringLiteral("edit"), P("t.zebtask"), QStringLiteral("4"), QStringLiteral("数学=很好")},
+         "请检查以下信息"},
+        {{QStringLiteral("edit"), P("t.zebtask"), QStringLiteral("4"), QStringLiteral("预设班级=9")},
+         "请检查以下信息"},
+    };
+    for (const Bad& b : bad) {
+        r = Zeb(b.Args);
+        EXPECT_EQ(r.Status, 2) << b.Says;
+        EXPECT_TRUE(r.Err.contains(QString::fromUtf8(b.Says))) << r.Err.toStdString();
+        EXPECT_TRUE(r.Err.contains(QStringLiteral("任务未作改动"))) << r.Err.toStdString();
+        EXPECT_EQ(Bytes(P("t.zebtask")), kept) << b.Says;
+    }
+
+    r = Zeb({QStringLiteral("open"), P("t.zebtask"), QStringLiteral("--report"), P("c.json")});
+    ASSERT_EQ(r.Status, 0) << r.Err.toStdString();
+    EXPECT_TRUE(r.Out.contains(QStringLiteral("学生: 81"))) << r.Out.toStdString();
+    const QJsonArray changes = Json(P("c.json")).value(QStringLiteral("rosterChanges")).toArray();
+    ASSERT_GE(changes.size(), 4);
+    EXPECT_EQ(changes.first().toObject().value(QStringLiteral("kind")).toString(), QStringLiteral("插班"));
+    EXPECT_EQ(changes.last().toObject().value(QStringLiteral("kind")).toString(), QStringLiteral("修改"));
+    // The same changes in the list of what was done after the division, as the evaluation sheet has it.
+    const QJsonArray after = Json(P("c.json")).value(QStringLiteral("afterDivision")).toArray();
+    ASSERT_EQ(after.size(), changes.size());
+    EXPECT_EQ(after.first().toObject().value(QStringLiteral("kind")).toString(), QStringLiteral("插班"));
+    EXPECT_TRUE(after.first()
+                    .toObject()
+                    .value(QStringLiteral("text"))
+                    .toString()
+                    .startsWith(QStringLiteral("第81号新甲 进入")));
+    // And on the evaluation sheet of the exported workbook.
+    r = Zeb({QStringLiteral("open"), P("t.zebtask"), QStringLiteral("--output"), P("x.xlsx")});
+    ASSERT_EQ(r.Status, 0) << r.Err.toStdString();
+    QString readError;
+    const std::optional<sheetio::Workbook> book = sheetio::ReadWorkbook(P("x.xlsx"), &readError);
+    ASSERT_TRUE(book) << readError.toStdString();
+    QStringList lines;
+    for (const sheetio::Sheet& sheet : book->Sheets)
+        for (const QStringList& row : sheet.Rows)
+            for (const QString& cell : row)
+                if (cell.contains(QStringLiteral("第81号新甲")))
+                    lines << cell;
+    EXPECT_TRUE(
+        std::any_of(lines.begin(), lines.end(),
+                    // (the reader drops the blanks inside a cell)
+                    [](const QString& l) { return l.contains(QStringLiteral("插班：第81号新甲进入")); }))
+        << lines.join(u'|').toStdString();
+
+    TTaskFileExtras extras;
+    QString error;
+    auto inst = LoadTaskFile(P("t.zebtask"), &extras, &error);
+    ASSERT_TRUE(inst) << error.toStdString();
+    EXPECT_EQ(extras.WriterFormat, kTaskFileFormat);
+    EXPECT_EQ(extras.RosterChanges.size(), static_cast<std::size_t>(changes.size()));
+    EXPECT_EQ(inst->Students().back()->SN1(), 82);
+    EXPECT_LE(inst->Bans().MaxNOSOfBan() - inst->Bans().MinNOSOfBan(), 1);
+}
 
 class TaskFileCliRefused : public ::testing::TestWithParam<RefusedRun>
 {

@@ -1,8 +1,8 @@
 #include "support/taskfactory.h"
 
-#include "balancing/mexpara.h"
-#include "balancing/tentativescheme.h"
-#include "division/meansmodel.h"
+#include "core/balancing/mexpara.h"
+#include "core/balancing/tentativescheme.h"
+#include "core/division/meansmodel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "support/recordingprogress.h"
 #include "support/taskfactory.h"
 
-#include "balancing/mexpara.h"
-#include "balancing/tentativescheme.h"
+#include "core/balancing/mexpara.h"
+#include "core/balancing/tentativescheme.h"
 
 #include <gtest/gtest.h>
 

@@ -1,19 +1,19 @@
-#include "taskfile/taskfile.h"
+#include "core/taskfile/taskfile.h"
 
-#include "balancing/dsubject.h"
-#include "balancing/mexpara.h"
-#include "balancing/msubject.h"
-#include "balancing/san.h"
-#include "common/randomsource.h"
-#include "division/evbook.h"
-#include "division/inst.h"
-#include "import/fnmrulebook.h"
-#include "import/taskbuilder.h"
-#include "import/thefnmrulebook.h"
-#include "pronunciation/ziyinmanager.h"
-#include "results/exporter.h"
-#include "results/handadjustpreview.h"
-#include "results/resultstatistics.h"
+#include "core/balancing/dsubject.h"
+#include "core/balancing/mexpara.h"
+#include "core/balancing/msubject.h"
+#include "core/balancing/san.h"
+#include "core/common/randomsource.h"
+#include "core/division/evbook.h"
+#include "core/division/inst.h"
+#include "core/import/fnmrulebook.h"
+#include "core/import/taskbuilder.h"
+#include "core/import/thefnmrulebook.h"
+#include "core/pronunciation/ziyinmanager.h"
+#include "core/results/exporter.h"
+#include "core/results/handadjustpreview.h"
+#include "core/results/resultstatistics.h"
 #include "sheetio/workbook.h"
 
 #include <QCborArray>
@@ -298,7 +298,8 @@ TEST_P(TaskFileRoundTrip, DividedAndAdjustedTaskComesBackWhole)
     EXPECT_EQ(read.HandExchanges, extras.HandExchanges);
     EXPECT_EQ(read.RunSeed, extras.RunSeed);
     EXPECT_EQ(read.UserCode, extras.UserCode);
-    EXPECT_EQ(read.WriterFormat, kTaskFileFormat);
+    EXPECT_EQ(read.WriterFormat, kTaskFileFormatPlain)
+        << "a task without roster changes is written as the older format";
 
     // Saving the reopened task gives the same bytes: nothing was lost or added on the way.
     EXPECT_EQ(EncodeTaskFile(*back, read), EncodeTaskFile(*inst, extras));
@@ -459,7 +460,7 @@ const RefusedCase kRefused[] = {
          root.insert(QStringLiteral("format"), kTaskFileFormat + 1);
          return QCborValue(root).toCbor();
      },
-     "较新版本的ZebClient（9.1.0，任务文件格式2）"},
+     "较新版本的ZebClient（9.1.0，任务文件格式3）"},
     {"NewerWithUnknownContents",
      [] {
          QCborMap root;
@@ -680,6 +681,36 @@ TEST(TaskFileLoad, ReadsTheFirstFormat)
     for (const TStudent* s : inst->Students())
         EXPECT_TRUE(s->SettledBan());
     // Read again after saving: the same task.
+    auto again = RoundTrip(*inst, extras, nullptr);
+    ASSERT_TRUE(again);
+    ExpectSameMakeUp(*inst, *again);
+    ExpectSameResult(*inst, *again);
+}
+
+// The second format, kept as it was: small-format1 after `zeb add` (王洋, 31), `zeb remove 7
+// --rebalance` and `zeb edit 2 数学=60`. Serial numbers skip 7; the changes come back in order.
+TEST(TaskFileLoad, ReadsTheSecondFormat)
+{
+    TTaskFileExtras extras;
+    QString error;
+    auto inst =
+        LoadTaskFile(QStringLiteral(ZEB_TEST_DATA "/taskfile/small-format2.zebtask"), &extras, &error);
+    ASSERT_TRUE(inst) << error.toStdString();
+    EXPECT_EQ(extras.WriterFormat, 2);
+    EXPECT_EQ(inst->Students().GetNOS(), 30);
+    TStudent* s = nullptr;
+    EXPECT_FALSE(inst->Students().FindBySN1(7, s));
+    ASSERT_TRUE(inst->Students().FindBySN1(31, s));
+    EXPECT_EQ(s->Xingming(), QStringLiteral("王洋"));
+    EXPECT_EQ(inst->Students().GetBySN1(8)->Index(), 6);
+    ASSERT_EQ(extras.RosterChanges.size(), 3u);
+    EXPECT_EQ(extras.RosterChanges[0].Kind, TRosterChange::TKind::Add);
+    EXPECT_EQ(extras.RosterChanges[1].Kind, TRosterChange::TKind::Remove);
+    EXPECT_EQ(extras.RosterChanges[2].Kind, TRosterChange::TKind::Edit);
+    EXPECT_EQ(extras.RosterChanges[2].AfterExchanges, 1);
+    EXPECT_EQ(extras.HandExchanges.size(), 1u);
+    for (const TStudent* st : inst->Students())
+        EXPECT_TRUE(st->SettledBan());
     auto again = RoundTrip(*inst, extras, nullptr);
     ASSERT_TRUE(again);
     ExpectSameMakeUp(*inst, *again);

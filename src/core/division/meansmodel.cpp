@@ -1,10 +1,10 @@
 // The model of class averages that the polishing phase weighs exchanges in.
-#include "division/meansmodel.h"
+#include "core/division/meansmodel.h"
 
-#include "common/numeric.h"
-#include "division/ban.h"
-#include "division/evbook.h"
-#include "division/student.h"
+#include "core/common/numeric.h"
+#include "core/division/ban.h"
+#include "core/division/evbook.h"
+#include "core/division/student.h"
 
 #include <algorithm>
 #include <cmath>
@@ -544,7 +544,9 @@ int TMeansModel::PlaceMissingMarks()
     std::vector<double> sum(static_cast<std::size_t>(FK) * items, 0.0);
     std::vector<int> held(static_cast<std::size_t>(FK), 0);
     int moved = 0;
-    for (const auto& [size, m] : missing) {
+    for (const auto& entry : missing) {
+        // A plain name, not a structured binding: the lambda below captures it.
+        const int m = entry.second;
         const double* u = &deviation[static_cast<std::size_t>(m) * items];
         // What the class's sum of deviations gains in square, class by class: the least wins,
         // then the class holding fewer of these students, then his own class.

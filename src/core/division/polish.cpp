@@ -1,7 +1,7 @@
 // The polishing phase after the exchange trips.
-#include "division/polish.h"
+#include "core/division/polish.h"
 
-#include "division/polishparts.h"
+#include "core/division/polishparts.h"
 
 using namespace polishing;
 

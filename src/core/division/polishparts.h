@@ -4,15 +4,15 @@
 // by their counts, near partners, the run of the phase with its budget, and sweeps of passes
 // between classes in the model of class averages.
 
-#include "common/numeric.h"
-#include "common/progress.h"
-#include "division/ban.h"
-#include "division/evbook.h"
-#include "division/inst.h"
-#include "division/meansmodel.h"
-#include "division/polish.h"
-#include "division/student.h"
-#include "division/switch2.h"
+#include "core/common/numeric.h"
+#include "core/common/progress.h"
+#include "core/division/ban.h"
+#include "core/division/evbook.h"
+#include "core/division/inst.h"
+#include "core/division/meansmodel.h"
+#include "core/division/polish.h"
+#include "core/division/student.h"
+#include "core/division/switch2.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,15 +1,15 @@
-#include "student.h"
+#include "core/division/student.h"
 
-#include "balancing/dsubject.h"
-#include "balancing/mexpara.h"
-#include "balancing/msubject.h"
-#include "balancing/san.h"
-#include "common/zeberror.h"
-#include "division/ban.h"
-#include "division/evbook.h"
-#include "division/inst.h"
-#include "division/restlessness.h"
-#include "division/rowsource.h"
+#include "core/balancing/dsubject.h"
+#include "core/balancing/mexpara.h"
+#include "core/balancing/msubject.h"
+#include "core/balancing/san.h"
+#include "core/common/zeberror.h"
+#include "core/division/ban.h"
+#include "core/division/evbook.h"
+#include "core/division/inst.h"
+#include "core/division/restlessness.h"
+#include "core/division/rowsource.h"
 
 #include <algorithm>
 
@@ -281,10 +281,20 @@ void TStudentList::RemoveStudent(const TStudent* s)
 
 bool TStudents::FindBySN1(int sn1, TStudent*& item) const
 {
-    // A student's SN1 is his place in the list plus one.
-    if (sn1 < 1 || static_cast<std::size_t>(sn1) > FItems.size())
+    // SN1 is the place plus one unless students left or came after the division; the numbers
+    // rise through the list either way.
+    if (sn1 < 1)
         return false;
-    item = FItems[static_cast<std::size_t>(sn1 - 1)];
+    if (static_cast<std::size_t>(sn1) <= FItems.size() &&
+        FItems[static_cast<std::size_t>(sn1 - 1)]->SN1() == sn1) {
+        item = FItems[static_cast<std::size_t>(sn1 - 1)];
+        return true;
+    }
+    auto it = std::lower_bound(FItems.begin(), FItems.end(), sn1,
+                               [](const TStudent* s, int n) { return s->SN1() < n; });
+    if (it == FItems.end() || (*it)->SN1() != sn1)
+        return false;
+    item = *it;
     return true;
 }
 

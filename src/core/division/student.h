@@ -1,6 +1,6 @@
 #pragma once
 
-#include "division/enums.h"
+#include "core/division/enums.h"
 
 #include <QString>
 
@@ -69,7 +69,11 @@ public:
     void ReadFromXMRecord(TStudentRowSource& rows);
 
     int Index() const { return FIndex; }
-    int SN1() const { return FIndex + 1; }
+    // The serial number "序号": his place plus one as imported; students added to a divided task
+    // continue after the last number, and a number whose student left is not given again, so the
+    // numbers rise through the list but may skip.
+    int SN1() const { return FSN1 > 0 ? FSN1 : FIndex + 1; }
+    void SetSN1(int sn1) { FSN1 = sn1; }
     TInst* Inst() const { return FInst; }
     TBanWantKind BWK() const { return FBWK; }
     const QString& Xingming() const { return FXingming; }
@@ -127,6 +131,7 @@ private:
     TInst* FInst;
     TStudents* FCollection;
     int FIndex;
+    int FSN1 = 0; // 0: Index + 1
     QString FXingming;
     QString FXingmingYin;
     TBanWantKind FBWK = bwkUnmeaning;

@@ -1,8 +1,10 @@
-#include "afterdivision.h"
+#include "core/results/afterdivision.h"
 
-#include "division/evbook.h"
-#include "division/inst.h"
-#include "taskfile/taskfile.h"
+#include "core/division/evbook.h"
+#include "core/division/inst.h"
+#include "core/taskfile/taskfile.h"
+
+#include <algorithm>
 
 namespace {
 QString Evaluation(double v)
@@ -16,12 +18,16 @@ QString TAfterDivisionChange::KindText() const
     switch (Kind) {
     case TKind::HandExchange:
         return QStringLiteral("手工调班");
+    case TKind::Roster:
+        return RosterKindText;
     }
     return QString();
 }
 
 QString TAfterDivisionChange::Text() const
 {
+    if (Kind == TKind::Roster)
+        return RosterText;
     QString text = QStringLiteral("第%1号%2：%3→%4，与第%5号%6对调")
                        .arg(SN1)
                        .arg(Name, FromBan, ToBan)
@@ -69,6 +75,49 @@ std::vector<TAfterDivisionChange> HandExchangeChanges(const TInst& inst,
     for (auto& c : found)
         if (c)
             out.push_back(*c);
+    return out;
+}
+
+std::vector<TAfterDivisionChange> AfterDivisionChanges(const TInst& inst,
+                                                       const std::vector<std::pair<int, int>>& exchanges,
+                                                       const std::vector<TRosterChange>& roster)
+{
+    if (roster.empty())
+        return HandExchangeChanges(inst, exchanges);
+    const std::size_t split =
+        std::min(exchanges.size(), static_cast<std::size_t>(roster.back().AfterExchanges));
+    const std::vector<std::pair<int, int>> before(exchanges.begin(),
+                                                  exchanges.begin() + static_cast<std::ptrdiff_t>(split));
+    const std::vector<std::pair<int, int>> after(exchanges.begin() + static_cast<std::ptrdiff_t>(split),
+                                                 exchanges.end());
+    std::vector<TAfterDivisionChange> early = HandExchangeChanges(inst, before);
+    for (TAfterDivisionChange& c : early) {
+        c.EvaluationBefore.reset();
+        c.EvaluationAfter.reset();
+    }
+    std::vector<TAfterDivisionChange> out;
+    std::size_t next = 0;
+    for (const TRosterChange& r : roster) {
+        while (next < early.size() && static_cast<int>(next) < r.AfterExchanges)
+            out.push_back(early[next++]);
+        TAfterDivisionChange c;
+        c.Kind = TAfterDivisionChange::TKind::Roster;
+        c.SN1 = r.SN1;
+        c.Name = r.Name;
+        c.FromBan = r.FromBan;
+        c.ToBan = r.ToBan;
+        c.PartnerSN1 = r.PartnerSN1;
+        c.PartnerName = r.PartnerName;
+        c.EvaluationBefore = r.EvaluationBefore;
+        c.EvaluationAfter = r.EvaluationAfter;
+        c.RosterKindText = r.KindText();
+        c.RosterText = r.Text();
+        out.push_back(c);
+    }
+    while (next < early.size())
+        out.push_back(early[next++]);
+    for (const TAfterDivisionChange& c : HandExchangeChanges(inst, after))
+        out.push_back(c);
     return out;
 }
 

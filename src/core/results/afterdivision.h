@@ -8,12 +8,13 @@
 #include <vector>
 
 class TInst;
+struct TRosterChange;
 
 // One change made by hand to a division after the run, as the result lists it, oldest first.
-// Only hand exchanges exist so far; the list is meant to take other kinds as well.
+// Hand exchanges and the changes of the roster (late arrivals, students who left, corrections).
 struct TAfterDivisionChange
 {
-    enum class TKind { HandExchange };
+    enum class TKind { HandExchange, Roster };
     TKind Kind = TKind::HandExchange;
     // The student moved and where from and to; for an exchange, the partner who went the other way.
     int SN1 = 0;
@@ -24,6 +25,9 @@ struct TAfterDivisionChange
     QString PartnerName;
     std::optional<double> EvaluationBefore;
     std::optional<double> EvaluationAfter;
+    // A change of the roster: its word and sentence as it was recorded (TRosterChange).
+    QString RosterKindText;
+    QString RosterText;
 
     // "手工调班", the word that begins its line.
     QString KindText() const;
@@ -37,6 +41,14 @@ struct TAfterDivisionChange
 // students who are not in different classes, are left out.
 std::vector<TAfterDivisionChange> HandExchangeChanges(const TInst& inst,
                                                       const std::vector<std::pair<int, int>>& exchanges);
+
+// Every change after the division, oldest first: the hand exchanges and the changes of the roster
+// in the order they were made. Exchanges after the last change of the roster are found as above;
+// those before it are listed with their students and classes but without evaluations (the task
+// they were made on is no longer at hand).
+std::vector<TAfterDivisionChange> AfterDivisionChanges(const TInst& inst,
+                                                       const std::vector<std::pair<int, int>>& exchanges,
+                                                       const std::vector<TRosterChange>& roster);
 
 // The lines that list the changes below the evaluation sheet: a heading with their number, then
 // "n. 手工调班：…" per change. None when there are no changes.

@@ -1,15 +1,15 @@
-#include "taskfile.h"
+#include "core/taskfile/taskfile.h"
 
-#include "balancing/dsubject.h"
-#include "balancing/mexpara.h"
-#include "balancing/msubject.h"
-#include "balancing/san.h"
-#include "common/zeberror.h"
-#include "division/evbook.h"
-#include "division/inst.h"
-#include "division/rowsource.h"
+#include "core/balancing/dsubject.h"
+#include "core/balancing/mexpara.h"
+#include "core/balancing/msubject.h"
+#include "core/balancing/san.h"
+#include "core/common/zeberror.h"
+#include "core/division/evbook.h"
+#include "core/division/inst.h"
+#include "core/division/rowsource.h"
 #include "sheetio/booksave.h"
-#include "taskfile/cbortree.h"
+#include "core/taskfile/cbortree.h"
 
 #include <QCborStreamWriter>
 #include <QFile>
@@ -190,6 +190,15 @@ void WriteBookRef(TWriter& w, const TEVItem* item)
     w.W.endArray();
 }
 
+// Whether the serial numbers skip (students left or came after the division): format 2.
+bool SN1sSkip(const TInst& inst)
+{
+    for (const TStudent* s : inst.Students())
+        if (s->SN1() != s->Index() + 1)
+            return true;
+    return false;
+}
+
 void WriteTask(TWriter& w, const TInst& inst)
 {
     w.W.startMap();
@@ -311,6 +320,13 @@ void WriteTask(TWriter& w, const TInst& inst)
         w.W.endArray();
     }
     w.W.endArray();
+    if (SN1sSkip(inst)) {
+        w.Key("sn1");
+        w.W.startArray(static_cast<quint64>(students.size()));
+        for (const TStudent* s : students)
+            w.W.append(static_cast<qint64>(s->SN1()));
+        w.W.endArray();
+    }
 
     const TSans& sans = inst.Sans();
     w.Key("groups");
@@ -398,6 +414,26 @@ void WriteExtras(TWriter& w, const TTaskFileExtras& extras)
         w.W.endArray();
     }
     w.W.endArray();
+    if (!extras.RosterChanges.empty()) {
+        w.Key("rosterChanges");
+        w.W.startArray(extras.RosterChanges.size());
+        for (const TRosterChange& c : extras.RosterChanges) {
+            w.W.startMap();
+            w.Int("kind", static_cast<int>(c.Kind));
+            w.Int("afterExchanges", c.AfterExchanges);
+            w.Int("sn1", c.SN1);
+            w.Text("name", c.Name);
+            w.Text("from", c.FromBan);
+            w.Text("to", c.ToBan);
+            w.Int("partnerSn1", c.PartnerSN1);
+            w.Text("partnerName", c.PartnerName);
+            w.Text("detail", c.Detail);
+            w.Num("evaluationBefore", c.EvaluationBefore);
+            w.Num("evaluationAfter", c.EvaluationAfter);
+            w.W.endMap();
+        }
+        w.W.endArray();
+    }
     w.W.endMap();
 }
 
@@ -610,13 +646,21 @@ TMPInterval ReadInterval(TDecoder& d, const TCborNode& v, const QString& what)
     return i;
 }
 
+TCborNode EmptyArray()
+{
+    TCborNode n;
+    n.Kind = TCborNode::Array;
+    return n;
+}
+
 bool Near(double a, double b)
 {
     return std::fabs(a - b) <= 1e-6 * std::max({1.0, std::fabs(a), std::fabs(b)});
 }
 
-// Builds the task from the tree; null with d.Error on any inconsistency.
-std::unique_ptr<TInst> BuildTask(TDecoder& d, const TCborNode& task)
+// Builds the task from the tree; null with d.Error on any inconsistency. With roster, the students,
+// groups and placement are the roster's and the book's order and figures are calculated afresh.
+std::unique_ptr<TInst> BuildTask(TDecoder& d, const TCborNode& task, const TRosterRebuild* roster = nullptr)
 {
     const TCKBook ck = ReadCK(d, task);
     const TUserPrefs prefs = ReadPrefs(d, task);
@@ -728,7 +772,9 @@ std::unique_ptr<TInst> BuildTask(TDecoder& d, const TCborNode& task)
     // Students, through the same path an import takes; marks as the shortest text that reads back
     // as the very same number.
     const QString studentsWhat = QStringLiteral("学生");
-    const TCborNode& studentNodes = d.Arr(task, "students", studentsWhat, kMaxNOSOfInst);
+    static const TCborNode noStudents = EmptyArray();
+    const TCborNode& studentNodes =
+        roster ? noStudents : d.Arr(task, "students", studentsWhat, kMaxNOSOfInst);
     if (!d.Ok())
         return nullptr;
     if (static_cast<qint64>(studentNodes.Items.size()) * (subjectCount + dCount + noteCount + 4) >
@@ -785,13 +831,45 @@ std::unique_ptr<TInst> BuildTask(TDecoder& d, const TCborNode& task)
         presets.emplace_back(bwk, want);
         rows.Rows.append(std::move(r));
     }
-    inst->NewStudents(rows);
-    for (TStudent* s : inst->Students()) {
-        const auto k = static_cast<std::size_t>(s->Index());
-        s->SetXingmingYin(yins[k]);
-        s->SetPreset(presets[k].first, presets[k].second >= 0 ? inst->Bans()[presets[k].second] : nullptr);
+    if (roster) {
+        if (roster->Rows.Rows.size() > kMaxNOSOfInst ||
+            static_cast<qsizetype>(roster->SN1s.size()) != roster->Rows.Rows.size() ||
+            roster->Bans.size() != roster->SN1s.size()) {
+            d.Fail(studentsWhat);
+            return nullptr;
+        }
+        TStudentRows copy = roster->Rows;
+        inst->NewStudents(copy);
+        for (TStudent* s : inst->Students())
+            s->SetXingmingYin(roster->Rows.Rows[s->Index()].XingmingYin);
+    } else {
+        inst->NewStudents(rows);
+        for (TStudent* s : inst->Students()) {
+            const auto k = static_cast<std::size_t>(s->Index());
+            s->SetXingmingYin(yins[k]);
+            s->SetPreset(presets[k].first,
+                         presets[k].second >= 0 ? inst->Bans()[presets[k].second] : nullptr);
+        }
     }
     const int nos = inst->Students().GetNOS();
+    // Serial numbers that skip: rising, after the division's own.
+    std::vector<qint64> sn1s;
+    if (roster)
+        sn1s.assign(roster->SN1s.begin(), roster->SN1s.end());
+    else if (task.Find(QLatin1StringView("sn1"))) {
+        const auto& list = d.Items(d.Get(task, "sn1", TCborNode::Array, studentsWhat), nos, studentsWhat);
+        for (const TCborNode& n : list)
+            sn1s.push_back(d.IntOf(n, studentsWhat, 1, std::numeric_limits<int>::max()));
+        if (!d.Ok())
+            return nullptr;
+    }
+    for (std::size_t i = 0; i < sn1s.size(); ++i) {
+        if (sn1s[i] < 1 || sn1s[i] > std::numeric_limits<int>::max() || (i > 0 && sn1s[i] <= sn1s[i - 1])) {
+            d.Fail(studentsWhat);
+            return nullptr;
+        }
+        inst->Students()[i]->SetSN1(static_cast<int>(sn1s[i]));
+    }
 
     // Segments, side by side in their order.
     const QString segWhat = QStringLiteral("分段");
@@ -820,7 +898,26 @@ std::unique_ptr<TInst> BuildTask(TDecoder& d, const TCborNode& task)
 
     const QString groupsWhat = QStringLiteral("互斥分散组");
     qint64 members = 0;
-    for (const TCborNode& g : d.Arr(task, "groups", groupsWhat, kMaxGroups).Items) {
+    if (roster) {
+        for (const auto& [sameSound, list] : roster->Groups) {
+            TSanInfo info(sameSound ? TSanOrigin::SameSound : TSanOrigin::Hand);
+            for (int k : list) {
+                if (k < 0 || k >= nos ||
+                    std::find(info.begin(), info.end(), inst->Students()[k]) != info.end()) {
+                    d.Fail(groupsWhat);
+                    return nullptr;
+                }
+                info.Add(inst->Students()[static_cast<std::size_t>(k)]);
+            }
+            if (info.empty()) {
+                d.Fail(groupsWhat);
+                return nullptr;
+            }
+            inst->Sans().Add(info);
+        }
+    }
+    static const TCborNode noGroups = EmptyArray();
+    for (const TCborNode& g : (roster ? noGroups : d.Arr(task, "groups", groupsWhat, kMaxGroups)).Items) {
         const auto& x = d.Items(g, 2, groupsWhat);
         if (!d.Ok())
             return nullptr;
@@ -847,7 +944,8 @@ std::unique_ptr<TInst> BuildTask(TDecoder& d, const TCborNode& task)
     // The book: every item named once, in the saved order.
     const QString bookWhat = QStringLiteral("评价项");
     TEVBook& book = inst->EVBook();
-    const TCborNode& bookNodes = d.Arr(task, "book", bookWhat, kMaxCells);
+    static const TCborNode noBook = EmptyArray();
+    const TCborNode& bookNodes = roster ? noBook : d.Arr(task, "book", bookWhat, kMaxCells);
     if (!d.Ok())
         return nullptr;
     std::vector<TEVItem*> order;
@@ -912,21 +1010,37 @@ std::unique_ptr<TInst> BuildTask(TDecoder& d, const TCborNode& task)
         order.push_back(item);
         figures.push_back(std::move(f));
     }
-    if (!book.SetItemOrder(order)) {
+    if (!roster && !book.SetItemOrder(order)) {
         d.Fail(bookWhat);
         return nullptr;
     }
 
     // Placements in class order, then the saved running figures, which must agree with them.
     const QString placeWhat = QStringLiteral("分班结果");
+    static const std::vector<TCborNode> noLists;
     const auto& classLists =
-        d.Items(d.Get(task, "placement", TCborNode::Array, placeWhat), classCount, placeWhat);
+        roster ? noLists
+               : d.Items(d.Get(task, "placement", TCborNode::Array, placeWhat), classCount, placeWhat);
     if (!d.Ok())
         return nullptr;
     std::vector<char> placed(static_cast<std::size_t>(nos), 0);
     qint64 placedCount = 0;
     bool anyPlaced = false;
-    for (int b = 0; b < classCount; ++b) {
+    if (roster) {
+        for (int k = 0; k < nos; ++k) {
+            const int b = roster->Bans[static_cast<std::size_t>(k)];
+            if (b < -1 || b >= classCount) {
+                d.Fail(placeWhat);
+                return nullptr;
+            }
+            if (b >= 0) {
+                inst->Students()[static_cast<std::size_t>(k)]->SettleTo(inst->Bans()[b], false);
+                placed[static_cast<std::size_t>(k)] = 1;
+                anyPlaced = true;
+            }
+        }
+    }
+    for (int b = 0; !roster && b < classCount; ++b) {
         for (const TCborNode& n : d.Items(classLists[static_cast<std::size_t>(b)], -nos, placeWhat)) {
             const qint64 k = d.IntOf(n, placeWhat, 0, nos - 1);
             if (!d.Ok() || placed[static_cast<std::size_t>(k)]) {
@@ -987,7 +1101,7 @@ std::unique_ptr<TInst> BuildTask(TDecoder& d, const TCborNode& task)
     placedCount = 0;
     for (char p : placed)
         placedCount += p;
-    if (executed ? placedCount != nos : placedCount != 0) {
+    if (!roster && (executed ? placedCount != nos : placedCount != 0)) {
         d.Fail(runWhat);
         return nullptr;
     }
@@ -997,6 +1111,7 @@ std::unique_ptr<TInst> BuildTask(TDecoder& d, const TCborNode& task)
 
 void ReadExtras(TDecoder& d, const TCborNode& node, int nos, TTaskFileExtras& extras)
 {
+    // Hand exchanges and changes name students by serial number, which may skip.
     const QString what = QStringLiteral("附加信息");
     extras.UserCode = d.Text(node, "user", what);
     extras.RunSeed.reset();
@@ -1023,11 +1138,42 @@ void ReadExtras(TDecoder& d, const TCborNode& node, int nos, TTaskFileExtras& ex
             return;
         const auto a = static_cast<int>(d.IntOf(pair[0], exWhat, 1, nos));
         const auto b = static_cast<int>(d.IntOf(pair[1], exWhat, 1, nos));
+        // (nos is the greatest serial number here.)
         if (!d.Ok() || a == b) {
             d.Fail(exWhat);
             return;
         }
         extras.HandExchanges.emplace_back(a, b);
+    }
+    extras.RosterChanges.clear();
+    if (!node.Find(QLatin1StringView("rosterChanges")))
+        return;
+    const QString chWhat = QStringLiteral("名单变动记录");
+    const qint64 exchanges = static_cast<qint64>(extras.HandExchanges.size());
+    for (const TCborNode& e : d.Arr(node, "rosterChanges", chWhat, 10'000'000).Items) {
+        if (e.Kind != TCborNode::Map) {
+            d.Fail(chWhat);
+            return;
+        }
+        TRosterChange c;
+        c.Kind = static_cast<TRosterChange::TKind>(d.Int(e, "kind", chWhat, 0, 4));
+        c.AfterExchanges = static_cast<int>(d.Int(e, "afterExchanges", chWhat, 0, exchanges));
+        c.SN1 = static_cast<int>(d.Int(e, "sn1", chWhat, 1, std::numeric_limits<int>::max()));
+        c.Name = d.Text(e, "name", chWhat);
+        c.FromBan = d.Text(e, "from", chWhat);
+        c.ToBan = d.Text(e, "to", chWhat);
+        c.PartnerSN1 = static_cast<int>(d.Int(e, "partnerSn1", chWhat, 0, std::numeric_limits<int>::max()));
+        c.PartnerName = d.Text(e, "partnerName", chWhat);
+        c.Detail = d.Text(e, "detail", chWhat);
+        c.EvaluationBefore = d.Num(e, "evaluationBefore", chWhat);
+        c.EvaluationAfter = d.Num(e, "evaluationAfter", chWhat);
+        if (!d.Ok())
+            return;
+        if (!extras.RosterChanges.empty() && c.AfterExchanges < extras.RosterChanges.back().AfterExchanges) {
+            d.Fail(chWhat);
+            return;
+        }
+        extras.RosterChanges.push_back(std::move(c));
     }
 }
 
@@ -1110,7 +1256,7 @@ std::unique_ptr<TInst> Decode(QByteArrayView bytes, TTaskFileExtras* extras, QSt
     if (!inst || !d.Ok())
         return fail(d.Error.isEmpty() ? DamagedText(QStringLiteral("任务")) : d.Error);
     TTaskFileExtras read;
-    ReadExtras(d, extraNode, inst->Students().GetNOS(), read);
+    ReadExtras(d, extraNode, inst->Students().empty() ? 0 : inst->Students().back()->SN1(), read);
     if (!d.Ok())
         return fail(d.Error);
     read.WriterFormat = static_cast<int>(watcher.Format);
@@ -1140,7 +1286,7 @@ QByteArray EncodeTaskFile(const TInst& inst, const TTaskFileExtras& extras)
     // The format number comes before the task, so a newer file is recognised before its contents.
     w.Text("magic", kMagic);
     w.Text("writer", ProgramVersion());
-    w.Int("format", kTaskFileFormat);
+    w.Int("format", SN1sSkip(inst) || !extras.RosterChanges.empty() ? kTaskFileFormat : kTaskFileFormatPlain);
     w.Key("task");
     WriteTask(w, inst);
     w.Key("extras");
@@ -1210,4 +1356,101 @@ std::unique_ptr<TInst> LoadTaskFile(const QString& path, TTaskFileExtras* extras
     if (!inst)
         return fail(why);
     return inst;
+}
+
+QString TRosterChange::KindText() const
+{
+    switch (Kind) {
+    case TKind::Add:
+        return QStringLiteral("插班");
+    case TKind::Remove:
+        return QStringLiteral("转出");
+    case TKind::Edit:
+        return QStringLiteral("修改");
+    case TKind::Move:
+        return QStringLiteral("调整");
+    case TKind::Exchange:
+        return QStringLiteral("调换");
+    }
+    return QString();
+}
+
+namespace {
+// A class as a sentence names it: "3班" for the class "3", "高一(3)班" as it is.
+QString BanText(const QString& name)
+{
+    return name.endsWith(QStringLiteral("班")) ? name : name + QStringLiteral("班");
+}
+} // namespace
+
+QString TRosterChange::Text() const
+{
+    QString text;
+    const QString FromBan = BanText(this->FromBan);
+    const QString ToBan = BanText(this->ToBan);
+    switch (Kind) {
+    case TKind::Add:
+        text = QStringLiteral("第%1号%2 进入%3").arg(SN1).arg(Name, ToBan);
+        break;
+    case TKind::Remove:
+        text = QStringLiteral("第%1号%2 离开%3").arg(SN1).arg(Name, FromBan);
+        break;
+    case TKind::Edit:
+        text = QStringLiteral("第%1号%2（%3）%4").arg(SN1).arg(Name, FromBan, Detail);
+        break;
+    case TKind::Move:
+        text = QStringLiteral("第%1号%2：%3→%4").arg(SN1).arg(Name, FromBan, ToBan);
+        break;
+    case TKind::Exchange:
+        text = QStringLiteral("第%1号%2：%3→%4，与第%5号%6对调")
+                   .arg(SN1)
+                   .arg(Name, FromBan, ToBan)
+                   .arg(PartnerSN1)
+                   .arg(PartnerName);
+        break;
+    }
+    return text +
+           QStringLiteral("；评价 %1→%2")
+               .arg(QString::number(EvaluationBefore, 'f', 4), QString::number(EvaluationAfter, 'f', 4));
+}
+
+std::unique_ptr<TInst> RebuildTaskWithRoster(const TInst& inst, const TRosterRebuild& roster, QString* error)
+{
+    TTaskFileExtras none;
+    const QByteArray bytes = EncodeTaskFile(inst, none);
+    TCborNode root;
+    if (ReadCborTree(bytes, TCborLimits(), root, nullptr) != TCborReadProblem::None ||
+        root.Kind != TCborNode::Map) {
+        if (error)
+            *error = QStringLiteral("任务无法重建");
+        return nullptr;
+    }
+    TDecoder d;
+    const TCborNode& task = d.Map(root, "task", QStringLiteral("任务"));
+    std::unique_ptr<TInst> rebuilt;
+    try {
+        if (d.Ok())
+            rebuilt = BuildTask(d, task, &roster);
+        if (rebuilt && d.Ok() && rebuilt->EVBook().HasPlacement()) {
+            // Each item's derived figures from its counts, as reading a file sets them (the wish
+            // rate follows only the moves that change it).
+            for (const auto& item : rebuilt->EVBook().Items())
+                item->SetFigures(item->Figures());
+            rebuilt->EVBook().CalcEvaluation();
+        }
+    } catch (const std::bad_alloc&) {
+        d.Error = QStringLiteral("内存不足");
+        rebuilt.reset();
+    } catch (const std::exception&) {
+        d.Fail(QStringLiteral("学生"));
+        rebuilt.reset();
+    }
+    if (!rebuilt || !d.Ok()) {
+        if (error)
+            *error = d.Error.isEmpty() ? QStringLiteral("任务无法重建") : d.Error;
+        return nullptr;
+    }
+    // What the file keeps beside the task travels with the task in memory too.
+    rebuilt->SetInputWarnings(inst.InputWarnings());
+    return rebuilt;
 }

@@ -1,12 +1,13 @@
-#include "results/forminststudents.h"
+#include "gui/results/forminststudents.h"
 
-#include "results/exchangeform.h"
-#include "results/resultgrid.h"
-#include "results/studentlistmodel.h"
-#include "shell/banorder.h"
-#include "shell/instdocument.h"
+#include "gui/results/exchangeform.h"
+#include "gui/results/resultgrid.h"
+#include "gui/results/rosterdialogs.h"
+#include "gui/results/studentlistmodel.h"
+#include "gui/shell/banorder.h"
+#include "gui/shell/instdocument.h"
 
-#include "division/inst.h"
+#include "core/division/inst.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -59,6 +60,15 @@ bool TFormInstStudents::PopUpExchangeMenu(const QModelIndex& gridIndex, const QP
                 FExchangeRunner(this, *Document(), student, ban);
         });
     }
+    // The student's record on a divided task: he leaves, or it is corrected (as in the menu 学生).
+    FExchangeMenu->addSeparator();
+    const int sn1 = student->SN1();
+    QAction* remove = FExchangeMenu->addAction(QStringLiteral("转出学生…"));
+    remove->setObjectName(QStringLiteral("removeStudentAction"));
+    connect(remove, &QAction::triggered, this, [this, sn1] { RunRemoveStudents(this, *Document(), {sn1}); });
+    QAction* edit = FExchangeMenu->addAction(QStringLiteral("修改学生…"));
+    edit->setObjectName(QStringLiteral("editStudentAction"));
+    connect(edit, &QAction::triggered, this, [this, sn1] { RunEditStudent(this, *Document(), sn1); });
     FExchangeMenu->popup(globalPos);
     return true;
 }

@@ -1,13 +1,13 @@
-#include "results/reportcommand.h"
+#include "gui/results/reportcommand.h"
 
-#include "shell/filedialog.h"
-#include "shell/instdocument.h"
-#include "shell/messagebox.h"
+#include "gui/shell/filedialog.h"
+#include "gui/shell/instdocument.h"
+#include "gui/shell/messagebox.h"
 
-#include "division/inst.h"
-#include "results/afterdivision.h"
-#include "storage/storagecontext.h"
-#include "storage/userinfo.h"
+#include "core/division/inst.h"
+#include "core/results/afterdivision.h"
+#include "core/storage/storagecontext.h"
+#include "core/storage/userinfo.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -21,7 +21,7 @@ TReportOptions ReportOptionsOf(const TInstDocument& doc)
     TReportOptions options;
     options.Export.Version = QStringLiteral(ZEB_VERSION);
     options.Export.Seed = doc.LastRunSeed();
-    options.Export.Changes = HandExchangeChanges(doc.Inst(), doc.HandExchanges());
+    options.Export.Changes = AfterDivisionChanges(doc.Inst(), doc.HandExchanges(), doc.RosterChanges());
     if (const TUserInfo* user = StorageContext().CurrentUser())
         options.UserCode = user->UserCode();
     return options;

@@ -1,12 +1,12 @@
-#include "sans/studentssector.h"
+#include "gui/sans/studentssector.h"
 
-#include "sans/studentpickmodel.h"
-#include "shell/dialogbuttons.h"
-#include "shell/messagebox.h"
+#include "gui/sans/studentpickmodel.h"
+#include "gui/shell/dialogbuttons.h"
+#include "gui/shell/messagebox.h"
 
-#include "balancing/san.h"
-#include "division/inst.h"
-#include "division/student.h"
+#include "core/balancing/san.h"
+#include "core/division/inst.h"
+#include "core/division/student.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <limits>
 
 TFMStudentsSector::TFMStudentsSector(const TInst& inst, const TSanInfo& excluded, QWidget* parent)
     : QDialog(parent), FInst(inst)
@@ -83,7 +84,7 @@ TFMStudentsSector::TFMStudentsSector(const TInst& inst, const TSanInfo& excluded
 
 void TFMStudentsSector::ParseNumbers(const QString& text, int studentCount,
                                      const std::vector<int>& excludedIndices, std::vector<int>& chosen,
-                                     QStringList& errors)
+                                     QStringList& errors, const TStudents* students)
 {
     // A Chinese input method types the full-width comma; it separates entries as well.
     static const QRegularExpression separators(QStringLiteral("[,，\\s]+"));
@@ -97,7 +98,10 @@ void TFMStudentsSector::ParseNumbers(const QString& text, int studentCount,
             errors.append(quoted + QStringLiteral(":无法转换成序号"));
             continue;
         }
-        if (sn1 < 1 || sn1 > studentCount) {
+        TStudent* found = nullptr;
+        if (sn1 < 1 || (students ? sn1 > std::numeric_limits<int>::max() ||
+                                       !students->FindBySN1(static_cast<int>(sn1), found)
+                                 : sn1 > studentCount)) {
             errors.append(quoted + QStringLiteral(":序号范围错误"));
             continue;
         }
@@ -106,7 +110,7 @@ void TFMStudentsSector::ParseNumbers(const QString& text, int studentCount,
             continue;
         }
         seen.push_back(sn1);
-        const int index = static_cast<int>(sn1 - 1);
+        const int index = found ? found->Index() : static_cast<int>(sn1 - 1);
         if (std::find(excludedIndices.begin(), excludedIndices.end(), index) != excludedIndices.end()) {
             errors.append(quoted + QStringLiteral(":学生已存在"));
             continue;
@@ -125,7 +129,8 @@ void TFMStudentsSector::accept()
     }
     std::vector<int> chosen;
     QStringList errors;
-    ParseNumbers(text, static_cast<int>(FInst.Students().size()), FExcluded, chosen, errors);
+    ParseNumbers(text, static_cast<int>(FInst.Students().size()), FExcluded, chosen, errors,
+                 &FInst.Students());
     if (chosen.empty() && errors.isEmpty()) {
         // Nothing but separators.
         TMessageBox::Information(this, QStringLiteral("不得为空"));
@@ -156,15 +161,17 @@ void TFMStudentsSector::AddPicked()
     std::vector<int> present;
     QStringList dummy;
     TFMStudentsSector::ParseNumbers(FNumbers->text(), static_cast<int>(FInst.Students().size()), {}, present,
-                                    dummy);
+                                    dummy, &FInst.Students());
     QString text = FNumbers->text().trimmed();
     for (const QModelIndex& index : picked) {
         if (!(index.flags() & Qt::ItemIsEnabled))
             continue;
         const int sn1 = index.data(TStudentPickModel::SN1Role).toInt();
-        if (std::find(present.begin(), present.end(), sn1 - 1) != present.end())
+        TStudent* s = nullptr;
+        if (!FInst.Students().FindBySN1(sn1, s) ||
+            std::find(present.begin(), present.end(), s->Index()) != present.end())
             continue;
-        present.push_back(sn1 - 1);
+        present.push_back(s->Index());
         if (!text.isEmpty() && !text.endsWith(QLatin1Char(',')))
             text += QLatin1Char(',');
         text += QString::number(sn1);

@@ -8,6 +8,7 @@
 class TInst;
 class TSanInfo;
 class TStudent;
+class TStudents;
 class TStudentPickFilter;
 class QLineEdit;
 class QListView;
@@ -31,8 +32,11 @@ public:
 
     // The check of "确定" over text: the chosen students' task indices (SN1 - 1) in input order, or
     // the error lines ("'entry':reason") in input order. studentCount is the task's student count.
+    // With students given, a number is looked up among them (numbers skip after students left)
+    // and studentCount is not used.
     static void ParseNumbers(const QString& text, int studentCount, const std::vector<int>& excludedIndices,
-                             std::vector<int>& chosen, QStringList& errors);
+                             std::vector<int>& chosen, QStringList& errors,
+                             const TStudents* students = nullptr);
 
 public slots:
     void accept() override;

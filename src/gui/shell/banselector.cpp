@@ -1,4 +1,4 @@
-#include "shell/banselector.h"
+#include "gui/shell/banselector.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

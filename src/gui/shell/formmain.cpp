@@ -1,38 +1,40 @@
-#include "formmain.h"
+#include "gui/shell/formmain.h"
 
-#include "shell/aboutbox.h"
-#include "shell/changepassword.h"
-#include "shell/classcountform.h"
-#include "shell/dialogfactory.h"
-#include "shell/filedialog.h"
-#include "shell/focuskeeper.h"
-#include "shell/guidewindow.h"
-#include "shell/instdocument.h"
-#include "shell/insttab.h"
-#include "shell/messagebox.h"
-#include "shell/progressform.h"
-#include "shell/startpage.h"
-#include "shell/stringform.h"
-#include "shell/taskstore.h"
-#include "shell/textform.h"
-#include "shell/viewmemory.h"
+#include "gui/results/forminststudents.h"
+#include "gui/results/rosterdialogs.h"
+#include "gui/shell/aboutbox.h"
+#include "gui/shell/changepassword.h"
+#include "gui/shell/classcountform.h"
+#include "gui/shell/dialogfactory.h"
+#include "gui/shell/filedialog.h"
+#include "gui/shell/focuskeeper.h"
+#include "gui/shell/guidewindow.h"
+#include "gui/shell/instdocument.h"
+#include "gui/shell/insttab.h"
+#include "gui/shell/messagebox.h"
+#include "gui/shell/progressform.h"
+#include "gui/shell/startpage.h"
+#include "gui/shell/stringform.h"
+#include "gui/shell/taskstore.h"
+#include "gui/shell/textform.h"
+#include "gui/shell/viewmemory.h"
 
-#include "balancing/msubject.h"
-#include "common/samefile.h"
-#include "common/zeberror.h"
-#include "division/evbook.h"
-#include "division/divisionprogress.h"
-#include "division/inst.h"
-#include "results/exporter.h"
-#include "results/exportoptions.h"
-#include "results/reportcommand.h"
-#include "storage/dbsettings.h"
-#include "storage/instmanager.h"
-#include "storage/storagecontext.h"
-#include "storage/userinfo.h"
-#include "storage/userlog.h"
-#include "taskfile/taskfile.h"
-#include "taskfile/taskfilelock.h"
+#include "core/balancing/msubject.h"
+#include "core/common/samefile.h"
+#include "core/common/zeberror.h"
+#include "core/division/evbook.h"
+#include "core/division/divisionprogress.h"
+#include "core/division/inst.h"
+#include "core/results/exporter.h"
+#include "core/results/exportoptions.h"
+#include "gui/results/reportcommand.h"
+#include "core/storage/dbsettings.h"
+#include "core/storage/instmanager.h"
+#include "core/storage/storagecontext.h"
+#include "core/storage/userinfo.h"
+#include "core/storage/userlog.h"
+#include "core/taskfile/taskfile.h"
+#include "core/taskfile/taskfilelock.h"
 
 #include <QAction>
 #include <QApplication>
@@ -45,6 +47,7 @@
 #include <QGuiApplication>
 #include <QFileInfo>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QStyle>
@@ -278,12 +281,44 @@ void TFormMain::BuildToolBar()
     });
     exportButton->setMenu(exportMenu);
     exportButton->setPopupMode(QToolButton::MenuButtonPopup);
+    // Late arrivals, students who leave and corrections on a divided task.
+    QToolButton* studentsButton = AddButton(QStringLiteral("学生"), QStringLiteral("studentsToolButton"),
+                                            QStyle::SP_FileDialogNewFolder);
+    auto* studentsMenu = new QMenu(studentsButton);
+    studentsMenu->setObjectName(QStringLiteral("studentsMenu"));
+    auto addStudentsAction = [&](const QString& text, const QString& name, auto run) {
+        QAction* action = studentsMenu->addAction(text);
+        action->setObjectName(name);
+        connect(action, &QAction::triggered, this, [this, run] {
+            if (Busy())
+                return;
+            if (TInstDocument* doc = DocumentOrSay())
+                run(doc);
+        });
+    };
+    addStudentsAction(QStringLiteral("添加学生…"), QStringLiteral("addStudentAction"),
+                      [this](TInstDocument* doc) { RunAddStudent(this, *doc); });
+    addStudentsAction(QStringLiteral("从名单添加…"), QStringLiteral("addFromListAction"),
+                      [this](TInstDocument* doc) { RunAddFromList(this, *doc); });
+    addStudentsAction(
+        QStringLiteral("转出学生…"), QStringLiteral("removeStudentsAction"), [this](TInstDocument* doc) {
+            if (const std::vector<int> sn1s = ChosenStudents(QStringLiteral("转出学生"), true); !sn1s.empty())
+                RunRemoveStudents(this, *doc, sn1s);
+        });
+    addStudentsAction(QStringLiteral("修改学生…"), QStringLiteral("editStudentAction"),
+                      [this](TInstDocument* doc) {
+                          if (const std::vector<int> sn1s = ChosenStudents(QStringLiteral("修改学生"), false);
+                              !sn1s.empty())
+                              RunEditStudent(this, *doc, sn1s.front());
+                      });
+    studentsButton->setMenu(studentsMenu);
+    studentsButton->setPopupMode(QToolButton::InstantPopup);
     // After the Part's task commands: it takes back what the teacher did by hand after a division.
     FUndoExchangeAction =
         new QAction(style()->standardIcon(QStyle::SP_ArrowBack), QStringLiteral("撤销调班"), this);
     FUndoExchangeAction->setObjectName(QStringLiteral("undoExchangeAction"));
     FUndoExchangeAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
-    SetToolTipWithShortcut(FUndoExchangeAction, QStringLiteral("撤销最近一次调班"));
+    SetToolTipWithShortcut(FUndoExchangeAction, QStringLiteral("撤销最近一次调班或学生变动"));
     FUndoExchangeAction->setEnabled(false);
     connect(FUndoExchangeAction, &QAction::triggered, this, &TFormMain::UndoExchange);
     AddButton(QString(), QStringLiteral("undoExchangeToolButton"), -1)->setDefaultAction(FUndoExchangeAction);
@@ -405,6 +440,38 @@ void TFormMain::TurnToInstTab(TInstTab* tab)
         FUndoStackConnection =
             connect(doc->UndoStack(), &QUndoStack::indexChanged, this, &TFormMain::UpdateUndoExchange);
     UpdateUndoExchange();
+}
+
+std::vector<int> TFormMain::ChosenStudents(const QString& caption, bool several)
+{
+    // The current student of the all-students view, else the numbers the user types.
+    QString text;
+    if (TFormInst* form = ActiveInstForm())
+        if (TInstAspectTab* tab = form->AspectTabOfStudents())
+            if (auto* view = qobject_cast<TFormInstStudents*>(tab->TheAspectForm()))
+                if (const TStudent* s = view->CurStudent())
+                    text = QString::number(s->SN1());
+    TStringForm::TOptions options;
+    options.EmptyAllowed = false;
+    if (!TStringForm::Ask(this,
+                          caption + (several ? QStringLiteral("：学生的序号（多名用逗号分隔）")
+                                             : QStringLiteral("：学生的序号")),
+                          &text, options))
+        return {};
+    std::vector<int> sn1s;
+    for (const QString& part :
+         text.split(QRegularExpression(QStringLiteral("[,，、\\s]+")), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int sn1 = part.toInt(&ok);
+        if (!ok || sn1 < 1) {
+            TMessageBox::Information(this, QStringLiteral("“%1”不是序号").arg(part));
+            return {};
+        }
+        sn1s.push_back(sn1);
+    }
+    if (!several && sn1s.size() > 1)
+        sn1s.resize(1);
+    return sn1s;
 }
 
 void TFormMain::UpdateUndoExchange()
@@ -554,7 +621,7 @@ void TFormMain::RemoveInstTab(int index)
     if (!tab)
         return;
     // The document and the views refer to the task: they go first, then the manager frees it.
-    const TInst* inst = &tab->Document()->Inst();
+    const TInst* inst = tab->Document()->OriginalInst();
     FPg->removeTab(index);
     delete tab;
     FManager.RemoveInst(inst);
@@ -752,7 +819,7 @@ void TFormMain::Export()
     TExportOptions options;
     options.Version = QStringLiteral(ZEB_VERSION);
     options.Seed = doc->LastRunSeed();
-    options.Changes = HandExchangeChanges(doc->Inst(), doc->HandExchanges());
+    options.Changes = AfterDivisionChanges(doc->Inst(), doc->HandExchanges(), doc->RosterChanges());
     bool ok = false;
     QString error;
     {
@@ -952,6 +1019,11 @@ TInstTab* TFormMain::AddDocumentTab(std::unique_ptr<TInstDocument> doc)
             TMessageBox::Information(this, tab->Document()->FileLockProblem() +
                                                QStringLiteral("\n在它结束之前，本任务的修改不能保存。"));
     });
+    connect(tab, &TInstTab::FormReplaced, this, [this, tab] {
+        if (ActiveInstTab() == tab)
+            CSPInst(tab->Document());
+        UpdateTabCaption(tab);
+    });
     UpdateTabCaption(tab);
     FPg->setCurrentWidget(tab);
     UpdateCentral();
@@ -1003,7 +1075,7 @@ void TFormMain::OpenLoadedInst(std::unique_ptr<TInst> loaded, const TTaskFileExt
     TInst* inst = FManager.AdoptInst(std::move(loaded));
     inst->SetInputWarnings(extras.InputWarnings);
     auto doc = std::make_unique<TInstDocument>(inst);
-    bool historyOk = doc->RestoreHistory(extras.HandExchanges, extras.RunSeed);
+    bool historyOk = doc->RestoreHistory(extras.HandExchanges, extras.RunSeed, extras.RosterChanges);
     if (!historyOk)
         doc->RestoreHistory({}, extras.RunSeed);
     doc->SetFilePath(savedPath);

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QMenu;
@@ -108,6 +109,9 @@ public slots:
     void Divide();
     void Export();
     void UndoExchange();
+    // The 序号 of the students a command of the menu 学生 acts on: asked for, the current student of the
+    // all-students view proposed; empty when the user cancels or types something else than numbers.
+    std::vector<int> ChosenStudents(const QString& caption, bool several);
     void Feedback();
     void ChangePassword();
     void EditMenuedTracks();

@@ -1,6 +1,6 @@
-#include "shell/guidewindow.h"
+#include "gui/shell/guidewindow.h"
 
-#include "shell/startpage.h"
+#include "gui/shell/startpage.h"
 
 #include <QDialogButtonBox>
 #include <QPointer>

@@ -1,16 +1,16 @@
-#include "shell/instdocument.h"
-#include "shell/startup.h"
+#include "gui/shell/instdocument.h"
+#include "gui/shell/startup.h"
 
-#include "common/samefile.h"
+#include "core/common/samefile.h"
 
-#include "balancing/mexpara.h"
-#include "balancing/msubject.h"
-#include "balancing/san.h"
-#include "common/zeberror.h"
-#include "division/evbook.h"
-#include "division/inst.h"
-#include "division/student.h"
-#include "taskfile/taskfilelock.h"
+#include "core/balancing/mexpara.h"
+#include "core/balancing/msubject.h"
+#include "core/balancing/san.h"
+#include "core/common/zeberror.h"
+#include "core/division/evbook.h"
+#include "core/division/inst.h"
+#include "core/division/student.h"
+#include "core/taskfile/taskfilelock.h"
 
 #include <QUndoCommand>
 
@@ -72,6 +72,42 @@ private:
     bool FDone = false;
 };
 
+// A change of the roster: the task in force and the one it replaced trade places on every undo and redo.
+class TRosterCommand : public QUndoCommand
+{
+public:
+    TRosterCommand(TInstDocument* doc, TInst* before, TInst* after, std::vector<TRosterChange> changes)
+        : QUndoCommand(QStringLiteral("名单变动")), FDoc(doc), FBefore(before), FAfter(after),
+          FChanges(std::move(changes))
+    {
+    }
+    void redo() override
+    {
+        if (FDone) {
+            FDone = false;
+            return;
+        }
+        FDoc->SetInstInForce(FAfter);
+    }
+    void undo() override { FDoc->SetInstInForce(FBefore); }
+    void MarkDone() { FDone = true; }
+    const std::vector<TRosterChange>& Changes() const { return FChanges; }
+    // The same change, in force, for a rebuilt stack.
+    TRosterCommand* DoneCopy() const
+    {
+        auto* copy = new TRosterCommand(FDoc, FBefore, FAfter, FChanges);
+        copy->MarkDone();
+        return copy;
+    }
+
+private:
+    TInstDocument* FDoc;
+    TInst* FBefore; // not owned (the document keeps every replacement)
+    TInst* FAfter;
+    std::vector<TRosterChange> FChanges;
+    bool FDone = false;
+};
+
 class TSetPC0ECommand : public QUndoCommand
 {
 public:
@@ -107,7 +143,7 @@ private:
 };
 
 TInstDocument::TInstDocument(TInst* inst, QObject* parent)
-    : QObject(parent), FInst(inst), FUndoStack(std::make_unique<QUndoStack>())
+    : QObject(parent), FInst(inst), FUndoStack(std::make_unique<QUndoStack>()), FOriginalInst(inst)
 {
     connect(FUndoStack.get(), &QUndoStack::indexChanged, this, [this] { NoteChange(false); });
     connect(FUndoStack.get(), &QUndoStack::cleanChanged, this, [this] { NoteChange(false); });
@@ -139,6 +175,8 @@ bool TInstDocument::Divide(int tripLimit, TProgress* progress, QString* error)
     FNextRunSeed.reset();
     // Exchanges and coefficient steps of the old result refer to a placement about to go.
     FUndoStack->clear();
+    FBaseExchanges.clear();
+    FBaseRosterChanges.clear();
     QString reason;
     bool ok = RunGuarded([&] { FInst->Execute(tripLimit, progress); }, &reason);
     if (ok && !FInst->Executed()) {
@@ -167,6 +205,8 @@ void TInstDocument::ClearResult()
     if (!FInst->Executed() && !FInst->EVBook().HasPlacement())
         return;
     FUndoStack->clear();
+    FBaseExchanges.clear();
+    FBaseRosterChanges.clear();
     RunGuarded([&] { FInst->TurnToUnexecuted(); }, nullptr);
     emit UnExecuted();
     NoteChange(true);
@@ -212,12 +252,64 @@ int TInstDocument::LastExchangeIndex() const
 
 bool TInstDocument::CanUndoExchange() const
 {
-    return LastExchangeIndex() >= 0;
+    return LastExchangeIndex() >= 0 || LastRosterIndex() >= 0;
+}
+
+int TInstDocument::LastRosterIndex() const
+{
+    for (int i = FUndoStack->index() - 1; i >= 0; --i)
+        if (dynamic_cast<const TRosterCommand*>(FUndoStack->command(i)))
+            return i;
+    return -1;
+}
+
+void TInstDocument::SetInstInForce(TInst* inst)
+{
+    FInst = inst;
+    emit Replaced();
+    NoteChange(false);
+}
+
+void TInstDocument::ReplaceByRosterChange(std::unique_ptr<TInst> changed, std::vector<TRosterChange> changes)
+{
+    if (!changed)
+        return;
+    TInst* before = FInst;
+    TInst* after = changed.get();
+    FReplacements.push_back(std::move(changed));
+    auto* command = new TRosterCommand(this, before, after, std::move(changes));
+    command->MarkDone();
+    FInst = after;
+    emit Replaced();
+    FUndoStack->push(command);
+}
+
+std::vector<TRosterChange> TInstDocument::RosterChanges() const
+{
+    std::vector<TRosterChange> out = FBaseRosterChanges;
+    int exchanges = static_cast<int>(FBaseExchanges.size());
+    for (int i = 0; i < FUndoStack->index(); ++i) {
+        const QUndoCommand* c = FUndoStack->command(i);
+        if (dynamic_cast<const TExchangeCommand*>(c))
+            ++exchanges;
+        else if (const auto* r = dynamic_cast<const TRosterCommand*>(c))
+            for (TRosterChange change : r->Changes()) {
+                change.AfterExchanges = exchanges;
+                out.push_back(change);
+            }
+    }
+    return out;
 }
 
 bool TInstDocument::UndoExchange()
 {
     const int at = LastExchangeIndex();
+    // A change of the roster after the last exchange is taken back first, with whatever came after
+    // it: the task before it had the coefficients of its time.
+    if (const int roster = LastRosterIndex(); roster > at) {
+        FUndoStack->setIndex(roster);
+        return true;
+    }
     if (at < 0)
         return false;
     if (at == FUndoStack->index() - 1) {
@@ -241,6 +333,8 @@ bool TInstDocument::UndoExchange()
             kept.push_back(copy);
         } else if (const auto* p = dynamic_cast<const TSetPC0ECommand*>(c)) {
             kept.push_back(p->DoneCopy());
+        } else if (const auto* r = dynamic_cast<const TRosterCommand*>(c)) {
+            kept.push_back(r->DoneCopy());
         }
     }
     if (!ExchangeNow(s1, s2)) {
@@ -397,7 +491,7 @@ void TInstDocument::MarkChanged()
 
 std::vector<std::pair<int, int>> TInstDocument::HandExchanges() const
 {
-    std::vector<std::pair<int, int>> exchanges;
+    std::vector<std::pair<int, int>> exchanges = FBaseExchanges;
     for (int i = 0; i < FUndoStack->index(); ++i)
         if (const auto* c = dynamic_cast<const TExchangeCommand*>(FUndoStack->command(i)))
             exchanges.push_back(c->SN1s());
@@ -405,8 +499,27 @@ std::vector<std::pair<int, int>> TInstDocument::HandExchanges() const
 }
 
 bool TInstDocument::RestoreHistory(const std::vector<std::pair<int, int>>& exchanges,
+                                   std::optional<TRandomSource::TRunSeed> seed,
+                                   const std::vector<TRosterChange>& rosterChanges)
+{
+    const std::size_t base =
+        rosterChanges.empty()
+            ? 0
+            : std::min(exchanges.size(), static_cast<std::size_t>(rosterChanges.back().AfterExchanges));
+    const std::vector<std::pair<int, int>> undoable(exchanges.begin() + static_cast<std::ptrdiff_t>(base),
+                                                    exchanges.end());
+    if (!RestoreHistory(undoable, seed))
+        return false;
+    FBaseExchanges.assign(exchanges.begin(), exchanges.begin() + static_cast<std::ptrdiff_t>(base));
+    FBaseRosterChanges = rosterChanges;
+    return true;
+}
+
+bool TInstDocument::RestoreHistory(const std::vector<std::pair<int, int>>& exchanges,
                                    std::optional<TRandomSource::TRunSeed> seed)
 {
+    FBaseExchanges.clear();
+    FBaseRosterChanges.clear();
     std::vector<std::pair<TStudent*, TStudent*>> pairs;
     pairs.reserve(exchanges.size());
     for (const auto& [sn1, sn2] : exchanges) {

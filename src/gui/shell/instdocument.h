@@ -1,8 +1,9 @@
 #pragma once
 
-#include "common/randomsource.h"
-#include "division/enums.h"
-#include "results/handadjustpreview.h"
+#include "core/common/randomsource.h"
+#include "core/division/enums.h"
+#include "core/results/handadjustpreview.h"
+#include "core/taskfile/taskfile.h"
 
 #include <QObject>
 #include <QUndoStack>
@@ -91,13 +92,25 @@ public:
     // exchange was tried, BanOrderChanged() names the student's class and the target. Empty (nothing
     // emitted) when there is nothing to try; *error receives the core's reason when it raised.
     std::vector<T调班试算> TryExchanges(TStudent* student, TBan* target, QString* error = nullptr);
-    // Whether a hand exchange is in force on the undo stack, which UndoExchange() takes back; also
-    // beneath coefficient changes made after it.
+    // Whether a hand exchange is in force on the undo stack (also beneath coefficient changes made
+    // after it), or a change of the roster, which UndoExchange() takes back.
     bool CanUndoExchange() const;
     // Takes back the last hand exchange in force (emits Exchanged() for the two again); coefficient
-    // changes made after it stay in force, as they do in a task reopened from its file. False,
-    // nothing done, when there is none.
+    // changes made after it stay in force, as they do in a task reopened from its file. When a change
+    // of the roster came after the last exchange, that change is taken back instead (emits Replaced()),
+    // and with it the coefficient changes made after it. False, nothing done, when there is neither.
     bool UndoExchange();
+
+    // Puts a changed task (students added, removed or corrected: RosterChange's outcome) in the place
+    // of the current one, with what was done. Undoable: undo puts the task before back. Emits
+    // Replaced(): every student and class reference taken from the old task is stale then.
+    void ReplaceByRosterChange(std::unique_ptr<TInst> changed, std::vector<TRosterChange> changes);
+    // The changes of the roster in force, oldest first: those read with the task file, then those on
+    // the undo stack below its index, each with the number of hand exchanges before it.
+    std::vector<TRosterChange> RosterChanges() const;
+    // The task the document was made with, which its owner (the task manager) holds; the tasks that
+    // replaced it are the document's own and live as long as it does.
+    TInst* OriginalInst() const { return FOriginalInst; }
 
     // Applies a segment plan of one subject and side, announced by BeforeMexparasChange and
     // AfterMexparasChange (both also when the core fails: false, *error the core's reason). On a divided
@@ -148,6 +161,12 @@ public:
     // a student twice. Leaves the document saved.
     bool RestoreHistory(const std::vector<std::pair<int, int>>& exchanges,
                         std::optional<TRandomSource::TRunSeed> seed);
+    // The same for a file that also lists changes of the roster: those and the exchanges before the
+    // last of them are kept as history that cannot be undone (the task before them is not in the
+    // file); the exchanges after it are pushed as above.
+    bool RestoreHistory(const std::vector<std::pair<int, int>>& exchanges,
+                        std::optional<TRandomSource::TRunSeed> seed,
+                        const std::vector<TRosterChange>& rosterChanges);
 
 signals:
     void UnExecuted();
@@ -159,6 +178,9 @@ signals:
     void BanOrderChanged(TBan* ban1, TBan* ban2);
     void SansChanged();
     void PC0EChanged();
+    // The task was replaced by another (a change of the roster, or its undo): views made for the old
+    // one must be made again.
+    void Replaced();
     // IsModified() turned.
     void ModifiedChanged(bool modified);
     // Anything of the task changed (after the change-specific signal): a division, a cleared
@@ -168,9 +190,13 @@ signals:
 private:
     friend class TExchangeCommand;
     friend class TSetPC0ECommand;
+    friend class TRosterCommand;
+    void SetInstInForce(TInst* inst);
     bool ExchangeNow(TStudent* s1, TStudent* s2);
     // Position on the undo stack of the last exchange in force; -1 when none.
     int LastExchangeIndex() const;
+    // Position on the undo stack of the last change of the roster in force; -1 when none.
+    int LastRosterIndex() const;
     void ApplyPC0E(const TPC0EValues& values, double wishMeet);
     // Sets the flag of changes outside the undo stack and announces a change.
     void NoteChange(bool outsideStack);
@@ -185,6 +211,10 @@ private:
     bool FLastModified = true;
     QString FFilePath;
     QString FOwnerUserCode;
+    TInst* FOriginalInst;
+    std::vector<std::unique_ptr<TInst>> FReplacements;
+    std::vector<std::pair<int, int>> FBaseExchanges;
+    std::vector<TRosterChange> FBaseRosterChanges;
     std::unique_ptr<TTaskFileLock> FFileLock;
     QString FFileLockProblem;
 };

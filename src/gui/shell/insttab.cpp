@@ -1,16 +1,16 @@
-#include "shell/insttab.h"
+#include "gui/shell/insttab.h"
 
-#include "shell/banorder.h"
-#include "shell/banselector.h"
-#include "shell/dialogfactory.h"
-#include "shell/instdocument.h"
-#include "shell/progressform.h"
-#include "shell/resultwarningsbar.h"
+#include "gui/shell/banorder.h"
+#include "gui/shell/banselector.h"
+#include "gui/shell/dialogfactory.h"
+#include "gui/shell/instdocument.h"
+#include "gui/shell/progressform.h"
+#include "gui/shell/resultwarningsbar.h"
 
-#include "balancing/dsubject.h"
-#include "balancing/mexpara.h"
-#include "balancing/msubject.h"
-#include "division/inst.h"
+#include "core/balancing/dsubject.h"
+#include "core/balancing/mexpara.h"
+#include "core/balancing/msubject.h"
+#include "core/division/inst.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -298,6 +298,24 @@ TInstTab::TInstTab(std::unique_ptr<TInstDocument> doc, TDialogFactory& dialogs, 
     layout->addWidget(FDivisionNote);
     FForm = new TFormInst(FDocument.get(), dialogs, views, this);
     layout->addWidget(FForm);
+    // Another task in force (a change of the roster or its undo): the views are made again for it.
+    connect(FDocument.get(), &TInstDocument::Replaced, this, [this, layout, &dialogs, &views] {
+        const int current = FForm->pg()->currentIndex();
+        // The old views may be on the call stack (a command of their menu): they go later, deaf to
+        // the document meanwhile; the task they show stays alive with the document.
+        TFormInst* old = FForm;
+        for (QObject* o : old->findChildren<QObject*>())
+            FDocument->disconnect(o);
+        FDocument->disconnect(old);
+        old->hide();
+        layout->removeWidget(old);
+        old->deleteLater();
+        FForm = new TFormInst(FDocument.get(), dialogs, views, this);
+        layout->addWidget(FForm);
+        if (current >= 0 && current < FForm->pg()->count())
+            FForm->pg()->setCurrentIndex(current);
+        emit FormReplaced();
+    });
     connect(FDocument.get(), &TInstDocument::UnExecuted, this, [this] { SetDivisionNote(QString()); });
     if (pg) {
         pg->addTab(this, FDocument->Inst().TaskBrief());
@@ -307,7 +325,11 @@ TInstTab::TInstTab(std::unique_ptr<TInstDocument> doc, TDialogFactory& dialogs, 
 
 TInstTab::~TInstTab()
 {
-    // The views read the document: they go before it.
+    // The views read the document: they go before it, and so do forms of a task replaced since
+    // whose deletion is still pending.
+    for (TFormInst* old : findChildren<TFormInst*>(Qt::FindDirectChildrenOnly))
+        if (old != FForm)
+            delete old;
     delete FForm;
     FForm = nullptr;
     if (FPg) {

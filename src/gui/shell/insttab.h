@@ -1,6 +1,6 @@
 #pragma once
 
-#include "division/enums.h"
+#include "core/division/enums.h"
 
 #include <QMap>
 #include <QPointer>
@@ -172,6 +172,10 @@ public:
     // empty, and emptied when the result is cleared.
     void SetDivisionNote(const QString& text);
     QLabel* DivisionNoteLabel() const { return FDivisionNote; }
+
+signals:
+    // The form was made again for another task in force (TInstDocument::Replaced).
+    void FormReplaced();
 
 private:
     std::unique_ptr<TInstDocument> FDocument;

@@ -1,4 +1,4 @@
-#include "shell/messagebox.h"
+#include "gui/shell/messagebox.h"
 
 #include <QIcon>
 #include <QPushButton>

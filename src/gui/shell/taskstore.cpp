@@ -1,8 +1,8 @@
-#include "shell/taskstore.h"
-#include "shell/instdocument.h"
-#include "shell/progressform.h"
+#include "gui/shell/taskstore.h"
+#include "gui/shell/instdocument.h"
+#include "gui/shell/progressform.h"
 
-#include "division/inst.h"
+#include "core/division/inst.h"
 
 #include <QDir>
 #include <QFile>
@@ -40,6 +40,7 @@ TTaskFileExtras TaskFileExtrasOf(const TInstDocument& doc)
 {
     TTaskFileExtras extras;
     extras.HandExchanges = doc.HandExchanges();
+    extras.RosterChanges = doc.RosterChanges();
     extras.RunSeed = doc.LastRunSeed();
     extras.UserCode = doc.OwnerUserCode();
     extras.InputWarnings = doc.Inst().InputWarnings();

@@ -2,12 +2,12 @@
 // sorting, how the notifications reach them, the exchange menu and copying.
 #include "resultfixture.h"
 
-#include "results/studentlistmodel.h"
-#include "shell/messagebox.h"
+#include "gui/results/studentlistmodel.h"
+#include "gui/shell/messagebox.h"
 
-#include "balancing/msubject.h"
-#include "division/inst.h"
-#include "division/note.h"
+#include "core/balancing/msubject.h"
+#include "core/division/inst.h"
+#include "core/division/note.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -285,7 +285,9 @@ private slots:
         QStringList items;
         for (QAction* a : menu->actions())
             items << a->text();
-        QCOMPARE(items, Expected({u"调整到1", u"调整到2", u"调整到3", u"调整到4"}));
+        // The classes, then (after a separator) the student's own record: he leaves, or it is corrected.
+        QCOMPARE(items,
+                 Expected({u"调整到1", u"调整到2", u"调整到3", u"调整到4", u"", u"转出学生…", u"修改学生…"}));
         menu->actions()[2]->trigger();
         menu->hide();
         QCOMPARE(calls.size(), 1);

@@ -1,33 +1,33 @@
-#include "shell/formmain.h"
-#include "import/newinstform.h"
-#include "results/resultviewfactory.h"
-#include "shell/changepassword.h"
-#include "shell/classcountform.h"
-#include "shell/filedialog.h"
-#include "shell/guidewindow.h"
-#include "shell/guimessagesink.h"
-#include "shell/instdocument.h"
-#include "shell/insttab.h"
-#include "shell/messagebox.h"
-#include "shell/programdialogs.h"
-#include "shell/progressform.h"
-#include "shell/startpage.h"
-#include "shell/stringform.h"
-#include "shell/textform.h"
+#include "gui/shell/formmain.h"
+#include "gui/import/newinstform.h"
+#include "gui/results/resultviewfactory.h"
+#include "gui/shell/changepassword.h"
+#include "gui/shell/classcountform.h"
+#include "gui/shell/filedialog.h"
+#include "gui/shell/guidewindow.h"
+#include "gui/shell/guimessagesink.h"
+#include "gui/shell/instdocument.h"
+#include "gui/shell/insttab.h"
+#include "gui/shell/messagebox.h"
+#include "gui/shell/programdialogs.h"
+#include "gui/shell/progressform.h"
+#include "gui/shell/startpage.h"
+#include "gui/shell/stringform.h"
+#include "gui/shell/textform.h"
 
-#include "balancing/msubject.h"
-#include "common/messagesink.h"
-#include "common/zeberror.h"
-#include "division/ban.h"
-#include "division/evbook.h"
-#include "division/inst.h"
-#include "division/student.h"
-#include "storage/instmanager.h"
-#include "storage/signin.h"
-#include "storage/storagecontext.h"
-#include "storage/theckbook.h"
-#include "storage/useradmin.h"
-#include "storage/userinfo.h"
+#include "core/balancing/msubject.h"
+#include "core/common/messagesink.h"
+#include "core/common/zeberror.h"
+#include "core/division/ban.h"
+#include "core/division/evbook.h"
+#include "core/division/inst.h"
+#include "core/division/student.h"
+#include "core/storage/instmanager.h"
+#include "core/storage/signin.h"
+#include "core/storage/storagecontext.h"
+#include "core/storage/theckbook.h"
+#include "core/storage/useradmin.h"
+#include "core/storage/userinfo.h"
 
 #include "sheetio/workbook.h"
 #include "support/modaldriver.h"
@@ -402,14 +402,14 @@ void TFormMainTest::toolBarAndMenusInOrder()
         if (auto* button = qobject_cast<QToolButton*>(w))
             texts << button->text();
         else if (w && w->sizePolicy().horizontalPolicy() == QSizePolicy::Expanding)
-            spacerBeforeSystem = texts.size() == 10;
+            spacerBeforeSystem = texts.size() == 11;
     }
     QCOMPARE(texts,
              QStringList({QStringLiteral("新建任务"), QStringLiteral("打开任务"), QStringLiteral("保存任务"),
                           QStringLiteral("高分均衡"), QStringLiteral("低分均衡"), QStringLiteral("互斥分散"),
                           QStringLiteral("优化调节"), QStringLiteral("自动分班"), QStringLiteral("导出结果"),
-                          QStringLiteral("撤销调班"), QStringLiteral("系统"), QStringLiteral("留言"),
-                          QStringLiteral("帮助")}));
+                          QStringLiteral("学生"), QStringLiteral("撤销调班"), QStringLiteral("系统"),
+                          QStringLiteral("留言"), QStringLiteral("帮助")}));
     QVERIFY(spacerBeforeSystem);
     QCOMPARE(
         MenuTexts(FForm->SystemMenu(), false),

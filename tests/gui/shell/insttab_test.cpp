@@ -1,15 +1,15 @@
 // The task tab and its form: the inner tabs and when their views are made, where each notification
 // goes, the per-subject balancing menus and the progress window while the tabs are made.
-#include "shell/banselector.h"
-#include "shell/instdocument.h"
-#include "shell/insttab.h"
-#include "shell/progressform.h"
-#include "shell/resultwarningsbar.h"
+#include "gui/shell/banselector.h"
+#include "gui/shell/instdocument.h"
+#include "gui/shell/insttab.h"
+#include "gui/shell/progressform.h"
+#include "gui/shell/resultwarningsbar.h"
 #include "support/nulldialogs.h"
 #include "support/taskfactory.h"
 
-#include "balancing/mexpara.h"
-#include "results/resultwarnings.h"
+#include "core/balancing/mexpara.h"
+#include "core/results/resultwarnings.h"
 
 #include <QApplication>
 #include <QDialog>
