@@ -90,6 +90,7 @@ public:
 
     QLineEdit* FileEdit() const { return FFileEdit; }
     QComboBox* SheetList() const { return FSheetList; }
+    QPushButton* FileButton() const { return FFileButton; }
     QPushButton* ImportButton() const { return FImportButton; }
     QPushButton* ClearButton() const { return FClearButton; }
     QPushButton* CreateButton() const { return FCreateButton; }

@@ -581,7 +581,8 @@ void TFormMain::closeEvent(QCloseEvent* event)
         TProgressForm* progress = TProgressForm::Current();
         if (!FDividing || !progress || FLeaveAfterDivision)
             return;
-        if (TMessageBox::Question(this,
+        // Over the progress window, which stays on top of the main window and would hide it.
+        if (TMessageBox::Question(progress,
                                   QStringLiteral("正在自动分班。要停止分班并退出程序吗？\n"
                                                  "选择'是'停止分班（保留已得到的分班结果），停止后退出程序；"
                                                  "选择'否'继续分班。"),

@@ -781,12 +781,14 @@ void TFormMainTest::closingDuringADivisionAsks()
     TInstDocument* doc = OpenTask(3, false);
     QVERIFY(doc);
     bool closeRefused = false;
+    const QWidget* progressWindow = nullptr;
     auto* poll = new QTimer(this);
-    connect(poll, &QTimer::timeout, this, [poll, stop, &closeRefused, this] {
+    connect(poll, &QTimer::timeout, this, [poll, stop, &closeRefused, &progressWindow, this] {
         TProgressForm* progress = TProgressForm::Current();
         auto* button = progress ? progress->findChild<QPushButton*>(QStringLiteral("stopButton")) : nullptr;
         if (!button || !button->isVisible())
             return;
+        progressWindow = progress;
         poll->stop();
         poll->deleteLater();
         TMessageBox::SetNextAnswer(stop ? QMessageBox::Yes : QMessageBox::No);
@@ -799,6 +801,9 @@ void TFormMainTest::closingDuringADivisionAsks()
     QVERIFY(!ShownTexts().isEmpty());
     QVERIFY2(ShownTexts().first().startsWith(QStringLiteral("正在自动分班。要停止分班并退出程序吗？")),
              qPrintable(ShownTexts().first()));
+    // Asked over the progress window (which stays on top), not hidden under it.
+    QVERIFY(progressWindow);
+    QCOMPARE(TMessageBox::Shown().first().Parent, progressWindow);
     QVERIFY(doc->Inst().Executed());
     QCOMPARE(doc->Inst().LastRunStopped(), stop);
     // Once the run is over the leaving question comes; 否 keeps the window.
