@@ -1,4 +1,4 @@
-#include "xlsrecords.h"
+#include "sheetio/xlsrecords.h"
 
 #include <cstring>
 

@@ -1,9 +1,9 @@
 // Feeds arbitrary bytes to DecodeTaskFile: it must return a task or an error, within the reading
 // limits, and a task it returns must be whole enough to be saved again, its evaluation a number.
-#include "taskfile/taskfile.h"
+#include "core/taskfile/taskfile.h"
 
-#include "division/evbook.h"
-#include "division/inst.h"
+#include "core/division/evbook.h"
+#include "core/division/inst.h"
 
 #include <cmath>
 #include <cstddef>

@@ -2,8 +2,8 @@
 // JSON report, the settings line of the evaluation sheet, or the text of the two sheets it reads
 // (分班结果评估, then 全体名单 after a form feed; rows by line, cells by tab). Each must give a
 // result or a Chinese refusal; settings read back must survive a second round unchanged.
-#include "results/divisionsettings.h"
-#include "results/publishedresult.h"
+#include "core/results/divisionsettings.h"
+#include "core/results/publishedresult.h"
 #include "sheetio/workbook.h"
 
 #include <QJsonDocument>

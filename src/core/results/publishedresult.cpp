@@ -1,4 +1,4 @@
-#include "publishedresult.h"
+#include "core/results/publishedresult.h"
 
 #include "sheetio/workbook.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "results/divisionsettings.h"
+#include "core/results/divisionsettings.h"
 
 #include <QByteArray>
 #include <QString>
