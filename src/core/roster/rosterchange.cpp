@@ -652,9 +652,10 @@ TRosterOutcome AddStudents(const TInst& inst, const std::vector<TStudentRow>& ro
             changes.push_back(c);
         }
         if (r) {
-            t = std::move(r);
+            // The newcomers found again in the replayed task, by index, before the old one goes.
             for (TStudent*& s : added)
-                s = t->Students()[static_cast<std::size_t>(s->Index())];
+                s = r->Students()[static_cast<std::size_t>(s->Index())];
+            t = std::move(r);
         }
     }
     for (int m = 0; m < maxMoves; ++m) {
