@@ -1,12 +1,12 @@
 // Speed of the trials behind the dialog "调班": every free student of the target class tried as a
 // partner, with the figures that move read before and after each trial.
-#include "results/handadjustpreview.h"
+#include "core/results/handadjustpreview.h"
 #include "support/taskfactory.h"
 
-#include "balancing/tentativescheme.h"
-#include "division/ban.h"
-#include "division/inst.h"
-#include "division/student.h"
+#include "core/balancing/tentativescheme.h"
+#include "core/division/ban.h"
+#include "core/division/inst.h"
+#include "core/division/student.h"
 
 #include <benchmark/benchmark.h>
 

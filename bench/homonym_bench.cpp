@@ -1,10 +1,10 @@
 // Same-sound grouping of a grade's names: default readings, candidate readings and the homonym
 // check that makes the dispersion groups, on grades of 300, 1000 and 3000 students.
 
-#include "common/randomsource.h"
-#include "pronunciation/handict.h"
-#include "pronunciation/hwcheckret.h"
-#include "pronunciation/ziyinmanager.h"
+#include "core/common/randomsource.h"
+#include "core/pronunciation/handict.h"
+#include "core/pronunciation/hwcheckret.h"
+#include "core/pronunciation/ziyinmanager.h"
 
 #include <benchmark/benchmark.h>
 

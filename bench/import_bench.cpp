@@ -8,14 +8,14 @@
 //
 // Run: build/bench/import_bench
 
-#include "division/inst.h"
-#include "import/fnmrulebook.h"
-#include "import/importcolumns.h"
-#include "import/sheetdata.h"
-#include "import/taskbuilder.h"
-#include "import/thefnmrulebook.h"
-#include "import/xmtable.h"
-#include "pronunciation/ziyinmanager.h"
+#include "core/division/inst.h"
+#include "core/import/fnmrulebook.h"
+#include "core/import/importcolumns.h"
+#include "core/import/sheetdata.h"
+#include "core/import/taskbuilder.h"
+#include "core/import/thefnmrulebook.h"
+#include "core/import/xmtable.h"
+#include "core/pronunciation/ziyinmanager.h"
 #include "sheetio/biffwriter.h"
 #include "sheetio/bookdoc.h"
 #include "sheetio/workbook.h"

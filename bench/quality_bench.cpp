@@ -10,9 +10,9 @@
 //                                           one method on one grade in this process, for a profiler
 #include "support/taskfactory.h"
 
-#include "balancing/mexpara.h"
-#include "balancing/tentativescheme.h"
-#include "common/progress.h"
+#include "core/balancing/mexpara.h"
+#include "core/balancing/tentativescheme.h"
+#include "core/common/progress.h"
 
 #include <QString>
 
@@ -1070,7 +1070,7 @@ int main(int argc, char** argv)
     if (onlyOne)
         sets = {{"Selected recipe", gRecipe, gValued,
                  gValued ? std::vector<Method>{Method::Zeb, Method::ZebPolish} : all}};
-    std::printf("Medians over %d grades per size%s, polishing budget %lld per %d students (CPU time: the "
+    std::printf("Medians over %d grades per size%s, polishing budget %lld up to %d students (CPU time: the "
                 "method alone; peak memory: its process)\n",
                 rosters, groups ? ", with dispersion groups" : "", gPolishBudget, kPolishBudgetGrade);
     for (const Set& set : sets) {

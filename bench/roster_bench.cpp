@@ -6,15 +6,15 @@
 //   roster_bench [GRADES]        default 5 grades per size; sizes 1000/20 (+30) and 3000/60 (+90)
 #include "support/taskfactory.h"
 
-#include "balancing/mexpara.h"
-#include "balancing/msubject.h"
-#include "balancing/tentativescheme.h"
-#include "division/evbook.h"
-#include "division/inst.h"
-#include "import/fnmrulebook.h"
-#include "import/thefnmrulebook.h"
-#include "pronunciation/ziyinmanager.h"
-#include "roster/rosterchange.h"
+#include "core/balancing/mexpara.h"
+#include "core/balancing/msubject.h"
+#include "core/balancing/tentativescheme.h"
+#include "core/division/evbook.h"
+#include "core/division/inst.h"
+#include "core/import/fnmrulebook.h"
+#include "core/import/thefnmrulebook.h"
+#include "core/pronunciation/ziyinmanager.h"
+#include "core/roster/rosterchange.h"
 
 #include <algorithm>
 #include <chrono>

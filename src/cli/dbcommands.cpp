@@ -1,10 +1,10 @@
-#include "dbcommands.h"
-#include "exitstatus.h"
+#include "cli/dbcommands.h"
+#include "cli/exitstatus.h"
 
-#include "console.h"
+#include "cli/console.h"
 
-#include "storage/dbconnection.h"
-#include "storage/useradmin.h"
+#include "core/storage/dbconnection.h"
+#include "core/storage/useradmin.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "storage/dbsettings.h"
+#include "core/storage/dbsettings.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>

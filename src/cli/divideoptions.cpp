@@ -1,7 +1,7 @@
-#include "divideoptions.h"
+#include "cli/divideoptions.h"
 
-#include "dbcommands.h"
-#include "division/userprefs.h"
+#include "cli/dbcommands.h"
+#include "core/division/userprefs.h"
 
 #include <QCommandLineParser>
 #include <QSet>
@@ -253,7 +253,7 @@ QString DivideHelp()
                "  --seed S                  随机种子（非负整数）；同一种子、同一名单得到同样的结果。\n"
                "                            不给出时取时钟种子，并记入报告和结果工作簿\n"
                "  --polish N|off            精细优化：N 为尝试交换的次数（工作量，与机器快慢无关；\n"
-               "                            超过%2名学生的年级按人数同比增加），off 或 0 不做精细优化；\n"
+               "                            超过%2名学生的年级按人数的平方根增加），off 或 0 不做精细优化；\n"
                "                            默认取用户设置（未登录时开启），次数为 %1\n"
                "  --sheet 名称|序号         要读取的工作表（默认第一个）\n"
                "  --kind 列名=类型          指定某列的字段类型：姓名、预设标识、预设班级、分值、分类或备注\n"

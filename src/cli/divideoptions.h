@@ -1,7 +1,7 @@
 #pragma once
 
-#include "division/enums.h"
-#include "storage/dbsettings.h"
+#include "core/division/enums.h"
+#include "core/storage/dbsettings.h"
 
 #include <QMap>
 #include <QString>

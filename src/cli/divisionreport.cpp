@@ -1,13 +1,13 @@
-#include "divisionreport.h"
+#include "cli/divisionreport.h"
 
-#include "balancing/dsubject.h"
-#include "balancing/mexpara.h"
-#include "balancing/msubject.h"
-#include "balancing/san.h"
-#include "common/numeric.h"
-#include "division/evbook.h"
-#include "division/inst.h"
-#include "results/divisionsettings.h"
+#include "core/balancing/dsubject.h"
+#include "core/balancing/mexpara.h"
+#include "core/balancing/msubject.h"
+#include "core/balancing/san.h"
+#include "core/common/numeric.h"
+#include "core/division/evbook.h"
+#include "core/division/inst.h"
+#include "core/results/divisionsettings.h"
 
 #include <QJsonArray>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/randomsource.h"
-#include "results/afterdivision.h"
+#include "core/common/randomsource.h"
+#include "core/results/afterdivision.h"
 
 #include <QJsonObject>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "zebcli.h"
+#include "cli/zebcli.h"
 
 int main(int argc, char** argv)
 {

@@ -1,6 +1,6 @@
-#include "outputcheck.h"
+#include "cli/outputcheck.h"
 
-#include "common/samefile.h"
+#include "core/common/samefile.h"
 
 #include <QDir>
 #include <QFile>

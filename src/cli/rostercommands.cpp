@@ -1,16 +1,16 @@
-#include "rostercommands.h"
+#include "cli/rostercommands.h"
 
-#include "dbcommands.h"
-#include "outputcheck.h"
+#include "cli/dbcommands.h"
+#include "cli/outputcheck.h"
 
-#include "division/inst.h"
-#include "import/fnmrulebook.h"
-#include "import/thefnmrulebook.h"
-#include "pronunciation/ziyinmanager.h"
-#include "roster/rosterchange.h"
+#include "core/division/inst.h"
+#include "core/import/fnmrulebook.h"
+#include "core/import/thefnmrulebook.h"
+#include "core/pronunciation/ziyinmanager.h"
+#include "core/roster/rosterchange.h"
 #include "sheetio/workbook.h"
-#include "taskfile/taskfile.h"
-#include "taskfile/taskfilelock.h"
+#include "core/taskfile/taskfile.h"
+#include "core/taskfile/taskfilelock.h"
 
 #include <QCommandLineParser>
 

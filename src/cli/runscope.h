@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/messagesink.h"
-#include "common/randomsource.h"
+#include "core/common/messagesink.h"
+#include "core/common/randomsource.h"
 
 #include <QTextStream>
 

@@ -1,6 +1,6 @@
-#include "terminalprogress.h"
+#include "cli/terminalprogress.h"
 
-#include "terminaltext.h"
+#include "cli/terminaltext.h"
 
 TTerminalProgress::~TTerminalProgress()
 {

@@ -1,4 +1,4 @@
-#include "terminaltext.h"
+#include "cli/terminaltext.h"
 
 namespace {
 bool IsC0Escaped(unsigned char c)

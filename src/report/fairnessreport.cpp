@@ -1,19 +1,19 @@
-#include "fairnessreport.h"
+#include "report/fairnessreport.h"
 
-#include "reportcanvas.h"
-#include "reportcharts.h"
+#include "report/reportcanvas.h"
+#include "report/reportcharts.h"
 
-#include "balancing/dsubject.h"
-#include "balancing/msubject.h"
-#include "balancing/san.h"
-#include "division/ban.h"
-#include "division/evbook.h"
-#include "division/inst.h"
-#include "results/chartfigures.h"
-#include "results/divisionsettings.h"
-#include "results/expevaluation.h"
-#include "results/resultstatistics.h"
-#include "results/resultwarnings.h"
+#include "core/balancing/dsubject.h"
+#include "core/balancing/msubject.h"
+#include "core/balancing/san.h"
+#include "core/division/ban.h"
+#include "core/division/evbook.h"
+#include "core/division/inst.h"
+#include "core/results/chartfigures.h"
+#include "core/results/divisionsettings.h"
+#include "core/results/expevaluation.h"
+#include "core/results/resultstatistics.h"
+#include "core/results/resultwarnings.h"
 
 #include <QBuffer>
 #include <QDir>

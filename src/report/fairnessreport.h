@@ -1,6 +1,6 @@
 #pragma once
 
-#include "results/exportoptions.h"
+#include "core/results/exportoptions.h"
 
 #include <QDate>
 #include <QString>

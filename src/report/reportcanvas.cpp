@@ -1,4 +1,4 @@
-#include "reportcanvas.h"
+#include "report/reportcanvas.h"
 
 #include <QFontMetricsF>
 #include <QPagedPaintDevice>

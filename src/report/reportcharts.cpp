@@ -1,6 +1,6 @@
-#include "reportcharts.h"
+#include "report/reportcharts.h"
 
-#include "reportcanvas.h"
+#include "report/reportcanvas.h"
 
 #include <QPainter>
 #include <QPainterPath>

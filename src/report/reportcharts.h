@@ -1,6 +1,6 @@
 #pragma once
 
-#include "results/chartfigures.h"
+#include "core/results/chartfigures.h"
 
 #include <QString>
 #include <QStringList>

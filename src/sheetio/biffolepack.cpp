@@ -1,4 +1,4 @@
-#include "biffolepack.h"
+#include "sheetio/biffolepack.h"
 
 #include <gsf/gsf-outfile-msole.h>
 #include <gsf/gsf-outfile.h>

@@ -1,4 +1,4 @@
-#include "biffrecordbuffer.h"
+#include "sheetio/biffrecordbuffer.h"
 
 #include <QtEndian>
 

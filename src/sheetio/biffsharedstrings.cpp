@@ -1,6 +1,6 @@
-#include "biffsharedstrings.h"
+#include "sheetio/biffsharedstrings.h"
 
-#include "biffrecordbuffer.h"
+#include "sheetio/biffrecordbuffer.h"
 
 #include <algorithm>
 

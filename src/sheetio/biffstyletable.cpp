@@ -1,6 +1,6 @@
-#include "biffstyletable.h"
+#include "sheetio/biffstyletable.h"
 
-#include "biffrecordbuffer.h"
+#include "sheetio/biffrecordbuffer.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bookdoc.h"
+#include "sheetio/bookdoc.h"
 
 #include <QHash>
 #include <QList>

@@ -1,9 +1,9 @@
-#include "biffworksheet.h"
+#include "sheetio/biffworksheet.h"
 
-#include "bookdoc.h"
-#include "biffrecordbuffer.h"
-#include "biffsharedstrings.h"
-#include "biffstyletable.h"
+#include "sheetio/bookdoc.h"
+#include "sheetio/biffrecordbuffer.h"
+#include "sheetio/biffsharedstrings.h"
+#include "sheetio/biffstyletable.h"
 
 #include <QList>
 #include <QMap>

@@ -1,13 +1,13 @@
-#include "biffwriter.h"
+#include "sheetio/biffwriter.h"
 
-#include "biffolepack.h"
-#include "biffrecordbuffer.h"
-#include "biffsharedstrings.h"
-#include "biffstyletable.h"
-#include "biffworksheet.h"
-#include "bookdoc.h"
-#include "bookdoccheck.h"
-#include "booksave.h"
+#include "sheetio/biffolepack.h"
+#include "sheetio/biffrecordbuffer.h"
+#include "sheetio/biffsharedstrings.h"
+#include "sheetio/biffstyletable.h"
+#include "sheetio/biffworksheet.h"
+#include "sheetio/bookdoc.h"
+#include "sheetio/bookdoccheck.h"
+#include "sheetio/booksave.h"
 
 #include <QList>
 

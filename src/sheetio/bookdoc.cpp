@@ -1,4 +1,4 @@
-#include "bookdoc.h"
+#include "sheetio/bookdoc.h"
 
 #include <cmath>
 

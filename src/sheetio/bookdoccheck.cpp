@@ -1,6 +1,6 @@
-#include "bookdoccheck.h"
+#include "sheetio/bookdoccheck.h"
 
-#include "bookdoc.h"
+#include "sheetio/bookdoc.h"
 
 #include <QSet>
 

@@ -1,4 +1,4 @@
-#include "booksave.h"
+#include "sheetio/booksave.h"
 
 #include <QDir>
 #include <QFileInfo>

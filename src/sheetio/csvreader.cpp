@@ -1,7 +1,7 @@
-#include "csvreader.h"
+#include "sheetio/csvreader.h"
 
-#include "readerror.h"
-#include "sheetbuilder.h"
+#include "sheetio/readerror.h"
+#include "sheetio/sheetbuilder.h"
 
 #include <QFileInfo>
 #include <QStringDecoder>

@@ -1,4 +1,4 @@
-#include "numbertext.h"
+#include "sheetio/numbertext.h"
 
 #include <charconv>
 #include <cmath>

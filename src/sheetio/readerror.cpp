@@ -1,4 +1,4 @@
-#include "readerror.h"
+#include "sheetio/readerror.h"
 
 namespace sheetio {
 

@@ -1,10 +1,10 @@
-#include "workbookreader.h"
+#include "sheetio/workbookreader.h"
 
-#include "csvreader.h"
-#include "xlsreader.h"
-#include "xlsxreader.h"
-#include "readerror.h"
-#include "readlimits.h"
+#include "sheetio/csvreader.h"
+#include "sheetio/xlsreader.h"
+#include "sheetio/xlsxreader.h"
+#include "sheetio/readerror.h"
+#include "sheetio/readlimits.h"
 
 #include <QCryptographicHash>
 #include <QFile>

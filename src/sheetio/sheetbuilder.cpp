@@ -1,6 +1,6 @@
-#include "sheetbuilder.h"
+#include "sheetio/sheetbuilder.h"
 
-#include "readlimits.h"
+#include "sheetio/readlimits.h"
 
 #include <algorithm>
 #include <utility>

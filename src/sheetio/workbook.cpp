@@ -1,4 +1,4 @@
-#include "workbook.h"
+#include "sheetio/workbook.h"
 
 namespace sheetio {
 

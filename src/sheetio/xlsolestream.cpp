@@ -5,9 +5,9 @@
 #include <gsf/gsf-input.h>
 #include <gsf/gsf-utils.h>
 
-#include "xlsolestream.h"
+#include "sheetio/xlsolestream.h"
 
-#include "readlimits.h"
+#include "sheetio/readlimits.h"
 
 #include <QString>
 

@@ -1,11 +1,11 @@
-#include "xlsreader.h"
+#include "sheetio/xlsreader.h"
 
-#include "numbertext.h"
-#include "readerror.h"
-#include "readlimits.h"
-#include "sheetbuilder.h"
-#include "xlsolestream.h"
-#include "xlsrecords.h"
+#include "sheetio/numbertext.h"
+#include "sheetio/readerror.h"
+#include "sheetio/readlimits.h"
+#include "sheetio/sheetbuilder.h"
+#include "sheetio/xlsolestream.h"
+#include "sheetio/xlsrecords.h"
 
 #include <cstring>
 

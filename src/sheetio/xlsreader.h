@@ -1,6 +1,6 @@
 #pragma once
 
-#include "workbook.h"
+#include "sheetio/workbook.h"
 
 #include <QByteArray>
 

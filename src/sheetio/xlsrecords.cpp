@@ -1,4 +1,4 @@
-#include "xlsrecords.h"
+#include "sheetio/xlsrecords.h"
 
 #include <cstring>
 
@@ -12,10 +12,7 @@ qint64 BiffRecord::Size() const
     return size;
 }
 
-BiffRecordReader::BiffRecordReader(const QByteArray& stream, qint64 offset)
-    : FStream(stream), FStart(offset), FPos(offset)
-{
-}
+BiffRecordReader::BiffRecordReader(const QByteArray& stream, qint64 offset) : FStream(stream), FPos(offset) {}
 
 BiffRecordReader::Status BiffRecordReader::Next(BiffRecord* record)
 {

@@ -62,7 +62,6 @@ public:
 
 private:
     QByteArrayView FStream;
-    qint64 FStart;
     qint64 FPos;
 };
 

@@ -1,7 +1,7 @@
-#include "xlsxbooksheet.h"
+#include "sheetio/xlsxbooksheet.h"
 
-#include "bookdoc.h"
-#include "xlsxbookstyles.h"
+#include "sheetio/bookdoc.h"
+#include "sheetio/xlsxbookstyles.h"
 
 #include <QLocale>
 #include <QMap>

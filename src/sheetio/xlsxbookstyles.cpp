@@ -1,6 +1,6 @@
-#include "xlsxbookstyles.h"
+#include "sheetio/xlsxbookstyles.h"
 
-#include "biffrecordbuffer.h"
+#include "sheetio/biffrecordbuffer.h"
 
 #include <QXmlStreamWriter>
 

@@ -1,10 +1,10 @@
-#include "xlsxbookwriter.h"
+#include "sheetio/xlsxbookwriter.h"
 
-#include "bookdoc.h"
-#include "bookdoccheck.h"
-#include "booksave.h"
-#include "xlsxbooksheet.h"
-#include "xlsxbookstyles.h"
+#include "sheetio/bookdoc.h"
+#include "sheetio/bookdoccheck.h"
+#include "sheetio/booksave.h"
+#include "sheetio/xlsxbooksheet.h"
+#include "sheetio/xlsxbookstyles.h"
 
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>

@@ -1,6 +1,6 @@
-#include "xlsxpackage.h"
+#include "sheetio/xlsxpackage.h"
 
-#include "readlimits.h"
+#include "sheetio/readlimits.h"
 
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>

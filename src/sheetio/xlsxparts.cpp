@@ -1,8 +1,8 @@
-#include "xlsxparts.h"
+#include "sheetio/xlsxparts.h"
 
-#include "numbertext.h"
-#include "readlimits.h"
-#include "sheetbuilder.h"
+#include "sheetio/numbertext.h"
+#include "sheetio/readlimits.h"
+#include "sheetio/sheetbuilder.h"
 
 #include <QXmlStreamReader>
 

@@ -1,10 +1,10 @@
-#include "xlsxreader.h"
+#include "sheetio/xlsxreader.h"
 
-#include "readerror.h"
-#include "readlimits.h"
-#include "sheetbuilder.h"
-#include "xlsxpackage.h"
-#include "xlsxparts.h"
+#include "sheetio/readerror.h"
+#include "sheetio/readlimits.h"
+#include "sheetio/sheetbuilder.h"
+#include "sheetio/xlsxpackage.h"
+#include "sheetio/xlsxparts.h"
 
 namespace sheetio {
 

@@ -2,8 +2,8 @@
 // own descriptions, and applying it leaves the original plan's descriptions alone.
 #include "support/taskfactory.h"
 
-#include "balancing/mexpara.h"
-#include "balancing/san.h"
+#include "core/balancing/mexpara.h"
+#include "core/balancing/san.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "support/taskfactory.h"
 
-#include "balancing/mexpara.h"
+#include "core/balancing/mexpara.h"
 
-#include "common/zeberror.h"
+#include "core/common/zeberror.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Segments and groups edited through a plan on a task whose students are placed.
 #include "support/taskfactory.h"
 
-#include "balancing/mexpara.h"
+#include "core/balancing/mexpara.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "balancing/tentativescheme.h"
-#include "balancing/tentativeschemepoint.h"
+#include "core/balancing/tentativescheme.h"
+#include "core/balancing/tentativeschemepoint.h"
 
-#include "balancing/mexpara.h"
-#include "balancing/msubject.h"
-#include "common/randomsource.h"
-#include "common/zeberror.h"
-#include "division/inst.h"
+#include "core/balancing/mexpara.h"
+#include "core/balancing/msubject.h"
+#include "core/common/randomsource.h"
+#include "core/common/zeberror.h"
+#include "core/division/inst.h"
 #include "support/taskfactory.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "zebcli.h"
+#include "cli/zebcli.h"
 
-#include "division/inst.h"
+#include "core/division/inst.h"
 #include "sheetio/workbook.h"
 
 #include <QCryptographicHash>

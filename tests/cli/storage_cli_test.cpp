@@ -1,6 +1,6 @@
-#include "zebcli.h"
+#include "cli/zebcli.h"
 
-#include "storage/passwordhash.h"
+#include "core/storage/passwordhash.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,9 +1,9 @@
 // `zeb divide --save`, `zeb open` and `zeb swap` as a user runs them: each command a process of its
 // own, so that a task file is read back by another process than the one that wrote it.
-#include "taskfile/taskfile.h"
-#include "taskfile/taskfilelock.h"
+#include "core/taskfile/taskfile.h"
+#include "core/taskfile/taskfilelock.h"
 
-#include "division/inst.h"
+#include "core/division/inst.h"
 #include "sheetio/workbook.h"
 
 #include <QCborMap>

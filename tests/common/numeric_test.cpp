@@ -1,5 +1,5 @@
-#include "common/numeric.h"
-#include "common/randomsource.h"
+#include "core/common/numeric.h"
+#include "core/common/randomsource.h"
 
 #include <gtest/gtest.h>
 

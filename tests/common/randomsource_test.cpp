@@ -1,4 +1,4 @@
-#include "common/randomsource.h"
+#include "core/common/randomsource.h"
 
 #include <gtest/gtest.h>
 

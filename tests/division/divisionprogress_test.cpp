@@ -1,7 +1,7 @@
 // A division seen through the progress a user watches: one bar per phase that never goes back.
-#include "division/divisionprogress.h"
-#include "common/randomsource.h"
-#include "division/inst.h"
+#include "core/division/divisionprogress.h"
+#include "core/common/randomsource.h"
+#include "core/division/inst.h"
 #include "support/taskfactory.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "common/zeberror.h"
-#include "division/enums.h"
+#include "core/common/zeberror.h"
+#include "core/division/enums.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
 #include "support/taskfactory.h"
 
-#include "balancing/mexpara.h"
-#include "balancing/tentativescheme.h"
+#include "core/balancing/mexpara.h"
+#include "core/balancing/tentativescheme.h"
 
 #include <gtest/gtest.h>
 

@@ -2,11 +2,11 @@
 #include "support/referencesort.h"
 #include "support/taskfactory.h"
 
-#include "common/messagesink.h"
-#include "common/systemmemory.h"
-#include "common/zeberror.h"
-#include "division/runmemory.h"
-#include "division/switch2.h"
+#include "core/common/messagesink.h"
+#include "core/common/systemmemory.h"
+#include "core/common/zeberror.h"
+#include "core/division/runmemory.h"
+#include "core/division/switch2.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The figures that decide placements, on a task small enough to work out by hand.
 #include "support/taskfactory.h"
 
-#include "division/restlessness.h"
-#include "division/switch2.h"
+#include "core/division/restlessness.h"
+#include "core/division/switch2.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,9 @@
 #include "support/taskfactory.h"
 
-#include "balancing/mexpara.h"
-#include "balancing/tentativescheme.h"
-#include "division/meansmodel.h"
+#include "core/balancing/mexpara.h"
+#include "core/balancing/tentativescheme.h"
+#include "core/division/meansmodel.h"
+#include "core/division/polishparts.h"
 
 #include <gtest/gtest.h>
 
@@ -217,4 +218,42 @@ TEST(MeansModel, PlacesStudentsWithMissingMarksSoThatTheirDeviationsCancel)
     ASSERT_GE(mb, 0);
     EXPECT_GE(model.PlaceMissingMarks(), 1);
     EXPECT_EQ(model.Ban(ma), model.Ban(mb));
+}
+
+// Sweeps by need, as a grade of many classes gets them: each lowers the energy by what it
+// reports (or leaves it), the class sizes stay, and they end in a sweep that gains nothing once
+// every pair they choose has found nothing.
+TEST(PairSweeps, SweepsByNeedLowerTheEnergyUntilNoChosenPairGains)
+{
+    constexpr int kClasses = 60;
+    auto inst = DividedGrade(600, kClasses, 5);
+    const TStudentList free = FreeStudents(*inst);
+    TMeansModel model(inst->EVBook(), free, kClasses);
+    polishing::TFreeByBan byBan(*inst);
+    TPolishOutcome outcome;
+    outcome.Budget = 1LL << 40;
+    polishing::TPolisher polisher(*inst, byBan, outcome, nullptr);
+    polishing::TPairSweeps sweeps(model, polisher, kClasses);
+    EXPECT_GT(sweeps.SweepCost(), 0);
+    const auto sizes = [&] {
+        std::vector<int> n(kClasses, 0);
+        for (int m = 0; m < model.Count(); ++m)
+            ++n[static_cast<std::size_t>(model.Ban(m))];
+        return n;
+    };
+    const std::vector<int> before = sizes();
+    const double start = model.Energy();
+    bool ended = false;
+    for (int n = 0; n < 200 && !ended; ++n) {
+        const double was = model.Energy();
+        bool complete = true;
+        const double gain = sweeps.NeedSweep(complete);
+        EXPECT_TRUE(complete);
+        EXPECT_LE(gain, 0.0);
+        EXPECT_NEAR(model.Energy(), was + gain, 1e-9 * std::max(1.0, was));
+        ended = gain == 0.0;
+    }
+    EXPECT_TRUE(ended);
+    EXPECT_LT(model.Energy(), start);
+    EXPECT_EQ(sizes(), before);
 }

@@ -4,7 +4,7 @@
 #include "support/referencesort.h"
 #include "support/taskfactory.h"
 
-#include "division/switch2.h"
+#include "core/division/switch2.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The coefficient texts of the refine dialog and the reading of what the user types.
-#include "division/pc0etext.h"
+#include "core/division/pc0etext.h"
 
 #include <gtest/gtest.h>
 

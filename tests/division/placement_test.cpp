@@ -1,6 +1,6 @@
 #include "support/taskfactory.h"
 
-#include "common/zeberror.h"
+#include "core/common/zeberror.h"
 
 #include <gtest/gtest.h>
 

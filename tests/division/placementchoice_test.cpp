@@ -2,7 +2,7 @@
 // adjustment of a forced student.
 #include "support/taskfactory.h"
 
-#include "division/evbook.h"
+#include "core/division/evbook.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "support/recordingprogress.h"
 #include "support/taskfactory.h"
 
-#include "balancing/mexpara.h"
-#include "balancing/tentativescheme.h"
+#include "core/balancing/mexpara.h"
+#include "core/balancing/tentativescheme.h"
 
 #include <gtest/gtest.h>
 
@@ -327,7 +327,7 @@ TEST(PolishQuality, NarrowsSubjectAveragesAndEvensSexOut)
 }
 
 // The budget as set holds for a grade of up to kPolishBudgetGrade students and grows with the
-// grade beyond, as a count.
+// square root of the grade beyond, as a count.
 TEST(PolishBudget, GrowsWithTheGradeBeyondItsSize)
 {
     struct Case
@@ -335,8 +335,8 @@ TEST(PolishBudget, GrowsWithTheGradeBeyondItsSize)
         long long Budget, Students, Expected;
     };
     for (const Case& c : {Case{1000000, 300, 1000000}, Case{1000000, kPolishBudgetGrade, 1000000},
-                          Case{1000000, 10000, 2000000}, Case{1000000, 20000, 4000000},
-                          Case{3001, 10000, 6002}, Case{0, 10000, 0}, Case{-5, 10000, 0},
+                          Case{1000000, 10000, 1414213}, Case{1000000, 20000, 2000000},
+                          Case{3001, 10000, 4244}, Case{0, 10000, 0}, Case{-5, 10000, 0},
                           Case{std::numeric_limits<long long>::max() / 2, 20000, 0x3fffffffffffffffLL}})
         EXPECT_EQ(PolishBudgetForGrade(c.Budget, c.Students), c.Expected) << c.Budget << " " << c.Students;
 }

@@ -1,8 +1,8 @@
 // The task's owning student list and its typed student columns.
 #include "support/taskfactory.h"
 
-#include "common/zeberror.h"
-#include "division/studentfield.h"
+#include "core/common/zeberror.h"
+#include "core/division/studentfield.h"
 
 #include <gtest/gtest.h>
 

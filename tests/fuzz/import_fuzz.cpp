@@ -2,12 +2,12 @@
 // or .xls), every worksheet into a student table and on to a task, with the built-in rule book
 // and the default preferences, check book and readings. Each step must answer with a task or an
 // explained refusal, within the readers' limits of memory and time.
-#include "division/ckbook.h"
-#include "division/userprefs.h"
-#include "import/fnmrulebook.h"
-#include "import/taskbuilder.h"
-#include "import/thefnmrulebook.h"
-#include "pronunciation/ziyinmanager.h"
+#include "core/division/ckbook.h"
+#include "core/division/userprefs.h"
+#include "core/import/fnmrulebook.h"
+#include "core/import/taskbuilder.h"
+#include "core/import/thefnmrulebook.h"
+#include "core/pronunciation/ziyinmanager.h"
 #include "sheetio/workbookreader.h"
 
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes to DecodeTaskFile: it must return a task or an error, within the reading
 // limits, and a task it returns must be whole enough to be saved again.
-#include "taskfile/taskfile.h"
+#include "core/taskfile/taskfile.h"
 
-#include "division/inst.h"
+#include "core/division/inst.h"
 
 #include <cstddef>
 #include <cstdint>

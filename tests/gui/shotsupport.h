@@ -2,12 +2,12 @@
 
 // What every picture program shares: it looks as ZebClient does and writes PNGs of its windows into
 // the folder given as the first argument (/tmp/shots without one).
-#include "shell/look.h"
+#include "gui/shell/look.h"
 
-#include "storage/dbsettings.h"
-#include "storage/signin.h"
-#include "storage/storagecontext.h"
-#include "storage/useradmin.h"
+#include "core/storage/dbsettings.h"
+#include "core/storage/signin.h"
+#include "core/storage/storagecontext.h"
+#include "core/storage/useradmin.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
-#include "import/fnmrulebook.h"
+#include "core/import/fnmrulebook.h"
 
-#include "common/zeberror.h"
-#include "import/thefnmrulebook.h"
+#include "core/common/zeberror.h"
+#include "core/import/thefnmrulebook.h"
 
 #include "importtestutil.h"
 

@@ -1,9 +1,9 @@
 #include "storage/storagetestdb.h"
 
-#include "common/messagesink.h"
-#include "common/zeberror.h"
-#include "import/fnmrulebook.h"
-#include "import/thefnmrulebook.h"
+#include "core/common/messagesink.h"
+#include "core/common/zeberror.h"
+#include "core/import/fnmrulebook.h"
+#include "core/import/thefnmrulebook.h"
 
 using namespace storagetest;
 

@@ -1,7 +1,7 @@
-#include "import/importcolumns.h"
+#include "core/import/importcolumns.h"
 
-#include "common/messagesink.h"
-#include "import/fnmrulebook.h"
+#include "core/common/messagesink.h"
+#include "core/import/fnmrulebook.h"
 
 #include "importtestutil.h"
 

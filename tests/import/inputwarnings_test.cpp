@@ -3,15 +3,15 @@
 // student table, cells the workbook gave no value for, mark columns without a mark, and cells
 // too long for a workbook.
 
-#include "import/newtasksteps.h"
-#include "import/sheetdata.h"
-#include "import/taskbuilder.h"
+#include "core/import/newtasksteps.h"
+#include "core/import/sheetdata.h"
+#include "core/import/taskbuilder.h"
 
-#include "division/inst.h"
-#include "division/student.h"
-#include "import/fnmrulebook.h"
-#include "import/thefnmrulebook.h"
-#include "pronunciation/ziyinmanager.h"
+#include "core/division/inst.h"
+#include "core/division/student.h"
+#include "core/import/fnmrulebook.h"
+#include "core/import/thefnmrulebook.h"
+#include "core/pronunciation/ziyinmanager.h"
 #include "sheetio/bookdoc.h"
 #include "sheetio/workbookreader.h"
 #include "sheetio/xlsxbookwriter.h"

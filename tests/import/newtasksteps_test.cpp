@@ -1,12 +1,12 @@
-#include "import/newtasksteps.h"
+#include "core/import/newtasksteps.h"
 
-#include "common/messagesink.h"
-#include "division/inst.h"
-#include "division/studentfield.h"
-#include "import/sheetdata.h"
-#include "import/xmtable.h"
-#include "pronunciation/handict.h"
-#include "pronunciation/ziyinmanager.h"
+#include "core/common/messagesink.h"
+#include "core/division/inst.h"
+#include "core/division/studentfield.h"
+#include "core/import/sheetdata.h"
+#include "core/import/xmtable.h"
+#include "core/pronunciation/handict.h"
+#include "core/pronunciation/ziyinmanager.h"
 
 #include "importtestutil.h"
 

@@ -1,14 +1,14 @@
 #include "storage/storagetestdb.h"
 
-#include "common/messagesink.h"
-#include "division/inst.h"
-#include "import/taskbuilder.h"
-#include "import/taskregistration.h"
-#include "import/thefnmrulebook.h"
-#include "import/fnmrulebook.h"
-#include "pronunciation/ziyinmanager.h"
-#include "storage/instmanager.h"
-#include "storage/signin.h"
+#include "core/common/messagesink.h"
+#include "core/division/inst.h"
+#include "core/import/taskbuilder.h"
+#include "core/import/taskregistration.h"
+#include "core/import/thefnmrulebook.h"
+#include "core/import/fnmrulebook.h"
+#include "core/pronunciation/ziyinmanager.h"
+#include "core/storage/instmanager.h"
+#include "core/storage/signin.h"
 
 using namespace storagetest;
 

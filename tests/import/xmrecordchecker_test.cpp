@@ -1,10 +1,10 @@
-#include "import/xmrecordchecker.h"
+#include "core/import/xmrecordchecker.h"
 
-#include "division/inst.h"
-#include "import/importcolumns.h"
-#include "import/newtasksteps.h"
-#include "import/sheetdata.h"
-#include "import/xmtable.h"
+#include "core/division/inst.h"
+#include "core/import/importcolumns.h"
+#include "core/import/newtasksteps.h"
+#include "core/import/sheetdata.h"
+#include "core/import/xmtable.h"
 
 #include "importtestutil.h"
 

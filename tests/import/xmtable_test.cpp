@@ -1,11 +1,11 @@
-#include "import/xmtable.h"
+#include "core/import/xmtable.h"
 
-#include "balancing/msubject.h"
-#include "division/inst.h"
-#include "division/studentfield.h"
-#include "import/importcolumns.h"
-#include "import/newtasksteps.h"
-#include "import/sheetdata.h"
+#include "core/balancing/msubject.h"
+#include "core/division/inst.h"
+#include "core/division/studentfield.h"
+#include "core/import/importcolumns.h"
+#include "core/import/newtasksteps.h"
+#include "core/import/sheetdata.h"
 
 #include "importtestutil.h"
 

@@ -1,8 +1,8 @@
-#include "pronunciation/handict.h"
-#include "pronunciation/xmsoundsdefine.h"
+#include "core/pronunciation/handict.h"
+#include "core/pronunciation/xmsoundsdefine.h"
 
-#include "common/messagesink.h"
-#include "common/zeberror.h"
+#include "core/common/messagesink.h"
+#include "core/common/zeberror.h"
 
 #include "pronunciation/testutil.h"
 

@@ -1,5 +1,5 @@
-#include "pronunciation/handict.h"
-#include "pronunciation/hanyintables.h"
+#include "core/pronunciation/handict.h"
+#include "core/pronunciation/hanyintables.h"
 
 #include "pronunciation/testutil.h"
 

@@ -1,10 +1,10 @@
-#include "pronunciation/hwcheckret.h"
+#include "core/pronunciation/hwcheckret.h"
 
-#include "pronunciation/handict.h"
+#include "core/pronunciation/handict.h"
 #include "pronunciation/testutil.h"
-#include "pronunciation/ziyinmanager.h"
+#include "core/pronunciation/ziyinmanager.h"
 
-#include "common/zeberror.h"
+#include "core/common/zeberror.h"
 
 #include <gtest/gtest.h>
 

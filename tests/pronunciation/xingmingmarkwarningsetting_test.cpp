@@ -1,14 +1,14 @@
-#include "pronunciation/xingmingmarkwarningsetting.h"
+#include "core/pronunciation/xingmingmarkwarningsetting.h"
 
 #include "pronunciation/testutil.h"
-#include "pronunciation/ziyinmanager.h"
+#include "core/pronunciation/ziyinmanager.h"
 #include "storage/storagetestdb.h"
 
-#include "common/messagesink.h"
-#include "common/zeberror.h"
-#include "storage/dbconnection.h"
-#include "storage/signin.h"
-#include "storage/userinfo.h"
+#include "core/common/messagesink.h"
+#include "core/common/zeberror.h"
+#include "core/storage/dbconnection.h"
+#include "core/storage/signin.h"
+#include "core/storage/userinfo.h"
 #include "support/unreachablepath.h"
 
 #include <gtest/gtest.h>

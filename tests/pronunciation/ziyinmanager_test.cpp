@@ -1,11 +1,11 @@
-#include "pronunciation/ziyinmanager.h"
+#include "core/pronunciation/ziyinmanager.h"
 
 #include "pronunciation/testutil.h"
 #include "storage/storagetestdb.h"
 
-#include "common/messagesink.h"
-#include "common/zeberror.h"
-#include "storage/dbconnection.h"
+#include "core/common/messagesink.h"
+#include "core/common/zeberror.h"
+#include "core/storage/dbconnection.h"
 #include "support/unreachablepath.h"
 
 #include <gtest/gtest.h>

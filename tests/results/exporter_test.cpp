@@ -1,8 +1,8 @@
-#include "results/exporter.h"
+#include "core/results/exporter.h"
 
-#include "common/messagesink.h"
-#include "common/numeric.h"
-#include "results/expevaluation.h"
+#include "core/common/messagesink.h"
+#include "core/common/numeric.h"
+#include "core/results/expevaluation.h"
 #include "resulttestutil.h"
 #include "support/recordingprogress.h"
 #include "sheetio/workbook.h"

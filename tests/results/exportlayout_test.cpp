@@ -1,7 +1,7 @@
 // The look of the exported workbook as independent readers see it: xlrd for .xls, openpyxl
 // for .xlsx (the reader scripts of the workbook writer tests).
 
-#include "results/exporter.h"
+#include "core/results/exporter.h"
 
 #include "resulttestutil.h"
 #include "sheetio/bookoracle.h"

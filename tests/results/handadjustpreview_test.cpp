@@ -1,6 +1,6 @@
-#include "results/handadjustpreview.h"
+#include "core/results/handadjustpreview.h"
 
-#include "results/resultstatistics.h"
+#include "core/results/resultstatistics.h"
 #include "resulttestutil.h"
 
 #include <gtest/gtest.h>

@@ -3,10 +3,10 @@
 // and the print setup of every sheet.
 #include "resulttestutil.h"
 
-#include "results/afterdivision.h"
-#include "results/divisionsettings.h"
-#include "results/exporter.h"
-#include "results/exppage.h"
+#include "core/results/afterdivision.h"
+#include "core/results/divisionsettings.h"
+#include "core/results/exporter.h"
+#include "core/results/exppage.h"
 
 #include <gtest/gtest.h>
 

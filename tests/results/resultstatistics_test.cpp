@@ -1,6 +1,6 @@
-#include "results/resultstatistics.h"
+#include "core/results/resultstatistics.h"
 
-#include "common/numeric.h"
+#include "core/common/numeric.h"
 #include "resulttestutil.h"
 
 #include <gtest/gtest.h>

@@ -2,13 +2,13 @@
 
 // Divided tasks for the result tests, and what the tests compute from a task on their own.
 
-#include "balancing/dsubject.h"
-#include "balancing/mexpara.h"
-#include "balancing/msubject.h"
-#include "balancing/tentativescheme.h"
-#include "common/randomsource.h"
-#include "division/evbook.h"
-#include "division/inst.h"
+#include "core/balancing/dsubject.h"
+#include "core/balancing/mexpara.h"
+#include "core/balancing/msubject.h"
+#include "core/balancing/tentativescheme.h"
+#include "core/common/randomsource.h"
+#include "core/division/evbook.h"
+#include "core/division/inst.h"
 #include "support/taskfactory.h"
 
 #include <QString>

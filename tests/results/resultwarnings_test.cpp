@@ -1,8 +1,8 @@
-#include "results/resultwarnings.h"
+#include "core/results/resultwarnings.h"
 
-#include "balancing/san.h"
-#include "common/randomsource.h"
-#include "division/inst.h"
+#include "core/balancing/san.h"
+#include "core/common/randomsource.h"
+#include "core/division/inst.h"
 #include "support/taskfactory.h"
 
 #include <gtest/gtest.h>

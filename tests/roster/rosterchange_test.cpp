@@ -1,15 +1,15 @@
-#include "roster/rosterchange.h"
+#include "core/roster/rosterchange.h"
 
-#include "balancing/msubject.h"
-#include "balancing/san.h"
-#include "common/randomsource.h"
-#include "division/evbook.h"
-#include "division/inst.h"
-#include "import/fnmrulebook.h"
-#include "import/taskbuilder.h"
-#include "import/thefnmrulebook.h"
-#include "pronunciation/ziyinmanager.h"
-#include "taskfile/taskfile.h"
+#include "core/balancing/msubject.h"
+#include "core/balancing/san.h"
+#include "core/common/randomsource.h"
+#include "core/division/evbook.h"
+#include "core/division/inst.h"
+#include "core/import/fnmrulebook.h"
+#include "core/import/taskbuilder.h"
+#include "core/import/thefnmrulebook.h"
+#include "core/pronunciation/ziyinmanager.h"
+#include "core/taskfile/taskfile.h"
 
 #include <gtest/gtest.h>
 

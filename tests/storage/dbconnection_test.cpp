@@ -1,12 +1,12 @@
 #include "storagetestdb.h"
 
-#include "common/messagesink.h"
-#include "common/zeberror.h"
-#include "storage/dbconnection.h"
-#include "storage/pgdialect.h"
-#include "storage/sqldialect.h"
-#include "storage/sqlitedialect.h"
-#include "storage/sqlscript.h"
+#include "core/common/messagesink.h"
+#include "core/common/zeberror.h"
+#include "core/storage/dbconnection.h"
+#include "core/storage/pgdialect.h"
+#include "core/storage/sqldialect.h"
+#include "core/storage/sqlitedialect.h"
+#include "core/storage/sqlscript.h"
 
 #include <QFile>
 

@@ -1,14 +1,14 @@
 #include "storagetestdb.h"
 
-#include "balancing/msubject.h"
-#include "common/messagesink.h"
-#include "common/progress.h"
-#include "division/inst.h"
-#include "division/rowsource.h"
-#include "storage/instmanager.h"
-#include "storage/instregister.h"
-#include "storage/signin.h"
-#include "storage/sqldialect.h"
+#include "core/balancing/msubject.h"
+#include "core/common/messagesink.h"
+#include "core/common/progress.h"
+#include "core/division/inst.h"
+#include "core/division/rowsource.h"
+#include "core/storage/instmanager.h"
+#include "core/storage/instregister.h"
+#include "core/storage/signin.h"
+#include "core/storage/sqldialect.h"
 
 #include <functional>
 

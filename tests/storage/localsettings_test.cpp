@@ -1,5 +1,5 @@
-#include "storage/localsettings.h"
-#include "storage/settingscipher.h"
+#include "core/storage/localsettings.h"
+#include "core/storage/settingscipher.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "storage/passwordhash.h"
+#include "core/storage/passwordhash.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "storagetestdb.h"
 
-#include "division/enums.h"
+#include "core/division/enums.h"
 
 #include <QFile>
 #include <QHash>

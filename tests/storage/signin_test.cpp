@@ -1,12 +1,12 @@
 #include "storagetestdb.h"
 
-#include "common/messagesink.h"
-#include "division/ckbook.h"
-#include "storage/passwordhash.h"
-#include "storage/signin.h"
-#include "storage/theckbook.h"
-#include "storage/userinfo.h"
-#include "storage/userlog.h"
+#include "core/common/messagesink.h"
+#include "core/division/ckbook.h"
+#include "core/storage/passwordhash.h"
+#include "core/storage/signin.h"
+#include "core/storage/theckbook.h"
+#include "core/storage/userinfo.h"
+#include "core/storage/userlog.h"
 
 using namespace storagetest;
 

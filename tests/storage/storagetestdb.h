@@ -5,12 +5,12 @@
 // scripts/pg.sh starts (ZEB_TEST_PG_HOST, ZEB_TEST_PG_PORT, ZEB_TEST_PG_USER). Server cases
 // skip when those variables are absent.
 
-#include "storage/dbconnection.h"
-#include "storage/dbsettings.h"
-#include "storage/storagecontext.h"
-#include "storage/theckbook.h"
-#include "storage/useradmin.h"
-#include "storage/userinfo.h"
+#include "core/storage/dbconnection.h"
+#include "core/storage/dbsettings.h"
+#include "core/storage/storagecontext.h"
+#include "core/storage/theckbook.h"
+#include "core/storage/useradmin.h"
+#include "core/storage/userinfo.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,10 +1,10 @@
 #include "storagetestdb.h"
 
-#include "common/messagesink.h"
-#include "common/zeberror.h"
-#include "division/ckbook.h"
-#include "storage/signin.h"
-#include "storage/theckbook.h"
+#include "core/common/messagesink.h"
+#include "core/common/zeberror.h"
+#include "core/division/ckbook.h"
+#include "core/storage/signin.h"
+#include "core/storage/theckbook.h"
 
 using namespace storagetest;
 

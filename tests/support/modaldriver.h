@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/progressform.h"
+#include "gui/shell/progressform.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/dialogfactory.h"
+#include "gui/shell/dialogfactory.h"
 
 // Opens no dialog: for a task tab or main window under test whose commands are not the point.
 // The new-task wizard counts as cancelled. A test that records some of the calls overrides those.

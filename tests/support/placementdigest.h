@@ -1,8 +1,8 @@
 #pragma once
 
-#include "division/ban.h"
-#include "division/inst.h"
-#include "division/student.h"
+#include "core/division/ban.h"
+#include "core/division/inst.h"
+#include "core/division/student.h"
 
 #include <QString>
 #include <QStringList>

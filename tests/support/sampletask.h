@@ -4,18 +4,18 @@
 // picture a real task: built as an import builds it, into its eight preset classes 1 … 8. A program
 // that includes this defines ZEB_EXAMPLES as the examples folder.
 
-#include "results/resultviewfactory.h"
-#include "shell/instdocument.h"
-#include "shell/insttab.h"
+#include "gui/results/resultviewfactory.h"
+#include "gui/shell/instdocument.h"
+#include "gui/shell/insttab.h"
 #include "support/nulldialogs.h"
 
-#include "division/inst.h"
-#include "import/fnmrulebook.h"
-#include "import/taskbuilder.h"
-#include "import/thefnmrulebook.h"
-#include "pronunciation/ziyinmanager.h"
+#include "core/division/inst.h"
+#include "core/import/fnmrulebook.h"
+#include "core/import/taskbuilder.h"
+#include "core/import/thefnmrulebook.h"
+#include "core/pronunciation/ziyinmanager.h"
 #include "sheetio/workbook.h"
-#include "taskfile/taskfile.h"
+#include "core/taskfile/taskfile.h"
 
 #include <QSize>
 #include <QString>

@@ -2,14 +2,14 @@
 
 // Builds tasks in code for tests and benchmarks.
 
-#include "balancing/dsubject.h"
-#include "balancing/msubject.h"
-#include "balancing/san.h"
-#include "common/numeric.h"
-#include "common/randomsource.h"
-#include "division/evbook.h"
-#include "division/inst.h"
-#include "division/rowsource.h"
+#include "core/balancing/dsubject.h"
+#include "core/balancing/msubject.h"
+#include "core/balancing/san.h"
+#include "core/common/numeric.h"
+#include "core/common/randomsource.h"
+#include "core/division/evbook.h"
+#include "core/division/inst.h"
+#include "core/division/rowsource.h"
 
 #include <QStringList>
 

@@ -1,8 +1,8 @@
-#include "dsubject.h"
+#include "core/balancing/dsubject.h"
 
-#include "common/zeberror.h"
-#include "division/evbook.h"
-#include "division/inst.h"
+#include "core/common/zeberror.h"
+#include "core/division/evbook.h"
+#include "core/division/inst.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
-#include "mexpara.h"
+#include "core/balancing/mexpara.h"
 
-#include "balancing/msubject.h"
-#include "common/numeric.h"
-#include "division/evbook.h"
-#include "division/inst.h"
+#include "core/balancing/msubject.h"
+#include "core/common/numeric.h"
+#include "core/division/evbook.h"
+#include "core/division/inst.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "balancing/editplan.h"
-#include "division/enums.h"
+#include "core/balancing/editplan.h"
+#include "core/division/enums.h"
 
 #include <QString>
 

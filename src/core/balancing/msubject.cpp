@@ -1,10 +1,10 @@
-#include "msubject.h"
+#include "core/balancing/msubject.h"
 
-#include "balancing/mexpara.h"
-#include "common/numeric.h"
-#include "common/zeberror.h"
-#include "division/evbook.h"
-#include "division/inst.h"
+#include "core/balancing/mexpara.h"
+#include "core/common/numeric.h"
+#include "core/common/zeberror.h"
+#include "core/division/evbook.h"
+#include "core/division/inst.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
-#include "san.h"
+#include "core/balancing/san.h"
 
-#include "division/evbook.h"
-#include "division/inst.h"
+#include "core/division/evbook.h"
+#include "core/division/inst.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "balancing/editplan.h"
+#include "core/balancing/editplan.h"
 
 #include <QString>
 

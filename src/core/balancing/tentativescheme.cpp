@@ -1,10 +1,10 @@
-#include "tentativescheme.h"
+#include "core/balancing/tentativescheme.h"
 
-#include "balancing/mexpara.h"
-#include "balancing/msubject.h"
-#include "balancing/tentativeschemepoint.h"
-#include "common/zeberror.h"
-#include "division/inst.h"
+#include "core/balancing/mexpara.h"
+#include "core/balancing/msubject.h"
+#include "core/balancing/tentativeschemepoint.h"
+#include "core/common/zeberror.h"
+#include "core/division/inst.h"
 
 #include <QString>
 

@@ -1,11 +1,11 @@
-#include "tentativeschemepoint.h"
+#include "core/balancing/tentativeschemepoint.h"
 
-#include "balancing/mexpara.h"
-#include "balancing/msubject.h"
-#include "balancing/tentativescheme.h"
-#include "common/numeric.h"
-#include "common/zeberror.h"
-#include "division/inst.h"
+#include "core/balancing/mexpara.h"
+#include "core/balancing/msubject.h"
+#include "core/balancing/tentativescheme.h"
+#include "core/common/numeric.h"
+#include "core/common/zeberror.h"
+#include "core/division/inst.h"
 
 #include <QString>
 

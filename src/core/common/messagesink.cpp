@@ -1,4 +1,4 @@
-#include "messagesink.h"
+#include "core/common/messagesink.h"
 
 #include <QTextStream>
 

@@ -1,4 +1,4 @@
-#include "common/naturalorder.h"
+#include "core/common/naturalorder.h"
 
 #include <algorithm>
 #include <numeric>

@@ -1,6 +1,6 @@
-#include "numeric.h"
+#include "core/common/numeric.h"
 
-#include "randomsource.h"
+#include "core/common/randomsource.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "randomsource.h"
+#include "core/common/randomsource.h"
 
 #include <atomic>
 #include <chrono>

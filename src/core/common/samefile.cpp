@@ -1,4 +1,4 @@
-#include "samefile.h"
+#include "core/common/samefile.h"
 
 #include <QDir>
 #include <QFileInfo>

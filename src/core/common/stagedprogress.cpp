@@ -1,4 +1,4 @@
-#include "common/stagedprogress.h"
+#include "core/common/stagedprogress.h"
 
 #include <algorithm>
 #include <utility>

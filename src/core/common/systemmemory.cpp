@@ -1,4 +1,4 @@
-#include "systemmemory.h"
+#include "core/common/systemmemory.h"
 
 #include <QtGlobal>
 

@@ -1,10 +1,10 @@
-#include "ban.h"
+#include "core/division/ban.h"
 
-#include "balancing/msubject.h"
-#include "common/numeric.h"
-#include "common/zeberror.h"
-#include "division/evbook.h"
-#include "division/inst.h"
+#include "core/balancing/msubject.h"
+#include "core/common/numeric.h"
+#include "core/common/zeberror.h"
+#include "core/division/evbook.h"
+#include "core/division/inst.h"
 
 #include <algorithm>
 

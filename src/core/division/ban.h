@@ -1,6 +1,6 @@
 #pragma once
 
-#include "division/student.h"
+#include "core/division/student.h"
 
 #include <QString>
 

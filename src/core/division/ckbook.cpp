@@ -1,4 +1,4 @@
-#include "ckbook.h"
+#include "core/division/ckbook.h"
 
 TCKBook TCKBook::Defaults()
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/stagedprogress.h"
+#include "core/common/stagedprogress.h"
 
 // A division run (TInst::Execute) reports under its first title the first arrangement, the pair list,
 // the sort of the pairs and then one stage per exchange trip, each from 0 to its own total; polishing

@@ -1,6 +1,6 @@
-#include "enums.h"
+#include "core/division/enums.h"
 
-#include "common/zeberror.h"
+#include "core/common/zeberror.h"
 
 QString BWKToString(TBanWantKind kind)
 {

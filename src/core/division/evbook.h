@@ -1,6 +1,6 @@
 #pragma once
 
-#include "division/evitems.h"
+#include "core/division/evitems.h"
 
 #include <array>
 #include <memory>

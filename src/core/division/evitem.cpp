@@ -1,8 +1,8 @@
-#include "evitem.h"
+#include "core/division/evitem.h"
 
-#include "common/numeric.h"
-#include "division/evbook.h"
-#include "division/inst.h"
+#include "core/common/numeric.h"
+#include "core/division/evbook.h"
+#include "core/division/inst.h"
 
 #include <algorithm>
 #include <cmath>

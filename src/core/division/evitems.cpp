@@ -1,11 +1,11 @@
-#include "evitems.h"
+#include "core/division/evitems.h"
 
-#include "balancing/dsubject.h"
-#include "balancing/mexpara.h"
-#include "balancing/msubject.h"
-#include "balancing/san.h"
-#include "division/inst.h"
-#include "division/student.h"
+#include "core/balancing/dsubject.h"
+#include "core/balancing/mexpara.h"
+#include "core/balancing/msubject.h"
+#include "core/balancing/san.h"
+#include "core/division/inst.h"
+#include "core/division/student.h"
 
 #include <algorithm>
 #include <cmath>

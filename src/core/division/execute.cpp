@@ -1,21 +1,21 @@
 // The division run: forced placement, the first arrangement by restlessness, and the
 // pair-exchange trips.
-#include "division/inst.h"
+#include "core/division/inst.h"
 
-#include "balancing/dsubject.h"
-#include "balancing/mexpara.h"
-#include "balancing/msubject.h"
-#include "balancing/san.h"
-#include "common/messagesink.h"
-#include "common/numeric.h"
-#include "common/progress.h"
-#include "common/systemmemory.h"
-#include "common/zeberror.h"
-#include "division/evbook.h"
-#include "division/polish.h"
-#include "division/restlessness.h"
-#include "division/runmemory.h"
-#include "division/switch2.h"
+#include "core/balancing/dsubject.h"
+#include "core/balancing/mexpara.h"
+#include "core/balancing/msubject.h"
+#include "core/balancing/san.h"
+#include "core/common/messagesink.h"
+#include "core/common/numeric.h"
+#include "core/common/progress.h"
+#include "core/common/systemmemory.h"
+#include "core/common/zeberror.h"
+#include "core/division/evbook.h"
+#include "core/division/polish.h"
+#include "core/division/restlessness.h"
+#include "core/division/runmemory.h"
+#include "core/division/switch2.h"
 
 #include <QStringList>
 

@@ -1,11 +1,11 @@
-#include "inst.h"
+#include "core/division/inst.h"
 
-#include "balancing/dsubject.h"
-#include "balancing/mexpara.h"
-#include "balancing/msubject.h"
-#include "balancing/san.h"
-#include "division/evbook.h"
-#include "division/rowsource.h"
+#include "core/balancing/dsubject.h"
+#include "core/balancing/mexpara.h"
+#include "core/balancing/msubject.h"
+#include "core/balancing/san.h"
+#include "core/division/evbook.h"
+#include "core/division/rowsource.h"
 
 TInst::TInst(const TCKBook& ckBook, const TUserPrefs& prefs)
     : FPBStyle(ckBook.PBStyle), FXingmingYinEnabled(prefs.XingmingYinEnabled), FCKBook(ckBook), FPrefs(prefs),

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "division/ban.h"
-#include "division/ckbook.h"
-#include "division/enums.h"
-#include "division/note.h"
-#include "division/polish.h"
-#include "division/student.h"
-#include "division/studentfield.h"
-#include "division/userprefs.h"
+#include "core/division/ban.h"
+#include "core/division/ckbook.h"
+#include "core/division/enums.h"
+#include "core/division/note.h"
+#include "core/division/polish.h"
+#include "core/division/student.h"
+#include "core/division/studentfield.h"
+#include "core/division/userprefs.h"
 
 #include <QString>
 #include <QStringList>

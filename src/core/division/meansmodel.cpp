@@ -1,10 +1,10 @@
 // The model of class averages that the polishing phase weighs exchanges in.
-#include "division/meansmodel.h"
+#include "core/division/meansmodel.h"
 
-#include "common/numeric.h"
-#include "division/ban.h"
-#include "division/evbook.h"
-#include "division/student.h"
+#include "core/common/numeric.h"
+#include "core/division/ban.h"
+#include "core/division/evbook.h"
+#include "core/division/student.h"
 
 #include <algorithm>
 #include <cmath>
@@ -52,6 +52,10 @@ TMeansModel::TMeansModel(const TEVBook& book, const TStudentList& free, int clas
             key.emplace_back(countIndex.at(item), amount);
         std::sort(key.begin(), key.end());
         FGroup.push_back(groups.emplace(key, static_cast<int>(groups.size())).first->second);
+        std::uint64_t mask = 0;
+        for (const auto& [count, amount] : key)
+            mask |= std::uint64_t{1} << (static_cast<unsigned>(count) % 64);
+        FKeyMask.push_back(mask);
         FKey.push_back(std::move(key));
         FStudents.push_back(s);
         for (const TEVMaverage* item : FItems) {
@@ -60,9 +64,8 @@ TMeansModel::TMeansModel(const TEVBook& book, const TStudentList& free, int clas
             FValue.push_back(item->GetStudentValue(s, v) ? v : 0.0);
         }
     }
-    FGroups = static_cast<int>(groups.size());
-    if (FGroups <= kDenseGroups)
-        FDiffIndex.assign(static_cast<std::size_t>(FGroups) * static_cast<std::size_t>(FGroups), -1);
+    FLocalP.assign(groups.size(), -1);
+    FLocalQ.assign(groups.size(), -1);
     FBan.resize(FStudents.size());
     FPos.resize(FStudents.size());
     FN.resize(items * static_cast<std::size_t>(FK));
@@ -102,38 +105,55 @@ double TMeansModel::Energy() const
 
 double TMeansModel::PairPass(int p, int q, long long& weighed)
 {
-    // The store of where groups differ is emptied between passes once it is large, so that a
-    // grade of many groups keeps it bounded (a pass holds pointers into it).
-    if (FDiffStore.size() > kDiffStoreLimit) {
-        if (!FDiffIndex.empty())
-            for (std::uint64_t key : FDiffKeys)
-                FDiffIndex[key] = -1;
-        FDiffStore.clear();
-        FDiffKeys.clear();
-        FDiffHash.clear();
-    }
-    const std::vector<int> inP = FMembers[static_cast<std::size_t>(p)];
-    const std::vector<int> inQ = FMembers[static_cast<std::size_t>(q)];
+    // The classes' lists as the pass starts (the exchanges change them).
+    const std::vector<int>& inP = FPassP = FMembers[static_cast<std::size_t>(p)];
+    const std::vector<int>& inQ = FPassQ = FMembers[static_cast<std::size_t>(q)];
     if (inP.empty() || inQ.empty())
         return 0;
-    // Every pair with where its counts differ (null: nowhere), looked up once for the pass,
-    // and the pairs whose exchange keeps the counts. That changes only after an exchange of
-    // students who add different amounts to some count.
-    struct TCandidate
-    {
-        std::size_t I, J;
-        const TDifferences* Differ;
-        bool Keeps; // the exchange keeps the counts
+    // Every pair, whether its two add the same to every count, and the pairs whose exchange keeps
+    // the counts. That changes only after an exchange of students who add different amounts to
+    // some count, and only for pairs who have one of those counts.
+    // Whether an exchange keeps the counts depends on the two students' groups alone: it is
+    // worked out once for two groups, in a table of the groups of p against those of q.
+    const auto local = [&](const std::vector<int>& in, std::vector<int>& of, std::vector<int>& groups,
+                           std::vector<int>& ids) {
+        groups.clear();
+        ids.clear();
+        for (int m : in) {
+            int& id = of[static_cast<std::size_t>(FGroup[static_cast<std::size_t>(m)])];
+            if (id < 0) {
+                id = static_cast<int>(groups.size());
+                groups.push_back(FGroup[static_cast<std::size_t>(m)]);
+            }
+            ids.push_back(id);
+        }
     };
-    std::vector<TCandidate> all;
+    local(inP, FLocalP, FGroupsP, FIdP);
+    local(inQ, FLocalQ, FGroupsQ, FIdQ);
+    const std::size_t columns = FGroupsQ.size();
+    FKeepTable.assign(FGroupsP.size() * columns, -1);
+    const auto keeps = [&](std::size_t i, std::size_t j) {
+        signed char& known =
+            FKeepTable[static_cast<std::size_t>(FIdP[i]) * columns + static_cast<std::size_t>(FIdQ[j])];
+        if (known < 0)
+            known = TradesCounts(inP[i], inQ[j], p, q) ? 1 : 0;
+        return known == 1;
+    };
+    std::vector<TCandidate>& all = FAll;
+    all.clear();
     all.reserve(inP.size() * inQ.size());
     for (std::size_t i = 0; i < inP.size(); ++i)
         for (std::size_t j = 0; j < inQ.size(); ++j) {
-            const TDifferences* d = Differences(inP[i], inQ[j]);
-            all.push_back({i, j, d, !d || TradesCounts(*d, p, q)});
+            const bool same =
+                FGroup[static_cast<std::size_t>(inP[i])] == FGroup[static_cast<std::size_t>(inQ[j])];
+            all.push_back(
+                {static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j), same, same || keeps(i, j)});
         }
-    std::vector<char> movedP(inP.size(), 0), movedQ(inQ.size(), 0);
-    std::vector<const TCandidate*> open;
+    std::vector<char>& movedP = FMovedP;
+    std::vector<char>& movedQ = FMovedQ;
+    movedP.assign(inP.size(), 0);
+    movedQ.assign(inQ.size(), 0);
+    std::vector<const TCandidate*>& open = FOpen;
     auto findOpen = [&] {
         open.clear();
         for (const TCandidate& c : all)
@@ -141,7 +161,8 @@ double TMeansModel::PairPass(int p, int q, long long& weighed)
                 open.push_back(&c);
     };
     findOpen();
-    std::vector<std::pair<int, int>> made;
+    std::vector<std::pair<int, int>>& made = FMade;
+    made.clear();
     const double startJ = SubjectsPart();
     double energy = 0, best = -kTolerance;
     std::size_t bestLength = 0;
@@ -158,7 +179,8 @@ double TMeansModel::PairPass(int p, int q, long long& weighed)
         }
         weighed += static_cast<long long>(open.size());
         const std::size_t ia = chosen->I, ib = chosen->J;
-        const TDifferences* moved = chosen->Differ;
+        const bool moved = !chosen->Same;
+        const std::uint64_t movedMask = moved ? DifferingCounts(inP[ia], inQ[ib]) : 0;
         Exchanged(inP[ia], inQ[ib]);
         movedP[ia] = movedQ[ib] = 1;
         made.emplace_back(inP[ia], inQ[ib]);
@@ -170,9 +192,13 @@ double TMeansModel::PairPass(int p, int q, long long& weighed)
         if (moved) {
             // p's and q's sums of the counts the exchange moved traded places: only pairs
             // that differ in one of those may have changed.
+            std::fill(FKeepTable.begin(), FKeepTable.end(), static_cast<signed char>(-1));
             for (TCandidate& c : all)
-                if (c.Differ && (c.Differ->Mask & moved->Mask) && !movedP[c.I] && !movedQ[c.J])
-                    c.Keeps = TradesCounts(*c.Differ, p, q);
+                if (!c.Same && !movedP[c.I] && !movedQ[c.J] &&
+                    ((FKeyMask[static_cast<std::size_t>(inP[c.I])] |
+                      FKeyMask[static_cast<std::size_t>(inQ[c.J])]) &
+                     movedMask))
+                    c.Keeps = keeps(c.I, c.J);
             findOpen();
         } else
             open.erase(std::remove_if(open.begin(), open.end(),
@@ -182,6 +208,10 @@ double TMeansModel::PairPass(int p, int q, long long& weighed)
     // Exchanging two students again takes them back.
     for (std::size_t k = made.size(); k > bestLength; --k)
         Exchanged(made[k - 1].first, made[k - 1].second);
+    for (int g : FGroupsP)
+        FLocalP[static_cast<std::size_t>(g)] = -1;
+    for (int g : FGroupsQ)
+        FLocalQ[static_cast<std::size_t>(g)] = -1;
     return bestLength ? best : 0.0;
 }
 
@@ -253,56 +283,55 @@ double TMeansModel::Cube(std::size_t item, double sum, double sum2) const
     return Cubed(std::sqrt(std::max(0.0, sum2 / FK - mean * mean)) / FPC0[item]);
 }
 
-const TMeansModel::TDifferences* TMeansModel::Differences(int a, int b)
+std::uint64_t TMeansModel::DifferingCounts(int a, int b) const
 {
-    const int ga = FGroup[static_cast<std::size_t>(a)], gb = FGroup[static_cast<std::size_t>(b)];
-    if (ga == gb)
-        return nullptr;
-    const auto key =
-        static_cast<std::uint64_t>(ga) * static_cast<std::uint64_t>(FGroups) + static_cast<std::uint64_t>(gb);
-    // Its place in the store: in a table of every two groups while that stays small, else in
-    // a hash.
-    int& at = FDiffIndex.empty() ? FDiffHash.try_emplace(key, -1).first->second : FDiffIndex[key];
-    if (at < 0) {
-        at = static_cast<int>(FDiffStore.size());
-        FDiffKeys.push_back(key);
-        FDiffStore.push_back(
-            Differences(FKey[static_cast<std::size_t>(a)], FKey[static_cast<std::size_t>(b)]));
-    }
-    return &FDiffStore[static_cast<std::size_t>(at)];
-}
-
-bool TMeansModel::TradesCounts(const TDifferences& differences, int p, int q) const
-{
-    for (const auto& [item, difference] : differences.Counts)
-        if (FCountSums[At(static_cast<std::size_t>(item), p)] -
-                FCountSums[At(static_cast<std::size_t>(item), q)] !=
-            difference)
-            return false;
-    return true;
-}
-
-TMeansModel::TDifferences TMeansModel::Differences(const std::vector<std::pair<int, double>>& a,
-                                                   const std::vector<std::pair<int, double>>& b)
-{
-    TDifferences out;
+    const auto& ka = FKey[static_cast<std::size_t>(a)];
+    const auto& kb = FKey[static_cast<std::size_t>(b)];
+    const auto bit = [](int count) { return std::uint64_t{1} << (static_cast<unsigned>(count) % 64); };
+    std::uint64_t mask = 0;
     std::size_t i = 0, j = 0;
-    while (i < a.size() || j < b.size()) {
-        if (j == b.size() || (i < a.size() && a[i].first < b[j].first)) {
-            out.Counts.push_back(a[i++]);
-        } else if (i == a.size() || b[j].first < a[i].first) {
-            out.Counts.emplace_back(b[j].first, -b[j].second);
-            ++j;
+    while (i < ka.size() || j < kb.size()) {
+        if (j == kb.size() || (i < ka.size() && ka[i].first < kb[j].first)) {
+            mask |= bit(ka[i++].first);
+        } else if (i == ka.size() || kb[j].first < ka[i].first) {
+            mask |= bit(kb[j++].first);
         } else {
-            if (a[i].second != b[j].second)
-                out.Counts.emplace_back(a[i].first, a[i].second - b[j].second);
+            if (ka[i].second != kb[j].second)
+                mask |= bit(ka[i].first);
             ++i;
             ++j;
         }
     }
-    for (const auto& [count, difference] : out.Counts)
-        out.Mask |= std::uint64_t{1} << (static_cast<unsigned>(count) % 64);
-    return out;
+    return mask;
+}
+
+bool TMeansModel::TradesCounts(int a, int b, int p, int q) const
+{
+    const auto& ka = FKey[static_cast<std::size_t>(a)];
+    const auto& kb = FKey[static_cast<std::size_t>(b)];
+    const auto trades = [&](int item, double difference) {
+        return FCountSums[At(static_cast<std::size_t>(item), p)] -
+                   FCountSums[At(static_cast<std::size_t>(item), q)] ==
+               difference;
+    };
+    std::size_t i = 0, j = 0;
+    while (i < ka.size() || j < kb.size()) {
+        if (j == kb.size() || (i < ka.size() && ka[i].first < kb[j].first)) {
+            if (!trades(ka[i].first, ka[i].second))
+                return false;
+            ++i;
+        } else if (i == ka.size() || kb[j].first < ka[i].first) {
+            if (!trades(kb[j].first, -kb[j].second))
+                return false;
+            ++j;
+        } else {
+            if (ka[i].second != kb[j].second && !trades(ka[i].first, ka[i].second - kb[j].second))
+                return false;
+            ++i;
+            ++j;
+        }
+    }
+    return true;
 }
 
 double TMeansModel::Delta(int a, int b) const
@@ -470,6 +499,10 @@ void TMeansModel::FindExtremes(std::size_t i)
 void TMeansModel::PlaceAmongExtremes(std::size_t i, int c)
 {
     const double v = FA[At(i, c)];
+    // Between the third highest and the third lowest: on neither list.
+    const int third = FHigh[i][2], thirdLow = FLow[i][2];
+    if (third >= 0 && thirdLow >= 0 && !(v > FA[At(i, third)]) && !(v < FA[At(i, thirdLow)]))
+        return;
     int h = c;
     for (int& slot : FHigh[i])
         if (h >= 0 && (slot < 0 || v > FA[At(i, slot)]))
@@ -506,8 +539,8 @@ bool TMeansModel::KeepsCounts(int a, int b)
 {
     if (Ban(a) == Ban(b))
         return false;
-    const TDifferences* d = Differences(a, b);
-    return !d || TradesCounts(*d, Ban(a), Ban(b));
+    return FGroup[static_cast<std::size_t>(a)] == FGroup[static_cast<std::size_t>(b)] ||
+           TradesCounts(a, b, Ban(a), Ban(b));
 }
 
 double TMeansModel::ExchangeDelta(int a, int b)
@@ -543,12 +576,15 @@ int TMeansModel::PlaceMissingMarks()
                      [](const auto& x, const auto& y) { return x.first > y.first; });
     std::vector<double> sum(static_cast<std::size_t>(FK) * items, 0.0);
     std::vector<int> held(static_cast<std::size_t>(FK), 0);
-    int moved = 0;
-    for (const auto& [size, m] : missing) {
+    // First each one's class, one after the other.
+    std::vector<int> target;
+    for (const auto& entry : missing) {
+        // A plain name, not a structured binding: the lambda below captures it.
+        const int m = entry.second;
         const double* u = &deviation[static_cast<std::size_t>(m) * items];
         // What the class's sum of deviations gains in square, class by class: the least wins,
         // then the class holding fewer of these students, then his own class.
-        int target = -1;
+        int best = -1;
         double bestCost = 0;
         for (int c = 0; c < FK; ++c) {
             double cost = 0;
@@ -556,47 +592,104 @@ int TMeansModel::PlaceMissingMarks()
             for (std::size_t i = 0; i < items; ++i)
                 cost += 2 * s[i] * u[i] + u[i] * u[i];
             const auto better = [&] {
-                if (target < 0 || cost < bestCost - kTolerance)
+                if (best < 0 || cost < bestCost - kTolerance)
                     return true;
                 if (cost > bestCost + kTolerance)
                     return false;
-                if (held[static_cast<std::size_t>(c)] != held[static_cast<std::size_t>(target)])
-                    return held[static_cast<std::size_t>(c)] < held[static_cast<std::size_t>(target)];
+                if (held[static_cast<std::size_t>(c)] != held[static_cast<std::size_t>(best)])
+                    return held[static_cast<std::size_t>(c)] < held[static_cast<std::size_t>(best)];
                 return c == Ban(m);
             };
             if (better()) {
-                target = c;
+                best = c;
                 bestCost = cost;
             }
         }
-        if (target != Ban(m)) {
-            // The kin in the target class whose exchange costs least; none: he stays.
-            int partner = -1;
-            double least = 0;
-            for (int b : FMembers[static_cast<std::size_t>(target)]) {
-                if (!KeepsCounts(m, b))
+        target.push_back(best);
+        ++held[static_cast<std::size_t>(best)];
+        for (std::size_t i = 0; i < items; ++i)
+            sum[static_cast<std::size_t>(best) * items + i] += u[i];
+    }
+    // Then, one after the other, the classes that lower the sum over the classes of the fourth
+    // power of their summed deviations (the worst class weighs most, as it makes the ranges):
+    // one of them to another class, or two trading classes, while one does.
+    const auto weight = [&](int c) {
+        double q = 0;
+        for (std::size_t i = 0; i < items; ++i)
+            q += sum[static_cast<std::size_t>(c) * items + i] * sum[static_cast<std::size_t>(c) * items + i];
+        return q * q;
+    };
+    const auto shift = [&](std::size_t k, int to, double sign) {
+        const double* u = &deviation[static_cast<std::size_t>(missing[k].second) * items];
+        for (std::size_t i = 0; i < items; ++i) {
+            sum[static_cast<std::size_t>(target[k]) * items + i] -= sign * u[i];
+            sum[static_cast<std::size_t>(to) * items + i] += sign * u[i];
+        }
+    };
+    const auto moveTo = [&](std::size_t k, int to) {
+        shift(k, to, 1);
+        target[k] = to;
+    };
+    for (int round = 0; round < kMissingRounds; ++round) {
+        bool better = false;
+        for (std::size_t k = 0; k < missing.size(); ++k) {
+            for (int c = 0; c < FK; ++c) {
+                const int from = target[k];
+                if (c == from)
                     continue;
-                bool alsoMissing = false;
-                for (std::size_t i = 0; i < items; ++i)
-                    alsoMissing = alsoMissing || !FConcerned[static_cast<std::size_t>(b) * items + i];
-                if (alsoMissing)
-                    continue;
-                const double d = ExchangeDelta(m, b);
-                if (partner < 0 || d < least) {
-                    partner = b;
-                    least = d;
+                const double before = weight(from) + weight(c);
+                moveTo(k, c);
+                if (weight(from) + weight(c) < before * (1 - 1e-9)) {
+                    better = true;
+                } else {
+                    moveTo(k, from);
                 }
             }
-            if (partner >= 0) {
-                Exchanged(m, partner);
-                ++moved;
-            } else {
-                target = Ban(m);
+            for (std::size_t l = k + 1; l < missing.size(); ++l) {
+                const int x = target[k], y = target[l];
+                if (x == y)
+                    continue;
+                const double before = weight(x) + weight(y);
+                moveTo(k, y);
+                moveTo(l, x);
+                if (weight(x) + weight(y) < before * (1 - 1e-9)) {
+                    better = true;
+                } else {
+                    moveTo(l, y);
+                    moveTo(k, x);
+                }
             }
         }
-        ++held[static_cast<std::size_t>(target)];
-        for (std::size_t i = 0; i < items; ++i)
-            sum[static_cast<std::size_t>(target) * items + i] += u[i];
+        if (!better)
+            break;
+    }
+    // Then the moves: each to his class by an exchange with the kin there whose exchange costs
+    // least (none: he stays).
+    int moved = 0;
+    for (std::size_t k = 0; k < missing.size(); ++k) {
+        const int m = missing[k].second;
+        if (target[k] == Ban(m))
+            continue;
+        int partner = -1;
+        double least = 0;
+        for (int b : FMembers[static_cast<std::size_t>(target[k])]) {
+            if (!KeepsCounts(m, b))
+                continue;
+            bool alsoMissing = false;
+            for (std::size_t i = 0; i < items; ++i)
+                alsoMissing = alsoMissing || !FConcerned[static_cast<std::size_t>(b) * items + i];
+            if (alsoMissing)
+                continue;
+            const double d = ExchangeDelta(m, b);
+            if (partner < 0 || d < least) {
+                partner = b;
+                least = d;
+            }
+        }
+        if (partner >= 0) {
+            Exchanged(m, partner);
+            ++moved;
+        }
     }
     return moved;
 }

@@ -6,9 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <limits>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -47,21 +45,8 @@ public:
     static constexpr double kRangeWeight = 0.1;
     // Changes the model sees below this are taken for rounding.
     static constexpr double kTolerance = 1e-11;
-    // Up to this many groups of students alike in every count, where two groups differ is kept in
-    // a table (4 bytes for every two groups), beyond in a hash.
-    static constexpr int kDenseGroups = 4096;
-    // Entries of where two groups differ kept at most between passes (60 bytes and more each: a
-    // student in many segments by value differs from another in many counts).
-    static constexpr std::size_t kDiffStoreLimit = std::size_t{1} << 16;
-
-    // The counts where two students add different amounts, with the first one's amount less the
-    // second's, and a mask of those counts (bit: count number modulo 64).
-    struct TDifferences
-    {
-        std::vector<std::pair<int, double>> Counts;
-        std::uint64_t Mask = 0;
-    };
-
+    // Rounds of moving students with a missing mark between classes before they are placed.
+    static constexpr int kMissingRounds = 50;
     // The free students of the list who are placed and not wished, in list order, as the book
     // has them placed.
     TMeansModel(const TEVBook& book, const TStudentList& free, int classes);
@@ -95,6 +80,11 @@ public:
     // How far class c's averages lie above the grade's, summed over the subjects (each over its
     // PC0): strong classes lean high, weak ones low.
     double Lean(int c) const;
+    // How far class c's average of subject i lies above the grade's, over its PC0.
+    double Deviation(int c, int i) const
+    {
+        return FA[At(static_cast<std::size_t>(i), c)] / FPC0[static_cast<std::size_t>(i)];
+    }
     // Largest less smallest class average of subject i (in the model's order of the subjects).
     double RangeOf(int i) const;
 
@@ -135,16 +125,13 @@ private:
     double Average(std::size_t item, int n, double sum) const { return (n ? sum / n : 0.0) - FRef[item]; }
     double Cube(std::size_t item, double sum, double sum2) const;
 
-    // Where students a and b add different amounts to the counts, with a's amount less b's; null
-    // when nowhere (students of one group add the same to every count). Looked up once for two
-    // groups.
-    const TDifferences* Differences(int a, int b);
-    // Whether an exchange with these differences between a student of p and one of q keeps
-    // every count's class sums up to their order: p's and q's sums differ by just as much.
-    bool TradesCounts(const TDifferences& differences, int p, int q) const;
-    // The counts where key a and key b differ, with a's amount less b's.
-    static TDifferences Differences(const std::vector<std::pair<int, double>>& a,
-                                    const std::vector<std::pair<int, double>>& b);
+    // Whether an exchange of student a of class p with student b of class q keeps every count's
+    // class sums up to their order: wherever the two add different amounts to a count, p's and
+    // q's sums of it differ by just as much (a's amount less b's). Their keys are walked side by
+    // side, a few counts each.
+    bool TradesCounts(int a, int b, int p, int q) const;
+    // The counts where students a and b add different amounts (bit: count number modulo 64).
+    std::uint64_t DifferingCounts(int a, int b) const;
 
     // The change of the energy if students a and b traded classes (after View of their classes).
     double Delta(int a, int b) const;
@@ -172,12 +159,7 @@ private:
     std::vector<TStudent*> FStudents;
     std::vector<std::vector<std::pair<int, double>>> FKey; // per student: what he adds to each count
     std::vector<int> FGroup;                               // per student: his key's number
-    int FGroups = 0;
-    // Where two groups differ, and per two groups its place there (-1 before it is looked up).
-    std::deque<TDifferences> FDiffStore;
-    std::vector<std::uint64_t> FDiffKeys; // per entry of the store, its two groups' key
-    std::vector<int> FDiffIndex;
-    std::unordered_map<std::uint64_t, int> FDiffHash;
+    std::vector<std::uint64_t> FKeyMask; // per student: his key's counts (bit: count number modulo 64)
     std::vector<int> FBan;
     std::vector<std::vector<int>> FMembers; // per class: its students in the model
     std::vector<std::size_t> FPos;          // per student: his place in his class's list
@@ -201,4 +183,22 @@ private:
     double FJCap = std::numeric_limits<double>::infinity();
     bool FJournaling = false;
     std::vector<std::pair<int, int>> FJournal; // the exchanges since Mark
+    // What a pass works in, kept from one pass to the next.
+    struct TCandidate
+    {
+        std::uint32_t I, J;
+        bool Same;  // the two add the same to every count
+        bool Keeps; // the exchange keeps the counts
+    };
+    std::vector<int> FPassP, FPassQ;
+    std::vector<TCandidate> FAll;
+    std::vector<const TCandidate*> FOpen;
+    std::vector<char> FMovedP, FMovedQ;
+    std::vector<std::pair<int, int>> FMade;
+    // Per group: its number among the groups of the pass's first and second class (-1: none).
+    std::vector<int> FLocalP, FLocalQ;
+    std::vector<int> FGroupsP, FGroupsQ; // the groups of the two classes
+    std::vector<int> FIdP, FIdQ;         // per student of the two classes: his group's number there
+    std::vector<signed char>
+        FKeepTable; // per two groups: whether an exchange keeps the counts (-1: not known)
 };

@@ -1,6 +1,6 @@
-#include "note.h"
+#include "core/division/note.h"
 
-#include "division/inst.h"
+#include "core/division/inst.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "division/pc0etext.h"
+#include "core/division/pc0etext.h"
 
-#include "common/numeric.h"
+#include "core/common/numeric.h"
 
 #include <QLocale>
 

@@ -1,7 +1,7 @@
 // The polishing phase after the exchange trips.
-#include "division/polish.h"
+#include "core/division/polish.h"
 
-#include "division/polishparts.h"
+#include "core/division/polishparts.h"
 
 using namespace polishing;
 
@@ -17,8 +17,15 @@ constexpr int kCountMembers = 4;
 // last sweep over every pair finds no more than that either), or after kMaxSweeps.
 constexpr double kSweepGainShare = 0.01;
 constexpr int kMaxSweeps = 8;
-// Rounds of a kick and a pass after the sweeps, and the exchanges of a kick.
+// Sweeps by need come first when a sweep over every pair would cost more than this many times the
+// budget left; they end when one lowers the energy by less than this share.
+constexpr long long kNeedSweepsBeyond = 4;
+constexpr double kNeedSweepGainShare = 1e-5;
+// Rounds of a kick and a pass after the sweeps, and the exchanges of a kick. A grade of fewer than
+// kIlsFullClasses classes gets more rounds, as many as make kIlsPairPasses · kIlsFullClasses over
+// its classes (a small grade's passes are short and its pairs few: each pair is kicked as often).
 constexpr long long kIlsPairPasses = 600;
+constexpr long long kIlsFullClasses = 20;
 constexpr int kKicks = 3;
 
 // What the phases share: the task, its free students (in task order, with their places in that
@@ -177,9 +184,15 @@ void DivisionCountsPhase(TPolishRun& run)
 // Sweeps of variable-depth exchanges over the pairs of classes until a sweep gains little (a
 // pair's pass depends on the other classes too, the SDs and ranges being taken over all of them:
 // before ending, one sweep over every pair); false when the budget or a stop cut them short.
-bool SweepUntilLittleGain(TMeansModel& model, TPairSweeps& sweeps)
+bool SweepUntilLittleGain(TMeansModel& model, TPairSweeps& sweeps, TPolisher& polisher)
 {
     bool complete = true, every = false;
+    // Too many classes for the budget to reach every pair: first the pairs by need.
+    if (sweeps.SweepCost() > kNeedSweepsBeyond * polisher.Left())
+        while (complete && sweeps.NeedSweep(complete) < -kNeedSweepGainShare * model.Energy()) {
+        }
+    if (!complete)
+        return false;
     for (int n = 0; complete && n < kMaxSweeps; ++n) {
         const double gain = sweeps.Sweep(every, complete);
         if (gain <= -kSweepGainShare * model.Energy())
@@ -193,14 +206,16 @@ bool SweepUntilLittleGain(TMeansModel& model, TPairSweeps& sweeps)
 }
 
 // The sweeps end in a placement no pass between two classes improves, with a small grade often
-// short of what it allows. Then rounds, for kIlsPairPasses passes: a kick (kKicks exchanges of
-// kin between two classes drawn at random, whatever they cost) and a pass between the two, kept
-// when the energy ends below the best met and taken back otherwise; and sweeps over the pairs the
-// kept rounds touched. False when the budget or a stop cut them short.
+// short of what it allows. Then rounds, for kIlsPairPasses passes (more below kIlsFullClasses classes): a
+// kick (kKicks exchanges of kin between two classes drawn at random, whatever they cost) and a pass between
+// the two, kept when the energy ends below the best met and taken back otherwise; and sweeps over the pairs
+// the kept rounds touched. False when the budget or a stop cut them short.
 bool KickRounds(TMeansModel& model, TPairSweeps& sweeps, TPolisher& polisher, int classes)
 {
     double best = model.Energy();
-    for (long long round = 0; round < kIlsPairPasses;) {
+    const long long rounds =
+        std::max(kIlsPairPasses, kIlsPairPasses * kIlsFullClasses / std::max(1, classes));
+    for (long long round = 0; round < rounds;) {
         if (!polisher.CanTry())
             return false;
         const int p = RandomInt(classes);
@@ -277,7 +292,7 @@ void MeansModelPhase(TPolishRun& run)
     model.CapSubjectsPart(model.SubjectsPart());
     model.PlaceMissingMarks();
     TPairSweeps sweeps(model, run.Polisher, classes);
-    if (SweepUntilLittleGain(model, sweeps))
+    if (SweepUntilLittleGain(model, sweeps, run.Polisher))
         KickRounds(model, sweeps, run.Polisher, classes);
     BringIntoBook(model, run.Polisher, classes);
     run.Polisher.Settle(false);

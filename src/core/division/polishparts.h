@@ -4,15 +4,15 @@
 // by their counts, near partners, the run of the phase with its budget, and sweeps of passes
 // between classes in the model of class averages.
 
-#include "common/numeric.h"
-#include "common/progress.h"
-#include "division/ban.h"
-#include "division/evbook.h"
-#include "division/inst.h"
-#include "division/meansmodel.h"
-#include "division/polish.h"
-#include "division/student.h"
-#include "division/switch2.h"
+#include "core/common/numeric.h"
+#include "core/common/progress.h"
+#include "core/division/ban.h"
+#include "core/division/evbook.h"
+#include "core/division/inst.h"
+#include "core/division/meansmodel.h"
+#include "core/division/polish.h"
+#include "core/division/student.h"
+#include "core/division/switch2.h"
 
 #include <algorithm>
 #include <cmath>
@@ -169,6 +169,9 @@ public:
                 FMeans.push_back(static_cast<const TEVMaverage*>(item.get()));
         FSpread = FBestSpread = MeanSpread();
     }
+
+    // Tries left in the budget.
+    long long Left() const { return std::max(0LL, FOutcome.Budget - FOutcome.Tried); }
 
     // False once the budget is spent or a stop was asked for.
     bool CanTry()
@@ -401,6 +404,81 @@ public:
         return gain;
     }
 
+    // Tried exchanges a sweep over every pair of classes costs about (every pass weighing the
+    // pairs of its two classes for half its depth).
+    long long SweepCost() const
+    {
+        const double perClass = static_cast<double>(FModel.Count()) / FK;
+        const double pairs = 0.5 * FK * (FK - 1.0);
+        return static_cast<long long>(pairs * perClass * perClass * TMeansModel::kPairDepth / 2 /
+                                      kWeighedPerTry);
+    }
+
+    // A sweep over the classes by need, for a grade of so many classes that the budget reaches
+    // only a part of a sweep over every pair: the classes farthest off the grade's averages in
+    // some subject (the ones that make the ranges) first, each with the class left whose
+    // deviations are most opposite to its own, every class in one pass. Returns the change of the
+    // energy; complete as for Sweep.
+    double NeedSweep(bool& complete)
+    {
+        const int subjects = FModel.Subjects();
+        std::vector<double> dev(static_cast<std::size_t>(FK) * static_cast<std::size_t>(subjects));
+        std::vector<std::pair<double, int>> need;
+        for (int c = 0; c < FK; ++c) {
+            double worst = 0;
+            for (int i = 0; i < subjects; ++i) {
+                const double d = FModel.Deviation(c, i);
+                dev[static_cast<std::size_t>(c) * static_cast<std::size_t>(subjects) +
+                    static_cast<std::size_t>(i)] = d;
+                worst = std::max(worst, std::fabs(d));
+            }
+            need.emplace_back(-worst, c);
+        }
+        std::stable_sort(need.begin(), need.end());
+        std::vector<char> paired(static_cast<std::size_t>(FK), 0);
+        double gain = 0;
+        for (const auto& [order, c] : need) {
+            if (paired[static_cast<std::size_t>(c)])
+                continue;
+            int partner = -1;
+            double least = 0;
+            for (int x = 0; x < FK; ++x) {
+                if (x == c || paired[static_cast<std::size_t>(x)] || Fruitless(c, x))
+                    continue;
+                double sum = 0;
+                for (int i = 0; i < subjects; ++i) {
+                    const double d = dev[static_cast<std::size_t>(c) * static_cast<std::size_t>(subjects) +
+                                         static_cast<std::size_t>(i)] +
+                                     dev[static_cast<std::size_t>(x) * static_cast<std::size_t>(subjects) +
+                                         static_cast<std::size_t>(i)];
+                    sum += d * d;
+                }
+                if (partner < 0 || sum < least) {
+                    partner = x;
+                    least = sum;
+                }
+            }
+            if (partner < 0)
+                continue;
+            paired[static_cast<std::size_t>(c)] = paired[static_cast<std::size_t>(partner)] = 1;
+            if (!FPolisher.CanTry()) {
+                complete = false;
+                return gain;
+            }
+            const int p = std::min(c, partner), q = std::max(c, partner);
+            const double g = PassOne(p, q);
+            if (g < 0) {
+                gain += g;
+                Changed(p);
+                Changed(q);
+            } else {
+                FSeen[static_cast<std::size_t>(p * FK + q)] = {FChanges[static_cast<std::size_t>(p)],
+                                                               FChanges[static_cast<std::size_t>(q)]};
+            }
+        }
+        return gain;
+    }
+
     // A pass between classes p < q whatever their last one found; its change of the energy.
     double PassOne(int p, int q)
     {
@@ -408,6 +486,14 @@ public:
         const double gain = FModel.PairPass(p, q, weighed);
         FPolisher.CountWeighed(weighed);
         return gain;
+    }
+    // Whether the last pass between classes c and x found nothing and neither changed since.
+    bool Fruitless(int c, int x) const
+    {
+        const int p = std::min(c, x), q = std::max(c, x);
+        return FSeen[static_cast<std::size_t>(p * FK + q)] ==
+               std::pair<long long, long long>{FChanges[static_cast<std::size_t>(p)],
+                                               FChanges[static_cast<std::size_t>(q)]};
     }
     // Class ban changed outside a sweep.
     void Changed(int ban) { ++FChanges[static_cast<std::size_t>(ban)]; }

@@ -1,8 +1,8 @@
-#include "restlessness.h"
+#include "core/division/restlessness.h"
 
-#include "balancing/msubject.h"
-#include "division/evbook.h"
-#include "division/inst.h"
+#include "core/balancing/msubject.h"
+#include "core/division/evbook.h"
+#include "core/division/inst.h"
 
 void GetRSDicts(TInst& inst, TRSDicts& dicts)
 {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "balancing/dsubject.h"
-#include "balancing/mexpara.h"
-#include "balancing/san.h"
+#include "core/balancing/dsubject.h"
+#include "core/balancing/mexpara.h"
+#include "core/balancing/san.h"
 
 #include <unordered_map>
 #include <vector>

@@ -1,8 +1,8 @@
-#include "runmemory.h"
+#include "core/division/runmemory.h"
 
-#include "balancing/msubject.h"
-#include "division/inst.h"
-#include "division/switch2.h"
+#include "core/balancing/msubject.h"
+#include "core/division/inst.h"
+#include "core/division/switch2.h"
 
 #include <cmath>
 

@@ -1,15 +1,15 @@
-#include "student.h"
+#include "core/division/student.h"
 
-#include "balancing/dsubject.h"
-#include "balancing/mexpara.h"
-#include "balancing/msubject.h"
-#include "balancing/san.h"
-#include "common/zeberror.h"
-#include "division/ban.h"
-#include "division/evbook.h"
-#include "division/inst.h"
-#include "division/restlessness.h"
-#include "division/rowsource.h"
+#include "core/balancing/dsubject.h"
+#include "core/balancing/mexpara.h"
+#include "core/balancing/msubject.h"
+#include "core/balancing/san.h"
+#include "core/common/zeberror.h"
+#include "core/division/ban.h"
+#include "core/division/evbook.h"
+#include "core/division/inst.h"
+#include "core/division/restlessness.h"
+#include "core/division/rowsource.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
-#include "studentfield.h"
+#include "core/division/studentfield.h"
 
-#include "balancing/dsubject.h"
-#include "balancing/msubject.h"
-#include "common/zeberror.h"
-#include "division/note.h"
+#include "core/balancing/dsubject.h"
+#include "core/balancing/msubject.h"
+#include "core/common/zeberror.h"
+#include "core/division/note.h"
 
 namespace {
 bool LinkFitsKind(TStudentFieldKind kind, const TStudentFieldLink& link)

@@ -1,14 +1,14 @@
-#include "switch2.h"
+#include "core/division/switch2.h"
 
-#include "balancing/dsubject.h"
-#include "balancing/mexpara.h"
-#include "balancing/msubject.h"
-#include "balancing/san.h"
-#include "common/numeric.h"
-#include "common/progress.h"
-#include "common/zeberror.h"
-#include "division/evbook.h"
-#include "division/inst.h"
+#include "core/balancing/dsubject.h"
+#include "core/balancing/mexpara.h"
+#include "core/balancing/msubject.h"
+#include "core/balancing/san.h"
+#include "core/common/numeric.h"
+#include "core/common/progress.h"
+#include "core/common/zeberror.h"
+#include "core/division/evbook.h"
+#include "core/division/inst.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,27 +1,30 @@
 #pragma once
 
-#include "division/enums.h"
+#include "core/division/enums.h"
 
 #include <QString>
 
+#include <cmath>
+
 // The work budget of the polishing phase that a run gets by default, in tried exchanges for a grade
-// of up to kPolishBudgetGrade students (a larger grade gets as much per student): a count, never a
-// time, so that one seed gives one result on every machine.
+// of up to kPolishBudgetGrade students (a larger grade gets more, with the square root of its
+// size): a count, never a time, so that one seed gives one result on every machine.
 inline constexpr long long kDefaultPolishBudget = 1000000;
 inline constexpr int kPolishBudgetGrade = 5000;
 
 // The tried exchanges polishing gets for a grade of the given size from a budget as set: the
-// budget up to kPolishBudgetGrade students, and that much per student beyond.
+// budget up to kPolishBudgetGrade students, and beyond it times the square root of students /
+// kPolishBudgetGrade (twice the students, 1.41 times the budget: the exchanges polishing weighs
+// grow faster than the grade, its gain per exchange falls).
 inline long long PolishBudgetForGrade(long long budget, long long students)
 {
     if (budget <= 0 || students <= kPolishBudgetGrade)
         return budget > 0 ? budget : 0;
-    // budget × students / kPolishBudgetGrade, held below the largest count.
-    const long long perGrade = budget / kPolishBudgetGrade, rest = budget % kPolishBudgetGrade;
+    // Held below the largest count; the square root is correctly rounded, the same everywhere.
     const long long limit = 0x3fffffffffffffffLL;
-    if (perGrade > limit / students)
-        return limit;
-    return perGrade * students + rest * students / kPolishBudgetGrade;
+    const double grown = static_cast<double>(budget) *
+                         std::sqrt(static_cast<double>(students) / static_cast<double>(kPolishBudgetGrade));
+    return grown >= static_cast<double>(limit) ? limit : static_cast<long long>(grown);
 }
 
 // The signed-in user's preferences, as stored in his row of Users. The storage layer fills

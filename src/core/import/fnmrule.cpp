@@ -1,7 +1,7 @@
-#include "fnmrule.h"
+#include "core/import/fnmrule.h"
 
-#include "common/zeberror.h"
-#include "import/fnmrulebook.h"
+#include "core/common/zeberror.h"
+#include "core/import/fnmrulebook.h"
 
 namespace {
 const char16_t* const kFlagPosTexts[] = {u"等于", u"开头为", u"结尾为", u"包含"};

@@ -1,8 +1,8 @@
-#include "fnmrulebook.h"
+#include "core/import/fnmrulebook.h"
 
-#include "common/messagesink.h"
-#include "common/zeberror.h"
-#include "storage/dbconnection.h"
+#include "core/common/messagesink.h"
+#include "core/common/zeberror.h"
+#include "core/storage/dbconnection.h"
 
 #include <QSqlQuery>
 #include <QVariant>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "import/fnmrule.h"
+#include "core/import/fnmrule.h"
 
 #include <QString>
 

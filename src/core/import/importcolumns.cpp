@@ -1,9 +1,9 @@
-#include "importcolumns.h"
+#include "core/import/importcolumns.h"
 
-#include "common/messagesink.h"
-#include "import/fnmrule.h"
-#include "import/fnmrulebook.h"
-#include "import/marktext.h"
+#include "core/common/messagesink.h"
+#include "core/import/fnmrule.h"
+#include "core/import/fnmrulebook.h"
+#include "core/import/marktext.h"
 
 #include <QSet>
 

@@ -1,4 +1,4 @@
-#include "marktext.h"
+#include "core/import/marktext.h"
 
 #include <QLocale>
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "import/importcolumns.h"
+#include "core/import/importcolumns.h"
 
 #include <QHash>
 #include <QList>

@@ -1,6 +1,6 @@
-#include "sheetdata.h"
+#include "core/import/sheetdata.h"
 
-#include "import/marktext.h"
+#include "core/import/marktext.h"
 
 #include <algorithm>
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "division/ckbook.h"
-#include "division/enums.h"
-#include "division/inst.h"
-#include "division/userprefs.h"
-#include "pronunciation/xingmingmarkwarningsetting.h"
-#include "import/importcolumns.h"
+#include "core/division/ckbook.h"
+#include "core/division/enums.h"
+#include "core/division/inst.h"
+#include "core/division/userprefs.h"
+#include "core/pronunciation/xingmingmarkwarningsetting.h"
+#include "core/import/importcolumns.h"
 #include "sheetio/workbook.h"
 
 #include <QHash>

@@ -1,8 +1,8 @@
-#include "taskregistration.h"
+#include "core/import/taskregistration.h"
 
-#include "common/messagesink.h"
-#include "storage/instmanager.h"
-#include "storage/userlog.h"
+#include "core/common/messagesink.h"
+#include "core/storage/instmanager.h"
+#include "core/storage/userlog.h"
 
 QString RegisterNewTaskFailedText()
 {

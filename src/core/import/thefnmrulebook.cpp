@@ -1,9 +1,9 @@
-#include "thefnmrulebook.h"
+#include "core/import/thefnmrulebook.h"
 
-#include "common/zeberror.h"
-#include "import/fnmrulebook.h"
-#include "pronunciation/ziyinmanager.h"
-#include "storage/sqlscript.h"
+#include "core/common/zeberror.h"
+#include "core/import/fnmrulebook.h"
+#include "core/pronunciation/ziyinmanager.h"
+#include "core/storage/sqlscript.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
-#include "xmap.h"
+#include "core/import/xmap.h"
 
-#include "division/studentfield.h"
+#include "core/division/studentfield.h"
 
 void TXMap::AddItem(const QString& column, TStudentFieldInfo* field)
 {

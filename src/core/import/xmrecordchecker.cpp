@@ -1,8 +1,8 @@
-#include "xmrecordchecker.h"
+#include "core/import/xmrecordchecker.h"
 
-#include "division/studentfield.h"
-#include "import/marktext.h"
-#include "import/xmtable.h"
+#include "core/division/studentfield.h"
+#include "core/import/marktext.h"
+#include "core/import/xmtable.h"
 
 TXMRecordChecker::TXMRecordChecker(const QStringList& banNames, const TXMTable& xmTable)
     : FBanNames(banNames), FXMTable(xmTable), FXMap(xmTable.XMap())

@@ -1,13 +1,13 @@
-#include "xmtable.h"
+#include "core/import/xmtable.h"
 
-#include "balancing/dsubject.h"
-#include "balancing/msubject.h"
-#include "common/progress.h"
-#include "division/inst.h"
-#include "division/note.h"
-#include "division/studentfield.h"
-#include "import/marktext.h"
-#include "import/sheetdata.h"
+#include "core/balancing/dsubject.h"
+#include "core/balancing/msubject.h"
+#include "core/common/progress.h"
+#include "core/division/inst.h"
+#include "core/division/note.h"
+#include "core/division/studentfield.h"
+#include "core/import/marktext.h"
+#include "core/import/sheetdata.h"
 
 TXMTable::TXMTable(TInst* inst) : FInst(inst) {}
 

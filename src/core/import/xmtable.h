@@ -1,8 +1,8 @@
 #pragma once
 
-#include "division/rowsource.h"
-#include "import/xmap.h"
-#include "pronunciation/xingmingmarkwarningsetting.h"
+#include "core/division/rowsource.h"
+#include "core/import/xmap.h"
+#include "core/pronunciation/xingmingmarkwarningsetting.h"
 
 #include <QList>
 #include <QString>

@@ -1,8 +1,8 @@
-#include "handict.h"
+#include "core/pronunciation/handict.h"
 
-#include "common/messagesink.h"
-#include "common/zeberror.h"
-#include "pronunciation/xmsoundsdefine.h"
+#include "core/common/messagesink.h"
+#include "core/common/zeberror.h"
+#include "core/pronunciation/xmsoundsdefine.h"
 
 #include <QSet>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pronunciation/hanyintables.h"
+#include "core/pronunciation/hanyintables.h"
 
 #include <QHash>
 #include <QList>

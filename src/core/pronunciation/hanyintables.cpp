@@ -1,4 +1,4 @@
-#include "hanyintables.h"
+#include "core/pronunciation/hanyintables.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "hwcheckret.h"
+#include "core/pronunciation/hwcheckret.h"
 
-#include "common/zeberror.h"
-#include "pronunciation/handict.h"
+#include "core/common/zeberror.h"
+#include "core/pronunciation/handict.h"
 
 THWCheckRET::THWCheckRET(const QStringList& 姓名List, const QStringList& 读音List, THanDict& Dict)
     : FDict(Dict)

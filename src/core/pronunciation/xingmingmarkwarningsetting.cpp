@@ -1,12 +1,12 @@
-#include "xingmingmarkwarningsetting.h"
+#include "core/pronunciation/xingmingmarkwarningsetting.h"
 
-#include "common/messagesink.h"
-#include "common/zeberror.h"
-#include "pronunciation/handict.h"
-#include "pronunciation/ziyinmanager.h"
-#include "storage/dbconnection.h"
-#include "storage/storagecontext.h"
-#include "storage/userinfo.h"
+#include "core/common/messagesink.h"
+#include "core/common/zeberror.h"
+#include "core/pronunciation/handict.h"
+#include "core/pronunciation/ziyinmanager.h"
+#include "core/storage/dbconnection.h"
+#include "core/storage/storagecontext.h"
+#include "core/storage/userinfo.h"
 
 #include <QVariantList>
 

@@ -1,4 +1,4 @@
-#include "xmsoundsdefine.h"
+#include "core/pronunciation/xmsoundsdefine.h"
 
 void TXMSoundsDefine::LoadItemsFromText(const QString& Text)
 {

@@ -1,8 +1,8 @@
-#include "ziyinmanager.h"
+#include "core/pronunciation/ziyinmanager.h"
 
-#include "common/messagesink.h"
-#include "common/zeberror.h"
-#include "storage/dbconnection.h"
+#include "core/common/messagesink.h"
+#include "core/common/zeberror.h"
+#include "core/storage/dbconnection.h"
 
 #include <QSet>
 

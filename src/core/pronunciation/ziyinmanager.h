@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pronunciation/handict.h"
+#include "core/pronunciation/handict.h"
 
 #include <QHash>
 #include <QList>

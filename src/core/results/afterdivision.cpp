@@ -1,8 +1,8 @@
-#include "afterdivision.h"
+#include "core/results/afterdivision.h"
 
-#include "division/evbook.h"
-#include "division/inst.h"
-#include "taskfile/taskfile.h"
+#include "core/division/evbook.h"
+#include "core/division/inst.h"
+#include "core/taskfile/taskfile.h"
 
 #include <algorithm>
 

@@ -1,13 +1,13 @@
-#include "results/chartfigures.h"
+#include "core/results/chartfigures.h"
 
-#include "balancing/dsubject.h"
-#include "balancing/mexpara.h"
-#include "balancing/msubject.h"
-#include "division/ban.h"
-#include "division/inst.h"
-#include "division/student.h"
-#include "results/resultstatistics.h"
-#include "common/naturalorder.h"
+#include "core/balancing/dsubject.h"
+#include "core/balancing/mexpara.h"
+#include "core/balancing/msubject.h"
+#include "core/division/ban.h"
+#include "core/division/inst.h"
+#include "core/division/student.h"
+#include "core/results/resultstatistics.h"
+#include "core/common/naturalorder.h"
 
 #include <algorithm>
 #include <cmath>

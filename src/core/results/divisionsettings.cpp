@@ -1,8 +1,8 @@
-#include "divisionsettings.h"
+#include "core/results/divisionsettings.h"
 
-#include "balancing/san.h"
-#include "division/inst.h"
-#include "division/studentfield.h"
+#include "core/balancing/san.h"
+#include "core/division/inst.h"
+#include "core/division/studentfield.h"
 
 #include <QJsonArray>
 #include <QLocale>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "division/ckbook.h"
-#include "division/enums.h"
-#include "division/userprefs.h"
+#include "core/division/ckbook.h"
+#include "core/division/enums.h"
+#include "core/division/userprefs.h"
 
 #include <QJsonObject>
 #include <QList>

@@ -1,10 +1,10 @@
-#include "expbanlist.h"
+#include "core/results/expbanlist.h"
 
-#include "balancing/msubject.h"
-#include "division/evbook.h"
-#include "division/inst.h"
-#include "expstudentcells.h"
-#include "expstyle.h"
+#include "core/balancing/msubject.h"
+#include "core/division/evbook.h"
+#include "core/division/inst.h"
+#include "core/results/expstudentcells.h"
+#include "core/results/expstyle.h"
 #include "sheetio/bookdoc.h"
 
 using expstyle::Area;

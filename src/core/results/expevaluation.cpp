@@ -1,12 +1,12 @@
-#include "expevaluation.h"
+#include "core/results/expevaluation.h"
 
-#include "balancing/dsubject.h"
-#include "balancing/mexpara.h"
-#include "balancing/msubject.h"
-#include "division/inst.h"
-#include "divisionsettings.h"
-#include "expstyle.h"
-#include "resultstatistics.h"
+#include "core/balancing/dsubject.h"
+#include "core/balancing/mexpara.h"
+#include "core/balancing/msubject.h"
+#include "core/division/inst.h"
+#include "core/results/divisionsettings.h"
+#include "core/results/expstyle.h"
+#include "core/results/resultstatistics.h"
 #include "sheetio/bookdoc.h"
 
 using expstyle::Area;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "exportoptions.h"
+#include "core/results/exportoptions.h"
 
 #include <vector>
 

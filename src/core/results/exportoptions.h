@@ -1,7 +1,7 @@
 #pragma once
 
-#include "afterdivision.h"
-#include "common/randomsource.h"
+#include "core/results/afterdivision.h"
+#include "core/common/randomsource.h"
 
 #include <QString>
 

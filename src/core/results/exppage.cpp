@@ -1,4 +1,4 @@
-#include "exppage.h"
+#include "core/results/exppage.h"
 
 #include <algorithm>
 

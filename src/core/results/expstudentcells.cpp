@@ -1,8 +1,8 @@
-#include "expstudentcells.h"
+#include "core/results/expstudentcells.h"
 
-#include "balancing/dsubject.h"
-#include "balancing/msubject.h"
-#include "division/inst.h"
+#include "core/balancing/dsubject.h"
+#include "core/balancing/msubject.h"
+#include "core/division/inst.h"
 #include "sheetio/bookdoc.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "expstyle.h"
+#include "core/results/expstyle.h"
 
 namespace expstyle {
 

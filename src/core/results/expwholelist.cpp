@@ -1,8 +1,8 @@
-#include "expwholelist.h"
+#include "core/results/expwholelist.h"
 
-#include "division/inst.h"
-#include "expstudentcells.h"
-#include "expstyle.h"
+#include "core/division/inst.h"
+#include "core/results/expstudentcells.h"
+#include "core/results/expstyle.h"
 #include "sheetio/bookdoc.h"
 
 using expstyle::Area;

@@ -1,10 +1,10 @@
-#include "handadjustpreview.h"
+#include "core/results/handadjustpreview.h"
 
-#include "balancing/mexpara.h"
-#include "balancing/msubject.h"
-#include "division/evbook.h"
-#include "division/inst.h"
-#include "division/switch2.h"
+#include "core/balancing/mexpara.h"
+#include "core/balancing/msubject.h"
+#include "core/division/evbook.h"
+#include "core/division/inst.h"
+#include "core/division/switch2.h"
 
 #include <algorithm>
 #include <cmath>

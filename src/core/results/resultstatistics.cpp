@@ -1,10 +1,10 @@
-#include "resultstatistics.h"
+#include "core/results/resultstatistics.h"
 
-#include "balancing/dsubject.h"
-#include "balancing/mexpara.h"
-#include "balancing/msubject.h"
-#include "division/evbook.h"
-#include "division/inst.h"
+#include "core/balancing/dsubject.h"
+#include "core/balancing/mexpara.h"
+#include "core/balancing/msubject.h"
+#include "core/division/evbook.h"
+#include "core/division/inst.h"
 
 #include <algorithm>
 #include <cmath>

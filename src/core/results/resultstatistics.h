@@ -1,7 +1,7 @@
 #pragma once
 
-#include "division/enums.h"
-#include "division/evitem.h"
+#include "core/division/enums.h"
+#include "core/division/evitem.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
-#include "resultwarnings.h"
+#include "core/results/resultwarnings.h"
 
-#include "balancing/san.h"
-#include "division/inst.h"
+#include "core/balancing/san.h"
+#include "core/division/inst.h"
 
 #include <QSet>
 

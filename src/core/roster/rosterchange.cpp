@@ -1,14 +1,14 @@
-#include "rosterchange.h"
+#include "core/roster/rosterchange.h"
 
-#include "balancing/dsubject.h"
-#include "balancing/msubject.h"
-#include "balancing/san.h"
-#include "common/zeberror.h"
-#include "division/evbook.h"
-#include "division/inst.h"
-#include "import/taskbuilder.h"
-#include "pronunciation/handict.h"
-#include "pronunciation/hwcheckret.h"
+#include "core/balancing/dsubject.h"
+#include "core/balancing/msubject.h"
+#include "core/balancing/san.h"
+#include "core/common/zeberror.h"
+#include "core/division/evbook.h"
+#include "core/division/inst.h"
+#include "core/import/taskbuilder.h"
+#include "core/pronunciation/handict.h"
+#include "core/pronunciation/hwcheckret.h"
 
 #include <algorithm>
 #include <cmath>

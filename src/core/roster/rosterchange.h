@@ -1,8 +1,8 @@
 #pragma once
 
-#include "division/rowsource.h"
+#include "core/division/rowsource.h"
 #include "sheetio/workbook.h"
-#include "taskfile/taskfile.h"
+#include "core/taskfile/taskfile.h"
 
 #include <QList>
 #include <QPair>

@@ -1,8 +1,8 @@
-#include "dbconnection.h"
+#include "core/storage/dbconnection.h"
 
-#include "common/messagesink.h"
-#include "storage/sqldialect.h"
-#include "storage/storagecontext.h"
+#include "core/common/messagesink.h"
+#include "core/storage/sqldialect.h"
+#include "core/storage/storagecontext.h"
 
 #include <QDir>
 #include <QFile>

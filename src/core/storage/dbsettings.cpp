@@ -1,4 +1,4 @@
-#include "dbsettings.h"
+#include "core/storage/dbsettings.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,11 +1,11 @@
-#include "instmanager.h"
+#include "core/storage/instmanager.h"
 
-#include "balancing/msubject.h"
-#include "division/inst.h"
-#include "division/student.h"
-#include "storage/storagecontext.h"
-#include "storage/theckbook.h"
-#include "storage/userinfo.h"
+#include "core/balancing/msubject.h"
+#include "core/division/inst.h"
+#include "core/division/student.h"
+#include "core/storage/storagecontext.h"
+#include "core/storage/theckbook.h"
+#include "core/storage/userinfo.h"
 
 #include <algorithm>
 

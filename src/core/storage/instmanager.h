@@ -1,6 +1,6 @@
 #pragma once
 
-#include "storage/instregister.h"
+#include "core/storage/instregister.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
-#include "instregister.h"
+#include "core/storage/instregister.h"
 
-#include "common/messagesink.h"
-#include "common/progress.h"
-#include "storage/dbconnection.h"
+#include "core/common/messagesink.h"
+#include "core/common/progress.h"
+#include "core/storage/dbconnection.h"
 
 #include <QSqlDatabase>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "storage/sqldialect.h"
+#include "core/storage/sqldialect.h"
 
 #include <QList>
 #include <QString>

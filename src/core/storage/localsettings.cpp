@@ -1,4 +1,4 @@
-#include "localsettings.h"
+#include "core/storage/localsettings.h"
 
 #include <QDir>
 #include <QFile>

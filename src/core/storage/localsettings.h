@@ -1,7 +1,7 @@
 #pragma once
 
-#include "storage/dbsettings.h"
-#include "storage/settingscipher.h"
+#include "core/storage/dbsettings.h"
+#include "core/storage/settingscipher.h"
 
 #include <QString>
 

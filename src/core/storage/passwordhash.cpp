@@ -1,4 +1,4 @@
-#include "passwordhash.h"
+#include "core/storage/passwordhash.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>

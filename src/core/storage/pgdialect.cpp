@@ -1,4 +1,4 @@
-#include "pgdialect.h"
+#include "core/storage/pgdialect.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>

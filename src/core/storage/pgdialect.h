@@ -1,6 +1,6 @@
 #pragma once
 
-#include "storage/sqldialect.h"
+#include "core/storage/sqldialect.h"
 
 // A PostgreSQL server. The registration calls the PL/pgSQL function "NewInst" of the schema.
 // PostgreSQL keeps at most 63 bytes of an identifier and cuts longer ones silently, so

@@ -1,6 +1,6 @@
-#include "settingscipher.h"
+#include "core/storage/settingscipher.h"
 
-#include "storage/dbsettings.h"
+#include "core/storage/dbsettings.h"
 
 #include <QDir>
 #include <QFile>

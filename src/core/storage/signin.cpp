@@ -1,10 +1,10 @@
-#include "signin.h"
+#include "core/storage/signin.h"
 
-#include "storage/dbconnection.h"
-#include "storage/passwordhash.h"
-#include "storage/storagecontext.h"
-#include "storage/theckbook.h"
-#include "storage/userinfo.h"
+#include "core/storage/dbconnection.h"
+#include "core/storage/passwordhash.h"
+#include "core/storage/storagecontext.h"
+#include "core/storage/theckbook.h"
+#include "core/storage/userinfo.h"
 
 #include <QSqlRecord>
 

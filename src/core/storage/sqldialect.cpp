@@ -1,9 +1,9 @@
-#include "sqldialect.h"
+#include "core/storage/sqldialect.h"
 
-#include "common/zeberror.h"
-#include "storage/pgdialect.h"
-#include "storage/sqlitedialect.h"
-#include "storage/sqlscript.h"
+#include "core/common/zeberror.h"
+#include "core/storage/pgdialect.h"
+#include "core/storage/sqlitedialect.h"
+#include "core/storage/sqlscript.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>

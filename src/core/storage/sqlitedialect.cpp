@@ -1,4 +1,4 @@
-#include "sqlitedialect.h"
+#include "core/storage/sqlitedialect.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "storage/sqldialect.h"
+#include "core/storage/sqldialect.h"
 
 // The embedded database. SQLite has no stored procedures: the registration runs NewInst's
 // steps in one client transaction, begun IMMEDIATE so that two programs sharing the file

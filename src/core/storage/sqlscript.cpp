@@ -1,4 +1,4 @@
-#include "sqlscript.h"
+#include "core/storage/sqlscript.h"
 
 #include <QDir>
 #include <QFile>

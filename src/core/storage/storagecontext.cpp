@@ -1,6 +1,6 @@
-#include "storagecontext.h"
+#include "core/storage/storagecontext.h"
 
-#include "storage/userinfo.h"
+#include "core/storage/userinfo.h"
 
 TStorageContext::TStorageContext() = default;
 TStorageContext::~TStorageContext() = default;

@@ -1,10 +1,10 @@
-#include "theckbook.h"
+#include "core/storage/theckbook.h"
 
-#include "common/messagesink.h"
-#include "common/zeberror.h"
-#include "division/ckbook.h"
-#include "storage/dbconnection.h"
-#include "storage/storagecontext.h"
+#include "core/common/messagesink.h"
+#include "core/common/zeberror.h"
+#include "core/division/ckbook.h"
+#include "core/storage/dbconnection.h"
+#include "core/storage/storagecontext.h"
 
 #include <memory>
 

@@ -1,9 +1,9 @@
-#include "useradmin.h"
+#include "core/storage/useradmin.h"
 
-#include "storage/dbconnection.h"
-#include "storage/passwordhash.h"
-#include "storage/pgdialect.h"
-#include "storage/sqldialect.h"
+#include "core/storage/dbconnection.h"
+#include "core/storage/passwordhash.h"
+#include "core/storage/pgdialect.h"
+#include "core/storage/sqldialect.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>

@@ -1,9 +1,9 @@
-#include "userinfo.h"
+#include "core/storage/userinfo.h"
 
-#include "common/messagesink.h"
-#include "storage/dbconnection.h"
-#include "storage/storagecontext.h"
-#include "storage/useradmin.h"
+#include "core/common/messagesink.h"
+#include "core/storage/dbconnection.h"
+#include "core/storage/storagecontext.h"
+#include "core/storage/useradmin.h"
 
 #include <QRegularExpression>
 #include <QSqlRecord>

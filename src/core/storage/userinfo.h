@@ -1,7 +1,7 @@
 #pragma once
 
-#include "division/enums.h"
-#include "division/userprefs.h"
+#include "core/division/enums.h"
+#include "core/division/userprefs.h"
 
 #include <QList>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "userlog.h"
+#include "core/storage/userlog.h"
 
-#include "storage/dbconnection.h"
-#include "storage/storagecontext.h"
+#include "core/storage/dbconnection.h"
+#include "core/storage/storagecontext.h"
 
 QString UserLogOperationText(TUserLogOperation operation)
 {

@@ -1,4 +1,4 @@
-#include "cbortree.h"
+#include "core/taskfile/cbortree.h"
 
 #include <QCborStreamReader>
 

@@ -1,11 +1,11 @@
-#include "taskfile.h"
+#include "core/taskfile/taskfile.h"
 
-#include "common/zeberror.h"
-#include "division/evbook.h"
-#include "division/inst.h"
+#include "core/common/zeberror.h"
+#include "core/division/evbook.h"
+#include "core/division/inst.h"
 #include "sheetio/booksave.h"
-#include "taskfile/cbortree.h"
-#include "taskfile/taskfileinternal.h"
+#include "core/taskfile/cbortree.h"
+#include "core/taskfile/taskfileinternal.h"
 
 #include <QFile>
 #include <QFileInfo>

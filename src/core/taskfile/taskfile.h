@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/randomsource.h"
-#include "division/rowsource.h"
+#include "core/common/randomsource.h"
+#include "core/division/rowsource.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -4,8 +4,8 @@
 // values, the typed reader of the tree, the limits of what a file holds and the sections'
 // entry points.
 
-#include "taskfile/taskfile.h"
-#include "taskfile/cbortree.h"
+#include "core/taskfile/taskfile.h"
+#include "core/taskfile/cbortree.h"
 
 #include <QCborStreamWriter>
 #include <QLatin1StringView>

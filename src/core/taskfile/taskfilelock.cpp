@@ -1,6 +1,6 @@
-#include "taskfilelock.h"
+#include "core/taskfile/taskfilelock.h"
 
-#include "common/samefile.h"
+#include "core/common/samefile.h"
 
 #include <QDir>
 #include <QFileInfo>

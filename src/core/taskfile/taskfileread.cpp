@@ -1,12 +1,12 @@
-#include "taskfile/taskfileinternal.h"
+#include "core/taskfile/taskfileinternal.h"
 
-#include "balancing/dsubject.h"
-#include "balancing/mexpara.h"
-#include "balancing/msubject.h"
-#include "balancing/san.h"
-#include "division/evbook.h"
-#include "division/inst.h"
-#include "division/rowsource.h"
+#include "core/balancing/dsubject.h"
+#include "core/balancing/mexpara.h"
+#include "core/balancing/msubject.h"
+#include "core/balancing/san.h"
+#include "core/division/evbook.h"
+#include "core/division/inst.h"
+#include "core/division/rowsource.h"
 
 #include <algorithm>
 #include <cmath>

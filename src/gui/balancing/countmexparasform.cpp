@@ -1,15 +1,15 @@
-#include "balancing/countmexparasform.h"
+#include "gui/balancing/countmexparasform.h"
 
-#include "balancing/mexparaform.h"
-#include "shell/dialogbuttons.h"
-#include "shell/instdocument.h"
-#include "shell/messagebox.h"
+#include "gui/balancing/mexparaform.h"
+#include "gui/shell/dialogbuttons.h"
+#include "gui/shell/instdocument.h"
+#include "gui/shell/messagebox.h"
 
-#include "balancing/mexpara.h"
-#include "balancing/msubject.h"
-#include "balancing/tentativescheme.h"
-#include "common/zeberror.h"
-#include "division/inst.h"
+#include "core/balancing/mexpara.h"
+#include "core/balancing/msubject.h"
+#include "core/balancing/tentativescheme.h"
+#include "core/common/zeberror.h"
+#include "core/division/inst.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>

@@ -1,11 +1,11 @@
-#include "balancing/mexparaform.h"
-#include "shell/dialogbuttons.h"
+#include "gui/balancing/mexparaform.h"
+#include "gui/shell/dialogbuttons.h"
 
-#include "shell/messagebox.h"
+#include "gui/shell/messagebox.h"
 
-#include "balancing/mexpara.h"
-#include "common/numeric.h"
-#include "division/inst.h"
+#include "core/balancing/mexpara.h"
+#include "core/common/numeric.h"
+#include "core/division/inst.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "division/enums.h"
+#include "core/division/enums.h"
 
 #include <QDialog>
 

@@ -1,13 +1,13 @@
-#include "balancing/tentativemexparasform.h"
+#include "gui/balancing/tentativemexparasform.h"
 
-#include "shell/instdocument.h"
-#include "shell/messagebox.h"
+#include "gui/shell/instdocument.h"
+#include "gui/shell/messagebox.h"
 
-#include "balancing/mexpara.h"
-#include "balancing/msubject.h"
-#include "balancing/tentativeschemepoint.h"
-#include "common/zeberror.h"
-#include "division/inst.h"
+#include "core/balancing/mexpara.h"
+#include "core/balancing/msubject.h"
+#include "core/balancing/tentativeschemepoint.h"
+#include "core/common/zeberror.h"
+#include "core/division/inst.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>

@@ -1,8 +1,8 @@
-#include "balancing/usersettingmexform.h"
-#include "shell/dialogbuttons.h"
+#include "gui/balancing/usersettingmexform.h"
+#include "gui/shell/dialogbuttons.h"
 
-#include "division/enums.h"
-#include "storage/userinfo.h"
+#include "core/division/enums.h"
+#include "core/storage/userinfo.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,9 +1,9 @@
-#include "division/pc0ebookform.h"
+#include "gui/division/pc0ebookform.h"
 
-#include "division/ckbook.h"
-#include "division/enums.h"
-#include "division/pc0etext.h"
-#include "division/settingitem.h"
+#include "core/division/ckbook.h"
+#include "core/division/enums.h"
+#include "core/division/pc0etext.h"
+#include "gui/division/settingitem.h"
 
 #include <QCoreApplication>
 #include <QFont>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/instdocument.h" // TPC0EValues
+#include "gui/shell/instdocument.h" // TPC0EValues
 
 #include <QDialog>
 

@@ -1,7 +1,7 @@
-#include "division/settingitem.h"
+#include "gui/division/settingitem.h"
 
-#include "division/pc0etext.h"
-#include "shell/messagebox.h"
+#include "core/division/pc0etext.h"
+#include "gui/shell/messagebox.h"
 
 #include <QFocusEvent>
 #include <QLineEdit>

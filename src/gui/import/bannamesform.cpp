@@ -1,9 +1,9 @@
-#include "bannamesform.h"
+#include "gui/import/bannamesform.h"
 
-#include "import/newtasksteps.h"
-#include "shell/messagebox.h"
+#include "core/import/newtasksteps.h"
+#include "gui/shell/messagebox.h"
 
-#include "division/inst.h"
+#include "core/division/inst.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

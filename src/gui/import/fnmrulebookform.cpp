@@ -1,9 +1,9 @@
-#include "import/fnmrulebookform.h"
+#include "gui/import/fnmrulebookform.h"
 
-#include "common/zeberror.h"
-#include "import/fnmrulebook.h"
-#include "import/thefnmrulebook.h"
-#include "shell/messagebox.h"
+#include "core/common/zeberror.h"
+#include "core/import/fnmrulebook.h"
+#include "core/import/thefnmrulebook.h"
+#include "gui/shell/messagebox.h"
 
 #include <QAction>
 #include <QCheckBox>

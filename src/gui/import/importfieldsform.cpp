@@ -1,10 +1,10 @@
-#include "import/importfieldsform.h"
+#include "gui/import/importfieldsform.h"
 
-#include "division/enums.h"
-#include "import/fnmrule.h"
-#include "import/marktext.h"
-#include "shell/dialogbuttons.h"
-#include "shell/messagebox.h"
+#include "core/division/enums.h"
+#include "core/import/fnmrule.h"
+#include "core/import/marktext.h"
+#include "gui/shell/dialogbuttons.h"
+#include "gui/shell/messagebox.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "import/importcolumns.h"
-#include "shell/editingtableview.h"
+#include "core/import/importcolumns.h"
+#include "gui/shell/editingtableview.h"
 
 #include <QAbstractTableModel>
 #include <QDialog>

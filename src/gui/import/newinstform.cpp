@@ -1,31 +1,31 @@
-#include "newinstform.h"
+#include "gui/import/newinstform.h"
 
-#include "import/bannamesform.h"
-#include "import/importfieldsform.h"
-#include "import/pvstyleconfirmform.h"
-#include "import/xmtablemodel.h"
-#include "import/xmtableview.h"
-#include "shell/filedialog.h"
-#include "shell/messagebox.h"
-#include "shell/progressform.h"
-#include "shell/startup.h"
-#include "shell/stringsform.h"
+#include "gui/import/bannamesform.h"
+#include "gui/import/importfieldsform.h"
+#include "gui/import/pvstyleconfirmform.h"
+#include "gui/import/xmtablemodel.h"
+#include "gui/import/xmtableview.h"
+#include "gui/shell/filedialog.h"
+#include "gui/shell/messagebox.h"
+#include "gui/shell/progressform.h"
+#include "gui/shell/startup.h"
+#include "gui/shell/stringsform.h"
 
-#include "common/randomsource.h"
-#include "common/zeberror.h"
-#include "division/inst.h"
-#include "division/student.h"
-#include "division/studentfield.h"
-#include "import/fnmrulebook.h"
-#include "import/newtasksteps.h"
-#include "import/taskbuilder.h"
-#include "import/taskregistration.h"
-#include "import/thefnmrulebook.h"
-#include "import/xmrecordchecker.h"
-#include "import/xmtable.h"
-#include "pronunciation/xingmingmarkwarningsetting.h"
-#include "pronunciation/ziyinmanager.h"
-#include "storage/storagecontext.h"
+#include "core/common/randomsource.h"
+#include "core/common/zeberror.h"
+#include "core/division/inst.h"
+#include "core/division/student.h"
+#include "core/division/studentfield.h"
+#include "core/import/fnmrulebook.h"
+#include "core/import/newtasksteps.h"
+#include "core/import/taskbuilder.h"
+#include "core/import/taskregistration.h"
+#include "core/import/thefnmrulebook.h"
+#include "core/import/xmrecordchecker.h"
+#include "core/import/xmtable.h"
+#include "core/pronunciation/xingmingmarkwarningsetting.h"
+#include "core/pronunciation/ziyinmanager.h"
+#include "core/storage/storagecontext.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -37,6 +37,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -313,10 +314,13 @@ void TFormCuNewInst::BuildLayout()
     layout->addLayout(below);
     layout->addLayout(foot);
 
-    // Enter in a field must not create the task or cancel it behind the user's back.
+    // Enter in a field must not create the task or cancel it behind the user's back; Enter on the
+    // button that has the focus (导入数据 after a file is chosen) presses it, as the space bar does.
     for (QPushButton* b :
-         {FFileButton, FImportButton, FClearButton, FBanNamesButton, FCreateButton, FCancelButton})
+         {FFileButton, FImportButton, FClearButton, FBanNamesButton, FCreateButton, FCancelButton}) {
         b->setAutoDefault(false);
+        b->installEventFilter(this);
+    }
 
     connect(FFileButton, &QPushButton::clicked, this, &TFormCuNewInst::ChooseFile);
     connect(FSheetList, &QComboBox::activated, this, &TFormCuNewInst::SelectSheet);
@@ -388,6 +392,16 @@ const T字音Manager& TFormCuNewInst::Readings() const
 
 bool TFormCuNewInst::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::KeyPress) {
+        auto* button = qobject_cast<QPushButton*>(watched);
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (button && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            key->modifiers() == Qt::NoModifier && !key->isAutoRepeat()) {
+            if (button->isEnabled())
+                button->click();
+            return true;
+        }
+    }
     if (event->type() == QEvent::MouseButtonDblClick) {
         if (watched == FFileEdit && FFileEdit->isEnabled()) {
             ChooseFile();
@@ -771,12 +785,17 @@ bool TFormCuNewInst::CreateInst()
             QDialog::reject();
         return false;
     }
+    // The build's warnings (class sizes, marks beyond the warning lines, as `zeb divide` prints them)
+    // stay with the task: its tab lists them after the division. The yellow cells showed the marks
+    // already; the class sizes are said now.
+    QStringList inputWarnings = FInst.InputWarnings();
+    for (const QString& w : std::as_const(result.Warnings))
+        if (!inputWarnings.contains(w))
+            inputWarnings << w;
+    FInst.SetInputWarnings(inputWarnings);
     const QString classes = ClassCountWarning(FInst.Bans().Count(), FXMTable->RowCount());
-    if (!classes.isEmpty()) {
-        if (!FInst.InputWarnings().contains(classes))
-            FInst.SetInputWarnings(QStringList(FInst.InputWarnings()) << classes);
+    if (!classes.isEmpty())
         TMessageBox::Warning(this, classes);
-    }
 
     if (FContext.Manager && StorageContext().CurrentUser()) {
         QString error;
@@ -847,9 +866,16 @@ void TFormCuNewInst::ShowFindings(const QStringList& findings)
         FFindingsList->setCurrentRow(current);
     if (FFindingsPanel->isHidden()) {
         FFindingsPanel->show();
-        // A quarter of the grid's height, enough for a few lines.
+        // Room for up to six findings (five were cut at the fourth at 1366×768), at most half the
+        // grid's height.
         const int total = FGridSplitter->height();
-        FGridSplitter->setSizes({total - std::max(total / 4, 120), std::max(total / 4, 120)});
+        const int lines = std::clamp(static_cast<int>(findings.size()), 3, 6);
+        const int row = std::max(FFindingsList->sizeHintForRow(0), FFindingsList->fontMetrics().height());
+        // The panel around the list: its title, the note and 关闭, the margins.
+        const int around = FFindingsPanel->sizeHint().height() - FFindingsList->sizeHint().height();
+        const int wanted = around + lines * row + 2 * FFindingsList->frameWidth() + 4;
+        const int panel = std::max(120, std::min(wanted, total / 2));
+        FGridSplitter->setSizes({total - panel, panel});
     }
 }
 

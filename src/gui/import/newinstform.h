@@ -1,9 +1,9 @@
 #pragma once
 
-#include "import/importcolumns.h"
-#include "import/sheetdata.h"
+#include "core/import/importcolumns.h"
+#include "core/import/sheetdata.h"
 #include "sheetio/workbook.h"
-#include "shell/stringsform.h"
+#include "gui/shell/stringsform.h"
 
 #include <QDialog>
 #include <QHash>
@@ -90,6 +90,7 @@ public:
 
     QLineEdit* FileEdit() const { return FFileEdit; }
     QComboBox* SheetList() const { return FSheetList; }
+    QPushButton* FileButton() const { return FFileButton; }
     QPushButton* ImportButton() const { return FImportButton; }
     QPushButton* ClearButton() const { return FClearButton; }
     QPushButton* CreateButton() const { return FCreateButton; }

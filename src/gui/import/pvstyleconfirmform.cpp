@@ -1,4 +1,4 @@
-#include "pvstyleconfirmform.h"
+#include "gui/import/pvstyleconfirmform.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,8 +1,8 @@
-#include "import/xingmingyindelegate.h"
+#include "gui/import/xingmingyindelegate.h"
 
-#include "import/xmtablemodel.h"
-#include "pronunciation/xingmingyinselectform.h"
-#include "shell/messagebox.h"
+#include "gui/import/xmtablemodel.h"
+#include "gui/pronunciation/xingmingyinselectform.h"
+#include "gui/shell/messagebox.h"
 
 #include <QAbstractItemView>
 #include <QKeyEvent>

@@ -1,10 +1,10 @@
-#include "import/xmtablemodel.h"
+#include "gui/import/xmtablemodel.h"
 
-#include "balancing/msubject.h"
-#include "division/studentfield.h"
-#include "import/marktext.h"
-#include "import/xmtable.h"
-#include "pronunciation/xingmingmarkwarningsetting.h"
+#include "core/balancing/msubject.h"
+#include "core/division/studentfield.h"
+#include "core/import/marktext.h"
+#include "core/import/xmtable.h"
+#include "core/pronunciation/xingmingmarkwarningsetting.h"
 
 #include <QBrush>
 

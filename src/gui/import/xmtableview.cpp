@@ -1,7 +1,7 @@
-#include "import/xmtableview.h"
+#include "gui/import/xmtableview.h"
 
-#include "import/xingmingyindelegate.h"
-#include "shell/tableselection.h"
+#include "gui/import/xingmingyindelegate.h"
+#include "gui/shell/tableselection.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/editingtableview.h"
+#include "gui/shell/editingtableview.h"
 
 class TXingmingYinDelegate;
 

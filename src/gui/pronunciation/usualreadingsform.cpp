@@ -1,11 +1,11 @@
-#include "pronunciation/usualreadingsform.h"
+#include "gui/pronunciation/usualreadingsform.h"
 
-#include "shell/dialogbuttons.h"
-#include "shell/guimessagesink.h"
-#include "shell/messagebox.h"
+#include "gui/shell/dialogbuttons.h"
+#include "gui/shell/guimessagesink.h"
+#include "gui/shell/messagebox.h"
 
-#include "common/messagesink.h"
-#include "common/zeberror.h"
+#include "core/common/messagesink.h"
+#include "core/common/zeberror.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

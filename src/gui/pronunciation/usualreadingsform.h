@@ -1,7 +1,7 @@
 #pragma once
 
-#include "pronunciation/ziyinmanager.h"
-#include "shell/editingtableview.h"
+#include "core/pronunciation/ziyinmanager.h"
+#include "gui/shell/editingtableview.h"
 
 #include <QAbstractTableModel>
 #include <QDialog>

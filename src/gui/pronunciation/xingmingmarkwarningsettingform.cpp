@@ -1,6 +1,6 @@
-#include "pronunciation/xingmingmarkwarningsettingform.h"
+#include "gui/pronunciation/xingmingmarkwarningsettingform.h"
 
-#include "shell/messagebox.h"
+#include "gui/shell/messagebox.h"
 
 #include <QCheckBox>
 #include <QFont>

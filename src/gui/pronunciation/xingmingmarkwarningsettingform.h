@@ -1,6 +1,6 @@
 #pragma once
 
-#include "storage/userinfo.h"
+#include "core/storage/userinfo.h"
 
 #include <QDialog>
 #include <QLineEdit>

@@ -1,12 +1,12 @@
-#include "results/chartview.h"
+#include "gui/results/chartview.h"
 
-#include "shell/filedialog.h"
-#include "shell/instdocument.h"
-#include "shell/messagebox.h"
+#include "gui/shell/filedialog.h"
+#include "gui/shell/instdocument.h"
+#include "gui/shell/messagebox.h"
 
-#include "balancing/msubject.h"
-#include "division/ban.h"
-#include "division/inst.h"
+#include "core/balancing/msubject.h"
+#include "core/division/ban.h"
+#include "core/division/inst.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>

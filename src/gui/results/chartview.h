@@ -1,8 +1,8 @@
 #pragma once
 
-#include "results/chartfigures.h"
-#include "results/resultstatistics.h"
-#include "shell/insttab.h"
+#include "core/results/chartfigures.h"
+#include "core/results/resultstatistics.h"
+#include "gui/shell/insttab.h"
 
 #include <vector>
 

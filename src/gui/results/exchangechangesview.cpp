@@ -1,11 +1,11 @@
-#include "results/exchangechangesview.h"
+#include "gui/results/exchangechangesview.h"
 
-#include "balancing/dsubject.h"
-#include "balancing/mexpara.h"
-#include "balancing/msubject.h"
-#include "division/ban.h"
-#include "division/evitems.h"
-#include "results/resultstatistics.h"
+#include "core/balancing/dsubject.h"
+#include "core/balancing/mexpara.h"
+#include "core/balancing/msubject.h"
+#include "core/division/ban.h"
+#include "core/division/evitems.h"
+#include "core/results/resultstatistics.h"
 
 #include <QHeaderView>
 #include <QLabel>

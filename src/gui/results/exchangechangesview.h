@@ -1,6 +1,6 @@
 #pragma once
 
-#include "results/handadjustpreview.h"
+#include "core/results/handadjustpreview.h"
 
 #include <QWidget>
 

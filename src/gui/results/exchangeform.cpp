@@ -1,13 +1,13 @@
-#include "results/exchangeform.h"
+#include "gui/results/exchangeform.h"
 
-#include "results/exchangechangesview.h"
-#include "shell/banorder.h"
-#include "shell/instdocument.h"
-#include "shell/messagebox.h"
+#include "gui/results/exchangechangesview.h"
+#include "gui/shell/banorder.h"
+#include "gui/shell/instdocument.h"
+#include "gui/shell/messagebox.h"
 
-#include "division/ban.h"
-#include "division/inst.h"
-#include "division/student.h"
+#include "core/division/ban.h"
+#include "core/division/inst.h"
+#include "core/division/student.h"
 
 #include <QComboBox>
 #include <QEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "results/forminststudentlist.h"
+#include "gui/results/forminststudentlist.h"
 
 // One class's view (the tab captioned with the class's name): the class's students in the class's order
 // once the task is divided, none before. Made on first show; made after a division it shows the class at

@@ -1,13 +1,13 @@
-#include "results/forminstret.h"
+#include "gui/results/forminstret.h"
 
-#include "results/exchangechangesview.h"
-#include "results/resultgrid.h"
-#include "results/retmodel.h"
-#include "shell/instdocument.h"
-#include "shell/progressform.h"
+#include "gui/results/exchangechangesview.h"
+#include "gui/results/resultgrid.h"
+#include "gui/results/retmodel.h"
+#include "gui/shell/instdocument.h"
+#include "gui/shell/progressform.h"
 
-#include "balancing/msubject.h"
-#include "division/inst.h"
+#include "core/balancing/msubject.h"
+#include "core/division/inst.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/insttab.h"
+#include "gui/shell/insttab.h"
 
 class QLabel;
 class TResultGrid;

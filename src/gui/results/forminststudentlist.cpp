@@ -1,10 +1,10 @@
-#include "results/forminststudentlist.h"
+#include "gui/results/forminststudentlist.h"
 
-#include "results/resultgrid.h"
-#include "results/studentlistmodel.h"
-#include "shell/instdocument.h"
+#include "gui/results/resultgrid.h"
+#include "gui/results/studentlistmodel.h"
+#include "gui/shell/instdocument.h"
 
-#include "division/inst.h"
+#include "core/division/inst.h"
 
 #include <QVBoxLayout>
 

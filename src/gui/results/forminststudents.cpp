@@ -1,13 +1,13 @@
-#include "results/forminststudents.h"
+#include "gui/results/forminststudents.h"
 
-#include "results/exchangeform.h"
-#include "results/resultgrid.h"
-#include "results/rosterdialogs.h"
-#include "results/studentlistmodel.h"
-#include "shell/banorder.h"
-#include "shell/instdocument.h"
+#include "gui/results/exchangeform.h"
+#include "gui/results/resultgrid.h"
+#include "gui/results/rosterdialogs.h"
+#include "gui/results/studentlistmodel.h"
+#include "gui/shell/banorder.h"
+#include "gui/shell/instdocument.h"
 
-#include "division/inst.h"
+#include "core/division/inst.h"
 
 #include <QApplication>
 #include <QMenu>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "results/forminststudentlist.h"
+#include "gui/results/forminststudentlist.h"
 
 #include <functional>
 

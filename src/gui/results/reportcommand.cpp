@@ -1,13 +1,13 @@
-#include "results/reportcommand.h"
+#include "gui/results/reportcommand.h"
 
-#include "shell/filedialog.h"
-#include "shell/instdocument.h"
-#include "shell/messagebox.h"
+#include "gui/shell/filedialog.h"
+#include "gui/shell/instdocument.h"
+#include "gui/shell/messagebox.h"
 
-#include "division/inst.h"
-#include "results/afterdivision.h"
-#include "storage/storagecontext.h"
-#include "storage/userinfo.h"
+#include "core/division/inst.h"
+#include "core/results/afterdivision.h"
+#include "core/storage/storagecontext.h"
+#include "core/storage/userinfo.h"
 
 #include <QDir>
 #include <QFileInfo>

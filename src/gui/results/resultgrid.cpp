@@ -1,9 +1,9 @@
-#include "results/resultgrid.h"
+#include "gui/results/resultgrid.h"
 
-#include "results/twolevelheaderview.h"
-#include "shell/messagebox.h"
-#include "shell/tableselection.h"
-#include "shell/viewmemory.h"
+#include "gui/results/twolevelheaderview.h"
+#include "gui/shell/messagebox.h"
+#include "gui/shell/tableselection.h"
+#include "gui/shell/viewmemory.h"
 
 #include <QHelpEvent>
 #include <QToolTip>

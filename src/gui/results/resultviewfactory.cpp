@@ -1,9 +1,9 @@
-#include "results/resultviewfactory.h"
+#include "gui/results/resultviewfactory.h"
 
-#include "results/chartview.h"
-#include "results/forminstban.h"
-#include "results/forminstret.h"
-#include "results/forminststudents.h"
+#include "gui/results/chartview.h"
+#include "gui/results/forminstban.h"
+#include "gui/results/forminstret.h"
+#include "gui/results/forminststudents.h"
 
 TFormInstAspect* TResultViewFactory::CreateView(TInstAspectTabKind kind, TInstDocument* doc, TBan* ban,
                                                 QWidget* parent)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/insttab.h"
+#include "gui/shell/insttab.h"
 
 // The views of a task tab: "全体学生" (TFormInstStudents), one per class (TFormInstBan) and
 // "各班录取情况统计" (TFormInstRet).

@@ -1,13 +1,13 @@
-#include "results/retmodel.h"
+#include "gui/results/retmodel.h"
 
-#include "results/resultgrid.h"
-#include "shell/banorder.h"
+#include "gui/results/resultgrid.h"
+#include "gui/shell/banorder.h"
 
-#include "balancing/dsubject.h"
-#include "balancing/mexpara.h"
-#include "balancing/msubject.h"
-#include "common/numeric.h"
-#include "division/inst.h"
+#include "core/balancing/dsubject.h"
+#include "core/balancing/mexpara.h"
+#include "core/balancing/msubject.h"
+#include "core/common/numeric.h"
+#include "core/division/inst.h"
 
 #include <algorithm>
 

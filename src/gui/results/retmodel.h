@@ -1,7 +1,7 @@
 #pragma once
 
-#include "division/enums.h"
-#include "results/resultstatistics.h"
+#include "core/division/enums.h"
+#include "core/results/resultstatistics.h"
 
 #include <QAbstractTableModel>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "division/rowsource.h"
-#include "roster/rosterchange.h"
+#include "core/division/rowsource.h"
+#include "core/roster/rosterchange.h"
 
 #include <QDialog>
 

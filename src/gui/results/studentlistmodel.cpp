@@ -1,13 +1,13 @@
-#include "results/studentlistmodel.h"
+#include "gui/results/studentlistmodel.h"
 
-#include "results/resultgrid.h"
-#include "shell/banorder.h"
+#include "gui/results/resultgrid.h"
+#include "gui/shell/banorder.h"
 
-#include "balancing/dsubject.h"
-#include "balancing/msubject.h"
-#include "common/numeric.h"
-#include "division/inst.h"
-#include "division/note.h"
+#include "core/balancing/dsubject.h"
+#include "core/balancing/msubject.h"
+#include "core/common/numeric.h"
+#include "core/division/inst.h"
+#include "core/division/note.h"
 
 #include <QColor>
 

@@ -1,4 +1,4 @@
-#include "results/twolevelheaderview.h"
+#include "gui/results/twolevelheaderview.h"
 
 #include <QPainter>
 #include <QStyleOptionHeader>

@@ -1,9 +1,9 @@
-#include "sans/sanform.h"
+#include "gui/sans/sanform.h"
 
-#include "sans/studentssector.h"
-#include "shell/messagebox.h"
+#include "gui/sans/studentssector.h"
+#include "gui/shell/messagebox.h"
 
-#include "division/student.h"
+#include "core/division/student.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "balancing/san.h"
+#include "core/balancing/san.h"
 
 #include <QDialog>
 

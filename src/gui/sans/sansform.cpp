@@ -1,12 +1,12 @@
-#include "sans/sansform.h"
+#include "gui/sans/sansform.h"
 
-#include "sans/sanform.h"
-#include "shell/dialogbuttons.h"
-#include "shell/instdocument.h"
-#include "shell/messagebox.h"
+#include "gui/sans/sanform.h"
+#include "gui/shell/dialogbuttons.h"
+#include "gui/shell/instdocument.h"
+#include "gui/shell/messagebox.h"
 
-#include "balancing/san.h"
-#include "division/inst.h"
+#include "core/balancing/san.h"
+#include "core/division/inst.h"
 
 #include <QAction>
 #include <QDialogButtonBox>

@@ -1,8 +1,8 @@
-#include "sans/studentpickmodel.h"
+#include "gui/sans/studentpickmodel.h"
 
-#include "balancing/san.h"
-#include "division/inst.h"
-#include "division/student.h"
+#include "core/balancing/san.h"
+#include "core/division/inst.h"
+#include "core/division/student.h"
 
 #include <QStringList>
 

@@ -1,12 +1,12 @@
-#include "sans/studentssector.h"
+#include "gui/sans/studentssector.h"
 
-#include "sans/studentpickmodel.h"
-#include "shell/dialogbuttons.h"
-#include "shell/messagebox.h"
+#include "gui/sans/studentpickmodel.h"
+#include "gui/shell/dialogbuttons.h"
+#include "gui/shell/messagebox.h"
 
-#include "balancing/san.h"
-#include "division/inst.h"
-#include "division/student.h"
+#include "core/balancing/san.h"
+#include "core/division/inst.h"
+#include "core/division/student.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>

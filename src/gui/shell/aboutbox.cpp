@@ -1,6 +1,6 @@
-#include "aboutbox.h"
+#include "gui/shell/aboutbox.h"
 
-#include "shell/messagebox.h"
+#include "gui/shell/messagebox.h"
 
 #include <QCoreApplication>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/naturalorder.h"
-#include "division/ban.h"
+#include "core/common/naturalorder.h"
+#include "core/division/ban.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,10 +1,10 @@
-#include "changepassword.h"
+#include "gui/shell/changepassword.h"
 
-#include "shell/messagebox.h"
-#include "shell/stringform.h"
+#include "gui/shell/messagebox.h"
+#include "gui/shell/stringform.h"
 
-#include "storage/storagecontext.h"
-#include "storage/userinfo.h"
+#include "core/storage/storagecontext.h"
+#include "core/storage/userinfo.h"
 
 bool AskAndChangePassword(QWidget* parent, bool repeatOnMismatch)
 {

@@ -1,8 +1,8 @@
-#include "shell/classcountform.h"
+#include "gui/shell/classcountform.h"
 
-#include "shell/dialogbuttons.h"
+#include "gui/shell/dialogbuttons.h"
 
-#include "division/inst.h"
+#include "core/division/inst.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>

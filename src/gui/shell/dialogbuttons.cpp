@@ -1,4 +1,4 @@
-#include "shell/dialogbuttons.h"
+#include "gui/shell/dialogbuttons.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>

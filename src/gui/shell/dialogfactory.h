@@ -6,7 +6,7 @@ class TMSubject;
 class TInst;
 class TUserInfo;
 
-#include "division/enums.h"
+#include "core/division/enums.h"
 
 // Every dialog a command of the main window or a task tab opens, behind one interface, so that the
 // shell does not depend on the subsystems' dialogs and tests can answer them. The application passes

@@ -1,4 +1,4 @@
-#include "editingtableview.h"
+#include "gui/shell/editingtableview.h"
 
 bool TEditingTableView::CommitOpenEditor(const std::function<bool()>& refused)
 {

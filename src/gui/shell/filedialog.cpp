@@ -1,4 +1,4 @@
-#include "shell/filedialog.h"
+#include "gui/shell/filedialog.h"
 
 #include <QFileDialog>
 

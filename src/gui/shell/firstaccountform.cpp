@@ -1,9 +1,9 @@
-#include "shell/firstaccountform.h"
+#include "gui/shell/firstaccountform.h"
 
-#include "shell/dialogbuttons.h"
-#include "shell/messagebox.h"
+#include "gui/shell/dialogbuttons.h"
+#include "gui/shell/messagebox.h"
 
-#include "storage/useradmin.h"
+#include "core/storage/useradmin.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>

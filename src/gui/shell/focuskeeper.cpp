@@ -1,4 +1,4 @@
-#include "shell/focuskeeper.h"
+#include "gui/shell/focuskeeper.h"
 
 #include <QApplication>
 #include <QEvent>

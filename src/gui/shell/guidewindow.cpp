@@ -1,6 +1,6 @@
-#include "shell/guidewindow.h"
+#include "gui/shell/guidewindow.h"
 
-#include "shell/startpage.h"
+#include "gui/shell/startpage.h"
 
 #include <QDialogButtonBox>
 #include <QPointer>
@@ -51,10 +51,11 @@ TGuideWindow::TGuideWindow(std::function<void(const QUrl&)> opener, QWidget* par
     layout->addWidget(FBrowser, 1);
     layout->addWidget(buttons);
 
-    // As tall as the screen allows, wide enough for the pictures.
+    // As tall as the screen allows with room for the window's frame and title bar (at 1366×768 a
+    // taller window put its title bar above the screen's top), wide enough for the pictures.
     QSize size(760, 700);
     if (const QScreen* screen = parent ? parent->screen() : this->screen())
-        size = size.boundedTo(screen->availableGeometry().size() - QSize(40, 60));
+        size = size.boundedTo(screen->availableGeometry().size() - QSize(40, 100));
     resize(size);
 }
 

@@ -1,6 +1,6 @@
-#include "shell/guimessagesink.h"
+#include "gui/shell/guimessagesink.h"
 
-#include "shell/messagebox.h"
+#include "gui/shell/messagebox.h"
 
 void TGuiMessageSink::ShowMessage(const QString& text, const QString& title, TMessageIcon icon)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/messagesink.h"
+#include "core/common/messagesink.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,16 +1,16 @@
-#include "shell/instdocument.h"
-#include "shell/startup.h"
+#include "gui/shell/instdocument.h"
+#include "gui/shell/startup.h"
 
-#include "common/samefile.h"
+#include "core/common/samefile.h"
 
-#include "balancing/mexpara.h"
-#include "balancing/msubject.h"
-#include "balancing/san.h"
-#include "common/zeberror.h"
-#include "division/evbook.h"
-#include "division/inst.h"
-#include "division/student.h"
-#include "taskfile/taskfilelock.h"
+#include "core/balancing/mexpara.h"
+#include "core/balancing/msubject.h"
+#include "core/balancing/san.h"
+#include "core/common/zeberror.h"
+#include "core/division/evbook.h"
+#include "core/division/inst.h"
+#include "core/division/student.h"
+#include "core/taskfile/taskfilelock.h"
 
 #include <QUndoCommand>
 

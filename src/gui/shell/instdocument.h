@@ -1,9 +1,9 @@
 #pragma once
 
-#include "common/randomsource.h"
-#include "division/enums.h"
-#include "results/handadjustpreview.h"
-#include "taskfile/taskfile.h"
+#include "core/common/randomsource.h"
+#include "core/division/enums.h"
+#include "core/results/handadjustpreview.h"
+#include "core/taskfile/taskfile.h"
 
 #include <QObject>
 #include <QUndoStack>

@@ -1,16 +1,16 @@
-#include "shell/insttab.h"
+#include "gui/shell/insttab.h"
 
-#include "shell/banorder.h"
-#include "shell/banselector.h"
-#include "shell/dialogfactory.h"
-#include "shell/instdocument.h"
-#include "shell/progressform.h"
-#include "shell/resultwarningsbar.h"
+#include "gui/shell/banorder.h"
+#include "gui/shell/banselector.h"
+#include "gui/shell/dialogfactory.h"
+#include "gui/shell/instdocument.h"
+#include "gui/shell/progressform.h"
+#include "gui/shell/resultwarningsbar.h"
 
-#include "balancing/dsubject.h"
-#include "balancing/mexpara.h"
-#include "balancing/msubject.h"
-#include "division/inst.h"
+#include "core/balancing/dsubject.h"
+#include "core/balancing/mexpara.h"
+#include "core/balancing/msubject.h"
+#include "core/division/inst.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -94,10 +94,12 @@ TFormInst::TFormInst(TInstDocument* doc, TDialogFactory& dialogs, TAspectViewFac
     layout->addWidget(FWarningsBar);
     layout->addWidget(FPg, 1);
 
-    // Ctrl+PgUp / Ctrl+PgDn go through the pages from wherever the focus is in the form.
+    // Ctrl+PgUp / Ctrl+PgDn go through the pages from wherever the focus is in the window (after a
+    // division or a class picked from the selector it is often outside the form); only the shown
+    // task's form is visible, so only its shortcut answers.
     for (const auto& [key, step] : {std::pair{Qt::Key_PageDown, 1}, std::pair{Qt::Key_PageUp, -1}}) {
         auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | key), this);
-        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        shortcut->setContext(Qt::WindowShortcut);
         connect(shortcut, &QShortcut::activated, this, [this, step = step] { StepPage(step); });
     }
 
@@ -195,7 +197,11 @@ void TFormInst::InitAspectTabs()
         entries.push_back({ban->Name(), tab});
         progress->IncreasePartsCompleted(1);
     }
-    FBanSelector = new TBanSelector(FPg, std::move(entries), FPg);
+    // A far class page scrolls the whole grade's tabs out of the bar: the selector offers them too.
+    std::vector<TBanSelector::TEntry> gradePages;
+    for (TInstAspectTab* tab : {FAspectTabOfStudents, FAspectTabOfRet, FAspectTabOfChart})
+        gradePages.push_back({tab->Caption(), tab});
+    FBanSelector = new TBanSelector(FPg, std::move(entries), FPg, std::move(gradePages));
     FPg->setCornerWidget(FBanSelector, Qt::TopRightCorner);
 }
 

@@ -1,13 +1,13 @@
-#include "shell/loginform.h"
+#include "gui/shell/loginform.h"
 
-#include "shell/messagebox.h"
-#include "shell/rememberform.h"
-#include "shell/startup.h"
+#include "gui/shell/messagebox.h"
+#include "gui/shell/rememberform.h"
+#include "gui/shell/startup.h"
 
-#include "storage/dbconnection.h"
-#include "storage/localsettings.h"
-#include "storage/signin.h"
-#include "storage/storagecontext.h"
+#include "core/storage/dbconnection.h"
+#include "core/storage/localsettings.h"
+#include "core/storage/signin.h"
+#include "core/storage/storagecontext.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>

@@ -1,4 +1,4 @@
-#include "shell/look.h"
+#include "gui/shell/look.h"
 
 #include <QLibraryInfo>
 #include <QLocale>

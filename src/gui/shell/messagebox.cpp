@@ -1,4 +1,4 @@
-#include "shell/messagebox.h"
+#include "gui/shell/messagebox.h"
 
 #include <QIcon>
 #include <QPushButton>
@@ -84,7 +84,7 @@ TMessageBox::TButton TMessageBox::Show(QWidget* parent, QMessageBox::Icon icon, 
                                        const QMap<TButton, QString>& captions)
 {
     if (Recording)
-        ShownBoxes.push_back({text, title, icon, buttons, captions});
+        ShownBoxes.push_back({text, title, icon, buttons, captions, parent});
     if (NextAnswer != QMessageBox::NoButton) {
         const TButton answer = NextAnswer;
         NextAnswer = QMessageBox::NoButton;

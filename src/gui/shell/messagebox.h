@@ -24,6 +24,8 @@ public:
         TButtons Buttons;
         // The captions given in place of the standard ones (Ask()).
         QMap<TButton, QString> Captions;
+        // The window it was shown over (only compared, never used).
+        const QWidget* Parent = nullptr;
     };
 
     // "提示", information icon.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/dialogfactory.h"
+#include "gui/shell/dialogfactory.h"
 
 class TInstManager;
 

@@ -1,9 +1,9 @@
-#include "shell/rememberform.h"
-#include "shell/dialogbuttons.h"
+#include "gui/shell/rememberform.h"
+#include "gui/shell/dialogbuttons.h"
 
-#include "shell/messagebox.h"
+#include "gui/shell/messagebox.h"
 
-#include "storage/localsettings.h"
+#include "core/storage/localsettings.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

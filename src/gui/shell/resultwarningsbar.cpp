@@ -1,9 +1,9 @@
-#include "shell/resultwarningsbar.h"
+#include "gui/shell/resultwarningsbar.h"
 
-#include "shell/instdocument.h"
+#include "gui/shell/instdocument.h"
 
-#include "division/inst.h"
-#include "results/resultwarnings.h"
+#include "core/division/inst.h"
+#include "core/results/resultwarnings.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>

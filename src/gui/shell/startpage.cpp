@@ -1,4 +1,4 @@
-#include "startpage.h"
+#include "gui/shell/startpage.h"
 
 #include <QDir>
 #include <QFile>

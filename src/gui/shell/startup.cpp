@@ -1,13 +1,13 @@
-#include "shell/startup.h"
+#include "gui/shell/startup.h"
 
-#include "shell/firstaccountform.h"
-#include "shell/messagebox.h"
+#include "gui/shell/firstaccountform.h"
+#include "gui/shell/messagebox.h"
 
-#include "storage/dbconnection.h"
-#include "storage/localsettings.h"
-#include "storage/storagecontext.h"
-#include "storage/useradmin.h"
-#include "storage/userinfo.h"
+#include "core/storage/dbconnection.h"
+#include "core/storage/localsettings.h"
+#include "core/storage/storagecontext.h"
+#include "core/storage/useradmin.h"
+#include "core/storage/userinfo.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -1,8 +1,8 @@
-#include "shell/stringform.h"
+#include "gui/shell/stringform.h"
 
-#include "shell/dialogbuttons.h"
-#include "shell/stringsform.h"
-#include "shell/windowtitle.h"
+#include "gui/shell/dialogbuttons.h"
+#include "gui/shell/stringsform.h"
+#include "gui/shell/windowtitle.h"
 
 #include <QCoreApplication>
 #include <QDialogButtonBox>

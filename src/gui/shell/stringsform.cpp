@@ -1,7 +1,7 @@
-#include "shell/stringsform.h"
+#include "gui/shell/stringsform.h"
 
-#include "shell/dialogbuttons.h"
-#include "shell/windowtitle.h"
+#include "gui/shell/dialogbuttons.h"
+#include "gui/shell/windowtitle.h"
 
 #include <QCoreApplication>
 #include <QDialogButtonBox>

@@ -1,4 +1,4 @@
-#include "shell/tableselection.h"
+#include "gui/shell/tableselection.h"
 
 #include <QApplication>
 #include <QClipboard>

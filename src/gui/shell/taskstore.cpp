@@ -1,8 +1,8 @@
-#include "shell/taskstore.h"
-#include "shell/instdocument.h"
-#include "shell/progressform.h"
+#include "gui/shell/taskstore.h"
+#include "gui/shell/instdocument.h"
+#include "gui/shell/progressform.h"
 
-#include "division/inst.h"
+#include "core/division/inst.h"
 
 #include <QDir>
 #include <QFile>

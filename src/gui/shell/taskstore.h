@@ -1,6 +1,6 @@
 #pragma once
 
-#include "taskfile/taskfile.h"
+#include "core/taskfile/taskfile.h"
 
 #include <QObject>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "shell/textform.h"
+#include "gui/shell/textform.h"
 
-#include "shell/dialogbuttons.h"
-#include "shell/windowtitle.h"
+#include "gui/shell/dialogbuttons.h"
+#include "gui/shell/windowtitle.h"
 
 #include <QCoreApplication>
 #include <QDialogButtonBox>

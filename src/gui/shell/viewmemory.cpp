@@ -1,4 +1,4 @@
-#include "shell/viewmemory.h"
+#include "gui/shell/viewmemory.h"
 
 #include <QSettings>
 #include <QWidget>

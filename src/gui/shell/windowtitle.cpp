@@ -1,4 +1,4 @@
-#include "shell/windowtitle.h"
+#include "gui/shell/windowtitle.h"
 
 QString WindowTitleFromCaption(const QString& caption, const QString& fallback)
 {

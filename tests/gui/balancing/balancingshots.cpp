@@ -2,16 +2,16 @@
 // argument, for looking at them: QT_QPA_PLATFORM=offscreen gui_balancing_shots /tmp/shots
 #include "../shotsupport.h"
 #include "support/sampletask.h"
-#include "balancing/countmexparasform.h"
-#include "balancing/mexparaform.h"
-#include "balancing/tentativemexparasform.h"
-#include "balancing/usersettingmexform.h"
-#include "shell/instdocument.h"
+#include "gui/balancing/countmexparasform.h"
+#include "gui/balancing/mexparaform.h"
+#include "gui/balancing/tentativemexparasform.h"
+#include "gui/balancing/usersettingmexform.h"
+#include "gui/shell/instdocument.h"
 
-#include "balancing/mexpara.h"
-#include "balancing/msubject.h"
-#include "division/inst.h"
-#include "storage/userinfo.h"
+#include "core/balancing/mexpara.h"
+#include "core/balancing/msubject.h"
+#include "core/division/inst.h"
+#include "core/storage/userinfo.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -1,17 +1,17 @@
 // "TFM计数Mexparas": the list of a side's segments, its refusal, automatic segments, adding, editing
 // and deleting through the plan, and what 应用, 确定 and 取消 leave in the task and its statistics view.
-#include "balancing/countmexparasform.h"
+#include "gui/balancing/countmexparasform.h"
 
-#include "balancing/mexparaform.h"
+#include "gui/balancing/mexparaform.h"
 #include "gui/results/resultfixture.h"
-#include "shell/messagebox.h"
+#include "gui/shell/messagebox.h"
 #include "support/modaldriver.h"
 
-#include "balancing/mexpara.h"
-#include "balancing/msubject.h"
-#include "division/inst.h"
+#include "core/balancing/mexpara.h"
+#include "core/balancing/msubject.h"
+#include "core/division/inst.h"
 
-#include "results/retmodel.h"
+#include "gui/results/retmodel.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,13 +1,13 @@
 // "段落定义": the refusals of 确定 in their order, bounds read as they are typed and confirmed with
 // Enter, the rank edits' long and bare forms, and the native title.
-#include "balancing/mexparaform.h"
+#include "gui/balancing/mexparaform.h"
 
-#include "shell/messagebox.h"
+#include "gui/shell/messagebox.h"
 #include "support/modaldriver.h"
 #include "support/taskfactory.h"
 
-#include "balancing/mexpara.h"
-#include "division/inst.h"
+#include "core/balancing/mexpara.h"
+#include "core/division/inst.h"
 
 #include <QApplication>
 #include <QCheckBox>

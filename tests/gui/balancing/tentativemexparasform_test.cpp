@@ -1,14 +1,14 @@
 // "TFM拟值Mexparas": 启用 and 停用 applied at once through the task document, the refusal for a
 // single subject, and a side that has nobody beyond the mean.
-#include "balancing/tentativemexparasform.h"
+#include "gui/balancing/tentativemexparasform.h"
 
 #include "gui/results/resultfixture.h"
-#include "shell/messagebox.h"
+#include "gui/shell/messagebox.h"
 #include "support/modaldriver.h"
 
-#include "balancing/mexpara.h"
-#include "balancing/msubject.h"
-#include "division/inst.h"
+#include "core/balancing/mexpara.h"
+#include "core/balancing/msubject.h"
+#include "core/division/inst.h"
 
 #include <QApplication>
 #include <QLabel>

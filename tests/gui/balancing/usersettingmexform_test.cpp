@@ -1,13 +1,13 @@
 // "系统设置-高低分均衡": shows the user's preferences, stores the three values on 确定, and a failed
 // store keeps the dialog open with the choices and leaves the record in memory as it was.
-#include "balancing/usersettingmexform.h"
+#include "gui/balancing/usersettingmexform.h"
 
-#include "common/messagesink.h"
-#include "shell/messagebox.h"
-#include "storage/dbconnection.h"
-#include "storage/storagecontext.h"
-#include "storage/useradmin.h"
-#include "storage/userinfo.h"
+#include "core/common/messagesink.h"
+#include "gui/shell/messagebox.h"
+#include "core/storage/dbconnection.h"
+#include "core/storage/storagecontext.h"
+#include "core/storage/useradmin.h"
+#include "core/storage/userinfo.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,8 +1,8 @@
-#include "division/pc0ebookform.h"
+#include "gui/division/pc0ebookform.h"
 
-#include "division/ckbook.h"
-#include "division/enums.h"
-#include "shell/messagebox.h"
+#include "core/division/ckbook.h"
+#include "core/division/enums.h"
+#include "gui/shell/messagebox.h"
 
 #include <QApplication>
 #include <QGroupBox>

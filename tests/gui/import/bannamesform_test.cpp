@@ -1,8 +1,8 @@
-#include "import/bannamesform.h"
+#include "gui/import/bannamesform.h"
 
-#include "shell/messagebox.h"
+#include "gui/shell/messagebox.h"
 
-#include "division/inst.h"
+#include "core/division/inst.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -2,8 +2,8 @@
 // "超强逐点均衡" confirmation into the folder given as the only argument:
 // QT_QPA_PLATFORM=offscreen gui_import_bannamesshots /tmp/shots
 #include "../shotsupport.h"
-#include "import/bannamesform.h"
-#include "import/pvstyleconfirmform.h"
+#include "gui/import/bannamesform.h"
+#include "gui/import/pvstyleconfirmform.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,12 +1,12 @@
-#include "import/fnmrulebookform.h"
+#include "gui/import/fnmrulebookform.h"
 
-#include "import/fnmrulebook.h"
-#include "import/thefnmrulebook.h"
-#include "shell/messagebox.h"
-#include "storage/dbconnection.h"
-#include "storage/dbsettings.h"
-#include "storage/storagecontext.h"
-#include "storage/useradmin.h"
+#include "core/import/fnmrulebook.h"
+#include "core/import/thefnmrulebook.h"
+#include "gui/shell/messagebox.h"
+#include "core/storage/dbconnection.h"
+#include "core/storage/dbsettings.h"
+#include "core/storage/storagecontext.h"
+#include "core/storage/useradmin.h"
 
 #include <QApplication>
 #include <QCheckBox>

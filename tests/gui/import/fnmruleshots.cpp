@@ -2,10 +2,10 @@
 // in browse mode, a new rule) into the folder given as the only argument:
 // QT_QPA_PLATFORM=offscreen gui_import_fnmruleshots /tmp/shots
 #include "../shotsupport.h"
-#include "import/fnmrulebookform.h"
+#include "gui/import/fnmrulebookform.h"
 
-#include "import/fnmrulebook.h"
-#include "import/thefnmrulebook.h"
+#include "core/import/fnmrulebook.h"
+#include "core/import/thefnmrulebook.h"
 
 #include <QApplication>
 #include <QDir>

@@ -3,14 +3,14 @@
 // A student table as the wizard's import leaves it, from a worksheet whose titles are 姓名, 性别
 // (分类) and marks (分值): readings and candidates prepared, statistics computed, and every name and
 // mark warning on, so that each cell is judged when painted.
-#include "division/inst.h"
-#include "import/importcolumns.h"
-#include "import/newtasksteps.h"
-#include "import/sheetdata.h"
-#include "import/xmtable.h"
-#include "pronunciation/handict.h"
-#include "pronunciation/xingmingmarkwarningsetting.h"
-#include "pronunciation/ziyinmanager.h"
+#include "core/division/inst.h"
+#include "core/import/importcolumns.h"
+#include "core/import/newtasksteps.h"
+#include "core/import/sheetdata.h"
+#include "core/import/xmtable.h"
+#include "core/pronunciation/handict.h"
+#include "core/pronunciation/xingmingmarkwarningsetting.h"
+#include "core/pronunciation/ziyinmanager.h"
 #include "sheetio/workbook.h"
 
 #include <QHash>

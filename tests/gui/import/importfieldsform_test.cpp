@@ -1,6 +1,6 @@
-#include "import/importfieldsform.h"
+#include "gui/import/importfieldsform.h"
 
-#include "shell/messagebox.h"
+#include "gui/shell/messagebox.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 // Writes a picture of the column dialog over a typical worksheet's column table into the folder
 // given as the only argument: QT_QPA_PLATFORM=offscreen gui_import_importfieldsshots /tmp/shots
-#include "import/importfieldsform.h"
-#include "shell/look.h"
+#include "gui/import/importfieldsform.h"
+#include "gui/shell/look.h"
 
 #include <QApplication>
 #include <QDir>

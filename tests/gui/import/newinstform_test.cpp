@@ -1,39 +1,39 @@
 // The new-task wizard driven as a user drives it: real workbooks and CSV lists, the grid edited
 // through its model, every modal window answered by the modal driver.
-#include "import/newinstform.h"
+#include "gui/import/newinstform.h"
 
-#include "import/bannamesform.h"
-#include "import/importfieldsform.h"
-#include "import/pvstyleconfirmform.h"
-#include "import/xmtablemodel.h"
-#include "import/xmtableview.h"
-#include "shell/filedialog.h"
-#include "shell/guimessagesink.h"
-#include "shell/messagebox.h"
-#include "shell/stringsform.h"
+#include "gui/import/bannamesform.h"
+#include "gui/import/importfieldsform.h"
+#include "gui/import/pvstyleconfirmform.h"
+#include "gui/import/xmtablemodel.h"
+#include "gui/import/xmtableview.h"
+#include "gui/shell/filedialog.h"
+#include "gui/shell/guimessagesink.h"
+#include "gui/shell/messagebox.h"
+#include "gui/shell/stringsform.h"
 
-#include "balancing/dsubject.h"
-#include "balancing/msubject.h"
-#include "balancing/san.h"
-#include "common/messagesink.h"
-#include "division/ban.h"
-#include "division/inst.h"
-#include "division/student.h"
-#include "division/studentfield.h"
-#include "import/fnmrulebook.h"
-#include "import/thefnmrulebook.h"
-#include "import/xmtable.h"
-#include "pronunciation/xingmingmarkwarningsetting.h"
-#include "pronunciation/ziyinmanager.h"
+#include "core/balancing/dsubject.h"
+#include "core/balancing/msubject.h"
+#include "core/balancing/san.h"
+#include "core/common/messagesink.h"
+#include "core/division/ban.h"
+#include "core/division/inst.h"
+#include "core/division/student.h"
+#include "core/division/studentfield.h"
+#include "core/import/fnmrulebook.h"
+#include "core/import/thefnmrulebook.h"
+#include "core/import/xmtable.h"
+#include "core/pronunciation/xingmingmarkwarningsetting.h"
+#include "core/pronunciation/ziyinmanager.h"
 #include "sheetio/biffwriter.h"
 #include "sheetio/bookdoc.h"
 #include "sheetio/workbook.h"
-#include "storage/instmanager.h"
-#include "storage/signin.h"
-#include "storage/storagecontext.h"
-#include "storage/theckbook.h"
-#include "storage/useradmin.h"
-#include "storage/userinfo.h"
+#include "core/storage/instmanager.h"
+#include "core/storage/signin.h"
+#include "core/storage/storagecontext.h"
+#include "core/storage/theckbook.h"
+#include "core/storage/useradmin.h"
+#include "core/storage/userinfo.h"
 
 #include "support/modaldriver.h"
 
@@ -126,6 +126,8 @@ private slots:
     void initialStateAndClassNames_data();
     void initialStateAndClassNames();
     void secondWorkbookReplacesTheFirst();
+    void enterPressesTheFocusedButtonOnly();
+    void markWarningsStayWithTheTask();
     void refusalsInOrderChangeNothing();
     void importReadsTheSheetAgain_data();
     void importReadsTheSheetAgain();
@@ -134,6 +136,7 @@ private slots:
     void clearingKeepsTheColumnTable();
     void failedRecordCheckListsFindingsUntilCorrected_data();
     void failedRecordCheckListsFindingsUntilCorrected();
+    void fiveFindingsAreAllInSight();
     void discardingAnImportAsksFirst_data();
     void discardingAnImportAsksFirst();
     void presetClassesEditedInTheGrid();
@@ -420,6 +423,59 @@ void TNewInstFormTest::secondWorkbookReplacesTheFirst()
     QCOMPARE(w.NewInst().MSubjects().Count(), 1);
 }
 
+// From the keyboard: after the file is chosen the focus is on 导入数据 and Enter imports; Enter in a
+// field presses nothing (the task is not created behind the user's back).
+void TNewInstFormTest::enterPressesTheFocusedButtonOnly()
+{
+    TFormCuNewInst& w = Open();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    const QString csv = WriteFile(QStringLiteral("名单.csv"), "姓名,英语\n张三,90\n李四,80\n");
+    TFileDialog::SetNextFileName(csv);
+    w.FileButton()->setFocus();
+    QTest::keyClick(w.FileButton(), Qt::Key_Return);
+    QCOMPARE(w.SelectedXLSFileName(), csv);
+    QTRY_VERIFY(w.ImportButton()->hasFocus());
+    QTest::keyClick(w.ImportButton(), Qt::Key_Return);
+    QCOMPARE(w.Model()->rowCount(), 2);
+    QVERIFY(w.CreateButton()->isEnabled());
+    w.BriefEdit()->setFocus();
+    QTest::keyClick(w.BriefEdit(), Qt::Key_Return);
+    QVERIFY(w.isVisible());
+    QCOMPARE(w.result(), 0);
+}
+
+// A mark far below the others (88% typed as 0.88) is a yellow cell in the grid; once the task is made
+// it is one of the task's input warnings, in the words `zeb divide` prints, for the tab's warning line.
+void TNewInstFormTest::markWarningsStayWithTheTask()
+{
+    QByteArray csv("姓名,语文\n");
+    for (int i = 0; i < 40; ++i)
+        csv += QStringLiteral("学生%1,%2\n")
+                   .arg(i + 1)
+                   .arg(i == 12 ? QStringLiteral("0.88") : QString::number(70 + i % 20))
+                   .toUtf8();
+    // The low-mark warning on, at 0.3 of the mean (the defaults of a new account).
+    TXingmingMarkWarningSetting& setting = TheXingmingMarkWarningSetting();
+    setting.SetLowMarkWarning(true);
+    setting.SetLowMarkCordon(0.3);
+    struct TReset
+    {
+        ~TReset() { ResetTheXingmingMarkWarningSetting(); }
+    } reset;
+    TFormCuNewInst& w = Open({QStringLiteral("1"), QStringLiteral("2")});
+    QVERIFY(Import(WriteFile(QStringLiteral("名单.csv"), csv)));
+    TMessageBox::ClearShown();
+    w.CreateButton()->click();
+    QCOMPARE(w.result(), int(QDialog::Accepted));
+    const QStringList warnings = w.NewInst().InputWarnings();
+    QVERIFY2(warnings.size() == 1 &&
+                 warnings.first().startsWith(QStringLiteral("第14行“学生13”的“语文”分值0.88过低")),
+             qPrintable(warnings.join(u'\n')));
+    // Said by the yellow cell before; no message on creation.
+    QVERIFY2(ShownTexts().isEmpty(), qPrintable(ShownTexts().join(u'\n')));
+}
+
 void TNewInstFormTest::refusalsInOrderChangeNothing()
 {
     TFormCuNewInst& w = Open();
@@ -699,6 +755,27 @@ void TNewInstFormTest::failedRecordCheckListsFindingsUntilCorrected()
 }
 
 // Escape, "取消" and the close button throw an imported list away only when the user says so.
+// Five careless cells in a wizard of its first size: the docked list shows all five lines without
+// scrolling, and the grid keeps the larger part.
+void TNewInstFormTest::fiveFindingsAreAllInSight()
+{
+    TFormCuNewInst& w = Open();
+    w.resize(900, 640);
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(Import(WriteFile(QStringLiteral("名单.csv"),
+                             "姓名,语文,数学,预设标识,预设班级\n,80,70,,\n张三,88%,70,,\n李四,80,—,,\n"
+                             "王五,1e308,70,,\n赵六,80,70,优先,75\n钱七,80,70,,\n")));
+    QVERIFY(!w.CreateInst());
+    QListWidget* items = w.FindingsList();
+    QCOMPARE(items->count(), 5);
+    QTRY_VERIFY(items->viewport()->height() > 0);
+    QVERIFY2(items->visualItemRect(items->item(4)).bottom() < items->viewport()->height(),
+             qPrintable(QStringLiteral("%1 of %2")
+                            .arg(items->visualItemRect(items->item(4)).bottom())
+                            .arg(items->viewport()->height())));
+    QVERIFY(w.Grid()->height() > w.FindingsPanel()->height());
+}
+
 void TNewInstFormTest::discardingAnImportAsksFirst_data()
 {
     QTest::addColumn<int>("how"); // 0 Escape, 1 取消, 2 the window's close button

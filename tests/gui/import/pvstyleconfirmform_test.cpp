@@ -1,4 +1,4 @@
-#include "import/pvstyleconfirmform.h"
+#include "gui/import/pvstyleconfirmform.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -4,8 +4,8 @@
 // texts in a QStandardItemModel (copies, no colours) as the baseline, in the same process. Also a
 // mark edit, which repaints its whole column. Medians of the runs; times are the thread's CPU time.
 // QT_QPA_PLATFORM=offscreen gui_import_xmtablemeasure [students runs]
-#include "import/xmtablemodel.h"
-#include "import/xmtableview.h"
+#include "gui/import/xmtablemodel.h"
+#include "gui/import/xmtableview.h"
 #include "support/measure.h"
 
 #include "sheetio/workbook.h"

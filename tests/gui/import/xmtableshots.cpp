@@ -1,11 +1,11 @@
 // Pictures of the new-task wizard's student grid with every warning on: the coloured cells, the
 // 读音 editor with its drop-down button, and the reading-select popup under the cell.
 // QT_QPA_PLATFORM=offscreen gui_import_xmtableshots /tmp/shots
-#include "import/xingmingyindelegate.h"
-#include "import/xmtablemodel.h"
-#include "import/xmtableview.h"
+#include "gui/import/xingmingyindelegate.h"
+#include "gui/import/xmtablemodel.h"
+#include "gui/import/xmtableview.h"
 
-#include "pronunciation/xingmingyinselectform.h"
+#include "gui/pronunciation/xingmingyinselectform.h"
 #include "sheetio/workbook.h"
 #include "gradetable.h"
 #include "../shotsupport.h"

@@ -1,10 +1,10 @@
 // Writes pictures of the name-warning dialog and the reading-select popup into the folder given
 // as the only argument: QT_QPA_PLATFORM=offscreen gui_pronunciation_shots /tmp/shots
 #include "../shotsupport.h"
-#include "pronunciation/xingmingmarkwarningsettingform.h"
-#include "pronunciation/xingmingyinselectform.h"
+#include "gui/pronunciation/xingmingmarkwarningsettingform.h"
+#include "gui/pronunciation/xingmingyinselectform.h"
 
-#include "storage/userinfo.h"
+#include "core/storage/userinfo.h"
 
 #include <QApplication>
 #include <QDir>

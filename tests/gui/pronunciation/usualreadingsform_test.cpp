@@ -1,12 +1,12 @@
-#include "pronunciation/usualreadingsform.h"
+#include "gui/pronunciation/usualreadingsform.h"
 
-#include "shell/guimessagesink.h"
-#include "shell/messagebox.h"
+#include "gui/shell/guimessagesink.h"
+#include "gui/shell/messagebox.h"
 
-#include "common/messagesink.h"
-#include "pronunciation/ziyinmanager.h"
-#include "storage/storagecontext.h"
-#include "storage/useradmin.h"
+#include "core/common/messagesink.h"
+#include "core/pronunciation/ziyinmanager.h"
+#include "core/storage/storagecontext.h"
+#include "core/storage/useradmin.h"
 #include "support/unreachablepath.h"
 
 #include <QApplication>

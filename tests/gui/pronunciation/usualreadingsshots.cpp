@@ -2,9 +2,9 @@
 // folder given as the only argument: QT_QPA_PLATFORM=offscreen gui_pronunciation_usualreadingsshots
 // /tmp/shots
 #include "../shotsupport.h"
-#include "pronunciation/usualreadingsform.h"
+#include "gui/pronunciation/usualreadingsform.h"
 
-#include "pronunciation/ziyinmanager.h"
+#include "core/pronunciation/ziyinmanager.h"
 
 #include <QApplication>
 #include <QComboBox>

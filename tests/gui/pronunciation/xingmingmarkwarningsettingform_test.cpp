@@ -1,11 +1,11 @@
-#include "pronunciation/xingmingmarkwarningsettingform.h"
+#include "gui/pronunciation/xingmingmarkwarningsettingform.h"
 
-#include "common/messagesink.h"
-#include "shell/messagebox.h"
-#include "storage/dbconnection.h"
-#include "storage/storagecontext.h"
-#include "storage/useradmin.h"
-#include "storage/userinfo.h"
+#include "core/common/messagesink.h"
+#include "gui/shell/messagebox.h"
+#include "core/storage/dbconnection.h"
+#include "core/storage/storagecontext.h"
+#include "core/storage/useradmin.h"
+#include "core/storage/userinfo.h"
 
 #include <QApplication>
 #include <QCheckBox>

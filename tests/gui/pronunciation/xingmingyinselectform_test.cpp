@@ -1,6 +1,6 @@
-#include "pronunciation/xingmingyinselectform.h"
+#include "gui/pronunciation/xingmingyinselectform.h"
 
-#include "shell/messagebox.h"
+#include "gui/shell/messagebox.h"
 
 #include <QApplication>
 #include <QListWidget>

@@ -1,17 +1,17 @@
 // The chart view of a task tab: the box plots and bars show the task's own figures, follow the
 // document's changes (also those made while the page was hidden), show an empty state while the
 // task is not divided, stay readable with many classes and save as a picture.
-#include "results/chartfigures.h"
-#include "results/chartview.h"
-#include "shell/filedialog.h"
-#include "shell/instdocument.h"
-#include "shell/insttab.h"
-#include "shell/messagebox.h"
+#include "core/results/chartfigures.h"
+#include "gui/results/chartview.h"
+#include "gui/shell/filedialog.h"
+#include "gui/shell/instdocument.h"
+#include "gui/shell/insttab.h"
+#include "gui/shell/messagebox.h"
 #include "support/nulldialogs.h"
 #include "support/taskfactory.h"
 
-#include "balancing/mexpara.h"
-#include "results/resultstatistics.h"
+#include "core/balancing/mexpara.h"
+#include "core/results/resultstatistics.h"
 
 #include <QBarSeries>
 #include <QBarSet>

@@ -1,17 +1,17 @@
 // The dialog "调班": its refusals, the ranked partners and what each would change, exchanging by the
 // button or a double click, cancelling, and the class views told of the trials' reordering.
-#include "results/exchangechangesview.h"
-#include "results/exchangeform.h"
-#include "shell/instdocument.h"
-#include "shell/insttab.h"
-#include "shell/messagebox.h"
+#include "gui/results/exchangechangesview.h"
+#include "gui/results/exchangeform.h"
+#include "gui/shell/instdocument.h"
+#include "gui/shell/insttab.h"
+#include "gui/shell/messagebox.h"
 #include "support/modaldriver.h"
 #include "support/nulldialogs.h"
 #include "support/taskfactory.h"
 
-#include "division/ban.h"
-#include "division/evbook.h"
-#include "division/student.h"
+#include "core/division/ban.h"
+#include "core/division/evbook.h"
+#include "core/division/student.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -1,14 +1,14 @@
 // Pictures of the dialog "调班" over the sample grade, divided, with the best and the last of the
 // proposed partners selected and what each exchange would change: gui_results_exchangeshots OUTDIR
-#include "results/exchangeform.h"
-#include "shell/instdocument.h"
+#include "gui/results/exchangeform.h"
+#include "gui/shell/instdocument.h"
 #include "support/sampletask.h"
 
 #include "../shotsupport.h"
 
-#include "division/ban.h"
-#include "division/inst.h"
-#include "division/student.h"
+#include "core/division/ban.h"
+#include "core/division/inst.h"
+#include "core/division/student.h"
 
 #include <QApplication>
 #include <QListWidget>

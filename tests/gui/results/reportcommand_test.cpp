@@ -1,14 +1,14 @@
 // 导出结果 → "分班报告(PDF)…" and "打印…" on a divided task: the PDF file the command writes (read
 // back by poppler's pdfinfo and pdftotext) and the print preview it opens.
 #include "resultfixture.h"
-#include "results/reportcommand.h"
-#include "shell/filedialog.h"
-#include "shell/messagebox.h"
+#include "gui/results/reportcommand.h"
+#include "gui/shell/filedialog.h"
+#include "gui/shell/messagebox.h"
 #include "support/modaldriver.h"
 #include "support/sampletask.h"
 
-#include "division/inst.h"
-#include "results/exporter.h"
+#include "core/division/inst.h"
+#include "core/results/exporter.h"
 
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>

@@ -1,6 +1,6 @@
 // Writes a picture of the print preview of the fairness report of the sample grade, divided, into
 // the folder given as the only argument: QT_QPA_PLATFORM=offscreen gui_results_reportshots /tmp/shots
-#include "results/reportcommand.h"
+#include "gui/results/reportcommand.h"
 #include "support/sampletask.h"
 
 #include "../shotsupport.h"

@@ -1,17 +1,17 @@
 #pragma once
 
 // A task tab over a synthetic grade with the real result views, for the tests of the views.
-#include "results/forminstban.h"
-#include "results/forminstret.h"
-#include "results/forminststudents.h"
-#include "results/resultgrid.h"
-#include "results/resultviewfactory.h"
-#include "shell/instdocument.h"
-#include "shell/insttab.h"
+#include "gui/results/forminstban.h"
+#include "gui/results/forminstret.h"
+#include "gui/results/forminststudents.h"
+#include "gui/results/resultgrid.h"
+#include "gui/results/resultviewfactory.h"
+#include "gui/shell/instdocument.h"
+#include "gui/shell/insttab.h"
 #include "support/nulldialogs.h"
 #include "support/taskfactory.h"
 
-#include "balancing/mexpara.h"
+#include "core/balancing/mexpara.h"
 
 #include <QTabWidget>
 #include <QTest>

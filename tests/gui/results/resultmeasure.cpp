@@ -6,8 +6,8 @@
 #include "gui/results/resultfixture.h"
 #include "support/measure.h"
 
-#include "division/inst.h"
-#include "results/twolevelheaderview.h"
+#include "core/division/inst.h"
+#include "gui/results/twolevelheaderview.h"
 
 #include <QApplication>
 #include <QHeaderView>

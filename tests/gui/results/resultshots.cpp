@@ -1,8 +1,8 @@
 // Writes pictures of the three result views of the sample grade, divided, into the folder given as the
 // only argument, for looking at them: QT_QPA_PLATFORM=offscreen gui_results_resultshots /tmp/shots
-#include "results/forminststudents.h"
-#include "results/resultgrid.h"
-#include "shell/insttab.h"
+#include "gui/results/forminststudents.h"
+#include "gui/results/resultgrid.h"
+#include "gui/shell/insttab.h"
 #include "support/sampletask.h"
 
 #include "../shotsupport.h"

@@ -2,15 +2,15 @@
 // footers, text order of the class rows, and the segment columns rebuilt when a side's parameters change.
 #include "resultfixture.h"
 
-#include "results/exchangechangesview.h"
-#include "results/retmodel.h"
-#include "results/twolevelheaderview.h"
-#include "shell/messagebox.h"
+#include "gui/results/exchangechangesview.h"
+#include "gui/results/retmodel.h"
+#include "gui/results/twolevelheaderview.h"
+#include "gui/shell/messagebox.h"
 
-#include "balancing/msubject.h"
-#include "common/numeric.h"
-#include "division/inst.h"
-#include "results/resultstatistics.h"
+#include "core/balancing/msubject.h"
+#include "core/common/numeric.h"
+#include "core/division/inst.h"
+#include "core/results/resultstatistics.h"
 
 #include <QAbstractItemModelTester>
 #include <QLabel>

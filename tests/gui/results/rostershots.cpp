@@ -1,19 +1,19 @@
 // Pictures of the dialogs of the menu 学生 over the sample grade, divided: the record of a late
 // arrival, the preview of adding him, a correction, and a removal that proposes the move restoring
 // the class sizes: gui_results_rostershots OUTDIR
-#include "results/rosterdialogs.h"
-#include "shell/instdocument.h"
+#include "gui/results/rosterdialogs.h"
+#include "gui/shell/instdocument.h"
 #include "support/sampletask.h"
 
 #include "../shotsupport.h"
 
-#include "balancing/msubject.h"
-#include "division/ban.h"
-#include "division/inst.h"
-#include "division/student.h"
-#include "import/fnmrulebook.h"
-#include "import/thefnmrulebook.h"
-#include "pronunciation/ziyinmanager.h"
+#include "core/balancing/msubject.h"
+#include "core/division/ban.h"
+#include "core/division/inst.h"
+#include "core/division/student.h"
+#include "core/import/fnmrulebook.h"
+#include "core/import/thefnmrulebook.h"
+#include "core/pronunciation/ziyinmanager.h"
 
 #include <QApplication>
 

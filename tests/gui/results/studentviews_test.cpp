@@ -2,12 +2,12 @@
 // sorting, how the notifications reach them, the exchange menu and copying.
 #include "resultfixture.h"
 
-#include "results/studentlistmodel.h"
-#include "shell/messagebox.h"
+#include "gui/results/studentlistmodel.h"
+#include "gui/shell/messagebox.h"
 
-#include "balancing/msubject.h"
-#include "division/inst.h"
-#include "division/note.h"
+#include "core/balancing/msubject.h"
+#include "core/division/inst.h"
+#include "core/division/note.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>

@@ -3,11 +3,11 @@
 // painted; against the same steps over a QStringListModel filtered by Qt's own fixed-string filter
 // (the baseline), in the same process. Medians of the runs; times are the thread's CPU time.
 // QT_QPA_PLATFORM=offscreen gui_sans_pickmeasure [students runs]
-#include "sans/studentssector.h"
+#include "gui/sans/studentssector.h"
 
 #include "support/taskfactory.h"
 
-#include "division/student.h"
+#include "core/division/student.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
-#include "sans/sanform.h"
+#include "gui/sans/sanform.h"
 
 #include "sansfixture.h"
-#include "shell/messagebox.h"
+#include "gui/shell/messagebox.h"
 #include "support/modaldriver.h"
 
 #include <QLabel>

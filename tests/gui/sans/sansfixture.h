@@ -4,8 +4,8 @@
 // 张三, 章三 and 张山 and a hand-made group of 李四 and 王五.
 #include "support/taskfactory.h"
 
-#include "balancing/san.h"
-#include "division/student.h"
+#include "core/balancing/san.h"
+#include "core/division/student.h"
 
 #include <QMessageBox>
 #include <QStringList>

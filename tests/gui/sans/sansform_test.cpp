@@ -1,12 +1,12 @@
-#include "sans/sansform.h"
+#include "gui/sans/sansform.h"
 
 #include "sansfixture.h"
-#include "shell/instdocument.h"
-#include "shell/messagebox.h"
+#include "gui/shell/instdocument.h"
+#include "gui/shell/messagebox.h"
 #include "support/modaldriver.h"
 
-#include "division/ban.h"
-#include "division/evbook.h"
+#include "core/division/ban.h"
+#include "core/division/evbook.h"
 
 #include <QAction>
 #include <QLabel>

@@ -1,16 +1,16 @@
 // Pictures of the dispersion-group dialogs over the sample grade, with its same-sound groups and a
 // group made by hand: the group list, the member dialog of a same-sound group, and the student
 // picker searching for "zhang": gui_sans_shots OUTDIR
-#include "sans/sanform.h"
-#include "sans/sansform.h"
-#include "sans/studentssector.h"
-#include "shell/instdocument.h"
+#include "gui/sans/sanform.h"
+#include "gui/sans/sansform.h"
+#include "gui/sans/studentssector.h"
+#include "gui/shell/instdocument.h"
 
 #include "../shotsupport.h"
 #include "support/sampletask.h"
 
-#include "balancing/san.h"
-#include "division/inst.h"
+#include "core/balancing/san.h"
+#include "core/division/inst.h"
 
 #include <QApplication>
 #include <QLineEdit>

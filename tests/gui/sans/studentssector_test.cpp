@@ -1,7 +1,7 @@
-#include "sans/studentssector.h"
+#include "gui/sans/studentssector.h"
 
 #include "sansfixture.h"
-#include "shell/messagebox.h"
+#include "gui/shell/messagebox.h"
 
 #include <QAbstractItemModel>
 #include <QLabel>

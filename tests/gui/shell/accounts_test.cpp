@@ -2,10 +2,10 @@
 // settings, key and database, and none sees another's remembered sign-in. Runs ZebClient itself
 // (a copy in a program folder of its own) with --first-window, once per account.
 
-#include "storage/dbsettings.h"
-#include "storage/localsettings.h"
-#include "storage/settingscipher.h"
-#include "storage/useradmin.h"
+#include "core/storage/dbsettings.h"
+#include "core/storage/localsettings.h"
+#include "core/storage/settingscipher.h"
+#include "core/storage/useradmin.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,20 +5,20 @@
 // (the sample as testsupport::DividedSampleTaskFile() writes it) it opens that division instead of
 // dividing again.
 
-#include "results/resultviewfactory.h"
-#include "shell/formmain.h"
-#include "shell/instdocument.h"
-#include "shell/insttab.h"
-#include "shell/taskstore.h"
+#include "gui/results/resultviewfactory.h"
+#include "gui/shell/formmain.h"
+#include "gui/shell/instdocument.h"
+#include "gui/shell/insttab.h"
+#include "gui/shell/taskstore.h"
 #include "support/nulldialogs.h"
 #include "support/placementdigest.h"
 #include "support/sampletask.h"
 
-#include "division/inst.h"
-#include "storage/instmanager.h"
-#include "storage/signin.h"
-#include "storage/storagecontext.h"
-#include "storage/theckbook.h"
+#include "core/division/inst.h"
+#include "core/storage/instmanager.h"
+#include "core/storage/signin.h"
+#include "core/storage/storagecontext.h"
+#include "core/storage/theckbook.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

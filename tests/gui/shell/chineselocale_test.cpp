@@ -1,11 +1,11 @@
 // The program's texts do not depend on the system's language: run under LANG=C.UTF-8, as a
 // freshly installed computer is, Qt's own windows and the small dialogs still speak Chinese.
-#include "shell/classcountform.h"
-#include "shell/look.h"
-#include "shell/progressform.h"
-#include "shell/stringform.h"
-#include "shell/stringsform.h"
-#include "shell/textform.h"
+#include "gui/shell/classcountform.h"
+#include "gui/shell/look.h"
+#include "gui/shell/progressform.h"
+#include "gui/shell/stringform.h"
+#include "gui/shell/stringsform.h"
+#include "gui/shell/textform.h"
 
 #include <QApplication>
 #include <QDate>

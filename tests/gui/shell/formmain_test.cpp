@@ -1,33 +1,33 @@
-#include "shell/formmain.h"
-#include "import/newinstform.h"
-#include "results/resultviewfactory.h"
-#include "shell/changepassword.h"
-#include "shell/classcountform.h"
-#include "shell/filedialog.h"
-#include "shell/guidewindow.h"
-#include "shell/guimessagesink.h"
-#include "shell/instdocument.h"
-#include "shell/insttab.h"
-#include "shell/messagebox.h"
-#include "shell/programdialogs.h"
-#include "shell/progressform.h"
-#include "shell/startpage.h"
-#include "shell/stringform.h"
-#include "shell/textform.h"
+#include "gui/shell/formmain.h"
+#include "gui/import/newinstform.h"
+#include "gui/results/resultviewfactory.h"
+#include "gui/shell/changepassword.h"
+#include "gui/shell/classcountform.h"
+#include "gui/shell/filedialog.h"
+#include "gui/shell/guidewindow.h"
+#include "gui/shell/guimessagesink.h"
+#include "gui/shell/instdocument.h"
+#include "gui/shell/insttab.h"
+#include "gui/shell/messagebox.h"
+#include "gui/shell/programdialogs.h"
+#include "gui/shell/progressform.h"
+#include "gui/shell/startpage.h"
+#include "gui/shell/stringform.h"
+#include "gui/shell/textform.h"
 
-#include "balancing/msubject.h"
-#include "common/messagesink.h"
-#include "common/zeberror.h"
-#include "division/ban.h"
-#include "division/evbook.h"
-#include "division/inst.h"
-#include "division/student.h"
-#include "storage/instmanager.h"
-#include "storage/signin.h"
-#include "storage/storagecontext.h"
-#include "storage/theckbook.h"
-#include "storage/useradmin.h"
-#include "storage/userinfo.h"
+#include "core/balancing/msubject.h"
+#include "core/common/messagesink.h"
+#include "core/common/zeberror.h"
+#include "core/division/ban.h"
+#include "core/division/evbook.h"
+#include "core/division/inst.h"
+#include "core/division/student.h"
+#include "core/storage/instmanager.h"
+#include "core/storage/signin.h"
+#include "core/storage/storagecontext.h"
+#include "core/storage/theckbook.h"
+#include "core/storage/useradmin.h"
+#include "core/storage/userinfo.h"
 
 #include "sheetio/workbook.h"
 #include "support/modaldriver.h"
@@ -781,12 +781,14 @@ void TFormMainTest::closingDuringADivisionAsks()
     TInstDocument* doc = OpenTask(3, false);
     QVERIFY(doc);
     bool closeRefused = false;
+    const QWidget* progressWindow = nullptr;
     auto* poll = new QTimer(this);
-    connect(poll, &QTimer::timeout, this, [poll, stop, &closeRefused, this] {
+    connect(poll, &QTimer::timeout, this, [poll, stop, &closeRefused, &progressWindow, this] {
         TProgressForm* progress = TProgressForm::Current();
         auto* button = progress ? progress->findChild<QPushButton*>(QStringLiteral("stopButton")) : nullptr;
         if (!button || !button->isVisible())
             return;
+        progressWindow = progress;
         poll->stop();
         poll->deleteLater();
         TMessageBox::SetNextAnswer(stop ? QMessageBox::Yes : QMessageBox::No);
@@ -799,6 +801,9 @@ void TFormMainTest::closingDuringADivisionAsks()
     QVERIFY(!ShownTexts().isEmpty());
     QVERIFY2(ShownTexts().first().startsWith(QStringLiteral("正在自动分班。要停止分班并退出程序吗？")),
              qPrintable(ShownTexts().first()));
+    // Asked over the progress window (which stays on top), not hidden under it.
+    QVERIFY(progressWindow);
+    QCOMPARE(TMessageBox::Shown().first().Parent, progressWindow);
     QVERIFY(doc->Inst().Executed());
     QCOMPARE(doc->Inst().LastRunStopped(), stop);
     // Once the run is over the leaving question comes; 否 keeps the window.

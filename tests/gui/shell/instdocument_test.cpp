@@ -1,16 +1,16 @@
 // The task document: divisions that succeed or fail, clearing, hand exchanges and coefficient changes
 // with their undo, and plans applied to a divided task.
-#include "shell/instdocument.h"
-#include "shell/startup.h"
+#include "gui/shell/instdocument.h"
+#include "gui/shell/startup.h"
 #include "support/taskfactory.h"
 
-#include "balancing/mexpara.h"
-#include "balancing/san.h"
-#include "common/progress.h"
-#include "common/zeberror.h"
-#include "division/ban.h"
-#include "division/student.h"
-#include "taskfile/taskfile.h"
+#include "core/balancing/mexpara.h"
+#include "core/balancing/san.h"
+#include "core/common/progress.h"
+#include "core/common/zeberror.h"
+#include "core/division/ban.h"
+#include "core/division/student.h"
+#include "core/taskfile/taskfile.h"
 
 #include <QSignalSpy>
 #include <QTest>

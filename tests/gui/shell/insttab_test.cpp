@@ -1,18 +1,19 @@
 // The task tab and its form: the inner tabs and when their views are made, where each notification
 // goes, the per-subject balancing menus and the progress window while the tabs are made.
-#include "shell/banselector.h"
-#include "shell/instdocument.h"
-#include "shell/insttab.h"
-#include "shell/progressform.h"
-#include "shell/resultwarningsbar.h"
+#include "gui/shell/banselector.h"
+#include "gui/shell/instdocument.h"
+#include "gui/shell/insttab.h"
+#include "gui/shell/progressform.h"
+#include "gui/shell/resultwarningsbar.h"
 #include "support/nulldialogs.h"
 #include "support/taskfactory.h"
 
-#include "balancing/mexpara.h"
-#include "results/resultwarnings.h"
+#include "core/balancing/mexpara.h"
+#include "core/results/resultwarnings.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
@@ -20,6 +21,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTabWidget>
+#include <QVBoxLayout>
 #include <QTest>
 
 using namespace testsupport;
@@ -402,6 +404,20 @@ private slots:
         QTest::mouseClick(selector, Qt::LeftButton);
         QTRY_VERIFY(keyed);
         QCOMPARE(pg->currentWidget(), form.AspectTabsOfBan().value(inst->Bans()[48]));
+        // Class 49's tab has scrolled the whole grade's tabs out of the bar: the popup's first row
+        // brings them back in two clicks too.
+        QCOMPARE(static_cast<int>(selector->GradePageButtons().size()), 3);
+        const std::vector<std::pair<int, QWidget*>> gradePages{
+            {0, form.AspectTabOfStudents()}, {1, form.AspectTabOfRet()}, {2, form.AspectTabOfChart()}};
+        for (const auto& [i, page] : gradePages) {
+            QToolButton* target = selector->GradePageButtons()[static_cast<std::size_t>(i)];
+            QCOMPARE(target->text(), pg->tabText(pg->indexOf(page)));
+            QTimer::singleShot(0, this, [&, target = target] { QTest::mouseClick(target, Qt::LeftButton); });
+            QTest::mouseClick(selector, Qt::LeftButton);
+            QTRY_VERIFY(!selector->Popup()->isVisible());
+            QCOMPARE(pg->currentWidget(), page);
+            QCOMPARE(selector->text(), QStringLiteral("选择班级"));
+        }
         // The grid fits a school screen: 10 columns of 6.
         QCOMPARE(TBanSelector::ColumnsFor(60), 10);
         QVERIFY(selector->Popup()->sizeHint().height() < 700);
@@ -427,6 +443,34 @@ private slots:
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : pg, Qt::Key_PageUp,
                         Qt::ControlModifier);
         QCOMPARE(pg->currentIndex(), pg->count() - 1);
+    }
+
+    // In the main window the focus is often outside the task's form (a tool bar button, the task tabs
+    // after a division or a class picked from the selector): the keys still move the shown task's pages,
+    // and only its pages.
+    void ctrlPageKeysWorkWithTheFocusOutsideTheForm()
+    {
+        QWidget window; // outlives the forms, which leave it when they go
+        TFixture f;
+        TFixture hidden;
+        auto* layout = new QVBoxLayout(&window);
+        auto* outside = new QLineEdit(&window);
+        layout->addWidget(outside);
+        layout->addWidget(&f.Form);
+        layout->addWidget(&hidden.Form);
+        window.show();
+        hidden.Form.hide();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        outside->setFocus();
+        QTRY_VERIFY(outside->hasFocus());
+        f.Form.pg()->setCurrentIndex(0);
+        hidden.Form.pg()->setCurrentIndex(0);
+        QTest::keyClick(outside, Qt::Key_PageDown, Qt::ControlModifier);
+        QCOMPARE(f.Form.pg()->currentIndex(), 1);
+        QCOMPARE(hidden.Form.pg()->currentIndex(), 0);
+        QTest::keyClick(outside, Qt::Key_PageUp, Qt::ControlModifier);
+        QCOMPARE(f.Form.pg()->currentIndex(), 0);
     }
 
     // Class pages and the selector follow the natural order of the names, whatever order the classes

@@ -1,6 +1,6 @@
 // Writes pictures of a task tab over the sample grade, divided, into the folder given as the only
 // argument, for looking at them: QT_QPA_PLATFORM=offscreen gui_shell_insttabshots /tmp/shots
-#include "shell/insttab.h"
+#include "gui/shell/insttab.h"
 #include "support/sampletask.h"
 
 #include "../shotsupport.h"

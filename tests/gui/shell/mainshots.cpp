@@ -1,28 +1,28 @@
 // Writes pictures of the main window into the folder given as the first argument: the start page, and a
 // task of the sample grade divided into eight classes (second argument: the workbook; default
 // examples/grade.xls). For looking at them: QT_QPA_PLATFORM=offscreen gui_shell_mainshots /tmp/shots
-#include "import/newinstform.h"
-#include "results/resultviewfactory.h"
-#include "shell/look.h"
-#include "shell/startup.h"
-#include "shell/filedialog.h"
-#include "shell/formmain.h"
-#include "shell/guimessagesink.h"
-#include "shell/instdocument.h"
-#include "shell/insttab.h"
-#include "shell/messagebox.h"
-#include "shell/programdialogs.h"
+#include "gui/import/newinstform.h"
+#include "gui/results/resultviewfactory.h"
+#include "gui/shell/look.h"
+#include "gui/shell/startup.h"
+#include "gui/shell/filedialog.h"
+#include "gui/shell/formmain.h"
+#include "gui/shell/guimessagesink.h"
+#include "gui/shell/instdocument.h"
+#include "gui/shell/insttab.h"
+#include "gui/shell/messagebox.h"
+#include "gui/shell/programdialogs.h"
 
 #include "../shotsupport.h"
 
-#include "common/messagesink.h"
-#include "division/inst.h"
-#include "storage/instmanager.h"
-#include "storage/signin.h"
-#include "storage/storagecontext.h"
-#include "storage/theckbook.h"
-#include "storage/useradmin.h"
-#include "storage/userinfo.h"
+#include "core/common/messagesink.h"
+#include "core/division/inst.h"
+#include "core/storage/instmanager.h"
+#include "core/storage/signin.h"
+#include "core/storage/storagecontext.h"
+#include "core/storage/theckbook.h"
+#include "core/storage/useradmin.h"
+#include "core/storage/userinfo.h"
 
 #include <QApplication>
 #include <QDir>

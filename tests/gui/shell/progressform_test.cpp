@@ -1,6 +1,6 @@
-#include "shell/progressform.h"
+#include "gui/shell/progressform.h"
 
-#include "common/zeberror.h"
+#include "core/common/zeberror.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -2,11 +2,11 @@
 // progress report and with the shared window, alternately, median of the runs each. Times are the
 // thread's CPU time, so that other work on a shared machine does not swamp the difference.
 // QT_QPA_PLATFORM=offscreen gui_shell_progressmeasure [students classes runs]
-#include "shell/progressform.h"
+#include "gui/shell/progressform.h"
 #include "support/measure.h"
 #include "support/taskfactory.h"
 
-#include "common/randomsource.h"
+#include "core/common/randomsource.h"
 
 #include <QApplication>
 

@@ -1,13 +1,13 @@
 // Writes a picture of every shell dialog and of the refine dialog into the folder given as the only argument,
 // for looking at them: QT_QPA_PLATFORM=offscreen gui_shell_shots /tmp/shots
 #include "../shotsupport.h"
-#include "division/ckbook.h"
-#include "division/pc0ebookform.h"
-#include "shell/messagebox.h"
-#include "shell/progressform.h"
-#include "shell/stringform.h"
-#include "shell/stringsform.h"
-#include "shell/textform.h"
+#include "core/division/ckbook.h"
+#include "gui/division/pc0ebookform.h"
+#include "gui/shell/messagebox.h"
+#include "gui/shell/progressform.h"
+#include "gui/shell/stringform.h"
+#include "gui/shell/stringsform.h"
+#include "gui/shell/textform.h"
 
 #include <QApplication>
 #include <QDir>

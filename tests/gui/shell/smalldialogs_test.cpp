@@ -1,6 +1,6 @@
-#include "shell/stringform.h"
-#include "shell/stringsform.h"
-#include "shell/textform.h"
+#include "gui/shell/stringform.h"
+#include "gui/shell/stringsform.h"
+#include "gui/shell/textform.h"
 #include "support/modaldriver.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
-#include "shell/messagebox.h"
-#include "shell/startup.h"
+#include "gui/shell/messagebox.h"
+#include "gui/shell/startup.h"
 
-#include "storage/localsettings.h"
-#include "storage/settingscipher.h"
+#include "core/storage/localsettings.h"
+#include "core/storage/settingscipher.h"
 
 #include <QApplication>
 #include <QDir>

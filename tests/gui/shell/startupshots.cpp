@@ -1,13 +1,13 @@
 // Writes pictures of the start-up windows (sign-in, remember, first account, introduction) into
 // the folder given as the only argument: QT_QPA_PLATFORM=offscreen gui_shell_startupshots /tmp/shots
 #include "../shotsupport.h"
-#include "shell/firstaccountform.h"
-#include "shell/loginform.h"
-#include "shell/rememberform.h"
-#include "shell/startup.h"
+#include "gui/shell/firstaccountform.h"
+#include "gui/shell/loginform.h"
+#include "gui/shell/rememberform.h"
+#include "gui/shell/startup.h"
 
-#include "storage/localsettings.h"
-#include "storage/settingscipher.h"
+#include "core/storage/localsettings.h"
+#include "core/storage/settingscipher.h"
 
 #include <QApplication>
 #include <QDir>

@@ -3,20 +3,20 @@
 // the save question on closing and the restore question after a run that died. gui_shell_taskfileshots OUTDIR
 // (not a test).
 #include "../shotsupport.h"
-#include "results/resultviewfactory.h"
-#include "shell/filedialog.h"
-#include "shell/formmain.h"
-#include "shell/insttab.h"
-#include "shell/taskstore.h"
+#include "gui/results/resultviewfactory.h"
+#include "gui/shell/filedialog.h"
+#include "gui/shell/formmain.h"
+#include "gui/shell/insttab.h"
+#include "gui/shell/taskstore.h"
 #include "support/nulldialogs.h"
 #include "support/sampletask.h"
 
-#include "division/inst.h"
-#include "storage/instmanager.h"
-#include "storage/storagecontext.h"
-#include "storage/theckbook.h"
-#include "storage/userinfo.h"
-#include "taskfile/taskfilelock.h"
+#include "core/division/inst.h"
+#include "core/storage/instmanager.h"
+#include "core/storage/storagecontext.h"
+#include "core/storage/theckbook.h"
+#include "core/storage/userinfo.h"
+#include "core/taskfile/taskfilelock.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "shell/filedialog.h"
-#include "shell/guimessagesink.h"
-#include "shell/messagebox.h"
+#include "gui/shell/filedialog.h"
+#include "gui/shell/guimessagesink.h"
+#include "gui/shell/messagebox.h"
 
 #include <QApplication>
 #include <QPushButton>

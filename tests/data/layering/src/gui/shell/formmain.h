@@ -1,0 +1,2 @@
+#pragma once
+// A header of the desktop program, for the layering check's test.
