@@ -652,9 +652,14 @@ TRosterOutcome AddStudents(const TInst& inst, const std::vector<TStudentRow>& ro
             changes.push_back(c);
         }
         if (r) {
+            // Their places in the list, taken before the task they belong to is replaced.
+            std::vector<int> places;
+            places.reserve(added.size());
+            for (const TStudent* s : added)
+                places.push_back(s->Index());
             t = std::move(r);
-            for (TStudent*& s : added)
-                s = t->Students()[static_cast<std::size_t>(s->Index())];
+            for (std::size_t i = 0; i < added.size(); ++i)
+                added[i] = t->Students()[static_cast<std::size_t>(places[i])];
         }
     }
     for (int m = 0; m < maxMoves; ++m) {
