@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets of the workbook readers, the import and task files with clang and runs each for a while.
+# Builds the libFuzzer targets of the workbook readers, the import, task files and published results
+# (what zeb verify reads) with clang and runs each for a while.
 # Usage: tools/fuzz.sh [seconds per target, default 180] [target…]
 # Not part of CI. Findings (crash-*, leak-*, timeout-*, oom-*) land in build-fuzz/findings/.
 set -euo pipefail
@@ -7,7 +8,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-180}
 shift || true
 targets=("$@")
-((${#targets[@]})) || targets=(csv_fuzz xlsx_fuzz xlsxparts_fuzz xls_fuzz xlsstream_fuzz import_fuzz taskfile_fuzz)
+((${#targets[@]})) || targets=(csv_fuzz xlsx_fuzz xlsxparts_fuzz xls_fuzz xlsstream_fuzz import_fuzz taskfile_fuzz verify_fuzz)
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEB_FUZZ=ON \
   -DZEB_BUILD_TESTS=OFF -DZEB_BUILD_BENCH=OFF -DZEB_BUILD_GUI=OFF >/dev/null
@@ -30,6 +31,8 @@ for t in "${targets[@]}"; do
     xls_fuzz) seeds=("$data/libreoffice.xls" "$data/libreoffice-csv.xls" "$data/biff5-book.xls") ;;
     import_fuzz) seeds=(tools/fixtures/students.csv "$data/libreoffice.xlsx" "$data/libreoffice.xls" "$data/openpyxl-formulas.xlsx") ;;
     taskfile_fuzz) seeds=(tests/data/taskfile/small-format1.zebtask tests/data/taskfile/small-format2.zebtask) ;;
+    # A report, a settings line and the two sheets' text, each after the byte that picks the reader.
+    verify_fuzz) seeds=(tests/data/verify/*.seed) ;;
     xlsstream_fuzz)
       # The bare workbook streams, taken out of their compound files.
       for f in libreoffice.xls libreoffice-csv.xls; do

@@ -1,6 +1,7 @@
 #include "cli/outputcheck.h"
 
 #include "core/common/samefile.h"
+#include "sheetio/booksave.h"
 
 #include <QDir>
 #include <QFile>
@@ -74,7 +75,8 @@ bool ReadSmallFile(const QString& path, const QString& what, qint64 maxBytes, QB
         return Refuse(error, QStringLiteral("%1“%2”过大：不得超过%3字节").arg(what, shown).arg(maxBytes));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return Refuse(error, QStringLiteral("无法读取%1“%2”：%3").arg(what, shown, file.errorString()));
+        return Refuse(error,
+                      QStringLiteral("无法读取%1“%2”：%3").arg(what, shown, sheetio::FileErrorReason(file)));
     // The file may grow after the check: never read more than the limit.
     bytes = file.read(maxBytes + 1);
     if (bytes.size() > maxBytes)

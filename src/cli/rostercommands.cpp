@@ -52,16 +52,20 @@ struct TOpened
 };
 
 // Opens the task and locks the file it goes back to (as zeb swap does) until the command ends, so
-// that two changes at once cannot each write the task with only their own. kOk or the exit status.
-int Open(const QString& path, const QCommandLineParser& parser, TOpened& opened, QTextStream& err)
+// that two changes at once cannot each write the task with only their own. The task written is
+// never another file the command reads (`inputs`: the newcomers' roster). kOk or the exit status.
+int Open(const QString& path, const QCommandLineParser& parser, TOpened& opened, QTextStream& err,
+         const QList<TRunFile>& inputs = {})
 {
     QString error;
     opened.Target = parser.isSet(kSave) ? parser.value(kSave) : path;
-    if (parser.isSet(kSave) &&
-        (!CheckWritablePath(opened.Target, QStringLiteral("另存的任务文件"), &error) ||
-         !CheckRunFilesDistinct(
-             {{path, QStringLiteral("任务文件")}, {opened.Target, QStringLiteral("另存的任务文件"), true}},
-             &error))) {
+    const QList<TRunFile> files =
+        QList<TRunFile>{{path, QStringLiteral("任务文件"), !parser.isSet(kSave)},
+                        {parser.value(kSave), QStringLiteral("另存的任务文件"), true}} +
+        inputs;
+    if ((parser.isSet(kSave) &&
+         !CheckWritablePath(opened.Target, QStringLiteral("另存的任务文件"), &error)) ||
+        !CheckRunFilesDistinct(files, &error)) {
         err << error << Qt::endl;
         return kBadInput;
     }
@@ -154,7 +158,9 @@ int AddCommand(const QStringList& args, QTextStream& out, QTextStream& err)
         }
     }
     TOpened opened;
-    if (const int status = Open(positional[0], parser, opened, err); status != kOk)
+    if (const int status =
+            Open(positional[0], parser, opened, err, {{positional[1], QStringLiteral("新生名单")}});
+        status != kOk)
         return status;
     const std::optional<sheetio::Workbook> book = sheetio::ReadWorkbook(positional[1], &error);
     if (!book) {

@@ -15,13 +15,10 @@
 #include "core/results/afterdivision.h"
 #include "core/results/divisionsettings.h"
 #include "core/results/expevaluation.h"
+#include "core/results/publishedresult.h"
 #include "sheetio/workbook.h"
 
 #include <QCommandLineParser>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QRegularExpression>
 
 #include <optional>
 
@@ -31,118 +28,30 @@ constexpr int kAgree = 0;
 constexpr int kDisagree = 1;
 constexpr qint64 kMaxReportBytes = 256LL * 1024 * 1024;
 constexpr int kListedDifferences = 20;
+// As many classes as a division may have (zeb divide --classes, the task file).
+constexpr qsizetype kMaxClasses = 1000;
 
-// What a published result says about its division.
-struct TPublished
-{
-    std::optional<std::uint64_t> Seed;
-    QString Digest;
-    std::optional<TDivisionSettings> Settings;
-    QStringList ClassNames;
-    QStringList Names;   // in task order (序号 - 1)
-    QStringList Classes; // the class of each, in task order
-    std::vector<std::pair<int, int>> HandExchanges;
-};
-
-bool Refuse(QString* error, const QString& text)
-{
-    *error = text;
-    return false;
-}
-
-std::optional<std::uint64_t> SeedOf(const QString& text)
-{
-    // "7" or "7 （时钟）"; readers of a workbook may drop the blank.
-    static const QRegularExpression number(QStringLiteral("^\\s*(\\d+)"));
-    const QRegularExpressionMatch m = number.match(text);
-    bool ok = false;
-    const std::uint64_t v = m.hasMatch() ? m.captured(1).toULongLong(&ok) : 0;
-    return ok ? std::optional<std::uint64_t>(v) : std::nullopt;
-}
+using TPublished = TPublishedResult;
 
 bool ReadJsonResult(const QString& path, TPublished& p, QString* error)
 {
     QByteArray bytes;
     if (!ReadSmallFile(path, QStringLiteral("分班报告"), kMaxReportBytes, bytes, error))
         return false;
-    QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parseError);
-    if (!doc.isObject())
-        return Refuse(error,
-                      QStringLiteral("报告“%1”不是分班报告（%2）").arg(path, parseError.errorString()));
-    const QJsonObject o = doc.object();
-    p.Seed = SeedOf(o.value(QStringLiteral("seed")).toString());
-    p.Digest = o.value(QStringLiteral("inputDigest")).toString();
-    if (o.contains(QStringLiteral("settings"))) {
-        QString why;
-        p.Settings = TDivisionSettings::FromJson(o.value(QStringLiteral("settings")).toObject(), &why);
-        if (!p.Settings)
-            return Refuse(error, QStringLiteral("报告“%1”：%2").arg(path, why));
-    }
-    for (const QJsonValue& c : o.value(QStringLiteral("classes")).toArray())
-        p.ClassNames << c.toString();
-    for (const QJsonValue& s : o.value(QStringLiteral("students")).toArray()) {
-        p.Names << s[QStringLiteral("name")].toString();
-        p.Classes << s[QStringLiteral("class")].toString();
-    }
-    for (const QJsonValue& c : o.value(QStringLiteral("afterDivision")).toArray())
-        if (c[QStringLiteral("kind")].toString() == QStringLiteral("手工调班"))
-            p.HandExchanges.emplace_back(c[QStringLiteral("sn1")].toInt(),
-                                         c[QStringLiteral("partnerSn1")].toInt());
-    return true;
+    return ReadPublishedReport(bytes, path, p, error);
 }
 
 bool ReadWorkbookResult(const QString& path, TPublished& p, QString* error)
 {
     const std::optional<sheetio::Workbook> book = sheetio::ReadWorkbook(path, error);
-    if (!book)
-        return false;
-    const sheetio::Sheet* whole = nullptr;
-    const sheetio::Sheet* evaluation = nullptr;
-    for (const sheetio::Sheet& s : book->Sheets) {
-        if (s.Name == QStringLiteral("全体名单"))
-            whole = &s;
-        else if (s.Name == QStringLiteral("分班结果评估"))
-            evaluation = &s;
-    }
-    if (!whole || !evaluation)
-        return Refuse(
-            error, QStringLiteral("“%1”不是分班结果工作簿：缺少工作表“全体名单”或“分班结果评估”").arg(path));
-    // Classes stand in column 1 from row 3 down to "全体".
-    for (int r = 3; r <= evaluation->LastRow() && evaluation->Cell(r, 1) != QStringLiteral("全体"); ++r)
-        p.ClassNames << evaluation->Cell(r, 1);
-    static const QRegularExpression exchange(
-        QStringLiteral("^\\d+\\.\\s*手工调班：第(\\d+)号.*与第(\\d+)号"));
-    const QString seedLabel = QStringLiteral("随机种子：");
-    const QString digestLabel = QStringLiteral("输入文件SHA-256：");
-    for (int r = 0; r <= evaluation->LastRow(); ++r) {
-        const QString line = evaluation->Cell(r, 1);
-        if (line.startsWith(seedLabel))
-            p.Seed = SeedOf(line.mid(seedLabel.size()));
-        else if (line.startsWith(digestLabel))
-            p.Digest = line.mid(digestLabel.size());
-        else if (line.startsWith(DivisionSettingsLabel())) {
-            QString why;
-            p.Settings = TDivisionSettings::FromLine(line, &why);
-            if (!p.Settings)
-                return Refuse(error, QStringLiteral("“%1”：%2").arg(path, why));
-        } else if (const QRegularExpressionMatch m = exchange.match(line); m.hasMatch())
-            p.HandExchanges.emplace_back(m.captured(1).toInt(), m.captured(2).toInt());
-    }
-    for (int r = 1; r <= whole->LastRow(); ++r) {
-        if (whole->Cell(r, 1).isEmpty() && whole->Cell(r, 0).isEmpty())
-            break;
-        p.Classes << whole->Cell(r, 0);
-        p.Names << whole->Cell(r, 1);
-    }
-    return true;
+    return book && ReadPublishedWorkbook(*book, path, p, error);
 }
 
 // The division of the roster with the recorded seed and settings: each student's class in
-// task order. Empty with *error when the roster cannot be divided so.
+// task order, and in *names his name. Empty with *error when the roster cannot be divided so.
 std::optional<QStringList> Redivide(const sheetio::Workbook& book, const sheetio::Sheet& sheet,
                                     const QString& rosterPath, const TPublished& p, std::uint64_t seed,
-                                    QTextStream& err, QString* error)
+                                    QTextStream& err, QStringList* names, QString* error)
 {
     const TDivisionSettings settings = p.Settings.value_or(TDivisionSettings());
     const TRunSeedScope seedScope(seed);
@@ -184,9 +93,17 @@ std::optional<QStringList> Redivide(const sheetio::Workbook& book, const sheetio
     }
     inst.Execute(prefs.TripLimit());
     QStringList classes;
-    for (const TStudent* s : inst.Students())
+    for (const TStudent* s : inst.Students()) {
         classes << (s->SettledBan() ? s->SettledBan()->Name() : QString());
+        *names << s->Xingming();
+    }
     return classes;
+}
+
+// A class as a difference names it: a student without one (the list left blank) says so.
+QString ClassShown(const QString& name)
+{
+    return name.isEmpty() ? QStringLiteral("未分班") : name;
 }
 
 QString ExchangesClause(const TPublished& p, const QStringList& redivided)
@@ -216,8 +133,8 @@ int VerifyCommand(const QStringList& args, QTextStream& out, QTextStream& err)
     QCommandLineParser parser;
     parser.addOption(QCommandLineOption(QStringLiteral("seed"), QString(), QStringLiteral("value")));
     parser.addOption(QCommandLineOption(QStringLiteral("sheet"), QString(), QStringLiteral("value")));
-    const QString usage = QStringLiteral(
-        "用法: zeb verify 名单.xls|.xlsx|.csv 结果.xls|结果.xlsx|报告.json [--seed S] [--sheet 名称|序号]");
+    const QString usage = QStringLiteral("用法: zeb verify 名单.xls|.xlsx|.xlsm|.csv "
+                                         "结果.xls|结果.xlsx|报告.json [--seed S] [--sheet 名称|序号]");
     if (!parser.parse(QStringList{QStringLiteral("zeb")} + args)) {
         err << ParserErrorText(parser) << Qt::endl << usage << Qt::endl;
         return kBadInput;
@@ -267,6 +184,14 @@ int VerifyCommand(const QStringList& args, QTextStream& out, QTextStream& err)
         err << QStringLiteral("“%1”中没有分班结果（班级或学生）").arg(resultPath) << Qt::endl;
         return kBadInput;
     }
+    if (published.ClassNames.size() > kMaxClasses) {
+        err << QStringLiteral("“%1”记录了%2个班级，超过了可分的%3个，这不是本程序写出的分班结果")
+                   .arg(resultPath)
+                   .arg(published.ClassNames.size())
+                   .arg(kMaxClasses)
+            << Qt::endl;
+        return kBadInput;
+    }
 
     const std::optional<sheetio::Workbook> book = sheetio::ReadWorkbook(rosterPath, &error);
     sheetio::Sheet sheet;
@@ -278,8 +203,9 @@ int VerifyCommand(const QStringList& args, QTextStream& out, QTextStream& err)
         out << QStringLiteral("名单与结果记录的SHA-256不同，名单已被修改") << Qt::endl;
         return kDisagree;
     }
+    QStringList names;
     const std::optional<QStringList> redivided =
-        Redivide(*book, sheet, rosterPath, published, *published.Seed, err, &error);
+        Redivide(*book, sheet, rosterPath, published, *published.Seed, err, &names, &error);
     if (!redivided) {
         err << QStringLiteral("无法重新分班：") << error << Qt::endl;
         return kBadInput;
@@ -291,12 +217,31 @@ int VerifyCommand(const QStringList& args, QTextStream& out, QTextStream& err)
             << Qt::endl;
         return kDisagree;
     }
+    // A list whose names were exchanged while the classes stayed puts other children in the
+    // classes: the names are compared first.
+    QStringList renamed;
+    for (qsizetype i = 0; i < names.size(); ++i)
+        if (names[i] != published.Names[i])
+            renamed << QStringLiteral("第%1号名单为“%2”，公布为“%3”")
+                           .arg(i + 1)
+                           .arg(names[i], published.Names[i]);
+    if (!renamed.isEmpty()) {
+        QString listed = renamed.mid(0, kListedDifferences).join(QStringLiteral("、"));
+        if (renamed.size() > kListedDifferences)
+            listed += QStringLiteral("等");
+        out << QStringLiteral("不一致：公布结果中%1名学生的姓名与名单不同：%2")
+                   .arg(renamed.size())
+                   .arg(listed)
+            << Qt::endl;
+        return kDisagree;
+    }
     QStringList differences;
     for (qsizetype i = 0; i < redivided->size(); ++i)
         if ((*redivided)[i] != published.Classes[i])
             differences << QStringLiteral("第%1号%2（公布为%3，重新分班为%4）")
                                .arg(i + 1)
-                               .arg(published.Names[i], published.Classes[i], (*redivided)[i]);
+                               .arg(published.Names[i], ClassShown(published.Classes[i]),
+                                    ClassShown((*redivided)[i]));
     if (differences.isEmpty()) {
         out << QStringLiteral("一致：按随机种子%1对该名单重新分班，结果与公布的分班完全相同")
                    .arg(*published.Seed)

@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QGuiApplication>
 
+#include <cstdio>
 #include <exception>
 #include <memory>
 #include <new>
@@ -39,7 +40,7 @@ QString Usage()
         "  zeb add 任务.zebtask 新生.xls|.xlsx [--save 另存.zebtask] [--max-moves K] [--sheet 工作表]\n"
         "  zeb remove 任务.zebtask 序号… [--rebalance] [--save 另存.zebtask]\n"
         "  zeb edit 任务.zebtask 序号 [列名=值…] [--best-exchange] [--save 另存.zebtask]\n"
-        "  zeb verify 名单.xls|.xlsx|.csv 结果.xls|结果.xlsx|报告.json [--seed S] [--sheet 名称|序号]\n"
+        "  zeb verify 名单.xls|.xlsx|.xlsm|.csv 结果.xls|结果.xlsx|报告.json [--seed S] [--sheet 名称|序号]\n"
         "  zeb db init [--db 文件 | --server 主机[,端口] --database 库名 --login 登录名]\n"
         "  zeb user add|passwd 用户代码 [--db 文件 | --server …]\n"
         "  zeb sheets 名单.xls|.xlsx|.xlsm|.csv\n"
@@ -206,11 +207,22 @@ bool WantsPdf(int argc, char** argv)
             return true;
     return false;
 }
+// Qt's own notes (warnings such as "QStandardPaths: XDG_RUNTIME_DIR not set" when the report is
+// drawn off screen) are English words for developers, not for the user: zeb says everything it
+// has to say itself. Critical and fatal messages still go to stderr.
+void QuietQtNotes(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtDebugMsg || type == QtInfoMsg || type == QtWarningMsg)
+        return;
+    Q_UNUSED(context);
+    fprintf(stderr, "%s\n", message.toUtf8().constData());
+}
 } // namespace
 
 int ZebMain(int argc, char** argv)
 {
     UseUtf8Console();
+    qInstallMessageHandler(QuietQtNotes);
     std::unique_ptr<QCoreApplication> application;
     if (WantsPdf(argc, argv)) {
         qputenv("QT_QPA_PLATFORM", "offscreen");

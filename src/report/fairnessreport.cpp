@@ -14,6 +14,7 @@
 #include "core/results/expevaluation.h"
 #include "core/results/resultstatistics.h"
 #include "core/results/resultwarnings.h"
+#include "sheetio/booksave.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -400,7 +401,7 @@ bool WriteFairnessReport(const TInst& inst, const TReportOptions& options, const
         return fail(QStringLiteral("内部错误：没有图形环境（QGuiApplication）"));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return fail(file.errorString());
+        return fail(sheetio::FileErrorReason(file));
     {
         QPdfWriter writer(&file);
         writer.setResolution(300);
@@ -409,6 +410,6 @@ bool WriteFairnessReport(const TInst& inst, const TReportOptions& options, const
         PaintFairnessReport(inst, options, writer);
     }
     if (!file.commit())
-        return fail(file.errorString());
+        return fail(sheetio::WriteFailureReason(file, path, 0));
     return true;
 }

@@ -19,6 +19,10 @@
 
 #include <filesystem>
 
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
 namespace {
 
 struct ZebRun
@@ -401,6 +405,18 @@ TEST_F(Divide, ADeviceAsTheWorkbookIsRefusedWithoutWritingBesideIt)
     EXPECT_EQ(run.status, 2);
     EXPECT_TRUE(run.err.contains(QStringLiteral("“/dev/full”：它不是普通文件"))) << run.err.toStdString();
     EXPECT_FALSE(QFile::exists(QStringLiteral("/dev/full.xls")));
+
+    // A pipe reached through /dev/stdout or /proc/self/fd has no name in any folder.
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const QString pipePath = QStringLiteral("/proc/self/fd/%1").arg(ends[1]);
+    const ZebRun piped = Zeb({QStringLiteral("divide"), input, QStringLiteral("--classes"),
+                              QStringLiteral("3"), QStringLiteral("--report"), pipePath});
+    close(ends[0]);
+    close(ends[1]);
+    EXPECT_EQ(piped.status, 2);
+    EXPECT_TRUE(piped.err.contains(QStringLiteral("“%1”：它不是普通文件").arg(pipePath)))
+        << piped.err.toStdString();
 }
 #endif
 

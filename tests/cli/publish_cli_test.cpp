@@ -281,3 +281,106 @@ TEST_F(PublishCli, VerifyAgreesOnAnUntouchedResultAndNamesWhatWasChanged)
     EXPECT_EQ(Zeb({QStringLiteral("verify"), P("grade.csv"), P("grade.csv")}).Status, 2);
     EXPECT_EQ(Zeb({QStringLiteral("verify"), P("none.csv"), P("r.xlsx")}).Status, 2);
 }
+
+TEST_F(PublishCli, VerifyRefusesAHostileResultWithASentence)
+{
+    Divide({QStringLiteral("--output"), P("r.xlsx"), QStringLiteral("--report"), P("r.json")});
+    // The settings line of the evaluation sheet replaced with openpyxl: garbage, then enormous.
+    const QString replaceLine = QStringLiteral(
+        "import openpyxl,sys\n"
+        "b=openpyxl.load_workbook(sys.argv[1])\n"
+        "for row in b['分班结果评估'].iter_rows():\n"
+        "  for c in row:\n"
+        "    if isinstance(c.value,str) and c.value.startswith('分班设置：'): c.value=sys.argv[2]\n"
+        "b.save(sys.argv[3])");
+    const struct
+    {
+        const char* File;
+        QString Line, Said;
+    } lines[] = {
+        {"garbage.xlsx", QStringLiteral("分班设置：☃"), QStringLiteral("分班设置中的“☃”无法识别")},
+        {"enormous.xlsx",
+         QStringLiteral("分班设置：") + QStringLiteral("优先系数=0/0/0/0/0/0；").repeated(1500),
+         QStringLiteral("空的一项")},
+    };
+    for (const auto& l : lines) {
+        SCOPED_TRACE(l.File);
+        const ProcessRun py = Start(QStringLiteral("/usr/bin/python3"),
+                                    {QStringLiteral("-c"), replaceLine, P("r.xlsx"), l.Line, P(l.File)});
+        ASSERT_EQ(py.Status, 0) << py.Err.toStdString();
+        const ProcessRun r = Zeb({QStringLiteral("verify"), P("grade.csv"), P(l.File)});
+        EXPECT_EQ(r.Status, 2);
+        EXPECT_TRUE(r.Out.isEmpty());
+        EXPECT_TRUE(r.Err.contains(l.Said)) << r.Err.toStdString();
+    }
+
+    // Reports of wrong types or beyond what a division holds.
+    const QJsonObject report = Json("r.json");
+    QJsonArray manyClasses;
+    for (int i = 0; i < 1001; ++i)
+        manyClasses.append(QStringLiteral("%1班").arg(i + 1));
+    QJsonObject badSettings = report.value(QStringLiteral("settings")).toObject();
+    badSettings[QStringLiteral("polishBudget")] = 1e300;
+    const struct
+    {
+        const char* Key;
+        QJsonValue Value;
+        QString Said;
+    } reports[] = {
+        {"classes", manyClasses, QStringLiteral("记录了1001个班级")},
+        {"students", QJsonArray{1, 2, 3}, QStringLiteral("“students”类型不对")},
+        {"seed", 5, QStringLiteral("“seed”类型不对")},
+        {"settings", badSettings, QStringLiteral("“polishBudget”缺少或无效")},
+    };
+    for (const auto& c : reports) {
+        SCOPED_TRACE(c.Key);
+        QJsonObject changed = report;
+        changed[QString::fromLatin1(c.Key)] = c.Value;
+        Write(P("bad.json"), QJsonDocument(changed).toJson());
+        const ProcessRun r = Zeb({QStringLiteral("verify"), P("grade.csv"), P("bad.json")});
+        EXPECT_EQ(r.Status, 2);
+        EXPECT_TRUE(r.Err.contains(c.Said)) << r.Err.toStdString();
+    }
+
+    // Two names exchanged on the whole list, each class left as it was: other children in the
+    // classes, so no agreement.
+    const ProcessRun names = Start(
+        QStringLiteral("/usr/bin/python3"),
+        {QStringLiteral("-c"),
+         QStringLiteral("import openpyxl,sys\n"
+                        "b=openpyxl.load_workbook(sys.argv[1]); w=b['全体名单']\n"
+                        "r=next(r for r in range(3,w.max_row+1) if w.cell(r,1).value!=w.cell(2,1).value)\n"
+                        "w.cell(2,2).value,w.cell(r,2).value=w.cell(r,2).value,w.cell(2,2).value\n"
+                        "b.save(sys.argv[2])"),
+         P("r.xlsx"), P("names.xlsx")});
+    ASSERT_EQ(names.Status, 0) << names.Err.toStdString();
+    const ProcessRun renamed = Zeb({QStringLiteral("verify"), P("grade.csv"), P("names.xlsx")});
+    EXPECT_EQ(renamed.Status, 1);
+    EXPECT_TRUE(renamed.Out.startsWith(
+        QStringLiteral("不一致：公布结果中2名学生的姓名与名单不同：第1号名单为“%1”").arg(NameOf(0))))
+        << renamed.Out.toStdString();
+
+    // A result of another roster: never agreement.
+    Write(P("other.csv"), Roster(300));
+    const ProcessRun other = Zeb({QStringLiteral("verify"), P("other.csv"), P("r.json")});
+    EXPECT_EQ(other.Status, 1);
+    EXPECT_EQ(other.Out.trimmed(), QStringLiteral("名单与结果记录的SHA-256不同，名单已被修改"));
+}
+
+TEST_F(PublishCli, APdfRunSaysNothingInQtsWords)
+{
+    // No XDG_RUNTIME_DIR, as under cron or ssh: Qt would warn about it in English.
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    p.setProcessEnvironment(env);
+    Write(P("grade.csv"), Roster(60));
+    p.start(QStringLiteral(ZEB_BINARY),
+            {QStringLiteral("divide"), P("grade.csv"), QStringLiteral("--classes"), QStringLiteral("2"),
+             QStringLiteral("--pdf"), P("r.pdf")});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    EXPECT_EQ(p.exitCode(), 0);
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_FALSE(err.contains(QStringLiteral("QStandardPaths"))) << err.toStdString();
+    EXPECT_FALSE(err.contains(QStringLiteral("XDG_RUNTIME_DIR"))) << err.toStdString();
+}

@@ -371,6 +371,24 @@ TEST(StorageCliFiles, AnExplicitDatabaseFileIsCreatedOnlyByDbInit)
     EXPECT_EQ(QFileInfo(empty).size(), 0);
 }
 
+TEST(StorageCliFiles, AServerThatRefusesTheConnectionIsToldInChinese)
+{
+    // Port 1 on the loopback: nothing listens there.
+    qputenv("ZEB_DB_PASSWORD", "x");
+    QString out, err;
+    QTextStream o(&out), e(&err);
+    EXPECT_NE(RunZeb({QStringLiteral("db"), QStringLiteral("init"), QStringLiteral("--server"),
+                      QStringLiteral("127.0.0.1,1"), QStringLiteral("--database"), QStringLiteral("z"),
+                      QStringLiteral("--login"), QStringLiteral("u")},
+                     o, e),
+              0);
+    e.flush();
+    qunsetenv("ZEB_DB_PASSWORD");
+    EXPECT_TRUE(err.contains(QStringLiteral("服务器拒绝连接"))) << err.toStdString();
+    EXPECT_FALSE(err.contains(QStringLiteral("refused"), Qt::CaseInsensitive)) << err.toStdString();
+    EXPECT_FALSE(err.contains(QStringLiteral("QPSQL"))) << err.toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, StorageCli,
                          ::testing::Values(Backend{"sqlite", false}, Backend{"postgresql", true}),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -509,6 +509,16 @@ const RefusedRun kRefusedRuns[] = {
                             QStringLiteral("--save"), d.filePath(QStringLiteral("copy.zebtask"))};
      },
      "是同一个文件"},
+    {"AddSaveIsALinkToTheNewcomers",
+     [](const QTemporaryDir& d) {
+         const QString task = Saved(d);
+         const QString newcomers = d.filePath(QStringLiteral("new.csv"));
+         Write(newcomers, QByteArrayLiteral("姓名,性别\n新甲,男\n"));
+         QFile::link(newcomers, d.filePath(QStringLiteral("n.zebtask")));
+         return QStringList{QStringLiteral("add"), task, newcomers, QStringLiteral("--save"),
+                            d.filePath(QStringLiteral("n.zebtask"))};
+     },
+     "新生名单"},
 #endif
     {"SwapMissingArgument",
      [](const QTemporaryDir& d) {

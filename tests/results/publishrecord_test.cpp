@@ -1,5 +1,6 @@
 // What the result workbook records so that a division can be checked from outside: the settings
-// line and object read back exactly, the hand exchanges listed with their classes and evaluations,
+// line and object read back exactly (and what was never written is refused), a published result
+// read as zeb verify reads it, the hand exchanges listed with their classes and evaluations,
 // and the print setup of every sheet.
 #include "resulttestutil.h"
 
@@ -7,6 +8,12 @@
 #include "core/results/divisionsettings.h"
 #include "core/results/exporter.h"
 #include "core/results/exppage.h"
+#include "core/results/publishedresult.h"
+#include "sheetio/workbook.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <gtest/gtest.h>
 
@@ -62,6 +69,19 @@ TEST(DivisionSettings, RefusesAWrongOrMissingValueNamingIt)
         {QStringLiteral("检查值=0.1/"), QStringLiteral("检查值=0.1/x/"), QStringLiteral("检查值")},
         {QStringLiteral("；精细优化=0"), QString(), QStringLiteral("精细优化")},
         {QStringLiteral("同音分散=否"), QStringLiteral("同音分散=也许"), QStringLiteral("同音分散")},
+        // Values a task could never hold: the evaluation divides by check values and
+        // coefficients, so each is above 0, and numbers are finite.
+        {QStringLiteral("检查值=0.1/"), QStringLiteral("检查值=nan/"), QStringLiteral("检查值")},
+        {QStringLiteral("优先系数=1/"), QStringLiteral("优先系数=0/"), QStringLiteral("优先系数")},
+        {QStringLiteral("优先系数=1/"), QStringLiteral("优先系数=-1/"), QStringLiteral("优先系数")},
+        {QStringLiteral("OTCK=12345"), QStringLiteral("OTCK=0"), QStringLiteral("OTCK")},
+        {QStringLiteral("分类阈值=0.45"), QStringLiteral("分类阈值=nan"), QStringLiteral("分类阈值")},
+        {QStringLiteral("精细优化=0"), QStringLiteral("精细优化=9223372036854775807"),
+         QStringLiteral("精细优化")},
+        {QStringLiteral("手工分散组=3,7,9/"), QStringLiteral("手工分散组=,/"), QStringLiteral("手工分散组")},
+        {QStringLiteral("手工分散组=3,"), QStringLiteral("手工分散组=-3,"), QStringLiteral("手工分散组")},
+        {QStringLiteral("；字段="), QStringLiteral("；；字段="), QStringLiteral("空的一项")},
+        {QStringLiteral("性别:分类"), QStringLiteral("性别:总分"), QStringLiteral("字段")},
     };
     for (const auto& c : cases) {
         QString changed = line;
@@ -73,6 +93,146 @@ TEST(DivisionSettings, RefusesAWrongOrMissingValueNamingIt)
     }
     QString error;
     EXPECT_FALSE(TDivisionSettings::FromLine(QStringLiteral("随机种子：7"), &error));
+
+    // The report's object: wrong types and numbers out of range (toInt() would give 0 for them,
+    // a cast of 1e300 to an integer is undefined).
+    const QJsonObject json = Unusual().ToJson();
+    const struct
+    {
+        const char* Key;
+        QJsonValue Value;
+    } wrong[] = {
+        {"otck", 1e300},
+        {"otck", 0},
+        {"otck", 2.5},
+        {"tripLimit", QStringLiteral("10")},
+        {"polishBudget", 1e300},
+        {"polishBudget", -1},
+        {"coefficients", QJsonArray{1, 1, 0, 1, 1, 1}},
+        {"checkValues", QJsonArray{1, 1, 1}},
+        {"fields", QJsonArray{QJsonObject{{QStringLiteral("name"), 5}}}},
+        {"fields", QStringLiteral("性别")},
+        {"fields", QJsonArray{QJsonObject{{QStringLiteral("name"), QStringLiteral("性别")},
+                                          {QStringLiteral("kind"), QStringLiteral("姓名")}}}},
+        {"handGroups", QJsonArray{QJsonArray{1, QStringLiteral("x")}}},
+        {"handGroups", QJsonArray{QJsonArray{}}},
+        {"homonymGroups", 1},
+    };
+    for (const auto& w : wrong) {
+        QJsonObject changed = json;
+        changed[QString::fromLatin1(w.Key)] = w.Value;
+        EXPECT_FALSE(TDivisionSettings::FromJson(changed, &error)) << w.Key;
+        EXPECT_TRUE(error.contains(QString::fromLatin1(w.Key))) << error.toStdString();
+    }
+}
+
+TEST(PublishedResult, ReadsWhatTheProgramWritesAndRefusesWhatItNeverWrites)
+{
+    auto inst = resulttest::MakeDividedTask(resulttest::Shape::Full);
+    QJsonObject report{
+        {QStringLiteral("seed"), QStringLiteral("7")},
+        {QStringLiteral("inputDigest"), QStringLiteral("ab")},
+        {QStringLiteral("settings"), TDivisionSettings::FromInst(*inst).ToJson()},
+        {QStringLiteral("classes"), QJsonArray{QStringLiteral("1班"), QStringLiteral("2班")}},
+        {QStringLiteral("students"), QJsonArray{QJsonObject{{QStringLiteral("name"), QStringLiteral("甲")},
+                                                            {QStringLiteral("class"), QStringLiteral("1班")}},
+                                                // Unplaced.
+                                                QJsonObject{{QStringLiteral("name"), QStringLiteral("乙")},
+                                                            {QStringLiteral("class"), QJsonValue()}}}},
+        {QStringLiteral("afterDivision"),
+         QJsonArray{QJsonObject{{QStringLiteral("kind"), QStringLiteral("手工调班")},
+                                {QStringLiteral("sn1"), 1},
+                                {QStringLiteral("partnerSn1"), 1e300}}}}};
+    auto read = [](const QJsonObject& o, TPublishedResult& p, QString& error) {
+        return ReadPublishedReport(QJsonDocument(o).toJson(), QStringLiteral("r.json"), p, &error);
+    };
+    TPublishedResult p;
+    QString error;
+    ASSERT_TRUE(read(report, p, error)) << error.toStdString();
+    EXPECT_EQ(p.Seed, 7u);
+    EXPECT_EQ(p.Classes, (QStringList{QStringLiteral("1班"), QString()}));
+    ASSERT_EQ(p.HandExchanges.size(), 1u);
+    EXPECT_EQ(p.HandExchanges[0], (std::pair<int, int>{1, 0})); // 0: no student
+
+    const struct
+    {
+        const char* Key;
+        QJsonValue Value;
+    } wrong[] = {
+        {"seed", 7},
+        {"seed", QStringLiteral("abc")},
+        {"seed", QStringLiteral("99999999999999999999999")},
+        {"inputDigest", QJsonValue()},
+        {"settings", QJsonArray()},
+        {"classes", QJsonArray{1, 2}},
+        {"classes", QStringLiteral("1班,2班")},
+        {"students", QJsonArray{5}},
+        {"students", QJsonArray{QJsonObject{{QStringLiteral("name"), 1}}}},
+        {"afterDivision", QJsonArray{QStringLiteral("手工调班")}},
+    };
+    for (const auto& w : wrong) {
+        QJsonObject changed = report;
+        changed[QString::fromLatin1(w.Key)] = w.Value;
+        TPublishedResult q;
+        EXPECT_FALSE(read(changed, q, error)) << w.Key;
+        EXPECT_TRUE(error.contains(QStringLiteral("r.json"))) << error.toStdString();
+        EXPECT_TRUE(error.contains(QString::fromLatin1(w.Key)) || error.contains(QStringLiteral("随机种子")))
+            << error.toStdString();
+    }
+    for (const QByteArray& bytes :
+         {QByteArray("[1,2]"), QByteArray("{\"seed\":"), QByteArray("\xff\xfe{}")}) {
+        TPublishedResult q;
+        EXPECT_FALSE(ReadPublishedReport(bytes, QStringLiteral("r.json"), q, &error));
+        EXPECT_TRUE(error.startsWith(QStringLiteral("报告“r.json”不是分班报告："))) << error.toStdString();
+        EXPECT_FALSE(error.contains(QStringLiteral("illegal"), Qt::CaseInsensitive)) << error.toStdString();
+    }
+
+    // A workbook: the evaluation sheet with the classes down to 全体, the seed and settings lines.
+    auto book = [](const QList<QStringList>& evaluationRows) {
+        sheetio::Workbook b;
+        sheetio::Sheet whole;
+        whole.Name = QStringLiteral("全体名单");
+        whole.Rows = {{QStringLiteral("班级"), QStringLiteral("姓名")},
+                      {QStringLiteral("1班"), QStringLiteral("甲")}};
+        sheetio::Sheet evaluation;
+        evaluation.Name = QStringLiteral("分班结果评估");
+        evaluation.Rows = evaluationRows;
+        b.Sheets << whole << evaluation;
+        return b;
+    };
+    const QList<QStringList> good{{},
+                                  {},
+                                  {},
+                                  {QString(), QStringLiteral("1班")},
+                                  {QString(), QStringLiteral("2班")},
+                                  {QString(), QStringLiteral("全体")},
+                                  {QString(), QStringLiteral("随机种子：7 （时钟）")},
+                                  {QString(), TDivisionSettings::FromInst(*inst).ToLine()}};
+    TPublishedResult w;
+    ASSERT_TRUE(ReadPublishedWorkbook(book(good), QStringLiteral("r.xlsx"), w, &error))
+        << error.toStdString();
+    EXPECT_EQ(w.Seed, 7u);
+    EXPECT_EQ(w.ClassNames, (QStringList{QStringLiteral("1班"), QStringLiteral("2班")}));
+    EXPECT_TRUE(w.Settings);
+    const struct
+    {
+        int Row;
+        QString Text, Named;
+    } damaged[] = {
+        {5, QStringLiteral("全部"), QStringLiteral("全体")},
+        {6, QStringLiteral("随机种子：99999999999999999999999"), QStringLiteral("随机种子")},
+        {7, QStringLiteral("分班设置：") + QStringLiteral("x=y；").repeated(5000),
+         QStringLiteral("空的一项")},
+        {7, QStringLiteral("分班设置：garbage"), QStringLiteral("garbage")},
+    };
+    for (const auto& d : damaged) {
+        QList<QStringList> rows = good;
+        rows[d.Row][1] = d.Text;
+        TPublishedResult q;
+        EXPECT_FALSE(ReadPublishedWorkbook(book(rows), QStringLiteral("r.xlsx"), q, &error))
+            << d.Text.left(20).toStdString();
+        EXPECT_TRUE(error.contains(d.Named)) << error.toStdString();
+    }
 }
 
 TEST(DivisionSettings, FromInstReadsTheTasksBooks)

@@ -36,8 +36,12 @@ QString WriteTargetPath(const QString& path)
     QString p = QFileInfo(path).absoluteFilePath();
     for (int i = 0; i < kMaxLinks; ++i) {
         const QFileInfo info(p);
-        if (info.exists())
-            return info.canonicalFilePath();
+        if (info.exists()) {
+            // A file without a name in any folder (the pipe behind /dev/stdout) has no canonical
+            // path: it is the link that leads to it.
+            const QString canonical = info.canonicalFilePath();
+            return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+        }
         // A link to nothing yet: the write creates the file it points to.
         if (!info.isSymLink())
             break;

@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -27,6 +28,9 @@ const QString kAutoL = QStringLiteral("自动低分段");
 const QString kPolish = QStringLiteral("精细优化");
 const QString kFields = QStringLiteral("字段");
 const QString kHandGroups = QStringLiteral("手工分散组");
+
+// The largest polishing budget read back: the report holds it as a JSON number, exact up to 2^53.
+constexpr long long kMaxPolishBudget = 1LL << 53;
 
 // JSON keys: ASCII, as the rest of the report.
 const QString jPVStyle = QStringLiteral("pvStyle");
@@ -70,6 +74,7 @@ bool Fail(QString* error, const QString& text)
     return false;
 }
 
+// Six check values or coefficients: the evaluation divides by them, so each is finite and above 0.
 bool ReadNumbers(const QString& text, std::array<double, 6>& values)
 {
     const QStringList parts = text.split(u'/');
@@ -78,7 +83,8 @@ bool ReadNumbers(const QString& text, std::array<double, 6>& values)
     for (int i = 0; i < 6; ++i) {
         bool ok = false;
         values[static_cast<std::size_t>(i)] = parts[i].toDouble(&ok);
-        if (!ok || !std::isfinite(values[static_cast<std::size_t>(i)]))
+        if (!ok || !std::isfinite(values[static_cast<std::size_t>(i)]) ||
+            !(values[static_cast<std::size_t>(i)] > 0))
             return false;
     }
     return true;
@@ -116,12 +122,22 @@ bool ReadGroups(const QString& text, QList<QList<int>>& groups)
         for (const QString& part : g.split(u',', Qt::SkipEmptyParts)) {
             bool ok = false;
             group << part.toInt(&ok);
-            if (!ok)
+            if (!ok || group.last() < 1)
                 return false;
         }
+        if (group.isEmpty())
+            return false;
         groups << group;
     }
     return true;
+}
+
+// The kinds a result records for columns: marks, categories and notes.
+bool IsRecordedKind(const QString& text)
+{
+    TStudentFieldKind kind;
+    return TryStringToStudentFieldKind(text, kind) &&
+           (kind == sfkMSubjectDK || kind == sfkDSubject || kind == sfkNote);
 }
 
 bool ReadFields(const QString& text, QList<QPair<QString, QString>>& fields)
@@ -131,7 +147,7 @@ bool ReadFields(const QString& text, QList<QPair<QString, QString>>& fields)
         return true;
     for (const QString& f : text.split(u'、')) {
         const qsizetype colon = f.lastIndexOf(u':');
-        if (colon <= 0)
+        if (colon <= 0 || !IsRecordedKind(f.mid(colon + 1)))
             return false;
         fields.append({f.left(colon), f.mid(colon + 1)});
     }
@@ -188,6 +204,17 @@ TDivisionSettings TDivisionSettings::FromInst(const TInst& inst)
         s.HandGroups << members;
     }
     return s;
+}
+
+std::array<double, 6> TDivisionSettings::DefaultCheckValues()
+{
+    const TCKBook ck = TCKBook::Defaults();
+    return {ck.WishMeet.失望率,
+            ck.MSubject.Maverage.班均SD,
+            ck.MSubject.MextremeHLSides[meH].Mexpara.班积SD增一基数,
+            ck.MSubject.MextremeHLSides[meL].Mexpara.班积SD增一基数,
+            ck.DSubject.DivisionItem.班积SD增一基数,
+            ck.San.班积SD增一基数};
 }
 
 TCKBook TDivisionSettings::CKBook() const
@@ -264,7 +291,8 @@ std::optional<TDivisionSettings> TDivisionSettings::FromLine(const QString& line
     for (const QString& part : line.mid(DivisionSettingsLabel().size()).split(u'；')) {
         const qsizetype eq = part.indexOf(u'=');
         if (eq <= 0) {
-            Fail(error, QStringLiteral("分班设置中的“%1”无法识别").arg(part.left(40)));
+            Fail(error, part.isEmpty() ? QStringLiteral("分班设置的格式不对：其中有空的一项")
+                                       : QStringLiteral("分班设置中的“%1”无法识别").arg(part.left(40)));
             return std::nullopt;
         }
         values.insert(part.left(eq), part.mid(eq + 1));
@@ -292,17 +320,17 @@ std::optional<TDivisionSettings> TDivisionSettings::FromLine(const QString& line
     check(ReadNumbers(need(kCheckValues), s.CheckValues), kCheckValues);
     check(ReadNumbers(need(kCoefficients), s.Coefficients), kCoefficients);
     s.OTCK = need(kOTCK).toInt(&okNumber);
-    check(okNumber, kOTCK);
+    check(okNumber && s.OTCK >= 1, kOTCK);
     s.TripLimit = need(kTripLimit).toInt(&okNumber);
     check(okNumber, kTripLimit);
     s.DivisionThreshold = need(kThreshold).toDouble(&okNumber);
-    check(okNumber, kThreshold);
+    check(okNumber && std::isfinite(s.DivisionThreshold), kThreshold);
     check(ReadYesNo(need(kZeroNeglect), s.ZeroNeglect), kZeroNeglect);
     check(ReadYesNo(need(kAutoZK), s.AutoZK), kAutoZK);
     check(ReadYesNo(need(kAutoH), s.AutoGenHMexparas), kAutoH);
     check(ReadYesNo(need(kAutoL), s.AutoGenLMexparas), kAutoL);
     s.PolishBudget = need(kPolish).toLongLong(&okNumber);
-    check(okNumber && s.PolishBudget >= 0, kPolish);
+    check(okNumber && s.PolishBudget >= 0 && s.PolishBudget <= kMaxPolishBudget, kPolish);
     check(ReadFields(need(kFields), s.Fields), kFields);
     check(ReadGroups(need(kHandGroups), s.HandGroups), kHandGroups);
     if (!ok) {
@@ -366,7 +394,7 @@ std::optional<TDivisionSettings> TDivisionSettings::FromJson(const QJsonObject& 
         const QJsonArray a = key(k).toArray();
         check(a.size() == 6, k);
         for (qsizetype i = 0; i < a.size() && i < 6; ++i) {
-            check(a[i].isDouble(), k);
+            check(a[i].isDouble() && a[i].toDouble() > 0, k);
             values[static_cast<std::size_t>(i)] = a[i].toDouble();
         }
     };
@@ -380,24 +408,40 @@ std::optional<TDivisionSettings> TDivisionSettings::FromJson(const QJsonObject& 
     flag(jXingmingYin, s.XingmingYin);
     numbers(jCheckValues, s.CheckValues);
     numbers(jCoefficients, s.Coefficients);
-    check(key(jOTCK).isDouble(), jOTCK);
-    s.OTCK = key(jOTCK).toInt();
-    check(key(jTripLimit).isDouble(), jTripLimit);
-    s.TripLimit = key(jTripLimit).toInt();
+    // Whole numbers within their range: toInt() gives 0 for anything else.
+    auto whole = [&](const QString& k, double lo, double hi) {
+        const QJsonValue v = key(k);
+        const double d = v.toDouble();
+        const bool good = v.isDouble() && d >= lo && d <= hi && d == std::trunc(d);
+        check(good, k);
+        return good ? d : lo;
+    };
+    constexpr double kIntMax = std::numeric_limits<int>::max();
+    s.OTCK = static_cast<int>(whole(jOTCK, 1, kIntMax));
+    s.TripLimit = static_cast<int>(whole(jTripLimit, -kIntMax, kIntMax));
     check(key(jThreshold).isDouble(), jThreshold);
     s.DivisionThreshold = key(jThreshold).toDouble();
     flag(jZeroNeglect, s.ZeroNeglect);
     flag(jAutoZK, s.AutoZK);
     flag(jAutoH, s.AutoGenHMexparas);
     flag(jAutoL, s.AutoGenLMexparas);
-    check(key(jPolish).isDouble() && key(jPolish).toDouble() >= 0, jPolish);
-    s.PolishBudget = static_cast<long long>(key(jPolish).toDouble());
-    for (const QJsonValue& f : key(jFields).toArray())
+    const double budget = whole(jPolish, 0, static_cast<double>(kMaxPolishBudget));
+    s.PolishBudget = static_cast<long long>(budget);
+    check(key(jFields).isArray(), jFields);
+    check(key(jHandGroups).isArray(), jHandGroups);
+    for (const QJsonValue& f : key(jFields).toArray()) {
+        check(f[QStringLiteral("name")].isString() && IsRecordedKind(f[QStringLiteral("kind")].toString()),
+              jFields);
         s.Fields.append({f[QStringLiteral("name")].toString(), f[QStringLiteral("kind")].toString()});
+    }
     for (const QJsonValue& g : key(jHandGroups).toArray()) {
         QList<int> members;
-        for (const QJsonValue& m : g.toArray())
-            members << m.toInt();
+        for (const QJsonValue& m : g.toArray()) {
+            const double d = m.toDouble();
+            check(m.isDouble() && d >= 1 && d <= kIntMax && d == std::trunc(d), jHandGroups);
+            members << (m.isDouble() && d >= 1 && d <= kIntMax ? static_cast<int>(d) : 0);
+        }
+        check(!members.isEmpty(), jHandGroups);
         s.HandGroups << members;
     }
     if (!bad.isEmpty()) {

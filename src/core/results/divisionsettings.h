@@ -26,8 +26,9 @@ struct TDivisionSettings
     TPVStyle PVStyleZK = pvs计数;
     TPBStyle PBStyle = pbs分值;
     bool XingmingYin = true;
-    // 失望率, 班均SD, the high and low segments' 班积SD增一基数, the division items', the groups'.
-    std::array<double, 6> CheckValues{};
+    // 失望率, 班均SD, the high and low segments' 班积SD增一基数, the division items', the groups';
+    // a new task's (a result that records no settings was made with them).
+    std::array<double, 6> CheckValues = DefaultCheckValues();
     // Wish, means, high, low, division items, groups.
     std::array<double, 6> Coefficients{1, 1, 1, 1, 1, 1};
     int OTCK = 1000000;
@@ -44,6 +45,7 @@ struct TDivisionSettings
     QList<QList<int>> HandGroups;
 
     static TDivisionSettings FromInst(const TInst& inst);
+    static std::array<double, 6> DefaultCheckValues();
 
     // The check book and preferences that give a new task these settings (the rest of the
     // preferences as defaults), and the column kinds as overrides.

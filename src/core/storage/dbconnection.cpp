@@ -11,6 +11,7 @@
 #include <QSqlError>
 
 #include <atomic>
+#include <utility>
 
 namespace {
 
@@ -34,6 +35,34 @@ void SetError(QString* error, const QString& text)
 }
 
 } // namespace
+
+QString ConnectFailureText(const QSqlError& error)
+{
+    static const std::pair<const char*, const char*> causes[] = {
+        {"Connection refused", "服务器拒绝连接：服务器没有运行，或主机、端口不对"},
+        {"could not translate host name", "找不到服务器主机，请检查主机名"},
+        {"Name or service not known", "找不到服务器主机，请检查主机名"},
+        {"No route to host", "无法到达服务器主机，请检查网络"},
+        {"Network is unreachable", "无法到达服务器主机，请检查网络"},
+        {"timeout expired", "连接服务器超时"},
+        {"Connection timed out", "连接服务器超时"},
+        {"password authentication failed", "服务器登录名或密码不正确"},
+        {"no password supplied", "没有提供服务器登录密码（环境变量 ZEB_DB_PASSWORD）"},
+        {"no pg_hba.conf entry", "服务器不允许从这台计算机以该登录名连接"},
+        {"does not exist", "服务器上没有这个数据库或登录名"},
+        {"too many clients", "服务器的连接数已满，请稍后再试"},
+        {"the database system is starting up", "服务器正在启动，请稍后再试"},
+        {"the database system is shutting down", "服务器正在关闭"},
+        {"unable to open database file", "无法打开数据库文件"},
+        {"database is locked", "数据库正被其他程序使用"},
+        {"disk I/O error", "磁盘读写出错"},
+    };
+    const QString text = error.text();
+    for (const auto& [english, chinese] : causes)
+        if (text.contains(QLatin1StringView(english), Qt::CaseInsensitive))
+            return QString::fromUtf8(chinese);
+    return text;
+}
 
 bool CheckEmbeddedDatabaseFile(const QString& file, QString* error)
 {
@@ -99,7 +128,7 @@ bool TDBConnection::Open(bool showError, QString* error)
         FDb.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
     }
     if (reason.isEmpty() && !FDb.open())
-        reason = QStringLiteral("无法连接数据库：") + FDb.lastError().text();
+        reason = QStringLiteral("无法连接数据库：") + ConnectFailureText(FDb.lastError());
     if (reason.isEmpty() && !CheckedSchemas().contains(FSettings.Key())) {
         QString upgradeError;
         if (FDialect->UpgradeSchema(FDb, &upgradeError))

@@ -10,12 +10,17 @@
 
 #include <optional>
 
+class QSqlError;
 class TSqlDialect;
 
 // Whether an existing file can be opened as the embedded database: a regular file that is
 // empty (SQLite makes it a new database) or begins with SQLite's file header. Otherwise false
 // with "“<file>”不是数据库文件" in *error.
 bool CheckEmbeddedDatabaseFile(const QString& file, QString* error = nullptr);
+
+// Why a connection failed, in Chinese, from the driver's English text (libpq's, SQLite's) for
+// the usual causes; an unknown cause keeps the driver's words.
+QString ConnectFailureText(const QSqlError& error);
 
 // The connection of one database operation. Every operation makes its own, opens it, runs
 // its statements and closes it on every path; the destructor closes it too, rolling back a

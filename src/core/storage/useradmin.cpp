@@ -55,7 +55,7 @@ bool TryCreateServerDatabase(const TDBSettings& settings, QString* error)
         db.setDatabaseName(QStringLiteral("postgres"));
         db.setConnectOptions(QStringLiteral("connect_timeout=10"));
         if (!db.open()) {
-            SetError(error, db.lastError().text());
+            SetError(error, ConnectFailureText(db.lastError()));
         } else {
             ok = CreateIfMissing(db, settings.Database, error);
             db.close();

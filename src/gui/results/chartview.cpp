@@ -7,6 +7,7 @@
 #include "core/balancing/msubject.h"
 #include "core/division/ban.h"
 #include "core/division/inst.h"
+#include "sheetio/booksave.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
@@ -543,7 +544,7 @@ bool TFormInstChart::SaveImage(const QString& path, QString* error) const
     const bool ok = file.open(QIODevice::WriteOnly) && picture.save(&file, "PNG") && file.commit();
     if (!ok && error)
         *error = QStringLiteral("图片保存失败！无法写入文件“%1”：%2")
-                     .arg(QDir::toNativeSeparators(path), file.errorString());
+                     .arg(QDir::toNativeSeparators(path), sheetio::FileErrorReason(file));
     return ok;
 }
 
