@@ -26,9 +26,15 @@ constexpr int kStudents = 90;
 constexpr int kClasses = 3;
 constexpr unsigned kGradeSeed = 4242;
 
+// Polishing runs in every division, on a small budget: what these cases check is the document
+// around a run, and a grade of three classes would otherwise spend thousands of kick rounds per run.
+constexpr long long kPolishBudget = 20000;
+
 std::unique_ptr<TInst> Grade()
 {
-    return MakeSyntheticTask(kStudents, kClasses, kGradeSeed);
+    TUserPrefs prefs;
+    prefs.PolishBudget = kPolishBudget;
+    return MakeSyntheticTask(kStudents, kClasses, kGradeSeed, prefs);
 }
 
 // Throws from the n-th report of the run (1 = the first), in the way the core's errors arrive.
@@ -139,6 +145,7 @@ private slots:
         QCOMPARE(unexecuted.count(), 0);
         QVERIFY(doc.Inst().Executed());
         QCOMPARE(PlacedCount(doc.Inst()), kStudents);
+        QVERIFY(doc.Inst().LastPolish().Ran);
         QVERIFY(doc.LastRunSeed().has_value());
         QCOMPARE(doc.LastRunSeed()->Value, std::uint64_t(7));
     }
