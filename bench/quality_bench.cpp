@@ -8,6 +8,7 @@
 //                                           N: the polishing budget (default kDefaultPolishBudget)
 //   quality_bench --only zeb|polish|snake|anti STUDENTS CLASSES SEED [--budget N] [--groups]
 //                                           one method on one grade in this process, for a profiler
+#include "classbalance.h"
 #include "support/taskfactory.h"
 
 #include "core/balancing/mexpara.h"
@@ -170,56 +171,18 @@ std::unique_ptr<TInst> MakeGrade(int students, int classes, unsigned seed, bool 
     return inst;
 }
 
-double Range(const std::vector<double>& v)
-{
-    auto [lo, hi] = std::minmax_element(v.begin(), v.end());
-    return *hi - *lo;
-}
+using benchsupport::Range;
 
 Metrics Measure(TInst& inst)
 {
     Metrics m;
     const int K = inst.Bans().Count();
-    const int S = inst.MSubjects().Count();
-    for (int i = 0; i < S; ++i) {
-        std::vector<double> means;
-        for (int b = 0; b < K; ++b) {
-            double sum = 0;
-            int n = 0;
-            for (TStudent* s : inst.Bans()[b]->Students())
-                if (s->MSubjects()[static_cast<size_t>(i)].MarkItem) {
-                    sum += s->MSubjects()[static_cast<size_t>(i)].MarkValue;
-                    ++n;
-                }
-            means.push_back(n ? sum / n : 0);
-        }
-        if (inst.MSubjects()[i] == inst.neoZKMSubject())
-            m.totalMeanRange = Range(means);
-        else
-            m.subjectMeanRange = std::max(m.subjectMeanRange, Range(means));
-    }
-    // Top and bottom 10% by total.
-    const int zk = inst.neoZKMSubject()->Index();
-    std::vector<TStudent*> byTotal(inst.Students().begin(), inst.Students().end());
-    std::stable_sort(byTotal.begin(), byTotal.end(), [&](TStudent* a, TStudent* b) {
-        return a->MSubjects()[static_cast<size_t>(zk)].MarkValue >
-               b->MSubjects()[static_cast<size_t>(zk)].MarkValue;
-    });
-    const size_t tenth = byTotal.size() / 10;
-    std::vector<double> boys(static_cast<size_t>(K)), top(static_cast<size_t>(K)),
-        bottom(static_cast<size_t>(K));
-    for (size_t r = 0; r < byTotal.size(); ++r) {
-        const int b = byTotal[r]->SettledBan()->Index();
-        if (r < tenth)
-            top[static_cast<size_t>(b)] += 1;
-        if (r >= byTotal.size() - tenth)
-            bottom[static_cast<size_t>(b)] += 1;
-        if (byTotal[r]->DSubjects()[0].DivisionedItemAsString == QStringLiteral("男"))
-            boys[static_cast<size_t>(b)] += 1;
-    }
-    m.boysRange = Range(boys);
-    m.topRange = Range(top);
-    m.bottomRange = Range(bottom);
+    const benchsupport::TClassBalance balance = benchsupport::MeasureBalance(inst);
+    m.subjectMeanRange = balance.subjectMeanRange;
+    m.totalMeanRange = balance.totalMeanRange;
+    m.boysRange = balance.boysRange;
+    m.topRange = balance.topRange;
+    m.bottomRange = balance.bottomRange;
     for (int g = 0; g < inst.Sans().Count(); ++g) {
         TSan* san = inst.Sans()[g];
         const int cap = (san->NOA() + K - 1) / K;

@@ -4,6 +4,7 @@
 // Figures are medians over the seeded grades; ratios are added over fresh.
 //
 //   roster_bench [GRADES]        default 5 grades per size; sizes 1000/20 (+30) and 3000/60 (+90)
+#include "classbalance.h"
 #include "support/taskfactory.h"
 
 #include "core/balancing/mexpara.h"
@@ -27,64 +28,11 @@ using namespace testsupport;
 
 namespace {
 
-struct Metrics
-{
-    double subjectMeanRange = 0;
-    double totalMeanRange = 0;
-    double boysRange = 0;
-    double topRange = 0;
-    double bottomRange = 0;
-    double sizeRange = 0;
-};
-
-double Range(const std::vector<double>& v)
-{
-    auto [lo, hi] = std::minmax_element(v.begin(), v.end());
-    return *hi - *lo;
-}
+using Metrics = benchsupport::TClassBalance;
 
 Metrics Measure(const TInst& inst)
 {
-    Metrics m;
-    const int K = inst.Bans().Count();
-    for (int i = 0; i < inst.MSubjects().Count(); ++i) {
-        std::vector<double> means;
-        for (int b = 0; b < K; ++b) {
-            double sum = 0;
-            int n = 0;
-            for (const TStudent* s : inst.Bans()[b]->Students())
-                if (s->MSubjects()[static_cast<size_t>(i)].MarkItem) {
-                    sum += s->MSubjects()[static_cast<size_t>(i)].MarkValue;
-                    ++n;
-                }
-            means.push_back(n ? sum / n : 0);
-        }
-        if (inst.MSubjects()[i] == inst.neoZKMSubject())
-            m.totalMeanRange = Range(means);
-        else
-            m.subjectMeanRange = std::max(m.subjectMeanRange, Range(means));
-    }
-    const int zk = inst.neoZKMSubject()->Index();
-    std::vector<const TStudent*> byTotal(inst.Students().begin(), inst.Students().end());
-    std::stable_sort(byTotal.begin(), byTotal.end(), [&](const TStudent* a, const TStudent* b) {
-        return a->MSubjects()[static_cast<size_t>(zk)].MarkValue >
-               b->MSubjects()[static_cast<size_t>(zk)].MarkValue;
-    });
-    const size_t tenth = byTotal.size() / 10;
-    std::vector<double> boys(static_cast<size_t>(K)), top(static_cast<size_t>(K)),
-        bottom(static_cast<size_t>(K)), sizes(static_cast<size_t>(K));
-    for (size_t r = 0; r < byTotal.size(); ++r) {
-        const auto b = static_cast<size_t>(byTotal[r]->SettledBan()->Index());
-        top[b] += r < tenth;
-        bottom[b] += r >= byTotal.size() - tenth;
-        boys[b] += byTotal[r]->DSubjects()[0].DivisionedItemAsString == QStringLiteral("男");
-        sizes[b] += 1;
-    }
-    m.boysRange = Range(boys);
-    m.topRange = Range(top);
-    m.bottomRange = Range(bottom);
-    m.sizeRange = Range(sizes);
-    return m;
+    return benchsupport::MeasureBalance(inst);
 }
 
 std::unique_ptr<TInst> Divided(TStudentRows rows, int classes)
