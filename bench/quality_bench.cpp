@@ -514,12 +514,16 @@ void Anticlustering(TInst& inst, unsigned seed)
 // for the largest subject-mean range plus the total-mean range, class means taken over the
 // students with a mark. Moves exchange two students of the same sex in different classes, so
 // class sizes and sex counts stay; forced students never move. 75 % of the moves take one of the
-// 48 students most alike (standardised marks) as the partner, the rest a random one; 2 % are
+// 48 students most alike (standardised marks) as the partner, the rest a random one; 0.05 % are
 // compound: a random exchange between two classes and the best repair between the same two,
 // weighed together. Geometric cooling over the CPU time given; the best placement met is kept.
 class Annealer
 {
 public:
+    // The share of compound moves: each weighs every exchange between two classes (2,500 at 50
+    // students a class), so that at 2 % they took nine tenths of the time and left a seventh of the
+    // simple moves; at this share, a few per cent of it.
+    static constexpr double kCompoundShare = 0.0005;
     Annealer(TInst& inst, unsigned seed) : FRng(seed)
     {
         const int S = inst.MSubjects().Count();
@@ -650,7 +654,7 @@ public:
                 temperature = t0 * std::pow(t1 / t0, share);
             }
             const size_t a = FFree[FRng() % FFree.size()];
-            if (u(FRng) < 0.02) {
+            if (u(FRng) < kCompoundShare) {
                 Compound(a, temperature, u(FRng), energy);
             } else {
                 const size_t b = Partner(a, u(FRng) < 0.75);
