@@ -967,11 +967,17 @@ std::string FloorLine(int students, int classes, const std::vector<Method>& meth
         std::string out;
         char buf[32];
         for (double x : v) {
+            if (std::isnan(x)) {
+                out += " –";
+                continue;
+            }
             std::snprintf(buf, sizeof buf, " %.3f", x);
             out += buf;
         }
         std::vector<double> sorted = v;
         std::sort(sorted.begin(), sorted.end());
+        if (std::any_of(sorted.begin(), sorted.end(), [](double x) { return std::isnan(x); }))
+            return out + " (median –)";
         const double median =
             sorted.empty()
                 ? 0
