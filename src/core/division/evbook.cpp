@@ -10,6 +10,11 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
+#include <utility>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
 
 TEVBook::TEVBook(TInst* inst) : FInst(inst)
 {
@@ -324,34 +329,64 @@ void TEVBook::CalcEvaluationOfMoves()
 namespace {
 // For each of several arrays of n figures, the sum, and then the sum of squared deviations from
 // the mean (sum / n), each added in index order from 0 exactly as a plain loop over one array
-// adds it. Four arrays at a time: their chains of additions are independent, so the processor
-// overlaps them.
+// adds it. Many arrays at a time: their chains of additions are independent, so the processor
+// overlaps them; with SSE2 two arrays share a register, each lane doing what the plain loop does
+// (the same additions, division and products, every one rounded once).
 using TSeriesFigures = TEVBook::TSeriesFigures;
 
-void SumsAndSquares4(TSeriesFigures* f, std::size_t n)
+#if defined(__SSE2__) || defined(_M_X64)
+// Arrays f[2i] and f[2i + 1] in the two lanes of register i, for each i of I (spelt out by the
+// folds, so that every register stays one).
+inline __m128d LoadLanes(const double* low, const double* high)
 {
-    const double *a = f[0].Values, *b = f[1].Values, *c = f[2].Values, *d = f[3].Values;
-    double sa = 0, sb = 0, sc = 0, sd = 0;
-    for (std::size_t k = 0; k < n; ++k) {
-        sa += a[k];
-        sb += b[k];
-        sc += c[k];
-        sd += d[k];
-    }
-    const double ma = sa / static_cast<double>(n), mb = sb / static_cast<double>(n),
-                 mc = sc / static_cast<double>(n), md = sd / static_cast<double>(n);
-    double qa = 0, qb = 0, qc = 0, qd = 0;
-    for (std::size_t k = 0; k < n; ++k) {
-        const double da = a[k] - ma, db = b[k] - mb, dc = c[k] - mc, dd = d[k] - md;
-        qa += da * da;
-        qb += db * db;
-        qc += dc * dc;
-        qd += dd * dd;
-    }
-    f[0].Mean = ma, f[1].Mean = mb, f[2].Mean = mc, f[3].Mean = md;
-    f[0].Squares = qa, f[1].Squares = qb, f[2].Squares = qc, f[3].Squares = qd;
+    return _mm_loadh_pd(_mm_load_sd(low), high);
 }
 
+template <std::size_t... I>
+void SumsAndSquaresPaired(TSeriesFigures* f, std::size_t n, std::index_sequence<I...>)
+{
+    const double* low[] = {f[2 * I].Values...};
+    const double* high[] = {f[2 * I + 1].Values...};
+    __m128d s[] = {((void)I, _mm_setzero_pd())...};
+    for (std::size_t k = 0; k < n; ++k)
+        ((s[I] = _mm_add_pd(s[I], LoadLanes(low[I] + k, high[I] + k))), ...);
+    const __m128d count = _mm_set1_pd(static_cast<double>(n));
+    const __m128d m[] = {_mm_div_pd(s[I], count)...};
+    __m128d q[] = {((void)I, _mm_setzero_pd())...};
+    for (std::size_t k = 0; k < n; ++k) {
+        __m128d d[] = {_mm_sub_pd(LoadLanes(low[I] + k, high[I] + k), m[I])...};
+        ((q[I] = _mm_add_pd(q[I], _mm_mul_pd(d[I], d[I]))), ...);
+    }
+    ((_mm_storel_pd(&f[2 * I].Mean, m[I]), _mm_storeh_pd(&f[2 * I + 1].Mean, m[I])), ...);
+    ((_mm_storel_pd(&f[2 * I].Squares, q[I]), _mm_storeh_pd(&f[2 * I + 1].Squares, q[I])), ...);
+}
+
+template <std::size_t P> void SumsAndSquaresPaired(TSeriesFigures* f, std::size_t n)
+{
+    SumsAndSquaresPaired(f, n, std::make_index_sequence<P>());
+}
+
+void SumsAndSquares(TSeriesFigures* f, std::size_t count, std::size_t n)
+{
+    std::size_t m = 0;
+    for (; m + 8 <= count; m += 8)
+        SumsAndSquaresPaired<4>(f + m, n);
+    if (m + 4 <= count) {
+        SumsAndSquaresPaired<2>(f + m, n);
+        m += 4;
+    }
+    if (m + 2 <= count) {
+        SumsAndSquaresPaired<1>(f + m, n);
+        m += 2;
+    }
+    if (m < count) {
+        // One array left: the second lane takes it again, and its figures are dropped.
+        TSeriesFigures two[2] = {f[m], f[m]};
+        SumsAndSquaresPaired<1>(two, n);
+        f[m] = two[0];
+    }
+}
+#else
 void SumsAndSquares1(TSeriesFigures& f, std::size_t n)
 {
     const double* a = f.Values;
@@ -367,6 +402,13 @@ void SumsAndSquares1(TSeriesFigures& f, std::size_t n)
     f.Mean = m;
     f.Squares = q;
 }
+
+void SumsAndSquares(TSeriesFigures* f, std::size_t count, std::size_t n)
+{
+    for (std::size_t m = 0; m < count; ++m)
+        SumsAndSquares1(f[m], n);
+}
+#endif
 } // namespace
 
 void TEVBook::RescoreSeries(std::vector<TEVItem*>& items)
@@ -389,25 +431,17 @@ void TEVBook::RescoreSeries(std::vector<TEVItem*>& items)
             }
         } else if (item->FSeries == TEVItem::TSeries::Averages) {
             const auto* a = static_cast<TEV班均序列*>(item);
-            const std::vector<int>& counts = a->Settled各班涉评人数Array();
-            if (a->Settled各班均值Array().size() != n || counts.size() != n)
+            if (a->Settled各班均值Array().size() != n || a->Settled各班涉评人数Array().size() != n)
                 continue;
-            int empty = 0;
-            for (int c : counts)
-                empty += c == 0;
-            if (empty == 0) {
+            if (a->EmptyBans() == 0) {
                 FBatch.push_back(item);
                 FBatchFigures.push_back({a->Settled各班均值Array().data(), 0, 0});
             }
         }
     }
     const std::size_t count = FBatch.size();
-    std::size_t m = 0;
-    for (; m + 4 <= count; m += 4)
-        SumsAndSquares4(FBatchFigures.data() + m, n);
-    for (; m < count; ++m)
-        SumsAndSquares1(FBatchFigures[m], n);
-    for (m = 0; m < count; ++m) {
+    SumsAndSquares(FBatchFigures.data(), count, n);
+    for (std::size_t m = 0; m < count; ++m) {
         TEVItem* item = FBatch[m];
         const TSeriesFigures& f = FBatchFigures[m];
         if (item->FSeries == TEVItem::TSeries::Sums) {
