@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <unordered_map>
 #include <utility>
 
@@ -234,8 +235,61 @@ void TEVBook::Reset()
 void TEVBook::Checkpoint()
 {
     NewEpoch();
-    FCheckpointEvaluation = FEvaluation;
+    FCheckpointEvaluation = Evaluation();
     FCheckpointClean = !FShared.NeedFull && FShared.DirtyItems.empty();
+    FCheckpointMagnitude = FMagnitude;
+    FChangeValid = FCheckpointClean;
+    FChange = FChangeMagnitude = 0;
+    FChangeTerms = 0;
+}
+
+void TEVBook::AddScores() const
+{
+    double evaluation = 0, magnitude = 0;
+    for (double score : FScores) {
+        evaluation += score;
+        magnitude += std::fabs(score);
+    }
+    FEvaluation = evaluation;
+    FMagnitude = magnitude;
+    FSumPending = false;
+}
+
+int TEVBook::CompareByChange(double value) const
+{
+    if (!FChangeValid)
+        return 0;
+    // E0 = the evaluation at the checkpoint, E1 the sum now, both added in book order over N
+    // scores x (then) and y (now). Each differs from the exact sum by at most N·u·Σ|x| (Σ|y|),
+    // u = 2^-53, and Σy - Σx is the sum of the changes, which FChange holds up to its own
+    // rounding, while Σ|y| ≤ Σ|x| + Σ|changes|. The bound below is several times all of these;
+    // where a figure is not a number or infinite, no comparison holds and the sum decides.
+    const double eps = std::numeric_limits<double>::epsilon();
+    const double terms = static_cast<double>(FScores.size()) + static_cast<double>(FChangeTerms) + 4;
+    const double base = FCheckpointEvaluation - value;
+    const double estimate = base + FChange;
+    const double bound = 4 * terms * eps * (2 * FCheckpointMagnitude + 2 * FChangeMagnitude) +
+                         4 * eps * (std::fabs(base) + std::fabs(FChange));
+    if (estimate > bound)
+        return 1;
+    if (estimate < -bound)
+        return -1;
+    return 0;
+}
+
+bool TEVBook::EvaluationAbove(double value) const
+{
+    if (FSumPending) {
+        const int side = CompareByChange(value);
+        if (side != 0)
+            return side > 0;
+    }
+    return Evaluation() > value;
+}
+
+bool TEVBook::EvaluationKnownBelow(double value) const
+{
+    return FSumPending ? CompareByChange(value) < 0 : FEvaluation < value;
 }
 
 void TEVBook::NewEpoch()
@@ -269,7 +323,7 @@ void TEVBook::CalcEvaluationFull(bool rescoreAll)
     // Scores kept from before may have been taken with other coefficients or other items.
     NewEpoch();
     FScores.assign(FItems.size(), 0.0);
-    double evaluation = 0;
+    double evaluation = 0, magnitude = 0;
     for (std::size_t i = 0; i < FItems.size(); ++i) {
         TEVItem* item = FItems[i].get();
         item->FPos = i;
@@ -279,8 +333,12 @@ void TEVBook::CalcEvaluationFull(bool rescoreAll)
             item->CalcEvaluation();
         FScores[i] = item->Evaluation();
         evaluation += item->Evaluation();
+        magnitude += std::fabs(item->Evaluation());
     }
     FEvaluation = evaluation;
+    FMagnitude = magnitude;
+    FSumPending = false;
+    FChangeValid = false;
     // Items left out stay dirty; they come in only with a settle, which asks for this pass again.
     FShared.DirtyItems.clear();
     FShared.NeedFull = false;
@@ -297,7 +355,7 @@ void TEVBook::CalcEvaluationOfMoves()
                 item->FChangedEpoch = 0;
                 --FChangedCount;
             }
-            FScores[item->FPos] = item->Evaluation();
+            SetScore(item->FPos, item->Evaluation());
         } else {
             FToRescore.push_back(item);
         }
@@ -311,19 +369,18 @@ void TEVBook::CalcEvaluationOfMoves()
             item->FChangedEpoch = FShared.Epoch;
             ++FChangedCount;
         }
-        FScores[item->FPos] = item->Evaluation();
+        SetScore(item->FPos, item->Evaluation());
     }
-    // Every score as it was at the checkpoint: so is their sum. Otherwise add them in book order,
-    // as a full calculation does (an item left out adds 0, which leaves a sum that is never -0 as
-    // it is).
+    // Every score as it was at the checkpoint: so is their sum. Otherwise they are added in book
+    // order when the evaluation is read, as a full calculation adds them (an item left out adds
+    // 0, which leaves a sum that is never -0 as it is).
     if (FCheckpointClean && FChangedCount == 0) {
         FEvaluation = FCheckpointEvaluation;
+        FMagnitude = FCheckpointMagnitude;
+        FSumPending = false;
         return;
     }
-    double evaluation = 0;
-    for (double score : FScores)
-        evaluation += score;
-    FEvaluation = evaluation;
+    FSumPending = true;
 }
 
 namespace {

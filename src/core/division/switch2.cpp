@@ -429,6 +429,80 @@ TPairDifference::TPairDifference(TInst* inst, const TStudentList& students)
         FSparse.Items.insert(FSparse.Items.end(), carried.begin(), carried.end());
         FSparse.At.push_back(static_cast<std::uint32_t>(FSparse.Items.size()));
     }
+    BuildTermTables(students);
+}
+
+namespace {
+// A subject's table of terms holds at most this many distinct marks (2 MB).
+constexpr std::size_t kMaxTableMarks = 512;
+
+// What two marks of a subject add to the difference (NaN for no mark), and whether they add
+// anything: the steps of TPairDifference::Difference.
+double SubjectTerm(double x, double y, double scale0, double scale1, double scale2, bool& adds)
+{
+    const bool hasA = x == x, hasB = y == y;
+    double d = 0;
+    if (hasA && hasB)
+        d = std::fabs(x - y);
+    else if (hasA)
+        d = std::fabs(x);
+    else if (hasB)
+        d = std::fabs(y);
+    adds = d != 0;
+    return adds ? d * 2 / scale0 / scale1 / scale2 : 0.0;
+}
+} // namespace
+
+void TPairDifference::BuildTermTables(const TStudentList& students)
+{
+    if (!FillTermTables(students)) {
+        FMarkRank = {};
+        FTableAt = {};
+        FTableMarks = {};
+        FTerms = {};
+    }
+}
+
+bool TPairDifference::FillTermTables(const TStudentList& students)
+{
+    const std::size_t n = students.size();
+    FMarkRank.assign(n * FSubjects, 0);
+    FTableAt.assign(FSubjects, 0);
+    FTableMarks.assign(FSubjects, 0);
+    std::vector<double> marks;
+    for (std::size_t i = 0; i < FSubjects; ++i) {
+        // Row 0 is no mark; the others the distinct marks in the order students bring them.
+        std::unordered_map<const TMarkItem*, std::uint16_t> rank;
+        marks.assign(1, std::numeric_limits<double>::quiet_NaN());
+        for (std::size_t s = 0; s < n; ++s) {
+            const TMarkItem* item = students[s]->MSubjects()[i].MarkItem;
+            if (!item)
+                continue;
+            auto [it, added] = rank.emplace(item, static_cast<std::uint16_t>(marks.size()));
+            if (added) {
+                if (marks.size() == kMaxTableMarks)
+                    return false;
+                marks.push_back(FExtreme[s * FSubjects + i]);
+            }
+            FMarkRank[s * FSubjects + i] = it->second;
+        }
+        const std::size_t u = marks.size();
+        FTableAt[i] = FTerms.size();
+        FTableMarks[i] = u;
+        FTerms.resize(FTerms.size() + u * u);
+        double* table = FTerms.data() + FTableAt[i];
+        for (std::size_t r = 0; r < u; ++r)
+            for (std::size_t c = 0; c < u; ++c) {
+                bool adds = false;
+                const double t = SubjectTerm(marks[r], marks[c], FIdealBNOS, FSubjectPC0[i], FTrackCount, adds);
+                // A term that adds must read as one (not 0) for the table to stand for the steps.
+                if (adds && t == 0)
+                    return false;
+                table[r * u + c] = t;
+            }
+    }
+    FTabled = true;
+    return true;
 }
 
 double TPairDifference::Difference(std::size_t a, std::size_t b) const
@@ -438,21 +512,26 @@ double TPairDifference::Difference(std::size_t a, std::size_t b) const
     // double however the students' entries are stored.
     int count = 0;
     double sum = 0;
-    const double* xa = FExtreme.data() + a * FSubjects;
-    const double* xb = FExtreme.data() + b * FSubjects;
-    for (std::size_t i = 0; i < FSubjects; ++i) {
-        const double x = xa[i], y = xb[i];
-        const bool hasA = x == x, hasB = y == y;
-        double d = 0;
-        if (hasA && hasB)
-            d = std::fabs(x - y);
-        else if (hasA)
-            d = std::fabs(x);
-        else if (hasB)
-            d = std::fabs(y);
-        if (d != 0) {
-            sum += d * 2 / FIdealBNOS / FSubjectPC0[i] / FTrackCount;
-            ++count;
+    if (FTabled) {
+        // A term of 0 adds nothing: the sum is never -0 (it starts at +0, the terms are not
+        // negative), so adding it leaves the same bits.
+        const std::uint16_t* ra = FMarkRank.data() + a * FSubjects;
+        const std::uint16_t* rb = FMarkRank.data() + b * FSubjects;
+        for (std::size_t i = 0; i < FSubjects; ++i) {
+            const double t = FTerms[FTableAt[i] + ra[i] * FTableMarks[i] + rb[i]];
+            sum += t;
+            count += t != 0;
+        }
+    } else {
+        const double* xa = FExtreme.data() + a * FSubjects;
+        const double* xb = FExtreme.data() + b * FSubjects;
+        for (std::size_t i = 0; i < FSubjects; ++i) {
+            bool adds = false;
+            const double t = SubjectTerm(xa[i], xb[i], FIdealBNOS, FSubjectPC0[i], FTrackCount, adds);
+            if (adds) {
+                sum += t;
+                ++count;
+            }
         }
     }
     // Segments: a member alone adds his own amount (Alone, taken the same way), two members the

@@ -124,7 +124,18 @@ private:
         std::vector<T> Items;
     };
 
+    // The subjects' terms of every two marks, worked out once: per subject a table of U × U
+    // terms over the U distinct marks of the list (and no mark), 0 where the two add nothing.
+    // Used when every subject has one small enough and a term is 0 only where its marks are equal.
+    void BuildTermTables(const TStudentList& students);
+    bool FillTermTables(const TStudentList& students);
+
     std::size_t FSubjects = 0;
+    bool FTabled = false;
+    std::vector<std::uint16_t> FMarkRank;     // student × subject: the mark's row in its table
+    std::vector<std::size_t> FTableAt;        // per subject: where its table begins in FTerms
+    std::vector<std::size_t> FTableMarks;     // per subject: U
+    std::vector<double> FTerms;
     std::vector<double> FSubjectPC0;
     std::vector<double> FParamPC0;
     std::vector<double> FSparseWeight;
