@@ -105,12 +105,16 @@ struct TItemStore
     void Swap(long long i, long long j) const { std::swap(Items[i], Items[j]); }
 };
 
-// A range of the compact list taken out with its differences, sorted as full records would be.
+// A range of the compact list taken out with its differences, sorted as full records would be
+// (12 bytes a pair, as a full record; the difference is read by value).
+#pragma pack(push, 4)
 struct TExactPair
 {
     double Difference;
     std::uint32_t Place;
 };
+#pragma pack(pop)
+static_assert(sizeof(TExactPair) == 12);
 
 struct TExactStore
 {
@@ -122,7 +126,7 @@ struct TExactStore
 };
 
 // Ranges of the compact list up to this many pairs are sorted with their differences taken out
-// (16 bytes a pair while it lasts): there codes are equal too often.
+// (12 bytes a pair while it lasts): there codes are equal too often.
 constexpr long long kExactRange = 1 << 20;
 
 } // namespace
@@ -433,8 +437,10 @@ TPairDifference::TPairDifference(TInst* inst, const TStudentList& students)
 }
 
 namespace {
-// A subject's table of terms holds at most this many distinct marks (2 MB).
-constexpr std::size_t kMaxTableMarks = 512;
+// A subject's table of terms holds at most this many distinct marks, and the tables together at
+// most this many terms (4 MB; the marks they replace took 8 bytes a student and subject).
+constexpr std::size_t kMaxTableMarks = 1024;
+constexpr std::size_t kMaxTableTerms = std::size_t{1} << 19;
 
 // What two marks of a subject add to the difference (NaN for no mark), and whether they add
 // anything: the steps of TPairDifference::Difference.
@@ -469,38 +475,48 @@ bool TPairDifference::FillTermTables(const TStudentList& students)
     FMarkRank.assign(n * FSubjects, 0);
     FTableAt.assign(FSubjects, 0);
     FTableMarks.assign(FSubjects, 0);
-    std::vector<double> marks;
+    // Per subject, row 0 is no mark and the others the distinct marks in the order students
+    // bring them.
+    std::vector<std::vector<double>> marks(FSubjects);
+    std::size_t cells = 0;
     for (std::size_t i = 0; i < FSubjects; ++i) {
-        // Row 0 is no mark; the others the distinct marks in the order students bring them.
         std::unordered_map<const TMarkItem*, std::uint16_t> rank;
-        marks.assign(1, std::numeric_limits<double>::quiet_NaN());
+        marks[i].assign(1, std::numeric_limits<double>::quiet_NaN());
         for (std::size_t s = 0; s < n; ++s) {
             const TMarkItem* item = students[s]->MSubjects()[i].MarkItem;
             if (!item)
                 continue;
-            auto [it, added] = rank.emplace(item, static_cast<std::uint16_t>(marks.size()));
+            auto [it, added] = rank.emplace(item, static_cast<std::uint16_t>(marks[i].size()));
             if (added) {
-                if (marks.size() == kMaxTableMarks)
+                if (marks[i].size() == kMaxTableMarks)
                     return false;
-                marks.push_back(FExtreme[s * FSubjects + i]);
+                marks[i].push_back(FExtreme[s * FSubjects + i]);
             }
             FMarkRank[s * FSubjects + i] = it->second;
         }
-        const std::size_t u = marks.size();
-        FTableAt[i] = FTerms.size();
-        FTableMarks[i] = u;
-        FTerms.resize(FTerms.size() + u * u);
+        FTableAt[i] = cells;
+        FTableMarks[i] = marks[i].size();
+        cells += marks[i].size() * marks[i].size();
+        if (cells > kMaxTableTerms)
+            return false;
+    }
+    FTerms.assign(cells, 0.0);
+    for (std::size_t i = 0; i < FSubjects; ++i) {
+        const std::vector<double>& m = marks[i];
+        const std::size_t u = m.size();
         double* table = FTerms.data() + FTableAt[i];
         for (std::size_t r = 0; r < u; ++r)
             for (std::size_t c = 0; c < u; ++c) {
                 bool adds = false;
-                const double t = SubjectTerm(marks[r], marks[c], FIdealBNOS, FSubjectPC0[i], FTrackCount, adds);
+                const double t = SubjectTerm(m[r], m[c], FIdealBNOS, FSubjectPC0[i], FTrackCount, adds);
                 // A term that adds must read as one (not 0) for the table to stand for the steps.
                 if (adds && t == 0)
                     return false;
                 table[r * u + c] = t;
             }
     }
+    // The marks themselves are no longer read.
+    FExtreme = {};
     FTabled = true;
     return true;
 }
