@@ -11,6 +11,10 @@
 #include <limits>
 #include <map>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
 std::vector<std::pair<const TEVItem*, double>> CountAmounts(TStudent* s, bool withDivisions)
 {
     std::vector<std::pair<const TEVItem*, double>> out;
@@ -79,6 +83,10 @@ TMeansModel::TMeansModel(const TEVBook& book, const TStudentList& free, int clas
     FHigh.resize(items);
     FLow.resize(items);
     FView.resize(items);
+    FRestSum.resize(items);
+    FRestSum2.resize(items);
+    FHighOther.resize(items);
+    FLowOther.resize(items);
     if (FK < 2)
         return;
     TakeFigures();
@@ -334,6 +342,27 @@ bool TMeansModel::TradesCounts(int a, int b, int p, int q) const
     return true;
 }
 
+double TMeansModel::SubjectDelta(std::size_t i, double ap, double aq) const
+{
+    const double invK = 1.0 / FK;
+    const double sum = FRestSum[i] + ap + aq;
+    const double sum2 = FRestSum2[i] + ap * ap + aq * aq;
+    const double mean = sum * invK;
+    const double r = std::sqrt(std::max(0.0, sum2 * invK - mean * mean)) / FPC0[i];
+    const double range =
+        (std::max(std::max(ap, aq), FHighOther[i]) - std::min(std::min(ap, aq), FLowOther[i])) / FPC0[i];
+    return Cubed(r) - FR3[i] + kRangeWeight * (Cubed(range) - FRange3[i]);
+}
+
+#if defined(__SSE2__) || defined(_M_X64)
+namespace {
+__m128d CubedPair(__m128d x)
+{
+    return _mm_mul_pd(_mm_mul_pd(x, x), x);
+}
+} // namespace
+#endif
+
 double TMeansModel::Delta(int a, int b) const
 {
     const std::size_t items = FItems.size();
@@ -341,15 +370,14 @@ double TMeansModel::Delta(int a, int b) const
     const double* vb = &FValue[static_cast<std::size_t>(b) * items];
     const int* ca = &FConcerned[static_cast<std::size_t>(a) * items];
     const int* cb = &FConcerned[static_cast<std::size_t>(b) * items];
-    const double invK = 1.0 / FK;
-    double delta = 0;
-    for (std::size_t i = 0; i < items; ++i) {
+    // The averages of the two classes after the exchange, per subject; a subject where the two
+    // students count and score alike changes nothing.
+    const auto averages = [&](std::size_t i, double& ap, double& aq) {
         const int dc = cb[i] - ca[i];
         const double dv = vb[i] - va[i];
         if (dc == 0 && dv == 0)
-            continue;
+            return false;
         const TItemView& v = FView[i];
-        double ap, aq;
         if (dc == 0) {
             ap = v.Ap + dv * v.InvNp;
             aq = v.Aq - dv * v.InvNq;
@@ -357,13 +385,49 @@ double TMeansModel::Delta(int a, int b) const
             ap = Average(i, v.Np + dc, v.Sp + dv);
             aq = Average(i, v.Nq - dc, v.Sq - dv);
         }
-        const double sum = v.RestSum + ap + aq;
-        const double sum2 = v.RestSum2 + ap * ap + aq * aq;
-        const double mean = sum * invK;
-        const double r = std::sqrt(std::max(0.0, sum2 * invK - mean * mean)) / FPC0[i];
-        const double range =
-            (std::max(std::max(ap, aq), v.HighOther) - std::min(std::min(ap, aq), v.LowOther)) / FPC0[i];
-        delta += Cubed(r) - FR3[i] + kRangeWeight * (Cubed(range) - FRange3[i]);
+        return true;
+    };
+    double delta = 0;
+    std::size_t i = 0;
+#if defined(__SSE2__) || defined(_M_X64)
+    // Two subjects at a time, one in each lane: every lane takes SubjectDelta's steps, in its
+    // order and with its roundings (std::max(x, y) is _mm_max_pd(y, x), and so for the least),
+    // and the changes are added in the order of the subjects.
+    const __m128d invK = _mm_set1_pd(1.0 / FK);
+    const __m128d zero = _mm_setzero_pd();
+    const __m128d weight = _mm_set1_pd(kRangeWeight);
+    for (; i + 2 <= items; i += 2) {
+        double ap0 = 0, aq0 = 0, ap1 = 0, aq1 = 0;
+        const bool first = averages(i, ap0, aq0);
+        const bool second = averages(i + 1, ap1, aq1);
+        if (!first && !second)
+            continue;
+        const __m128d vap = _mm_set_pd(ap1, ap0), vaq = _mm_set_pd(aq1, aq0);
+        const __m128d sum = _mm_add_pd(_mm_add_pd(_mm_loadu_pd(&FRestSum[i]), vap), vaq);
+        const __m128d sum2 =
+            _mm_add_pd(_mm_add_pd(_mm_loadu_pd(&FRestSum2[i]), _mm_mul_pd(vap, vap)), _mm_mul_pd(vaq, vaq));
+        const __m128d mean = _mm_mul_pd(sum, invK);
+        const __m128d pc0 = _mm_loadu_pd(&FPC0[i]);
+        const __m128d variance = _mm_sub_pd(_mm_mul_pd(sum2, invK), _mm_mul_pd(mean, mean));
+        const __m128d r = _mm_div_pd(_mm_sqrt_pd(_mm_max_pd(variance, zero)), pc0);
+        const __m128d high = _mm_max_pd(_mm_loadu_pd(&FHighOther[i]), _mm_max_pd(vaq, vap));
+        const __m128d low = _mm_min_pd(_mm_loadu_pd(&FLowOther[i]), _mm_min_pd(vaq, vap));
+        const __m128d range = _mm_div_pd(_mm_sub_pd(high, low), pc0);
+        const __m128d change =
+            _mm_add_pd(_mm_sub_pd(CubedPair(r), _mm_loadu_pd(&FR3[i])),
+                       _mm_mul_pd(weight, _mm_sub_pd(CubedPair(range), _mm_loadu_pd(&FRange3[i]))));
+        double lanes[2];
+        _mm_storeu_pd(lanes, change);
+        if (first)
+            delta += lanes[0];
+        if (second)
+            delta += lanes[1];
+    }
+#endif
+    for (; i < items; ++i) {
+        double ap = 0, aq = 0;
+        if (averages(i, ap, aq))
+            delta += SubjectDelta(i, ap, aq);
     }
     return delta;
 }
@@ -381,18 +445,18 @@ void TMeansModel::View(int p, int q)
         v.Nq = FN[kq];
         v.Sp = FS[kp];
         v.Sq = FS[kq];
-        v.RestSum = FSumA[i] - FA[kp] - FA[kq];
-        v.RestSum2 = FSumA2[i] - FA[kp] * FA[kp] - FA[kq] * FA[kq];
-        v.HighOther = -std::numeric_limits<double>::infinity();
-        v.LowOther = std::numeric_limits<double>::infinity();
+        FRestSum[i] = FSumA[i] - FA[kp] - FA[kq];
+        FRestSum2[i] = FSumA2[i] - FA[kp] * FA[kp] - FA[kq] * FA[kq];
+        FHighOther[i] = -std::numeric_limits<double>::infinity();
+        FLowOther[i] = std::numeric_limits<double>::infinity();
         for (int c : FHigh[i])
             if (c >= 0 && c != p && c != q) {
-                v.HighOther = FA[At(i, c)];
+                FHighOther[i] = FA[At(i, c)];
                 break;
             }
         for (int c : FLow[i])
             if (c >= 0 && c != p && c != q) {
-                v.LowOther = FA[At(i, c)];
+                FLowOther[i] = FA[At(i, c)];
                 break;
             }
     }

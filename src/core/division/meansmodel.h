@@ -173,10 +173,16 @@ private:
     std::vector<std::array<int, 3>> FHigh, FLow;
     struct TItemView
     {
-        double Ap, Aq, InvNp, InvNq, Sp, Sq, RestSum, RestSum2, HighOther, LowOther;
+        double Ap, Aq, InvNp, InvNq, Sp, Sq;
         int Np, Nq;
     };
-    std::vector<TItemView> FView;   // per subject, for the two classes being weighed
+    std::vector<TItemView> FView; // per subject, for the two classes being weighed
+    // Per subject, for the two classes being weighed: the sums of the other classes' averages and
+    // of their squares, and the highest and lowest of the other classes' averages (each an array
+    // over the subjects, so that two subjects are read together).
+    std::vector<double> FRestSum, FRestSum2, FHighOther, FLowOther;
+    // The change of the energy in subject i if its averages in the two classes became ap and aq.
+    double SubjectDelta(std::size_t i, double ap, double aq) const;
     std::vector<double> FCountSums; // count-major, a row of the classes per count
     int FSinceResum = 0;
     static constexpr int kResumEvery = 256;

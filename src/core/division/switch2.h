@@ -132,9 +132,9 @@ private:
 
     std::size_t FSubjects = 0;
     bool FTabled = false;
-    std::vector<std::uint16_t> FMarkRank;     // student × subject: the mark's row in its table
-    std::vector<std::size_t> FTableAt;        // per subject: where its table begins in FTerms
-    std::vector<std::size_t> FTableMarks;     // per subject: U
+    std::vector<std::uint16_t> FMarkRank; // student × subject: the mark's row in its table
+    std::vector<std::size_t> FTableAt;    // per subject: where its table begins in FTerms
+    std::vector<std::size_t> FTableMarks; // per subject: U
     std::vector<double> FTerms;
     std::vector<double> FSubjectPC0;
     std::vector<double> FParamPC0;
