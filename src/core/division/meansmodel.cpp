@@ -396,32 +396,33 @@ double TMeansModel::Delta(int a, int b) const
     const __m128d invK = _mm_set1_pd(1.0 / FK);
     const __m128d zero = _mm_setzero_pd();
     const __m128d weight = _mm_set1_pd(kRangeWeight);
-    for (; i + 2 <= items; i += 2) {
+    for (; i < items; i += 2) {
+        // With an odd number of subjects the last one takes both lanes.
+        const std::size_t j = i + 1 < items ? i + 1 : i;
         double ap0 = 0, aq0 = 0, ap1 = 0, aq1 = 0;
         const bool first = averages(i, ap0, aq0);
-        const bool second = averages(i + 1, ap1, aq1);
+        const bool second = j != i && averages(j, ap1, aq1);
         if (!first && !second)
             continue;
+        const auto load = [i, j](const std::vector<double>& v) {
+            return j != i ? _mm_loadu_pd(&v[i]) : _mm_load1_pd(&v[i]);
+        };
         const __m128d vap = _mm_set_pd(ap1, ap0), vaq = _mm_set_pd(aq1, aq0);
-        const __m128d sum = _mm_add_pd(_mm_add_pd(_mm_loadu_pd(&FRestSum[i]), vap), vaq);
-        const __m128d sum2 =
-            _mm_add_pd(_mm_add_pd(_mm_loadu_pd(&FRestSum2[i]), _mm_mul_pd(vap, vap)), _mm_mul_pd(vaq, vaq));
+        const __m128d sum = _mm_add_pd(_mm_add_pd(load(FRestSum), vap), vaq);
+        const __m128d sum2 = _mm_add_pd(_mm_add_pd(load(FRestSum2), _mm_mul_pd(vap, vap)), _mm_mul_pd(vaq, vaq));
         const __m128d mean = _mm_mul_pd(sum, invK);
-        const __m128d pc0 = _mm_loadu_pd(&FPC0[i]);
+        const __m128d pc0 = load(FPC0);
         const __m128d variance = _mm_sub_pd(_mm_mul_pd(sum2, invK), _mm_mul_pd(mean, mean));
         const __m128d r = _mm_div_pd(_mm_sqrt_pd(_mm_max_pd(variance, zero)), pc0);
-        const __m128d high = _mm_max_pd(_mm_loadu_pd(&FHighOther[i]), _mm_max_pd(vaq, vap));
-        const __m128d low = _mm_min_pd(_mm_loadu_pd(&FLowOther[i]), _mm_min_pd(vaq, vap));
+        const __m128d high = _mm_max_pd(load(FHighOther), _mm_max_pd(vaq, vap));
+        const __m128d low = _mm_min_pd(load(FLowOther), _mm_min_pd(vaq, vap));
         const __m128d range = _mm_div_pd(_mm_sub_pd(high, low), pc0);
-        const __m128d change =
-            _mm_add_pd(_mm_sub_pd(CubedPair(r), _mm_loadu_pd(&FR3[i])),
-                       _mm_mul_pd(weight, _mm_sub_pd(CubedPair(range), _mm_loadu_pd(&FRange3[i]))));
-        double lanes[2];
-        _mm_storeu_pd(lanes, change);
+        const __m128d change = _mm_add_pd(_mm_sub_pd(CubedPair(r), load(FR3)),
+                                          _mm_mul_pd(weight, _mm_sub_pd(CubedPair(range), load(FRange3))));
         if (first)
-            delta += lanes[0];
+            delta += _mm_cvtsd_f64(change);
         if (second)
-            delta += lanes[1];
+            delta += _mm_cvtsd_f64(_mm_unpackhi_pd(change, change));
     }
 #endif
     for (; i < items; ++i) {
@@ -555,8 +556,21 @@ void TMeansModel::FindExtremes(std::size_t i)
     auto& low = FLow[i];
     high.fill(-1);
     low.fill(-1);
-    for (int c = 0; c < FK; ++c)
+    int c = 0;
+    for (; c < FK && (high[2] < 0 || low[2] < 0); ++c)
         PlaceAmongExtremes(i, c);
+    // Once both lists are full, a class goes on one only beyond its third: the test of
+    // PlaceAmongExtremes, with the two thresholds at hand.
+    const double* a = &FA[At(i, 0)];
+    double third = c < FK ? a[high[2]] : 0, thirdLow = c < FK ? a[low[2]] : 0;
+    for (; c < FK; ++c) {
+        const double v = a[c];
+        if (!(v > third) && !(v < thirdLow))
+            continue;
+        PlaceAmongExtremes(i, c);
+        third = a[high[2]];
+        thirdLow = a[low[2]];
+    }
     FRange3[i] = Cubed((FA[At(i, high[0])] - FA[At(i, low[0])]) / FPC0[i]);
 }
 
