@@ -162,12 +162,22 @@ double TMeansModel::PairPass(int p, int q, long long& weighed)
     movedP.assign(inP.size(), 0);
     movedQ.assign(inQ.size(), 0);
     std::vector<const TCandidate*>& open = FOpen;
+    // The candidates are in rows, one per student of p, a column per student of q.
+    const std::size_t columnsQ = inQ.size();
     auto findOpen = [&] {
         open.clear();
-        for (const TCandidate& c : all)
-            if (c.Keeps && !movedP[c.I] && !movedQ[c.J])
-                open.push_back(&c);
+        for (std::size_t i = 0; i < inP.size(); ++i) {
+            if (movedP[i])
+                continue;
+            const TCandidate* row = &all[i * columnsQ];
+            for (std::size_t j = 0; j < columnsQ; ++j)
+                if (row[j].Keeps && !movedQ[j])
+                    open.push_back(&row[j]);
+        }
     };
+    FMaskQ.clear();
+    for (int m : inQ)
+        FMaskQ.push_back(FKeyMask[static_cast<std::size_t>(m)]);
     findOpen();
     std::vector<std::pair<int, int>>& made = FMade;
     made.clear();
@@ -201,12 +211,15 @@ double TMeansModel::PairPass(int p, int q, long long& weighed)
             // p's and q's sums of the counts the exchange moved traded places: only pairs
             // that differ in one of those may have changed.
             std::fill(FKeepTable.begin(), FKeepTable.end(), static_cast<signed char>(-1));
-            for (TCandidate& c : all)
-                if (!c.Same && !movedP[c.I] && !movedQ[c.J] &&
-                    ((FKeyMask[static_cast<std::size_t>(inP[c.I])] |
-                      FKeyMask[static_cast<std::size_t>(inQ[c.J])]) &
-                     movedMask))
-                    c.Keeps = keeps(c.I, c.J);
+            for (std::size_t i = 0; i < inP.size(); ++i) {
+                if (movedP[i])
+                    continue;
+                const std::uint64_t maskP = FKeyMask[static_cast<std::size_t>(inP[i])];
+                TCandidate* row = &all[i * columnsQ];
+                for (std::size_t j = 0; j < columnsQ; ++j)
+                    if (!row[j].Same && !movedQ[j] && ((maskP | FMaskQ[j]) & movedMask))
+                        row[j].Keeps = keeps(i, j);
+            }
             findOpen();
         } else
             open.erase(std::remove_if(open.begin(), open.end(),
@@ -409,7 +422,8 @@ double TMeansModel::Delta(int a, int b) const
         };
         const __m128d vap = _mm_set_pd(ap1, ap0), vaq = _mm_set_pd(aq1, aq0);
         const __m128d sum = _mm_add_pd(_mm_add_pd(load(FRestSum), vap), vaq);
-        const __m128d sum2 = _mm_add_pd(_mm_add_pd(load(FRestSum2), _mm_mul_pd(vap, vap)), _mm_mul_pd(vaq, vaq));
+        const __m128d sum2 =
+            _mm_add_pd(_mm_add_pd(load(FRestSum2), _mm_mul_pd(vap, vap)), _mm_mul_pd(vaq, vaq));
         const __m128d mean = _mm_mul_pd(sum, invK);
         const __m128d pc0 = load(FPC0);
         const __m128d variance = _mm_sub_pd(_mm_mul_pd(sum2, invK), _mm_mul_pd(mean, mean));

@@ -200,6 +200,7 @@ private:
     std::vector<TCandidate> FAll;
     std::vector<const TCandidate*> FOpen;
     std::vector<char> FMovedP, FMovedQ;
+    std::vector<std::uint64_t> FMaskQ; // the key masks of the second class's students
     std::vector<std::pair<int, int>> FMade;
     // Per group: its number among the groups of the pass's first and second class (-1: none).
     std::vector<int> FLocalP, FLocalQ;
