@@ -477,26 +477,27 @@ void TEVBook::RescoreSeries(std::vector<TEVItem*>& items)
     const std::size_t n = static_cast<std::size_t>(FInst->TrackCount());
     if (n == 0)
         return;
-    FBatch.clear();
-    FBatchFigures.clear();
+    // Room for every item first, so that taking one in is two stores.
+    FBatch.resize(items.size());
+    FBatchFigures.resize(items.size());
+    std::size_t count = 0;
+    const auto take = [&](TEVItem* item, const double* values) {
+        FBatch[count] = item;
+        FBatchFigures[count++] = {values, 0, 0};
+    };
     for (TEVItem* item : items) {
         if (item->FSeries == TEVItem::TSeries::Sums) {
             const auto& sums = static_cast<TEV班积序列*>(item)->Settled各班积数Array();
-            if (sums.size() == n) {
-                FBatch.push_back(item);
-                FBatchFigures.push_back({sums.data(), 0, 0});
-            }
+            if (sums.size() == n)
+                take(item, sums.data());
         } else if (item->FSeries == TEVItem::TSeries::Averages) {
             const auto* a = static_cast<TEV班均序列*>(item);
             if (a->Settled各班均值Array().size() != n || a->Settled各班涉评人数Array().size() != n)
                 continue;
-            if (a->EmptyBans() == 0) {
-                FBatch.push_back(item);
-                FBatchFigures.push_back({a->Settled各班均值Array().data(), 0, 0});
-            }
+            if (a->EmptyBans() == 0)
+                take(item, a->Settled各班均值Array().data());
         }
     }
-    const std::size_t count = FBatch.size();
     SumsAndSquares(FBatchFigures.data(), count, n);
     for (std::size_t m = 0; m < count; ++m) {
         TEVItem* item = FBatch[m];
