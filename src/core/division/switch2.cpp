@@ -437,10 +437,10 @@ TPairDifference::TPairDifference(TInst* inst, const TStudentList& students)
 }
 
 namespace {
-// A subject's table of terms holds at most this many distinct marks, and the tables together at
-// most this many terms (4 MB; the marks they replace took 8 bytes a student and subject).
-constexpr std::size_t kMaxTableMarks = 1024;
-constexpr std::size_t kMaxTableTerms = std::size_t{1} << 19;
+// A subject's table covers at most this many rows (no mark and 255 marks, a row in a byte), and
+// the tables together hold at most this many terms (512 KB).
+constexpr std::size_t kMaxTableRows = 256;
+constexpr std::size_t kMaxTableTerms = std::size_t{1} << 16;
 
 // What two marks of a subject add to the difference (NaN for no mark), and whether they add
 // anything: the steps of TPairDifference::Difference.
@@ -457,68 +457,69 @@ double SubjectTerm(double x, double y, double scale0, double scale1, double scal
     adds = d != 0;
     return adds ? d * 2 / scale0 / scale1 / scale2 : 0.0;
 }
+
+// The place of rows r and c in a table that holds each two rows once.
+inline std::size_t TriangleAt(std::size_t r, std::size_t c)
+{
+    const std::size_t high = r < c ? c : r, low = r < c ? r : c;
+    return high * (high + 1) / 2 + low;
+}
 } // namespace
 
 void TPairDifference::BuildTermTables(const TStudentList& students)
 {
-    if (!FillTermTables(students)) {
-        FMarkRank = {};
-        FTableAt = {};
-        FTableMarks = {};
-        FTerms = {};
-    }
-}
-
-bool TPairDifference::FillTermTables(const TStudentList& students)
-{
     const std::size_t n = students.size();
-    FMarkRank.assign(n * FSubjects, 0);
     FTableAt.assign(FSubjects, 0);
-    FTableMarks.assign(FSubjects, 0);
-    // Per subject, row 0 is no mark and the others the distinct marks in the order students
-    // bring them.
-    std::vector<std::vector<double>> marks(FSubjects);
+    FTabled.assign(FSubjects, 0);
+    std::vector<std::uint8_t> rank(n * FSubjects, 0);
     std::size_t cells = 0;
+    std::vector<double> marks;
     for (std::size_t i = 0; i < FSubjects; ++i) {
-        std::unordered_map<const TMarkItem*, std::uint16_t> rank;
-        marks[i].assign(1, std::numeric_limits<double>::quiet_NaN());
-        for (std::size_t s = 0; s < n; ++s) {
+        // Row 0 is no mark; the others the distinct marks in the order students bring them.
+        std::unordered_map<const TMarkItem*, std::uint8_t> row;
+        marks.assign(1, std::numeric_limits<double>::quiet_NaN());
+        bool fits = true;
+        for (std::size_t s = 0; s < n && fits; ++s) {
             const TMarkItem* item = students[s]->MSubjects()[i].MarkItem;
             if (!item)
                 continue;
-            auto [it, added] = rank.emplace(item, static_cast<std::uint16_t>(marks[i].size()));
-            if (added) {
-                if (marks[i].size() == kMaxTableMarks)
-                    return false;
-                marks[i].push_back(FExtreme[s * FSubjects + i]);
+            auto it = row.find(item);
+            if (it == row.end()) {
+                if (marks.size() == kMaxTableRows) {
+                    fits = false;
+                    break;
+                }
+                it = row.emplace(item, static_cast<std::uint8_t>(marks.size())).first;
+                marks.push_back(FExtreme[s * FSubjects + i]);
             }
-            FMarkRank[s * FSubjects + i] = it->second;
+            rank[s * FSubjects + i] = it->second;
         }
-        FTableAt[i] = cells;
-        FTableMarks[i] = marks[i].size();
-        cells += marks[i].size() * marks[i].size();
-        if (cells > kMaxTableTerms)
-            return false;
-    }
-    FTerms.assign(cells, 0.0);
-    for (std::size_t i = 0; i < FSubjects; ++i) {
-        const std::vector<double>& m = marks[i];
-        const std::size_t u = m.size();
-        double* table = FTerms.data() + FTableAt[i];
-        for (std::size_t r = 0; r < u; ++r)
-            for (std::size_t c = 0; c < u; ++c) {
+        const std::size_t u = marks.size();
+        if (!fits || cells + u * (u + 1) / 2 > kMaxTableTerms)
+            continue;
+        std::vector<double> table(u * (u + 1) / 2);
+        for (std::size_t r = 0; r < u && fits; ++r)
+            for (std::size_t c = 0; c <= r; ++c) {
                 bool adds = false;
-                const double t = SubjectTerm(m[r], m[c], FIdealBNOS, FSubjectPC0[i], FTrackCount, adds);
+                const double t =
+                    SubjectTerm(marks[r], marks[c], FIdealBNOS, FSubjectPC0[i], FTrackCount, adds);
                 // A term that adds must read as one (not 0) for the table to stand for the steps.
-                if (adds && t == 0)
-                    return false;
-                table[r * u + c] = t;
+                if (adds && t == 0) {
+                    fits = false;
+                    break;
+                }
+                table[TriangleAt(r, c)] = t;
             }
+        if (!fits)
+            continue;
+        FTableAt[i] = FTerms.size();
+        FTerms.insert(FTerms.end(), table.begin(), table.end());
+        FTabled[i] = 1;
+        FAnyTabled = true;
+        cells += table.size();
     }
-    // The marks themselves are no longer read.
-    FExtreme = {};
-    FTabled = true;
-    return true;
+    if (FAnyTabled)
+        FMarkRank = std::move(rank);
 }
 
 double TPairDifference::Difference(std::size_t a, std::size_t b) const
@@ -528,20 +529,18 @@ double TPairDifference::Difference(std::size_t a, std::size_t b) const
     // double however the students' entries are stored.
     int count = 0;
     double sum = 0;
-    if (FTabled) {
-        // A term of 0 adds nothing: the sum is never -0 (it starts at +0, the terms are not
-        // negative), so adding it leaves the same bits.
-        const std::uint16_t* ra = FMarkRank.data() + a * FSubjects;
-        const std::uint16_t* rb = FMarkRank.data() + b * FSubjects;
-        for (std::size_t i = 0; i < FSubjects; ++i) {
-            const double t = FTerms[FTableAt[i] + ra[i] * FTableMarks[i] + rb[i]];
+    // A subject's term from its table, where it has one: a term of 0 adds nothing, and the sum
+    // is never -0 (it starts at +0, the terms are not negative), so adding it leaves the same bits.
+    const std::uint8_t* ra = FAnyTabled ? FMarkRank.data() + a * FSubjects : nullptr;
+    const std::uint8_t* rb = FAnyTabled ? FMarkRank.data() + b * FSubjects : nullptr;
+    const double* xa = FExtreme.data() + a * FSubjects;
+    const double* xb = FExtreme.data() + b * FSubjects;
+    for (std::size_t i = 0; i < FSubjects; ++i) {
+        if (FTabled[i]) {
+            const double t = FTerms[FTableAt[i] + TriangleAt(ra[i], rb[i])];
             sum += t;
             count += t != 0;
-        }
-    } else {
-        const double* xa = FExtreme.data() + a * FSubjects;
-        const double* xb = FExtreme.data() + b * FSubjects;
-        for (std::size_t i = 0; i < FSubjects; ++i) {
+        } else {
             bool adds = false;
             const double t = SubjectTerm(xa[i], xb[i], FIdealBNOS, FSubjectPC0[i], FTrackCount, adds);
             if (adds) {

@@ -124,17 +124,18 @@ private:
         std::vector<T> Items;
     };
 
-    // The subjects' terms of every two marks, worked out once: per subject a table of U × U
-    // terms over the U distinct marks of the list (and no mark), 0 where the two add nothing.
-    // Used when every subject has one small enough and a term is 0 only where its marks are equal.
+    // The subjects' terms of every two marks, worked out once: for a subject of at most 255
+    // distinct marks among the list's students, a table over them and no mark (row 0), each two
+    // once (the term does not depend on their order), 0 where the two add nothing. A subject
+    // whose marks are more, or whose table would pass the tables' budget, is worked out pair by
+    // pair. A table stands for a subject only where a term is 0 just when its marks are equal.
     void BuildTermTables(const TStudentList& students);
-    bool FillTermTables(const TStudentList& students);
 
     std::size_t FSubjects = 0;
-    bool FTabled = false;
-    std::vector<std::uint16_t> FMarkRank; // student × subject: the mark's row in its table
-    std::vector<std::size_t> FTableAt;    // per subject: where its table begins in FTerms
-    std::vector<std::size_t> FTableMarks; // per subject: U
+    std::vector<std::uint8_t> FMarkRank; // student × subject: the mark's row in its table
+    std::vector<std::size_t> FTableAt;   // per subject: where its table begins in FTerms
+    std::vector<char> FTabled;           // per subject: whether it has a table
+    bool FAnyTabled = false;
     std::vector<double> FTerms;
     std::vector<double> FSubjectPC0;
     std::vector<double> FParamPC0;
