@@ -23,6 +23,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <limits>
 #include <map>
 #include <random>
 #include <string>
@@ -46,7 +48,8 @@ struct Metrics
     double seconds = 0;
     double polishSeconds = 0; // the polishing phase alone
     double peakMB = 0;
-    double evaluation = 0; // the book's, whoever placed the students
+    double evaluation = 0;  // the book's, whoever placed the students
+    double absentFloor = 0; // what the absent students alone force on the ranges (the roster's)
 };
 
 long long gPolishBudget = kDefaultPolishBudget;
@@ -173,6 +176,74 @@ std::unique_ptr<TInst> MakeGrade(int students, int classes, unsigned seed, bool 
 
 using benchsupport::Range;
 
+// The floor that students absent from an exam set. A student who sat every exam adds to his
+// class's total what he adds to its subjects; one absent from an exam adds his marks to the
+// subjects he sat and nothing to the total, so in his class the total's deviation from the grade's
+// average less the sum of the subjects' is about minus his summed deviations over the class size
+// (over the absent students of the class, their sum), whatever else the class holds. Of the
+// subjects' deviations and the total's, the largest is then at least a share of that (one over
+// the subjects with the total), and so is the larger of the largest subject-mean range and the
+// total-mean range, whoever places the students. The floor is the least of it over the ways to
+// share the absent students out among the classes (all of them tried, up to 12 absent students;
+// beyond, not a number).
+double AbsentFloor(TInst& inst)
+{
+    const int items = inst.MSubjects().Count(); // the subjects and the total, the total last
+    const int K = inst.Bans().Count();
+    if (items < 2 || K < 1)
+        return 0;
+    std::vector<double> mean(static_cast<size_t>(items), 0.0);
+    std::vector<int> count(static_cast<size_t>(items), 0);
+    for (TStudent* s : inst.Students())
+        for (int i = 0; i < items; ++i)
+            if (!s->MSubjects()[static_cast<size_t>(i)].MarkIsNull) {
+                mean[static_cast<size_t>(i)] += s->MSubjects()[static_cast<size_t>(i)].MarkValue;
+                ++count[static_cast<size_t>(i)];
+            }
+    for (int i = 0; i < items; ++i)
+        mean[static_cast<size_t>(i)] /= std::max(1, count[static_cast<size_t>(i)]);
+    std::vector<double> gap; // each absent student's summed deviations over the subjects he sat
+    for (TStudent* s : inst.Students()) {
+        bool absent = false;
+        double sum = 0;
+        for (int i = 0; i + 1 < items; ++i) {
+            const auto& m = s->MSubjects()[static_cast<size_t>(i)];
+            if (m.MarkIsNull)
+                absent = true;
+            else
+                sum += m.MarkValue - mean[static_cast<size_t>(i)];
+        }
+        if (absent)
+            gap.push_back(sum);
+    }
+    if (gap.empty())
+        return 0;
+    if (gap.size() > 12)
+        return std::nan("");
+    // Every partition of the absent students into at most K classes (restricted growth strings).
+    const std::size_t n = gap.size();
+    std::vector<int> group(n, 0);
+    double best = std::numeric_limits<double>::infinity();
+    std::vector<double> sums(n);
+    std::function<void(std::size_t, int)> share = [&](std::size_t k, int used) {
+        if (k == n) {
+            double worst = 0;
+            for (int g = 0; g < used; ++g)
+                worst = std::max(worst, std::abs(sums[static_cast<size_t>(g)]));
+            best = std::min(best, worst);
+            return;
+        }
+        for (int g = 0; g <= used && g < K; ++g) {
+            sums[static_cast<size_t>(g)] += gap[k];
+            share(k + 1, std::max(used, g + 1));
+            sums[static_cast<size_t>(g)] -= gap[k];
+        }
+    };
+    share(0, 0);
+    const double classSize = static_cast<double>(inst.Students().size()) / K;
+    return best / classSize / items;
+}
+
 Metrics Measure(TInst& inst)
 {
     Metrics m;
@@ -195,6 +266,7 @@ Metrics Measure(TInst& inst)
     for (TStudent* s : inst.Students())
         if (s->BWK() == bwkWish && s->SettledBan() != s->WantBan())
             m.unmetWishes += 1;
+    m.absentFloor = AbsentFloor(inst);
     return m;
 }
 
@@ -442,12 +514,16 @@ void Anticlustering(TInst& inst, unsigned seed)
 // for the largest subject-mean range plus the total-mean range, class means taken over the
 // students with a mark. Moves exchange two students of the same sex in different classes, so
 // class sizes and sex counts stay; forced students never move. 75 % of the moves take one of the
-// 48 students most alike (standardised marks) as the partner, the rest a random one; 2 % are
+// 48 students most alike (standardised marks) as the partner, the rest a random one; 0.05 % are
 // compound: a random exchange between two classes and the best repair between the same two,
 // weighed together. Geometric cooling over the CPU time given; the best placement met is kept.
 class Annealer
 {
 public:
+    // The share of compound moves: each weighs every exchange between two classes (2,500 at 50
+    // students a class), so that at 2 % they took nine tenths of the time and left a seventh of the
+    // simple moves; at this share, a few per cent of it.
+    static constexpr double kCompoundShare = 0.0005;
     Annealer(TInst& inst, unsigned seed) : FRng(seed)
     {
         const int S = inst.MSubjects().Count();
@@ -578,7 +654,7 @@ public:
                 temperature = t0 * std::pow(t1 / t0, share);
             }
             const size_t a = FFree[FRng() % FFree.size()];
-            if (u(FRng) < 0.02) {
+            if (u(FRng) < kCompoundShare) {
                 Compound(a, temperature, u(FRng), energy);
             } else {
                 const size_t b = Partner(a, u(FRng) < 0.75);
@@ -868,9 +944,52 @@ Metrics Median(std::vector<Metrics> runs)
     for (double Metrics::*f :
          {&Metrics::subjectMeanRange, &Metrics::totalMeanRange, &Metrics::boysRange, &Metrics::topRange,
           &Metrics::bottomRange, &Metrics::groupExcess, &Metrics::unmetWishes, &Metrics::seconds,
-          &Metrics::polishSeconds, &Metrics::peakMB, &Metrics::evaluation})
+          &Metrics::polishSeconds, &Metrics::peakMB, &Metrics::evaluation, &Metrics::absentFloor})
         m.*f = med(f);
     return m;
+}
+
+// Per roster: the absent students' floor, and the larger of the two ranges after the run with
+// polishing, then their medians.
+std::string FloorLine(int students, int classes, const std::vector<Method>& methods,
+                      const std::vector<std::vector<Metrics>>& byMethod)
+{
+    std::string line = std::to_string(students) + " / " + std::to_string(classes) + ": floor";
+    std::vector<double> floor, ours;
+    const auto polish = std::find(methods.begin(), methods.end(), Method::ZebPolish);
+    const std::size_t k = static_cast<std::size_t>(polish - methods.begin());
+    for (std::size_t r = 0; r < byMethod[0].size(); ++r) {
+        floor.push_back(byMethod[0][r].absentFloor);
+        if (polish != methods.end())
+            ours.push_back(std::max(byMethod[k][r].subjectMeanRange, byMethod[k][r].totalMeanRange));
+    }
+    const auto list = [](const std::vector<double>& v) {
+        std::string out;
+        char buf[32];
+        for (double x : v) {
+            if (std::isnan(x)) {
+                out += " –";
+                continue;
+            }
+            std::snprintf(buf, sizeof buf, " %.3f", x);
+            out += buf;
+        }
+        std::vector<double> sorted = v;
+        std::sort(sorted.begin(), sorted.end());
+        if (std::any_of(sorted.begin(), sorted.end(), [](double x) { return std::isnan(x); }))
+            return out + " (median –)";
+        const double median =
+            sorted.empty()
+                ? 0
+                : (sorted.size() % 2 ? sorted[sorted.size() / 2]
+                                     : (sorted[sorted.size() / 2 - 1] + sorted[sorted.size() / 2]) / 2);
+        std::snprintf(buf, sizeof buf, " (median %.3f)", median);
+        return out + buf;
+    };
+    line += list(floor);
+    if (!ours.empty())
+        line += "; zeb + polishing" + list(ours);
+    return line;
 }
 
 } // namespace
@@ -908,6 +1027,7 @@ int main(int argc, char** argv)
         m.polishSeconds = polish;
         PrintHeader();
         Print(std::atoi(argv[3]), std::atoi(argv[4]), kMethodNames[static_cast<int>(method)], m);
+        std::printf("\nfloor set by the absent students: %.3f\n", m.absentFloor);
         if (method == Method::Zeb) {
             long long tried = 0;
             for (long long size : inst->LastTripSizes())
@@ -945,6 +1065,29 @@ int main(int argc, char** argv)
                     "  subject %d range %.3f high class %ld (%d missing) low class %ld (%d missing)\n", i,
                     Range(means), hi, missing(hi), lo, missing(lo));
             }
+            // Grade and class averages of every subject, for each missing student's deviations and
+            // those of his class.
+            const int subjects = inst->MSubjects().Count();
+            std::vector<double> grade(static_cast<size_t>(subjects), 0.0);
+            std::vector<std::vector<double>> classMean(
+                static_cast<size_t>(K), std::vector<double>(static_cast<size_t>(subjects), 0.0));
+            for (int i = 0; i < subjects; ++i) {
+                double all = 0;
+                int allN = 0;
+                for (int b = 0; b < K; ++b) {
+                    double sum = 0;
+                    int n = 0;
+                    for (TStudent* s : inst->Bans()[b]->Students())
+                        if (s->MSubjects()[static_cast<size_t>(i)].MarkItem) {
+                            sum += s->MSubjects()[static_cast<size_t>(i)].MarkValue;
+                            ++n;
+                        }
+                    classMean[static_cast<size_t>(b)][static_cast<size_t>(i)] = n ? sum / n : 0;
+                    all += sum;
+                    allN += n;
+                }
+                grade[static_cast<size_t>(i)] = allN ? all / allN : 0;
+            }
             for (TStudent* s : inst->Students()) {
                 bool gap = false;
                 for (const auto& m : s->MSubjects())
@@ -953,9 +1096,20 @@ int main(int argc, char** argv)
                     continue;
                 std::printf("  missing: %d class %d kind %d marks", s->SN1(), s->SettledBan()->Index(),
                             static_cast<int>(s->BWK()));
-                for (const auto& m : s->MSubjects())
+                double sat = 0;
+                for (int i = 0; i < subjects; ++i) {
+                    const auto& m = s->MSubjects()[static_cast<size_t>(i)];
                     std::printf(" %s",
                                 m.MarkIsNull ? "-" : QString::number(m.MarkValue).toUtf8().constData());
+                    if (!m.MarkIsNull && i + 1 < subjects)
+                        sat += m.MarkValue - grade[static_cast<size_t>(i)];
+                }
+                std::printf("  sum of deviations %.1f; class deviations", sat);
+                for (int i = 0; i < subjects; ++i)
+                    std::printf(
+                        " %+.3f",
+                        classMean[static_cast<size_t>(s->SettledBan()->Index())][static_cast<size_t>(i)] -
+                            grade[static_cast<size_t>(i)]);
                 std::printf("\n");
             }
         }
@@ -1041,6 +1195,7 @@ int main(int argc, char** argv)
         gValued = set.Valued;
         std::printf("\n%s\n\n", set.Title);
         PrintHeader();
+        std::vector<std::string> floors;
         for (int students : sizes) {
             // 50 students a class, as in the grades schools divide.
             const int classes = std::max(2, students / 50);
@@ -1058,8 +1213,15 @@ int main(int argc, char** argv)
             }
             for (std::size_t k = 0; k < set.Methods.size(); ++k)
                 Print(students, classes, kMethodNames[static_cast<int>(set.Methods[k])], Median(byMethod[k]));
+            floors.push_back(FloorLine(students, classes, set.Methods, byMethod));
             std::fflush(stdout);
         }
+        std::printf(
+            "\nFloor set by the absent students (the larger of the largest subject-mean range and the "
+            "total-mean range is at least this, whoever places the students), per roster, and the larger "
+            "of the two after the run with polishing:\n");
+        for (const std::string& line : floors)
+            std::printf("%s\n", line.c_str());
     }
     return 0;
 }

@@ -257,3 +257,35 @@ TEST(PairSweeps, SweepsByNeedLowerTheEnergyUntilNoChosenPairGains)
     EXPECT_LT(model.Energy(), start);
     EXPECT_EQ(sizes(), before);
 }
+
+// What must cancel between students with a missing mark is what no complete student can undo: a
+// class's total less the sum of its subjects, which each moves by his marks summed over the
+// subjects he sat. Two students strong in different subjects, both above the grade in sum, have
+// deviations of opposite lean subject by subject; together they would double what their class
+// carries, so they go to different classes.
+TEST(MeansModel, SeparatesStudentsWithMissingMarksWhoseSummedDeviationsAddUp)
+{
+    TUserPrefs prefs;
+    prefs.PolishEnabled = false;
+    prefs.OTCK = 3000;
+    SyntheticGrade g = MakeSyntheticGrade(240, 4, 9, 0, 0);
+    g.Rows.Rows[10].Marks = QStringList{QStringLiteral("100"), QStringLiteral("100"), QStringLiteral("100"),
+                                        QStringLiteral("65"),  QStringLiteral("65"),  QString()};
+    g.Rows.Rows[20].Marks = QStringList{QStringLiteral("65"),  QStringLiteral("65"),  QStringLiteral("65"),
+                                        QStringLiteral("100"), QStringLiteral("100"), QString()};
+    auto inst = TaskOfGrade(g, 4, prefs);
+    TScopedRandomSeed s(4);
+    inst->Execute(inst->Prefs().TripLimit(), nullptr);
+    TMeansModel model(inst->EVBook(), FreeStudents(*inst), 4);
+    int ma = -1, mb = -1;
+    for (int m = 0; m < model.Count(); ++m) {
+        if (model.Student(m) == inst->Students()[10])
+            ma = m;
+        if (model.Student(m) == inst->Students()[20])
+            mb = m;
+    }
+    ASSERT_GE(ma, 0);
+    ASSERT_GE(mb, 0);
+    model.PlaceMissingMarks();
+    EXPECT_NE(model.Ban(ma), model.Ban(mb));
+}

@@ -29,6 +29,57 @@ std::vector<std::pair<const TEVItem*, double>> CountAmounts(TStudent* s, bool wi
     return out;
 }
 
+namespace {
+
+// The eigenvalues and unit eigenvectors (columns of vectors, row-major) of the symmetric n×n
+// matrix a, by Jacobi rotations.
+void SymmetricEigen(std::vector<double> a, std::size_t n, std::vector<double>& values,
+                    std::vector<double>& vectors)
+{
+    vectors.assign(n * n, 0.0);
+    for (std::size_t i = 0; i < n; ++i)
+        vectors[i * n + i] = 1;
+    for (int sweep = 0; sweep < 100; ++sweep) {
+        double off = 0, diagonal = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            diagonal += a[i * n + i] * a[i * n + i];
+            for (std::size_t j = i + 1; j < n; ++j)
+                off += a[i * n + j] * a[i * n + j];
+        }
+        if (off <= 1e-30 * diagonal || off == 0)
+            break;
+        for (std::size_t p = 0; p < n; ++p)
+            for (std::size_t q = p + 1; q < n; ++q) {
+                const double apq = a[p * n + q];
+                if (apq == 0)
+                    continue;
+                const double theta = (a[q * n + q] - a[p * n + p]) / (2 * apq);
+                const double t = (theta >= 0 ? 1.0 : -1.0) / (std::abs(theta) + std::sqrt(theta * theta + 1));
+                const double c = 1 / std::sqrt(t * t + 1), s = t * c;
+                for (std::size_t k = 0; k < n; ++k) {
+                    const double akp = a[k * n + p], akq = a[k * n + q];
+                    a[k * n + p] = c * akp - s * akq;
+                    a[k * n + q] = s * akp + c * akq;
+                }
+                for (std::size_t k = 0; k < n; ++k) {
+                    const double apk = a[p * n + k], aqk = a[q * n + k];
+                    a[p * n + k] = c * apk - s * aqk;
+                    a[q * n + k] = s * apk + c * aqk;
+                }
+                for (std::size_t k = 0; k < n; ++k) {
+                    const double vkp = vectors[k * n + p], vkq = vectors[k * n + q];
+                    vectors[k * n + p] = c * vkp - s * vkq;
+                    vectors[k * n + q] = s * vkp + c * vkq;
+                }
+            }
+    }
+    values.resize(n);
+    for (std::size_t i = 0; i < n; ++i)
+        values[i] = a[i * n + i];
+}
+
+} // namespace
+
 TMeansModel::TMeansModel(const TEVBook& book, const TStudentList& free, int classes) : FK(classes)
 {
     std::map<const TEVItem*, int> countIndex;
@@ -641,6 +692,59 @@ double TMeansModel::ExchangeDelta(int a, int b)
     return Delta(a, b);
 }
 
+void TMeansModel::ToBlindResiduals(std::vector<double>& deviation,
+                                   std::vector<std::pair<double, int>>& missing) const
+{
+    const std::size_t items = FItems.size();
+    std::vector<double> mean(items, 0.0), cov(items * items, 0.0);
+    std::vector<char> gap(FStudents.size(), 0);
+    for (const auto& entry : missing)
+        gap[static_cast<std::size_t>(entry.second)] = 1;
+    double complete = 0;
+    for (std::size_t m = 0; m < FStudents.size(); ++m)
+        if (!gap[m]) {
+            complete += 1;
+            for (std::size_t i = 0; i < items; ++i)
+                mean[i] += deviation[m * items + i];
+        }
+    if (complete < 2 * static_cast<double>(items))
+        return;
+    for (double& x : mean)
+        x /= complete;
+    for (std::size_t m = 0; m < FStudents.size(); ++m)
+        if (!gap[m])
+            for (std::size_t i = 0; i < items; ++i)
+                for (std::size_t j = 0; j < items; ++j)
+                    cov[i * items + j] +=
+                        (deviation[m * items + i] - mean[i]) * (deviation[m * items + j] - mean[j]);
+    std::vector<double> values, vectors;
+    SymmetricEigen(cov, items, values, vectors);
+    const double largest = values.empty() ? 0 : *std::max_element(values.begin(), values.end());
+    std::vector<std::size_t> blind;
+    for (std::size_t k = 0; k < items; ++k)
+        if (values[k] <= kBlindShare * largest)
+            blind.push_back(k);
+    if (blind.empty() || largest <= 0)
+        return;
+    for (auto& entry : missing) {
+        double* u = &deviation[static_cast<std::size_t>(entry.second) * items];
+        std::vector<double> r(items, 0.0);
+        for (std::size_t k : blind) {
+            double along = 0;
+            for (std::size_t i = 0; i < items; ++i)
+                along += (u[i] - mean[i]) * vectors[i * items + k];
+            for (std::size_t i = 0; i < items; ++i)
+                r[i] += along * vectors[i * items + k];
+        }
+        double size = 0;
+        for (std::size_t i = 0; i < items; ++i) {
+            u[i] = r[i];
+            size += r[i] * r[i];
+        }
+        entry.first = size;
+    }
+}
+
 int TMeansModel::PlaceMissingMarks()
 {
     const std::size_t items = FItems.size();
@@ -663,6 +767,7 @@ int TMeansModel::PlaceMissingMarks()
     }
     if (missing.size() < 2 && FK < 2)
         return 0;
+    ToBlindResiduals(deviation, missing);
     // The largest first; among equal ones, in list order.
     std::stable_sort(missing.begin(), missing.end(),
                      [](const auto& x, const auto& y) { return x.first > y.first; });

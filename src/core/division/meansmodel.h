@@ -77,6 +77,9 @@ public:
     // (opposite deviations pair in one class; without one, a class without such a student), by an
     // exchange with the kin there whose exchange changes the energy least. Returns how many moved.
     int PlaceMissingMarks();
+    // The eigenvalues of the complete students' deviations below this share of the largest are
+    // taken for directions no complete student moves in.
+    static constexpr double kBlindShare = 1e-6;
     // How far class c's averages lie above the grade's, summed over the subjects (each over its
     // PC0): strong classes lean high, weak ones low.
     double Lean(int c) const;
@@ -116,6 +119,13 @@ private:
     // Takes the placement in hand and its figures from the book (the averages are worked out once
     // the grade's are known).
     void TakeFigures();
+    // Where the complete students' deviations keep a fixed relation between the items (a total
+    // that is the sum of the subjects keeps total less subjects at the same value for all of
+    // them), exchanges of complete students never move a class along it, and of what a student
+    // with a missing mark adds only that part must cancel between them: the deviations of the
+    // missing ones (listed with their sizes) become that part, relative to the complete ones'.
+    // Without such a relation they stay as they are.
+    void ToBlindResiduals(std::vector<double>& deviation, std::vector<std::pair<double, int>>& missing) const;
 
     static double Cubed(double x) { return x * x * x; }
     std::size_t At(std::size_t item, int ban) const

@@ -21,11 +21,13 @@ constexpr int kMaxSweeps = 8;
 // budget left; they end when one lowers the energy by less than this share.
 constexpr long long kNeedSweepsBeyond = 4;
 constexpr double kNeedSweepGainShare = 1e-5;
-// Rounds of a kick and a pass after the sweeps, and the exchanges of a kick. A grade of fewer than
-// kIlsFullClasses classes gets more rounds, as many as make kIlsPairPasses · kIlsFullClasses over
-// its classes (a small grade's passes are short and its pairs few: each pair is kicked as often).
-constexpr long long kIlsPairPasses = 600;
+// Rounds of a kick and a pass after the sweeps, and the exchanges of a kick: kIlsRounds up to
+// kIlsFullClasses classes; beyond, fewer, as many as make kIlsRounds · kIlsFullClasses over the
+// classes (at least kIlsMinRounds), so that the rounds cost about as much per student as the
+// grade grows (the sweeps before them reach every pair of classes).
+constexpr long long kIlsRounds = 2400;
 constexpr long long kIlsFullClasses = 20;
+constexpr long long kIlsMinRounds = 600;
 constexpr int kKicks = 3;
 
 // What the phases share: the task, its free students (in task order, with their places in that
@@ -206,15 +208,16 @@ bool SweepUntilLittleGain(TMeansModel& model, TPairSweeps& sweeps, TPolisher& po
 }
 
 // The sweeps end in a placement no pass between two classes improves, with a small grade often
-// short of what it allows. Then rounds, for kIlsPairPasses passes (more below kIlsFullClasses classes): a
+// short of what it allows. Then rounds (kIlsRounds, fewer beyond kIlsFullClasses classes): a
 // kick (kKicks exchanges of kin between two classes drawn at random, whatever they cost) and a pass between
 // the two, kept when the energy ends below the best met and taken back otherwise; and sweeps over the pairs
 // the kept rounds touched. False when the budget or a stop cut them short.
 bool KickRounds(TMeansModel& model, TPairSweeps& sweeps, TPolisher& polisher, int classes)
 {
     double best = model.Energy();
-    const long long rounds =
-        std::max(kIlsPairPasses, kIlsPairPasses * kIlsFullClasses / std::max(1, classes));
+    const long long rounds = classes <= kIlsFullClasses
+                                 ? kIlsRounds
+                                 : std::max(kIlsMinRounds, kIlsRounds * kIlsFullClasses / classes);
     for (long long round = 0; round < rounds;) {
         if (!polisher.CanTry())
             return false;
