@@ -395,3 +395,46 @@ TEST(Evaluation, TrialsAndUndosFromACheckpointEqualAFullRecountBitForBit)
         }
     }
 }
+
+TEST(Evaluation, ComparisonsThroughTheChangeSinceACheckpointAgreeWithTheSum)
+{
+    // A trial's evaluation is compared through the change of the scores where a bound on the
+    // rounding allows it; the answer must be the comparison of the sum itself, for values far
+    // from it and for the sum itself and its neighbouring doubles.
+    const TGradeKind kinds[] = {TGradeKind::Plain, TGradeKind::FractionalMarks, TGradeKind::ValuedTotal,
+                                TGradeKind::Groups};
+    for (TGradeKind kind : kinds) {
+        auto inst = DividedGrade(kind);
+        TEVBook& book = inst->EVBook();
+        TStudents& st = inst->Students();
+        std::mt19937 rng(static_cast<unsigned>(kind) + 7);
+        std::uniform_int_distribution<int> pick(0, static_cast<int>(st.size()) - 1);
+        for (int step = 0; step < 300; ++step) {
+            TStudent* a = st[static_cast<std::size_t>(pick(rng))];
+            TStudent* b = a;
+            while (b == a || b->SettledBan() == a->SettledBan())
+                b = st[static_cast<std::size_t>(pick(rng))];
+            book.Checkpoint();
+            const double before = book.Evaluation();
+            a->ExchangeWithAnother(b);
+            // The items' own scores, added in book order, without asking the book for its sum.
+            const double sum = FullRecount(*inst);
+            const double values[] = {before,
+                                     sum,
+                                     std::nextafter(sum, -INFINITY),
+                                     std::nextafter(sum, INFINITY),
+                                     before + (sum - before) / 2,
+                                     before - 1,
+                                     before + 1};
+            const double v = values[static_cast<std::size_t>(step) % std::size(values)];
+            if (step % 2 == 0) {
+                ASSERT_EQ(book.EvaluationAbove(v), sum > v) << "kind " << int(kind) << ", step " << step;
+            } else if (book.EvaluationKnownBelow(v)) {
+                ASSERT_LT(sum, v) << "kind " << int(kind) << ", step " << step;
+            }
+            ASSERT_EQ(book.Evaluation(), sum) << "kind " << int(kind) << ", step " << step;
+            if (step % 3 != 0)
+                a->ExchangeWithAnother(b);
+        }
+    }
+}

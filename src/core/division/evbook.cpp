@@ -9,7 +9,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <unordered_map>
+#include <utility>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
 
 TEVBook::TEVBook(TInst* inst) : FInst(inst)
 {
@@ -229,8 +235,61 @@ void TEVBook::Reset()
 void TEVBook::Checkpoint()
 {
     NewEpoch();
-    FCheckpointEvaluation = FEvaluation;
+    FCheckpointEvaluation = Evaluation();
     FCheckpointClean = !FShared.NeedFull && FShared.DirtyItems.empty();
+    FCheckpointMagnitude = FMagnitude;
+    FChangeValid = FCheckpointClean;
+    FChange = FChangeMagnitude = 0;
+    FChangeTerms = 0;
+}
+
+void TEVBook::AddScores() const
+{
+    double evaluation = 0, magnitude = 0;
+    for (double score : FScores) {
+        evaluation += score;
+        magnitude += std::fabs(score);
+    }
+    FEvaluation = evaluation;
+    FMagnitude = magnitude;
+    FSumPending = false;
+}
+
+int TEVBook::CompareByChange(double value) const
+{
+    if (!FChangeValid)
+        return 0;
+    // E0 = the evaluation at the checkpoint, E1 the sum now, both added in book order over N
+    // scores x (then) and y (now). Each differs from the exact sum by at most N·u·Σ|x| (Σ|y|),
+    // u = 2^-53, and Σy - Σx is the sum of the changes, which FChange holds up to its own
+    // rounding, while Σ|y| ≤ Σ|x| + Σ|changes|. The bound below is several times all of these;
+    // where a figure is not a number or infinite, no comparison holds and the sum decides.
+    const double eps = std::numeric_limits<double>::epsilon();
+    const double terms = static_cast<double>(FScores.size()) + static_cast<double>(FChangeTerms) + 4;
+    const double base = FCheckpointEvaluation - value;
+    const double estimate = base + FChange;
+    const double bound = 4 * terms * eps * (2 * FCheckpointMagnitude + 2 * FChangeMagnitude) +
+                         4 * eps * (std::fabs(base) + std::fabs(FChange));
+    if (estimate > bound)
+        return 1;
+    if (estimate < -bound)
+        return -1;
+    return 0;
+}
+
+bool TEVBook::EvaluationAbove(double value) const
+{
+    if (FSumPending) {
+        const int side = CompareByChange(value);
+        if (side != 0)
+            return side > 0;
+    }
+    return Evaluation() > value;
+}
+
+bool TEVBook::EvaluationKnownBelow(double value) const
+{
+    return FSumPending ? CompareByChange(value) < 0 : FEvaluation < value;
 }
 
 void TEVBook::NewEpoch()
@@ -264,7 +323,7 @@ void TEVBook::CalcEvaluationFull(bool rescoreAll)
     // Scores kept from before may have been taken with other coefficients or other items.
     NewEpoch();
     FScores.assign(FItems.size(), 0.0);
-    double evaluation = 0;
+    double evaluation = 0, magnitude = 0;
     for (std::size_t i = 0; i < FItems.size(); ++i) {
         TEVItem* item = FItems[i].get();
         item->FPos = i;
@@ -274,8 +333,12 @@ void TEVBook::CalcEvaluationFull(bool rescoreAll)
             item->CalcEvaluation();
         FScores[i] = item->Evaluation();
         evaluation += item->Evaluation();
+        magnitude += std::fabs(item->Evaluation());
     }
     FEvaluation = evaluation;
+    FMagnitude = magnitude;
+    FSumPending = false;
+    FChangeValid = false;
     // Items left out stay dirty; they come in only with a settle, which asks for this pass again.
     FShared.DirtyItems.clear();
     FShared.NeedFull = false;
@@ -292,7 +355,7 @@ void TEVBook::CalcEvaluationOfMoves()
                 item->FChangedEpoch = 0;
                 --FChangedCount;
             }
-            FScores[item->FPos] = item->Evaluation();
+            SetScore(item->FPos, item->Evaluation());
         } else {
             FToRescore.push_back(item);
         }
@@ -306,52 +369,81 @@ void TEVBook::CalcEvaluationOfMoves()
             item->FChangedEpoch = FShared.Epoch;
             ++FChangedCount;
         }
-        FScores[item->FPos] = item->Evaluation();
+        SetScore(item->FPos, item->Evaluation());
     }
-    // Every score as it was at the checkpoint: so is their sum. Otherwise add them in book order,
-    // as a full calculation does (an item left out adds 0, which leaves a sum that is never -0 as
-    // it is).
+    // Every score as it was at the checkpoint: so is their sum. Otherwise they are added in book
+    // order when the evaluation is read, as a full calculation adds them (an item left out adds
+    // 0, which leaves a sum that is never -0 as it is).
     if (FCheckpointClean && FChangedCount == 0) {
         FEvaluation = FCheckpointEvaluation;
+        FMagnitude = FCheckpointMagnitude;
+        FSumPending = false;
         return;
     }
-    double evaluation = 0;
-    for (double score : FScores)
-        evaluation += score;
-    FEvaluation = evaluation;
+    FSumPending = true;
 }
 
 namespace {
 // For each of several arrays of n figures, the sum, and then the sum of squared deviations from
 // the mean (sum / n), each added in index order from 0 exactly as a plain loop over one array
-// adds it. Four arrays at a time: their chains of additions are independent, so the processor
-// overlaps them.
+// adds it. Many arrays at a time: their chains of additions are independent, so the processor
+// overlaps them; with SSE2 two arrays share a register, each lane doing what the plain loop does
+// (the same additions, division and products, every one rounded once).
 using TSeriesFigures = TEVBook::TSeriesFigures;
 
-void SumsAndSquares4(TSeriesFigures* f, std::size_t n)
+#if defined(__SSE2__) || defined(_M_X64)
+// Arrays f[2i] and f[2i + 1] in the two lanes of register i, for each i of I (spelt out by the
+// folds, so that every register stays one).
+inline __m128d LoadLanes(const double* low, const double* high)
 {
-    const double *a = f[0].Values, *b = f[1].Values, *c = f[2].Values, *d = f[3].Values;
-    double sa = 0, sb = 0, sc = 0, sd = 0;
-    for (std::size_t k = 0; k < n; ++k) {
-        sa += a[k];
-        sb += b[k];
-        sc += c[k];
-        sd += d[k];
-    }
-    const double ma = sa / static_cast<double>(n), mb = sb / static_cast<double>(n),
-                 mc = sc / static_cast<double>(n), md = sd / static_cast<double>(n);
-    double qa = 0, qb = 0, qc = 0, qd = 0;
-    for (std::size_t k = 0; k < n; ++k) {
-        const double da = a[k] - ma, db = b[k] - mb, dc = c[k] - mc, dd = d[k] - md;
-        qa += da * da;
-        qb += db * db;
-        qc += dc * dc;
-        qd += dd * dd;
-    }
-    f[0].Mean = ma, f[1].Mean = mb, f[2].Mean = mc, f[3].Mean = md;
-    f[0].Squares = qa, f[1].Squares = qb, f[2].Squares = qc, f[3].Squares = qd;
+    return _mm_loadh_pd(_mm_load_sd(low), high);
 }
 
+template <std::size_t... I>
+void SumsAndSquaresPaired(TSeriesFigures* f, std::size_t n, std::index_sequence<I...>)
+{
+    const double* low[] = {f[2 * I].Values...};
+    const double* high[] = {f[2 * I + 1].Values...};
+    __m128d s[] = {((void)I, _mm_setzero_pd())...};
+    for (std::size_t k = 0; k < n; ++k)
+        ((s[I] = _mm_add_pd(s[I], LoadLanes(low[I] + k, high[I] + k))), ...);
+    const __m128d count = _mm_set1_pd(static_cast<double>(n));
+    const __m128d m[] = {_mm_div_pd(s[I], count)...};
+    __m128d q[] = {((void)I, _mm_setzero_pd())...};
+    for (std::size_t k = 0; k < n; ++k) {
+        __m128d d[] = {_mm_sub_pd(LoadLanes(low[I] + k, high[I] + k), m[I])...};
+        ((q[I] = _mm_add_pd(q[I], _mm_mul_pd(d[I], d[I]))), ...);
+    }
+    ((_mm_storel_pd(&f[2 * I].Mean, m[I]), _mm_storeh_pd(&f[2 * I + 1].Mean, m[I])), ...);
+    ((_mm_storel_pd(&f[2 * I].Squares, q[I]), _mm_storeh_pd(&f[2 * I + 1].Squares, q[I])), ...);
+}
+
+template <std::size_t P> void SumsAndSquaresPaired(TSeriesFigures* f, std::size_t n)
+{
+    SumsAndSquaresPaired(f, n, std::make_index_sequence<P>());
+}
+
+void SumsAndSquares(TSeriesFigures* f, std::size_t count, std::size_t n)
+{
+    std::size_t m = 0;
+    for (; m + 8 <= count; m += 8)
+        SumsAndSquaresPaired<4>(f + m, n);
+    if (m + 4 <= count) {
+        SumsAndSquaresPaired<2>(f + m, n);
+        m += 4;
+    }
+    if (m + 2 <= count) {
+        SumsAndSquaresPaired<1>(f + m, n);
+        m += 2;
+    }
+    if (m < count) {
+        // One array left: the second lane takes it again, and its figures are dropped.
+        TSeriesFigures two[2] = {f[m], f[m]};
+        SumsAndSquaresPaired<1>(two, n);
+        f[m] = two[0];
+    }
+}
+#else
 void SumsAndSquares1(TSeriesFigures& f, std::size_t n)
 {
     const double* a = f.Values;
@@ -367,6 +459,13 @@ void SumsAndSquares1(TSeriesFigures& f, std::size_t n)
     f.Mean = m;
     f.Squares = q;
 }
+
+void SumsAndSquares(TSeriesFigures* f, std::size_t count, std::size_t n)
+{
+    for (std::size_t m = 0; m < count; ++m)
+        SumsAndSquares1(f[m], n);
+}
+#endif
 } // namespace
 
 void TEVBook::RescoreSeries(std::vector<TEVItem*>& items)
@@ -378,36 +477,29 @@ void TEVBook::RescoreSeries(std::vector<TEVItem*>& items)
     const std::size_t n = static_cast<std::size_t>(FInst->TrackCount());
     if (n == 0)
         return;
-    FBatch.clear();
-    FBatchFigures.clear();
+    // Room for every item first, so that taking one in is two stores.
+    FBatch.resize(items.size());
+    FBatchFigures.resize(items.size());
+    std::size_t count = 0;
+    const auto take = [&](TEVItem* item, const double* values) {
+        FBatch[count] = item;
+        FBatchFigures[count++] = {values, 0, 0};
+    };
     for (TEVItem* item : items) {
         if (item->FSeries == TEVItem::TSeries::Sums) {
             const auto& sums = static_cast<TEV班积序列*>(item)->Settled各班积数Array();
-            if (sums.size() == n) {
-                FBatch.push_back(item);
-                FBatchFigures.push_back({sums.data(), 0, 0});
-            }
+            if (sums.size() == n)
+                take(item, sums.data());
         } else if (item->FSeries == TEVItem::TSeries::Averages) {
             const auto* a = static_cast<TEV班均序列*>(item);
-            const std::vector<int>& counts = a->Settled各班涉评人数Array();
-            if (a->Settled各班均值Array().size() != n || counts.size() != n)
+            if (a->Settled各班均值Array().size() != n || a->Settled各班涉评人数Array().size() != n)
                 continue;
-            int empty = 0;
-            for (int c : counts)
-                empty += c == 0;
-            if (empty == 0) {
-                FBatch.push_back(item);
-                FBatchFigures.push_back({a->Settled各班均值Array().data(), 0, 0});
-            }
+            if (a->EmptyBans() == 0)
+                take(item, a->Settled各班均值Array().data());
         }
     }
-    const std::size_t count = FBatch.size();
-    std::size_t m = 0;
-    for (; m + 4 <= count; m += 4)
-        SumsAndSquares4(FBatchFigures.data() + m, n);
-    for (; m < count; ++m)
-        SumsAndSquares1(FBatchFigures[m], n);
-    for (m = 0; m < count; ++m) {
+    SumsAndSquares(FBatchFigures.data(), count, n);
+    for (std::size_t m = 0; m < count; ++m) {
         TEVItem* item = FBatch[m];
         const TSeriesFigures& f = FBatchFigures[m];
         if (item->FSeries == TEVItem::TSeries::Sums) {

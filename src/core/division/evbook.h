@@ -42,7 +42,21 @@ public:
     const std::vector<std::unique_ptr<TEVMSubject>>& MSubjects() const { return FMSubjects; }
     const std::vector<std::unique_ptr<TEVDSubject>>& DSubjects() const { return FDSubjects; }
     const std::unordered_map<const TSan*, TEVSan*>& Sans() const { return FSans; }
-    double Evaluation() const { return FEvaluation; }
+    double Evaluation() const
+    {
+        if (FSumPending)
+            AddScores();
+        return FEvaluation;
+    }
+    // Evaluation() > value. After the moves of a trial since Checkpoint this is mostly decided
+    // without adding every score: the change of the scores since then, with a bound on what the
+    // rounding of the two sums in book order can make of it, settles the comparison whenever it
+    // lies farther from value than that bound; otherwise the sum is taken. The answer is always
+    // that of the comparison itself.
+    bool EvaluationAbove(double value) const;
+    // True when Evaluation() < value is shown, the same way and mostly without the sum; false
+    // when it is not below, or when that cannot be told without adding every score.
+    bool EvaluationKnownBelow(double value) const;
     // Students placed since the last Reset.
     int SettledNOS() const { return FSettledNOS; }
     // A student was placed: items he is the first to visit, and the groups, come into the sum.
@@ -122,9 +136,34 @@ private:
     std::vector<std::unique_ptr<TEVMSubject>> FMSubjects;
     std::vector<std::unique_ptr<TEVDSubject>> FDSubjects;
     std::unordered_map<const TSan*, TEVSan*> FSans;
-    double FEvaluation = 0;
+    mutable double FEvaluation = 0;
     int FSettledNOS = 0;
     TEVBookShared FShared;
+    // Adds FScores in book order into FEvaluation (and their magnitudes into FMagnitude).
+    void AddScores() const;
+    // Where Evaluation() lies from value as the changes since the checkpoint show it without the
+    // sum: 1 above, -1 below, 0 when they cannot tell.
+    int CompareByChange(double value) const;
+    // FScores[pos] takes a new score: the change since the checkpoint follows it.
+    void SetScore(std::size_t pos, double score)
+    {
+        const double change = score - FScores[pos];
+        FScores[pos] = score;
+        FChange += change;
+        FChangeMagnitude += change < 0 ? -change : change;
+        ++FChangeTerms;
+    }
+    // The sum of FScores is owed (CalcEvaluationOfMoves leaves it to the first reader).
+    mutable bool FSumPending = false;
+    // The sum of the scores' magnitudes as of the last sum, and as of the checkpoint.
+    mutable double FMagnitude = 0;
+    double FCheckpointMagnitude = 0;
+    // Since the checkpoint (while FChangeValid): the scores' changes added up, their magnitudes,
+    // and how many there were.
+    bool FChangeValid = false;
+    double FChange = 0;
+    double FChangeMagnitude = 0;
+    long long FChangeTerms = 0;
     // Every item's score as the sum adds it, in book order (0 for an item left out).
     std::vector<double> FScores;
     std::vector<TEVItem*> FToRescore;

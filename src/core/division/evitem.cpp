@@ -80,7 +80,9 @@ void TEV班均序列::MoveIn(int i, bool hasValue, double v)
 {
     const auto k = static_cast<size_t>(i);
     NoteChange(i, FSettled各班均值Array[k], FSettled各班涉评人数Array[k]);
+    FEmptyBans -= FSettled各班涉评人数Array[k] == 0;
     ++FSettled各班涉评人数Array[k];
+    FEmptyBans += FSettled各班涉评人数Array[k] == 0;
     if (hasValue)
         FSettled各班积值Array[k] += v;
     FSettled各班均值Array[k] = FSettled各班积值Array[k] / FSettled各班涉评人数Array[k];
@@ -91,7 +93,9 @@ void TEV班均序列::MoveOut(int i, bool hasValue, double v)
 {
     const auto k = static_cast<size_t>(i);
     NoteChange(i, FSettled各班均值Array[k], FSettled各班涉评人数Array[k]);
+    FEmptyBans -= FSettled各班涉评人数Array[k] == 0;
     --FSettled各班涉评人数Array[k];
+    FEmptyBans += FSettled各班涉评人数Array[k] == 0;
     if (hasValue)
         FSettled各班积值Array[k] -= v;
     // A class left without any student of the quantity has no average (0/0); it reads 0.
@@ -132,6 +136,13 @@ void TEV班均序列::Reset()
     TEVItem::Reset();
     std::fill(FSettled各班涉评人数Array.begin(), FSettled各班涉评人数Array.end(), 0);
     std::fill(FSettled各班积值Array.begin(), FSettled各班积值Array.end(), 0.0);
+    CountEmptyBans();
+}
+
+void TEV班均序列::CountEmptyBans()
+{
+    FEmptyBans =
+        static_cast<int>(std::count(FSettled各班涉评人数Array.begin(), FSettled各班涉评人数Array.end(), 0));
 }
 
 void TEV班均序列::DoSetArrayLengthByTrackCount()
@@ -140,6 +151,7 @@ void TEV班均序列::DoSetArrayLengthByTrackCount()
     FSettled各班涉评人数Array.assign(n, 0);
     FSettled各班积值Array.assign(n, 0.0);
     FSettled各班均值Array.resize(n, 0.0);
+    CountEmptyBans();
     MarkDirty();
 }
 
@@ -161,6 +173,7 @@ void TEV班均序列::SetFigures(const TEVFigures& figures)
     for (std::size_t k = 0; k < FSettled各班积值Array.size() && k < FSettled各班涉评人数Array.size(); ++k)
         if (FSettled各班涉评人数Array[k])
             FSettled各班均值Array[k] = FSettled各班积值Array[k] / FSettled各班涉评人数Array[k];
+    CountEmptyBans();
 }
 
 namespace {

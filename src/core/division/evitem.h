@@ -191,6 +191,8 @@ public:
     const std::vector<double>& Settled各班积值Array() const { return FSettled各班积值Array; }
     const std::vector<double>& Settled各班均值Array() const { return FSettled各班均值Array; }
     double SDOfSettled各班均值Array() const { return FSDOfSettled各班均值Array; }
+    // Classes without any student of the quantity, kept with every move.
+    int EmptyBans() const { return FEmptyBans; }
 
     // The per-class averages as the spread sees them (see AveragesForSpread): statistics
     // of the view and the result workbook.
@@ -217,12 +219,14 @@ protected:
     friend class TEVBook;
     double SDOfAverages() const;
     bool SavedFiguresUnchanged() const override;
+    void CountEmptyBans();
 
     std::vector<int> FSettled各班涉评人数Array;
     std::vector<double> FSettled各班积值Array;
     std::vector<double> FSettled各班均值Array;
     double FSDOfSettled各班均值Array = 0;
     mutable double FADOfSettled各班均值Array = 0;
+    int FEmptyBans = 0;
 };
 
 // Per-class sums of an amount.

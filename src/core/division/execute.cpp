@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -199,12 +200,27 @@ void TInst::DoNotForcedStudents初排(TStudentList& notForced, TProgress* progre
                         true);
         } else {
             evaluations.clear();
+            // Only the best classes and their ties matter to the choice: a class shown to score
+            // below one already weighed is neither, and goes in as not a number (the choice
+            // passes over those) without adding up every score.
+            bool weighed = false;
+            double highest = 0;
             for (std::size_t j = 0; j < candidates.size(); ++j) {
-                if (j == 0)
+                if (j == 0) {
                     s->SettleTo(candidates[0], true);
-                else
+                    FEVBook->Checkpoint();
+                } else {
                     s->MoveTo(candidates[j]);
-                evaluations.push_back(FEVBook->Evaluation());
+                }
+                if (weighed && FEVBook->EvaluationKnownBelow(highest)) {
+                    evaluations.push_back(std::numeric_limits<double>::quiet_NaN());
+                    continue;
+                }
+                const double e = FEVBook->Evaluation();
+                evaluations.push_back(e);
+                if (!weighed || e > highest || std::isnan(highest))
+                    highest = e;
+                weighed = true;
             }
             const int best = IndexOfMaxRandomTie(evaluations);
             if (best != static_cast<int>(candidates.size()) - 1)
@@ -281,7 +297,7 @@ void TInst::TryOptimalizeSwitch2Trip(TSwitch2GroupList& groups, long long toTryC
             FEVBook->Checkpoint();
             const double before = FEVBook->Evaluation();
             a->ExchangeWithAnother(b);
-            if (FEVBook->Evaluation() > before)
+            if (FEVBook->EvaluationAbove(before))
                 ++exchangeCount;
             else
                 a->ExchangeWithAnother(b);

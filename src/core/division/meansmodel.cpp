@@ -11,6 +11,10 @@
 #include <limits>
 #include <map>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
 std::vector<std::pair<const TEVItem*, double>> CountAmounts(TStudent* s, bool withDivisions)
 {
     std::vector<std::pair<const TEVItem*, double>> out;
@@ -130,6 +134,10 @@ TMeansModel::TMeansModel(const TEVBook& book, const TStudentList& free, int clas
     FHigh.resize(items);
     FLow.resize(items);
     FView.resize(items);
+    FRestSum.resize(items);
+    FRestSum2.resize(items);
+    FHighOther.resize(items);
+    FLowOther.resize(items);
     if (FK < 2)
         return;
     TakeFigures();
@@ -205,12 +213,22 @@ double TMeansModel::PairPass(int p, int q, long long& weighed)
     movedP.assign(inP.size(), 0);
     movedQ.assign(inQ.size(), 0);
     std::vector<const TCandidate*>& open = FOpen;
+    // The candidates are in rows, one per student of p, a column per student of q.
+    const std::size_t columnsQ = inQ.size();
     auto findOpen = [&] {
         open.clear();
-        for (const TCandidate& c : all)
-            if (c.Keeps && !movedP[c.I] && !movedQ[c.J])
-                open.push_back(&c);
+        for (std::size_t i = 0; i < inP.size(); ++i) {
+            if (movedP[i])
+                continue;
+            const TCandidate* row = &all[i * columnsQ];
+            for (std::size_t j = 0; j < columnsQ; ++j)
+                if (row[j].Keeps && !movedQ[j])
+                    open.push_back(&row[j]);
+        }
     };
+    FMaskQ.clear();
+    for (int m : inQ)
+        FMaskQ.push_back(FKeyMask[static_cast<std::size_t>(m)]);
     findOpen();
     std::vector<std::pair<int, int>>& made = FMade;
     made.clear();
@@ -244,12 +262,15 @@ double TMeansModel::PairPass(int p, int q, long long& weighed)
             // p's and q's sums of the counts the exchange moved traded places: only pairs
             // that differ in one of those may have changed.
             std::fill(FKeepTable.begin(), FKeepTable.end(), static_cast<signed char>(-1));
-            for (TCandidate& c : all)
-                if (!c.Same && !movedP[c.I] && !movedQ[c.J] &&
-                    ((FKeyMask[static_cast<std::size_t>(inP[c.I])] |
-                      FKeyMask[static_cast<std::size_t>(inQ[c.J])]) &
-                     movedMask))
-                    c.Keeps = keeps(c.I, c.J);
+            for (std::size_t i = 0; i < inP.size(); ++i) {
+                if (movedP[i])
+                    continue;
+                const std::uint64_t maskP = FKeyMask[static_cast<std::size_t>(inP[i])];
+                TCandidate* row = &all[i * columnsQ];
+                for (std::size_t j = 0; j < columnsQ; ++j)
+                    if (!row[j].Same && !movedQ[j] && ((maskP | FMaskQ[j]) & movedMask))
+                        row[j].Keeps = keeps(i, j);
+            }
             findOpen();
         } else
             open.erase(std::remove_if(open.begin(), open.end(),
@@ -385,6 +406,27 @@ bool TMeansModel::TradesCounts(int a, int b, int p, int q) const
     return true;
 }
 
+double TMeansModel::SubjectDelta(std::size_t i, double ap, double aq) const
+{
+    const double invK = 1.0 / FK;
+    const double sum = FRestSum[i] + ap + aq;
+    const double sum2 = FRestSum2[i] + ap * ap + aq * aq;
+    const double mean = sum * invK;
+    const double r = std::sqrt(std::max(0.0, sum2 * invK - mean * mean)) / FPC0[i];
+    const double range =
+        (std::max(std::max(ap, aq), FHighOther[i]) - std::min(std::min(ap, aq), FLowOther[i])) / FPC0[i];
+    return Cubed(r) - FR3[i] + kRangeWeight * (Cubed(range) - FRange3[i]);
+}
+
+#if defined(__SSE2__) || defined(_M_X64)
+namespace {
+__m128d CubedPair(__m128d x)
+{
+    return _mm_mul_pd(_mm_mul_pd(x, x), x);
+}
+} // namespace
+#endif
+
 double TMeansModel::Delta(int a, int b) const
 {
     const std::size_t items = FItems.size();
@@ -392,15 +434,14 @@ double TMeansModel::Delta(int a, int b) const
     const double* vb = &FValue[static_cast<std::size_t>(b) * items];
     const int* ca = &FConcerned[static_cast<std::size_t>(a) * items];
     const int* cb = &FConcerned[static_cast<std::size_t>(b) * items];
-    const double invK = 1.0 / FK;
-    double delta = 0;
-    for (std::size_t i = 0; i < items; ++i) {
+    // The averages of the two classes after the exchange, per subject; a subject where the two
+    // students count and score alike changes nothing.
+    const auto averages = [&](std::size_t i, double& ap, double& aq) {
         const int dc = cb[i] - ca[i];
         const double dv = vb[i] - va[i];
         if (dc == 0 && dv == 0)
-            continue;
+            return false;
         const TItemView& v = FView[i];
-        double ap, aq;
         if (dc == 0) {
             ap = v.Ap + dv * v.InvNp;
             aq = v.Aq - dv * v.InvNq;
@@ -408,13 +449,51 @@ double TMeansModel::Delta(int a, int b) const
             ap = Average(i, v.Np + dc, v.Sp + dv);
             aq = Average(i, v.Nq - dc, v.Sq - dv);
         }
-        const double sum = v.RestSum + ap + aq;
-        const double sum2 = v.RestSum2 + ap * ap + aq * aq;
-        const double mean = sum * invK;
-        const double r = std::sqrt(std::max(0.0, sum2 * invK - mean * mean)) / FPC0[i];
-        const double range =
-            (std::max(std::max(ap, aq), v.HighOther) - std::min(std::min(ap, aq), v.LowOther)) / FPC0[i];
-        delta += Cubed(r) - FR3[i] + kRangeWeight * (Cubed(range) - FRange3[i]);
+        return true;
+    };
+    double delta = 0;
+    std::size_t i = 0;
+#if defined(__SSE2__) || defined(_M_X64)
+    // Two subjects at a time, one in each lane: every lane takes SubjectDelta's steps, in its
+    // order and with its roundings (std::max(x, y) is _mm_max_pd(y, x), and so for the least),
+    // and the changes are added in the order of the subjects.
+    const __m128d invK = _mm_set1_pd(1.0 / FK);
+    const __m128d zero = _mm_setzero_pd();
+    const __m128d weight = _mm_set1_pd(kRangeWeight);
+    for (; i < items; i += 2) {
+        // With an odd number of subjects the last one takes both lanes.
+        const std::size_t j = i + 1 < items ? i + 1 : i;
+        double ap0 = 0, aq0 = 0, ap1 = 0, aq1 = 0;
+        const bool first = averages(i, ap0, aq0);
+        const bool second = j != i && averages(j, ap1, aq1);
+        if (!first && !second)
+            continue;
+        const auto load = [i, j](const std::vector<double>& v) {
+            return j != i ? _mm_loadu_pd(&v[i]) : _mm_load1_pd(&v[i]);
+        };
+        const __m128d vap = _mm_set_pd(ap1, ap0), vaq = _mm_set_pd(aq1, aq0);
+        const __m128d sum = _mm_add_pd(_mm_add_pd(load(FRestSum), vap), vaq);
+        const __m128d sum2 =
+            _mm_add_pd(_mm_add_pd(load(FRestSum2), _mm_mul_pd(vap, vap)), _mm_mul_pd(vaq, vaq));
+        const __m128d mean = _mm_mul_pd(sum, invK);
+        const __m128d pc0 = load(FPC0);
+        const __m128d variance = _mm_sub_pd(_mm_mul_pd(sum2, invK), _mm_mul_pd(mean, mean));
+        const __m128d r = _mm_div_pd(_mm_sqrt_pd(_mm_max_pd(variance, zero)), pc0);
+        const __m128d high = _mm_max_pd(load(FHighOther), _mm_max_pd(vaq, vap));
+        const __m128d low = _mm_min_pd(load(FLowOther), _mm_min_pd(vaq, vap));
+        const __m128d range = _mm_div_pd(_mm_sub_pd(high, low), pc0);
+        const __m128d change = _mm_add_pd(_mm_sub_pd(CubedPair(r), load(FR3)),
+                                          _mm_mul_pd(weight, _mm_sub_pd(CubedPair(range), load(FRange3))));
+        if (first)
+            delta += _mm_cvtsd_f64(change);
+        if (second)
+            delta += _mm_cvtsd_f64(_mm_unpackhi_pd(change, change));
+    }
+#endif
+    for (; i < items; ++i) {
+        double ap = 0, aq = 0;
+        if (averages(i, ap, aq))
+            delta += SubjectDelta(i, ap, aq);
     }
     return delta;
 }
@@ -432,18 +511,18 @@ void TMeansModel::View(int p, int q)
         v.Nq = FN[kq];
         v.Sp = FS[kp];
         v.Sq = FS[kq];
-        v.RestSum = FSumA[i] - FA[kp] - FA[kq];
-        v.RestSum2 = FSumA2[i] - FA[kp] * FA[kp] - FA[kq] * FA[kq];
-        v.HighOther = -std::numeric_limits<double>::infinity();
-        v.LowOther = std::numeric_limits<double>::infinity();
+        FRestSum[i] = FSumA[i] - FA[kp] - FA[kq];
+        FRestSum2[i] = FSumA2[i] - FA[kp] * FA[kp] - FA[kq] * FA[kq];
+        FHighOther[i] = -std::numeric_limits<double>::infinity();
+        FLowOther[i] = std::numeric_limits<double>::infinity();
         for (int c : FHigh[i])
             if (c >= 0 && c != p && c != q) {
-                v.HighOther = FA[At(i, c)];
+                FHighOther[i] = FA[At(i, c)];
                 break;
             }
         for (int c : FLow[i])
             if (c >= 0 && c != p && c != q) {
-                v.LowOther = FA[At(i, c)];
+                FLowOther[i] = FA[At(i, c)];
                 break;
             }
     }
@@ -542,8 +621,21 @@ void TMeansModel::FindExtremes(std::size_t i)
     auto& low = FLow[i];
     high.fill(-1);
     low.fill(-1);
-    for (int c = 0; c < FK; ++c)
+    int c = 0;
+    for (; c < FK && (high[2] < 0 || low[2] < 0); ++c)
         PlaceAmongExtremes(i, c);
+    // Once both lists are full, a class goes on one only beyond its third: the test of
+    // PlaceAmongExtremes, with the two thresholds at hand.
+    const double* a = &FA[At(i, 0)];
+    double third = c < FK ? a[high[2]] : 0, thirdLow = c < FK ? a[low[2]] : 0;
+    for (; c < FK; ++c) {
+        const double v = a[c];
+        if (!(v > third) && !(v < thirdLow))
+            continue;
+        PlaceAmongExtremes(i, c);
+        third = a[high[2]];
+        thirdLow = a[low[2]];
+    }
     FRange3[i] = Cubed((FA[At(i, high[0])] - FA[At(i, low[0])]) / FPC0[i]);
 }
 

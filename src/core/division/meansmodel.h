@@ -183,10 +183,16 @@ private:
     std::vector<std::array<int, 3>> FHigh, FLow;
     struct TItemView
     {
-        double Ap, Aq, InvNp, InvNq, Sp, Sq, RestSum, RestSum2, HighOther, LowOther;
+        double Ap, Aq, InvNp, InvNq, Sp, Sq;
         int Np, Nq;
     };
-    std::vector<TItemView> FView;   // per subject, for the two classes being weighed
+    std::vector<TItemView> FView; // per subject, for the two classes being weighed
+    // Per subject, for the two classes being weighed: the sums of the other classes' averages and
+    // of their squares, and the highest and lowest of the other classes' averages (each an array
+    // over the subjects, so that two subjects are read together).
+    std::vector<double> FRestSum, FRestSum2, FHighOther, FLowOther;
+    // The change of the energy in subject i if its averages in the two classes became ap and aq.
+    double SubjectDelta(std::size_t i, double ap, double aq) const;
     std::vector<double> FCountSums; // count-major, a row of the classes per count
     int FSinceResum = 0;
     static constexpr int kResumEvery = 256;
@@ -204,6 +210,7 @@ private:
     std::vector<TCandidate> FAll;
     std::vector<const TCandidate*> FOpen;
     std::vector<char> FMovedP, FMovedQ;
+    std::vector<std::uint64_t> FMaskQ; // the key masks of the second class's students
     std::vector<std::pair<int, int>> FMade;
     // Per group: its number among the groups of the pass's first and second class (-1: none).
     std::vector<int> FLocalP, FLocalQ;

@@ -208,7 +208,7 @@ public:
         // A refused exchange comes back to this placement: its items take back their scores.
         FBook.Checkpoint();
         a->ExchangeWithAnother(b);
-        if (FBook.Evaluation() > before) {
+        if (FBook.EvaluationAbove(before)) {
             const double spread = MeanSpread();
             if (!guardSpread || Outweighs(FBook.Evaluation() - before, spread, FSpread)) {
                 FSpread = spread;
@@ -233,7 +233,7 @@ public:
             Count();
             FBook.Checkpoint();
             a->ExchangeWithAnother(b);
-            if (FBook.Evaluation() > bestEvaluation) {
+            if (FBook.EvaluationAbove(bestEvaluation)) {
                 bestEvaluation = FBook.Evaluation();
                 best = b;
             }

@@ -105,12 +105,16 @@ struct TItemStore
     void Swap(long long i, long long j) const { std::swap(Items[i], Items[j]); }
 };
 
-// A range of the compact list taken out with its differences, sorted as full records would be.
+// A range of the compact list taken out with its differences, sorted as full records would be
+// (12 bytes a pair, as a full record; the difference is read by value).
+#pragma pack(push, 4)
 struct TExactPair
 {
     double Difference;
     std::uint32_t Place;
 };
+#pragma pack(pop)
+static_assert(sizeof(TExactPair) == 12);
 
 struct TExactStore
 {
@@ -122,7 +126,7 @@ struct TExactStore
 };
 
 // Ranges of the compact list up to this many pairs are sorted with their differences taken out
-// (16 bytes a pair while it lasts): there codes are equal too often.
+// (12 bytes a pair while it lasts): there codes are equal too often.
 constexpr long long kExactRange = 1 << 20;
 
 } // namespace
@@ -429,6 +433,93 @@ TPairDifference::TPairDifference(TInst* inst, const TStudentList& students)
         FSparse.Items.insert(FSparse.Items.end(), carried.begin(), carried.end());
         FSparse.At.push_back(static_cast<std::uint32_t>(FSparse.Items.size()));
     }
+    BuildTermTables(students);
+}
+
+namespace {
+// A subject's table covers at most this many rows (no mark and 255 marks, a row in a byte), and
+// the tables together hold at most this many terms (512 KB).
+constexpr std::size_t kMaxTableRows = 256;
+constexpr std::size_t kMaxTableTerms = std::size_t{1} << 16;
+
+// What two marks of a subject add to the difference (NaN for no mark), and whether they add
+// anything: the steps of TPairDifference::Difference.
+double SubjectTerm(double x, double y, double scale0, double scale1, double scale2, bool& adds)
+{
+    const bool hasA = x == x, hasB = y == y;
+    double d = 0;
+    if (hasA && hasB)
+        d = std::fabs(x - y);
+    else if (hasA)
+        d = std::fabs(x);
+    else if (hasB)
+        d = std::fabs(y);
+    adds = d != 0;
+    return adds ? d * 2 / scale0 / scale1 / scale2 : 0.0;
+}
+
+// The place of rows r and c in a table that holds each two rows once.
+inline std::size_t TriangleAt(std::size_t r, std::size_t c)
+{
+    const std::size_t high = r < c ? c : r, low = r < c ? r : c;
+    return high * (high + 1) / 2 + low;
+}
+} // namespace
+
+void TPairDifference::BuildTermTables(const TStudentList& students)
+{
+    const std::size_t n = students.size();
+    FTableAt.assign(FSubjects, 0);
+    FTabled.assign(FSubjects, 0);
+    std::vector<std::uint8_t> rank(n * FSubjects, 0);
+    std::size_t cells = 0;
+    std::vector<double> marks;
+    for (std::size_t i = 0; i < FSubjects; ++i) {
+        // Row 0 is no mark; the others the distinct marks in the order students bring them.
+        std::unordered_map<const TMarkItem*, std::uint8_t> row;
+        marks.assign(1, std::numeric_limits<double>::quiet_NaN());
+        bool fits = true;
+        for (std::size_t s = 0; s < n && fits; ++s) {
+            const TMarkItem* item = students[s]->MSubjects()[i].MarkItem;
+            if (!item)
+                continue;
+            auto it = row.find(item);
+            if (it == row.end()) {
+                if (marks.size() == kMaxTableRows) {
+                    fits = false;
+                    break;
+                }
+                it = row.emplace(item, static_cast<std::uint8_t>(marks.size())).first;
+                marks.push_back(FExtreme[s * FSubjects + i]);
+            }
+            rank[s * FSubjects + i] = it->second;
+        }
+        const std::size_t u = marks.size();
+        if (!fits || cells + u * (u + 1) / 2 > kMaxTableTerms)
+            continue;
+        std::vector<double> table(u * (u + 1) / 2);
+        for (std::size_t r = 0; r < u && fits; ++r)
+            for (std::size_t c = 0; c <= r; ++c) {
+                bool adds = false;
+                const double t =
+                    SubjectTerm(marks[r], marks[c], FIdealBNOS, FSubjectPC0[i], FTrackCount, adds);
+                // A term that adds must read as one (not 0) for the table to stand for the steps.
+                if (adds && t == 0) {
+                    fits = false;
+                    break;
+                }
+                table[TriangleAt(r, c)] = t;
+            }
+        if (!fits)
+            continue;
+        FTableAt[i] = FTerms.size();
+        FTerms.insert(FTerms.end(), table.begin(), table.end());
+        FTabled[i] = 1;
+        FAnyTabled = true;
+        cells += table.size();
+    }
+    if (FAnyTabled)
+        FMarkRank = std::move(rank);
 }
 
 double TPairDifference::Difference(std::size_t a, std::size_t b) const
@@ -438,21 +529,24 @@ double TPairDifference::Difference(std::size_t a, std::size_t b) const
     // double however the students' entries are stored.
     int count = 0;
     double sum = 0;
+    // A subject's term from its table, where it has one: a term of 0 adds nothing, and the sum
+    // is never -0 (it starts at +0, the terms are not negative), so adding it leaves the same bits.
+    const std::uint8_t* ra = FAnyTabled ? FMarkRank.data() + a * FSubjects : nullptr;
+    const std::uint8_t* rb = FAnyTabled ? FMarkRank.data() + b * FSubjects : nullptr;
     const double* xa = FExtreme.data() + a * FSubjects;
     const double* xb = FExtreme.data() + b * FSubjects;
     for (std::size_t i = 0; i < FSubjects; ++i) {
-        const double x = xa[i], y = xb[i];
-        const bool hasA = x == x, hasB = y == y;
-        double d = 0;
-        if (hasA && hasB)
-            d = std::fabs(x - y);
-        else if (hasA)
-            d = std::fabs(x);
-        else if (hasB)
-            d = std::fabs(y);
-        if (d != 0) {
-            sum += d * 2 / FIdealBNOS / FSubjectPC0[i] / FTrackCount;
-            ++count;
+        if (FTabled[i]) {
+            const double t = FTerms[FTableAt[i] + TriangleAt(ra[i], rb[i])];
+            sum += t;
+            count += t != 0;
+        } else {
+            bool adds = false;
+            const double t = SubjectTerm(xa[i], xb[i], FIdealBNOS, FSubjectPC0[i], FTrackCount, adds);
+            if (adds) {
+                sum += t;
+                ++count;
+            }
         }
     }
     // Segments: a member alone adds his own amount (Alone, taken the same way), two members the

@@ -124,7 +124,19 @@ private:
         std::vector<T> Items;
     };
 
+    // The subjects' terms of every two marks, worked out once: for a subject of at most 255
+    // distinct marks among the list's students, a table over them and no mark (row 0), each two
+    // once (the term does not depend on their order), 0 where the two add nothing. A subject
+    // whose marks are more, or whose table would pass the tables' budget, is worked out pair by
+    // pair. A table stands for a subject only where a term is 0 just when its marks are equal.
+    void BuildTermTables(const TStudentList& students);
+
     std::size_t FSubjects = 0;
+    std::vector<std::uint8_t> FMarkRank; // student × subject: the mark's row in its table
+    std::vector<std::size_t> FTableAt;   // per subject: where its table begins in FTerms
+    std::vector<char> FTabled;           // per subject: whether it has a table
+    bool FAnyTabled = false;
+    std::vector<double> FTerms;
     std::vector<double> FSubjectPC0;
     std::vector<double> FParamPC0;
     std::vector<double> FSparseWeight;
