@@ -134,7 +134,11 @@ TEST(Evaluation, SparseSubjectSpreadsOverTheClasses)
         const bool has = std::find(marked.begin(), marked.end(), i) != marked.end();
         g.Rows.Rows[i].Marks.append(has ? QString::number(60 + static_cast<int>(rng() % 40)) : QString());
     }
-    auto inst = std::make_unique<TInst>();
+    // The default run, polishing on a small budget (a full one spends thousands of kick rounds on
+    // eight classes, seconds each under the sanitizers).
+    TUserPrefs prefs;
+    prefs.PolishBudget = 20000;
+    auto inst = std::make_unique<TInst>(TCKBook::Defaults(), prefs);
     inst->SetBans(ClassNames(8));
     TXKCalcTerms terms;
     for (const QString& s : g.Subjects)
@@ -334,7 +338,11 @@ std::unique_ptr<TInst> DividedGrade(TGradeKind kind)
         for (int r = 0; r < g.Rows.Rows.size(); ++r)
             g.Rows.Rows[r].Marks.append(r % 40 == 3 ? QString::number(60 + r % 30) : QString());
     }
-    auto inst = TaskOfGrade(g, 8, TUserPrefs(), kind == TGradeKind::ValuedTotal ? pvs拟值 : pvs计数);
+    // Polishing on, on a small budget: any placement serves the comparisons, and a full budget
+    // spends thousands of kick rounds on eight classes (seconds each under the sanitizers).
+    TUserPrefs prefs;
+    prefs.PolishBudget = 20000;
+    auto inst = TaskOfGrade(g, 8, prefs, kind == TGradeKind::ValuedTotal ? pvs拟值 : pvs计数);
     if (kind == TGradeKind::Groups)
         for (int k = 0; k < 30; ++k) {
             TSanInfo members;
