@@ -32,22 +32,38 @@ inline double Range(const std::vector<double>& v)
     return *hi - *lo;
 }
 
+// Per class, the mean of subject i over its students with a mark there (0 for none).
+inline std::vector<double> ClassMeans(const TInst& inst, int i)
+{
+    std::vector<double> means;
+    for (int b = 0; b < inst.Bans().Count(); ++b) {
+        double sum = 0;
+        int n = 0;
+        for (const TStudent* s : inst.Bans()[b]->Students())
+            if (s->MSubjects()[static_cast<size_t>(i)].MarkItem) {
+                sum += s->MSubjects()[static_cast<size_t>(i)].MarkValue;
+                ++n;
+            }
+        means.push_back(n ? sum / n : 0);
+    }
+    return means;
+}
+
+// The median of the values (0 for none).
+inline double Median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
 inline TClassBalance MeasureBalance(const TInst& inst)
 {
     TClassBalance m;
     const int K = inst.Bans().Count();
     for (int i = 0; i < inst.MSubjects().Count(); ++i) {
-        std::vector<double> means;
-        for (int b = 0; b < K; ++b) {
-            double sum = 0;
-            int n = 0;
-            for (const TStudent* s : inst.Bans()[b]->Students())
-                if (s->MSubjects()[static_cast<size_t>(i)].MarkItem) {
-                    sum += s->MSubjects()[static_cast<size_t>(i)].MarkValue;
-                    ++n;
-                }
-            means.push_back(n ? sum / n : 0);
-        }
+        const std::vector<double> means = ClassMeans(inst, i);
         if (inst.MSubjects()[i] == inst.neoZKMSubject())
             m.totalMeanRange = Range(means);
         else

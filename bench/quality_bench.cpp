@@ -176,6 +176,23 @@ std::unique_ptr<TInst> MakeGrade(int students, int classes, unsigned seed, bool 
 
 using benchsupport::Range;
 
+// The grade's mean of every subject over the students with a mark there.
+std::vector<double> GradeMeans(TInst& inst)
+{
+    const int items = inst.MSubjects().Count();
+    std::vector<double> mean(static_cast<size_t>(items), 0.0);
+    std::vector<int> count(static_cast<size_t>(items), 0);
+    for (TStudent* s : inst.Students())
+        for (int i = 0; i < items; ++i)
+            if (!s->MSubjects()[static_cast<size_t>(i)].MarkIsNull) {
+                mean[static_cast<size_t>(i)] += s->MSubjects()[static_cast<size_t>(i)].MarkValue;
+                ++count[static_cast<size_t>(i)];
+            }
+    for (int i = 0; i < items; ++i)
+        mean[static_cast<size_t>(i)] /= std::max(1, count[static_cast<size_t>(i)]);
+    return mean;
+}
+
 // The floor that students absent from an exam set. A student who sat every exam adds to his
 // class's total what he adds to its subjects; one absent from an exam adds his marks to the
 // subjects he sat and nothing to the total, so in his class the total's deviation from the grade's
@@ -192,16 +209,7 @@ double AbsentFloor(TInst& inst)
     const int K = inst.Bans().Count();
     if (items < 2 || K < 1)
         return 0;
-    std::vector<double> mean(static_cast<size_t>(items), 0.0);
-    std::vector<int> count(static_cast<size_t>(items), 0);
-    for (TStudent* s : inst.Students())
-        for (int i = 0; i < items; ++i)
-            if (!s->MSubjects()[static_cast<size_t>(i)].MarkIsNull) {
-                mean[static_cast<size_t>(i)] += s->MSubjects()[static_cast<size_t>(i)].MarkValue;
-                ++count[static_cast<size_t>(i)];
-            }
-    for (int i = 0; i < items; ++i)
-        mean[static_cast<size_t>(i)] /= std::max(1, count[static_cast<size_t>(i)]);
+    const std::vector<double> mean = GradeMeans(inst);
     std::vector<double> gap; // each absent student's summed deviations over the subjects he sat
     for (TStudent* s : inst.Students()) {
         bool absent = false;
@@ -937,8 +945,7 @@ Metrics Median(std::vector<Metrics> runs)
         std::vector<double> v;
         for (const Metrics& r : runs)
             v.push_back(r.*f);
-        std::sort(v.begin(), v.end());
-        return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+        return benchsupport::Median(v);
     };
     Metrics m;
     for (double Metrics::*f :
@@ -974,16 +981,9 @@ std::string FloorLine(int students, int classes, const std::vector<Method>& meth
             std::snprintf(buf, sizeof buf, " %.3f", x);
             out += buf;
         }
-        std::vector<double> sorted = v;
-        std::sort(sorted.begin(), sorted.end());
-        if (std::any_of(sorted.begin(), sorted.end(), [](double x) { return std::isnan(x); }))
+        if (std::any_of(v.begin(), v.end(), [](double x) { return std::isnan(x); }))
             return out + " (median –)";
-        const double median =
-            sorted.empty()
-                ? 0
-                : (sorted.size() % 2 ? sorted[sorted.size() / 2]
-                                     : (sorted[sorted.size() / 2 - 1] + sorted[sorted.size() / 2]) / 2);
-        std::snprintf(buf, sizeof buf, " (median %.3f)", median);
+        std::snprintf(buf, sizeof buf, " (median %.3f)", benchsupport::Median(v));
         return out + buf;
     };
     line += list(floor);
@@ -1036,19 +1036,8 @@ int main(int argc, char** argv)
                         inst->EVBook().Count());
         }
         if (std::getenv("MISSING")) {
-            const int K = inst->Bans().Count();
             for (int i = 0; i < inst->MSubjects().Count(); ++i) {
-                std::vector<double> means;
-                for (int b = 0; b < K; ++b) {
-                    double sum = 0;
-                    int n = 0;
-                    for (TStudent* s : inst->Bans()[b]->Students())
-                        if (s->MSubjects()[static_cast<size_t>(i)].MarkItem) {
-                            sum += s->MSubjects()[static_cast<size_t>(i)].MarkValue;
-                            ++n;
-                        }
-                    means.push_back(n ? sum / n : 0);
-                }
+                const std::vector<double> means = benchsupport::ClassMeans(*inst, i);
                 const auto hi = std::max_element(means.begin(), means.end()) - means.begin();
                 const auto lo = std::min_element(means.begin(), means.end()) - means.begin();
                 auto missing = [&](long b) {
@@ -1068,26 +1057,10 @@ int main(int argc, char** argv)
             // Grade and class averages of every subject, for each missing student's deviations and
             // those of his class.
             const int subjects = inst->MSubjects().Count();
-            std::vector<double> grade(static_cast<size_t>(subjects), 0.0);
-            std::vector<std::vector<double>> classMean(
-                static_cast<size_t>(K), std::vector<double>(static_cast<size_t>(subjects), 0.0));
-            for (int i = 0; i < subjects; ++i) {
-                double all = 0;
-                int allN = 0;
-                for (int b = 0; b < K; ++b) {
-                    double sum = 0;
-                    int n = 0;
-                    for (TStudent* s : inst->Bans()[b]->Students())
-                        if (s->MSubjects()[static_cast<size_t>(i)].MarkItem) {
-                            sum += s->MSubjects()[static_cast<size_t>(i)].MarkValue;
-                            ++n;
-                        }
-                    classMean[static_cast<size_t>(b)][static_cast<size_t>(i)] = n ? sum / n : 0;
-                    all += sum;
-                    allN += n;
-                }
-                grade[static_cast<size_t>(i)] = allN ? all / allN : 0;
-            }
+            const std::vector<double> grade = GradeMeans(*inst);
+            std::vector<std::vector<double>> classMean; // subject-major
+            for (int i = 0; i < subjects; ++i)
+                classMean.push_back(benchsupport::ClassMeans(*inst, i));
             for (TStudent* s : inst->Students()) {
                 bool gap = false;
                 for (const auto& m : s->MSubjects())
@@ -1108,24 +1081,14 @@ int main(int argc, char** argv)
                 for (int i = 0; i < subjects; ++i)
                     std::printf(
                         " %+.3f",
-                        classMean[static_cast<size_t>(s->SettledBan()->Index())][static_cast<size_t>(i)] -
+                        classMean[static_cast<size_t>(i)][static_cast<size_t>(s->SettledBan()->Index())] -
                             grade[static_cast<size_t>(i)]);
                 std::printf("\n");
             }
         }
         if (std::getenv("SUBJ"))
             for (int i = 0; i < inst->MSubjects().Count(); ++i) {
-                std::vector<double> means;
-                for (int b = 0; b < inst->Bans().Count(); ++b) {
-                    double sum = 0;
-                    int n = 0;
-                    for (TStudent* s : inst->Bans()[b]->Students())
-                        if (s->MSubjects()[static_cast<size_t>(i)].MarkItem) {
-                            sum += s->MSubjects()[static_cast<size_t>(i)].MarkValue;
-                            ++n;
-                        }
-                    means.push_back(n ? sum / n : 0);
-                }
+                const std::vector<double> means = benchsupport::ClassMeans(*inst, i);
                 double m = 0, q = 0;
                 for (double v : means)
                     m += v;

@@ -47,12 +47,7 @@ std::unique_ptr<TInst> Divided(TStudentRows rows, int classes)
     return inst;
 }
 
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
+using benchsupport::Median;
 
 using Field = double Metrics::*;
 const std::pair<const char*, Field> kFields[] = {
