@@ -129,6 +129,24 @@ int Save(TOpened& opened, TRosterOutcome& o, QTextStream& out, QTextStream& err)
     return kOk;
 }
 
+// The end of every roster command: a refusal, or the changes made, the moves proposed (a removal
+// without rebalancing), the class sizes and the evaluation, and the task saved.
+int Conclude(TOpened& opened, TRosterOutcome& o, QTextStream& out, QTextStream& err)
+{
+    if (!o.Inst) {
+        PrintRefusal(o, err);
+        return kBadInput;
+    }
+    PrintChanges(o.Changes, out);
+    if (!o.Proposed.empty()) {
+        out << QStringLiteral("班级人数相差超过1人；以下调整可恢复（用 --rebalance 执行）：") << Qt::endl;
+        for (const TRosterChange& c : o.Proposed)
+            out << QStringLiteral("  建议") << c.KindText() << QStringLiteral("：") << c.Text() << Qt::endl;
+    }
+    PrintSizes(o, out);
+    return Save(opened, o, out, err);
+}
+
 } // namespace
 
 int AddCommand(const QStringList& args, QTextStream& out, QTextStream& err)
@@ -192,13 +210,7 @@ int AddCommand(const QStringList& args, QTextStream& out, QTextStream& err)
         return kBadInput;
     }
     TRosterOutcome o = AddStudents(*opened.Inst, rows, moves, *readings, *rules);
-    if (!o.Inst) {
-        PrintRefusal(o, err);
-        return kBadInput;
-    }
-    PrintChanges(o.Changes, out);
-    PrintSizes(o, out);
-    return Save(opened, o, out, err);
+    return Conclude(opened, o, out, err);
 }
 
 int RemoveCommand(const QStringList& args, QTextStream& out, QTextStream& err)
@@ -230,18 +242,7 @@ int RemoveCommand(const QStringList& args, QTextStream& out, QTextStream& err)
     if (const int status = Open(positional[0], parser, opened, err); status != kOk)
         return status;
     TRosterOutcome o = RemoveStudents(*opened.Inst, sn1s, parser.isSet(rebalance));
-    if (!o.Inst) {
-        PrintRefusal(o, err);
-        return kBadInput;
-    }
-    PrintChanges(o.Changes, out);
-    if (!o.Proposed.empty()) {
-        out << QStringLiteral("班级人数相差超过1人；以下调整可恢复（用 --rebalance 执行）：") << Qt::endl;
-        for (const TRosterChange& c : o.Proposed)
-            out << QStringLiteral("  建议") << c.KindText() << QStringLiteral("：") << c.Text() << Qt::endl;
-    }
-    PrintSizes(o, out);
-    return Save(opened, o, out, err);
+    return Conclude(opened, o, out, err);
 }
 
 int EditCommand(const QStringList& args, QTextStream& out, QTextStream& err)
@@ -282,11 +283,5 @@ int EditCommand(const QStringList& args, QTextStream& out, QTextStream& err)
     const auto rules = DefaultFNMRuleBook();
     const auto readings = Default字音Manager();
     TRosterOutcome o = EditStudent(*opened.Inst, sn1, values, *readings, *rules, parser.isSet(bestExchange));
-    if (!o.Inst) {
-        PrintRefusal(o, err);
-        return kBadInput;
-    }
-    PrintChanges(o.Changes, out);
-    PrintSizes(o, out);
-    return Save(opened, o, out, err);
+    return Conclude(opened, o, out, err);
 }
